@@ -1,0 +1,20 @@
+# wendax_add_test(NAME name SOURCES ... LIBS ... [LABELS ...] [ENV ...])
+# One GoogleTest executable with the shared main (tests/gmain.cpp), registered
+# test by test with CTest. Tests find their data through environment variables:
+# WENDAX_SOURCE_DIR (the repository), WENDAX_REALDATA (the shared real-world
+# telemetry files) and WENDAX_BIN_DIR (the program folder with its helpers).
+include(GoogleTest)
+set(WENDAX_REALDATA_DIR "${CMAKE_SOURCE_DIR}/../shared/realdata" CACHE PATH "Folder of real-world telemetry files")
+
+function(wendax_add_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/gmain.cpp)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  wendax_set_warnings(${T_NAME})
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${T_LABELS}"
+      ENVIRONMENT "WENDAX_SOURCE_DIR=${CMAKE_SOURCE_DIR};WENDAX_REALDATA=${WENDAX_REALDATA_DIR};WENDAX_BIN_DIR=${WENDAX_BIN_DIR};QT_QPA_PLATFORM=offscreen;${T_ENV}")
+endfunction()

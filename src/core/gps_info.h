@@ -1,0 +1,102 @@
+#pragma once
+// Telemetry of one recording: one GPS fix per second of video and the
+// G-sensor samples, read from an NMEA side file or from the telemetry blocks
+// inside a MOV/MP4 container. Record i belongs to second i of the recording.
+
+#include "core/nmea_sentence.h"
+
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace wendax {
+
+// Calendar time as the camera wrote it, in the field order of a SYSTEMTIME.
+// No time-zone conversion is applied anywhere.
+struct SSystemTime {
+    std::uint16_t wYear = 0;
+    std::uint16_t wMonth = 0;
+    std::uint16_t wDayOfWeek = 0; // never filled
+    std::uint16_t wDay = 0;
+    std::uint16_t wHour = 0;
+    std::uint16_t wMinute = 0;
+    std::uint16_t wSecond = 0;
+    std::uint16_t wMilliseconds = 0; // never filled
+};
+
+// One GPS fix. Coordinates are signed millionths of a degree (north and east
+// positive) and 0 when the fix is not valid.
+struct S_GPSINFO {
+    SSystemTime stTime;
+    char cStatus = 0; // 'A' valid
+    double dbLatitude = 0;
+    double dbLongitude = 0;
+    double dbLatDeg = 0, dbLatMin = 0, dbLatSec = 0; // unsigned, split from ddmm.mmmm
+    double dbLonDeg = 0, dbLonMin = 0, dbLonSec = 0; // unsigned, split from dddmm.mmmm
+    char cNS = 0;
+    char cEW = 0;
+    double dbSpeed = 0; // km/h
+    std::int32_t nAngle = 0; // course in whole degrees
+};
+
+// One acceleration sample in thousandths of g.
+struct S_GSENSOR {
+    double dbX = 0;
+    double dbY = 0;
+    double dbZ = 0;
+};
+
+// Size of the part of a container telemetry block that is read (its bytes 16 to 103).
+inline constexpr std::size_t kMovBlockPayloadSize = 88;
+
+class CGPSInfo {
+public:
+    void Clear();
+
+    // Reads an NMEA text file ($GPRMC and $GSENSOR). False for an empty path,
+    // a file that cannot be opened or read, or an empty file; true otherwise,
+    // also when no sentence was found.
+    bool LoadNmeaFile(const QString& path);
+    // Reads the telemetry blocks inside a MOV/MP4 container. False only when
+    // the file cannot be opened.
+    bool LoadMovFile(const QString& path);
+
+    // Tokenizes one line (without its line end) and adds what it describes.
+    bool ParseSentence(const char* line, std::size_t length);
+    // Adds one container block payload: a G-sensor sample, then a GPS fix.
+    void AddMovRecord(const unsigned char (&payload)[kMovBlockPayloadSize]);
+
+    const S_GPSINFO* GetGPSInfo(std::size_t index) const;
+    const S_GSENSOR* GetGSensor(std::size_t index) const;
+    std::size_t GetGPSCount() const { return m_gps.size(); }
+    std::size_t GetGSensorCount() const { return m_gsensor.size(); }
+
+    void SetTelemetryMarker(bool marker) { m_telemetryMarker = marker; }
+    bool HasTelemetryMarker() const { return m_telemetryMarker; }
+
+private:
+    void AddGPRMC();
+    void AddGSensor();
+
+    std::vector<S_GPSINFO> m_gps;
+    std::vector<S_GSENSOR> m_gsensor;
+    std::int32_t m_gsensorSentences = 0;
+    bool m_telemetryMarker = false;
+    CNmeaSentence m_sentence;
+};
+
+// Strict decimal reader: optional sign, digits, at most one meaningful point
+// (further points are ignored). Any other character makes the result 0.
+double ParseDecimal(const char* text, std::size_t length);
+double ParseDecimal(const char* text);
+
+// Splits an NMEA "dddmm.mmmm" text into whole degrees, whole minutes and seconds.
+void SplitNmeaCoordinate(const char* text, double& degrees, double& minutes, double& seconds);
+// The same for a coordinate stored as a number in the ddmm.mmmm form.
+void SplitFloatCoordinate(double value, double& degrees, double& minutes, double& seconds);
+
+// Truncates toward zero; 0 for a value that is not finite or does not fit.
+std::int32_t TruncToInt32(double value);
+
+} // namespace wendax

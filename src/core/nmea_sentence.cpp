@@ -1,0 +1,102 @@
+#include "core/nmea_sentence.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+namespace wendax {
+
+namespace {
+
+bool isDelimiter(char c)
+{
+    return c == '*' || c == '\r' || c == '\n' || c == ',' || c == ' ';
+}
+
+bool isAlnum(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+} // namespace
+
+void CNmeaSentence::Reset()
+{
+    std::memset(m_text, 0, sizeof m_text);
+    m_length = 0;
+    std::fill(std::begin(m_fields), std::end(m_fields), CFieldItem{});
+    m_fieldCount = 0;
+}
+
+bool CNmeaSentence::SetSentence(const char* bytes, std::size_t count)
+{
+    Reset();
+    const std::size_t n = std::min(count, kMaxText);
+    if (n > 0 && bytes)
+        std::memcpy(m_text, bytes, n);
+    m_length = static_cast<std::uint32_t>(n);
+    return Parse();
+}
+
+// Positions are stored in 8 bits on purpose (see the header); a field that
+// starts past 255 wraps, as in the camera tools that read these files.
+bool CNmeaSentence::storeField(std::size_t start, std::size_t length)
+{
+    if (length > static_cast<std::size_t>(kMaxFieldLength)) {
+        Reset();
+        return false;
+    }
+    m_fields[m_fieldCount].start = static_cast<std::uint8_t>(start);
+    m_fields[m_fieldCount].length = static_cast<std::uint8_t>(length);
+    ++m_fieldCount;
+    return true;
+}
+
+bool CNmeaSentence::Parse()
+{
+    const std::size_t n = m_length;
+    if (n < 2 || m_text[0] != '$' || m_text[1] != 'G')
+        return false;
+
+    std::size_t fieldLength = 0;
+    for (std::size_t j = 1; j < n; ++j) {
+        if (isDelimiter(m_text[j])) {
+            if (m_fieldCount < kMaxFields && !storeField(j - fieldLength, fieldLength))
+                return false;
+            fieldLength = 0;
+        } else {
+            ++fieldLength;
+        }
+    }
+    if (isAlnum(m_text[n - 1]) && m_fieldCount < kMaxFields && !storeField(n - fieldLength, fieldLength))
+        return false;
+    return true;
+}
+
+bool CNmeaSentence::GetField(int index, char* out, std::size_t capacity) const
+{
+    if (index < 0 || index >= m_fieldCount)
+        return false;
+    const CFieldItem& f = m_fields[index];
+    if (f.length > capacity)
+        return false;
+    std::memcpy(out, m_text + f.start, f.length);
+    out[f.length] = '\0';
+    return true;
+}
+
+const char* CNmeaSentence::GetFieldPtr(int index) const
+{
+    if (index < 0 || index >= m_fieldCount)
+        return nullptr;
+    return m_text + m_fields[index].start;
+}
+
+std::size_t CNmeaSentence::GetFieldLength(int index) const
+{
+    if (index < 0 || index >= m_fieldCount)
+        return 0;
+    return m_fields[index].length;
+}
+
+} // namespace wendax

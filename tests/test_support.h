@@ -1,0 +1,39 @@
+#pragma once
+// Small helpers shared by the test executables.
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace wendax::test {
+
+inline QString envPath(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? QString::fromLocal8Bit(v) : QString();
+}
+
+// Folder of the real-world telemetry files no one here wrote.
+inline QString realDataDir() { return envPath("WENDAX_REALDATA"); }
+// The program folder of the build: executables, cmd.sh, codec/.
+inline QString binDir() { return envPath("WENDAX_BIN_DIR"); }
+inline QString sourceDir() { return envPath("WENDAX_SOURCE_DIR"); }
+
+// Writes bytes to dir/name and returns the full path.
+inline QString writeFile(const QString& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = QDir(dir).filePath(name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    f.write(bytes);
+    return path;
+}
+
+} // namespace wendax::test
