@@ -1,4 +1,4 @@
-# wendax_add_test(NAME name SOURCES ... LIBS ... [LABELS ...] [ENV ...])
+# wendax_add_test(NAME name SOURCES ... LIBS ... [LABELS ...] [ENV ...] [GUI | WIDGETS])
 # One GoogleTest executable with the shared main (tests/gmain.cpp), registered
 # test by test with CTest. Tests find their data through environment variables:
 # WENDAX_SOURCE_DIR (the repository), WENDAX_REALDATA (the shared real-world
@@ -7,10 +7,17 @@ include(GoogleTest)
 set(WENDAX_REALDATA_DIR "${CMAKE_SOURCE_DIR}/../shared/realdata" CACHE PATH "Folder of real-world telemetry files")
 
 function(wendax_add_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "GUI;WIDGETS" "NAME" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/gmain.cpp)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  if(T_WIDGETS)
+    target_compile_definitions(${T_NAME} PRIVATE WENDAX_TEST_WIDGETS)
+    target_link_libraries(${T_NAME} PRIVATE Qt6::Widgets)
+  elseif(T_GUI)
+    target_compile_definitions(${T_NAME} PRIVATE WENDAX_TEST_GUI)
+    target_link_libraries(${T_NAME} PRIVATE Qt6::Gui)
+  endif()
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   wendax_set_warnings(${T_NAME})
   gtest_discover_tests(${T_NAME}
