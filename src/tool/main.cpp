@@ -1,8 +1,73 @@
-// wendax-tool: the command-line front end of the core.
+// wendax-tool: the command-line front end of the core. Results go to stdout,
+// one line of error to stderr; see --help.
+#include "commands.h"
+
 #include <QCoreApplication>
+#include <cstdio>
+#include <map>
+
+namespace wendax::tool {
+
+void PrintError(const QString& message)
+{
+    std::fprintf(stderr, "wendax-tool: %s\n", message.toLocal8Bit().constData());
+}
+
+void PrintOut(const std::string& bytes)
+{
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+}
+
+namespace {
+
+const char kHelp[] = R"(Usage: wendax-tool COMMAND [ARGUMENTS]
+
+Reads what a dash-camera card holds, without the player window.
+
+Commands:
+  telemetry FILE   Prints the GPS and G-sensor records of FILE as JSON. A .mov
+                   or .mp4 file (any case) is read for the telemetry blocks
+                   inside the container; any other file is read as NMEA text
+                   ($GPRMC and $GSENSOR sentences).
+                   {"source": "nmea"|"container", "marker": bool,
+                    "gps": [{"time", "status", "ns", "ew", "lat", "lon",
+                             "latDeg", "latMin", "latSec", "lonDeg", "lonMin",
+                             "lonSec", "speed", "angle"}...],
+                    "gsensor": [[x, y, z]...]}
+                   Coordinates in millionths of a degree, speed in km/h,
+                   G-sensor values in thousandths of g.
+  id FILE          Prints the recording identifier of FILE: 32 hexadecimal
+                   digits, the identifier the player stores in snapshots.
+  help, --help     Prints this text.
+
+Exit status: 0 success, 1 an input could not be read, 2 a usage error.
+)";
+
+} // namespace
+} // namespace wendax::tool
 
 int main(int argc, char** argv)
 {
+    using namespace wendax::tool;
     QCoreApplication app(argc, argv);
-    return 0;
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty()) {
+        std::fputs(kHelp, stderr);
+        return kExitUsage;
+    }
+    const QString command = args.takeFirst();
+    if (command == u"--help" || command == u"-h" || command == u"help") {
+        std::fputs(kHelp, stdout);
+        return kExitOk;
+    }
+    static const std::map<QString, int (*)(const QStringList&)> commands = {
+        {QStringLiteral("telemetry"), RunTelemetry},
+        {QStringLiteral("id"), RunId},
+    };
+    const auto it = commands.find(command);
+    if (it == commands.end()) {
+        PrintError(QStringLiteral("unknown command '%1' (see --help)").arg(command));
+        return kExitUsage;
+    }
+    return it->second(args);
 }

@@ -1,0 +1,47 @@
+#pragma once
+// The recording sources offered to the user: camera cards and the local
+// recordings folder.
+
+#include "core/bounded_text.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace wendax {
+
+// Source kinds.
+enum : std::int32_t { kDiskLocal = 0, kDiskCardRec = 1, kDiskCardEmergency = 2 };
+
+struct SXRKDiskItem {
+    Text256 szPath; // folder to scan
+    int nIcon = 0; // icon resource number
+    std::int32_t nType = kDiskLocal;
+};
+
+class CXRKDiskList {
+public:
+    // Icon resource numbers per source kind.
+    static constexpr int kIconLocal = 138;
+    static constexpr int kIconCard = 137;
+    static constexpr int kIconEmergency = 139;
+
+    // Appends a source; icon 0 takes the list's icon for the kind.
+    SXRKDiskItem* AddDisk(std::int32_t kind, const QString& path, int icon = 0);
+    // First source whose path equals `path` without regard to case, or null.
+    SXRKDiskItem* FindDiskByPath(const QString& path) const;
+    // First source of that kind, or null.
+    SXRKDiskItem* FindDiskByType(std::int32_t kind) const;
+
+    void RemoveAll() { m_disks.clear(); }
+    int GetCount() const { return int(m_disks.size()); }
+    SXRKDiskItem* GetAt(int index) const { return m_disks.at(std::size_t(index)).get(); }
+
+    static int IconForKind(std::int32_t kind);
+
+private:
+    std::vector<std::unique_ptr<SXRKDiskItem>> m_disks;
+};
+
+} // namespace wendax

@@ -1,0 +1,19 @@
+#pragma once
+// The commands of wendax-tool. Each writes its result to stdout and returns the
+// process exit code: 0 success, 1 an input could not be read, 2 a usage error.
+
+#include <QStringList>
+
+namespace wendax::tool {
+
+enum ExitCode { kExitOk = 0, kExitInputError = 1, kExitUsage = 2 };
+
+int RunTelemetry(const QStringList& args);
+int RunId(const QStringList& args);
+
+// Writes one line to stderr.
+void PrintError(const QString& message);
+// Writes bytes to stdout unchanged.
+void PrintOut(const std::string& bytes);
+
+} // namespace wendax::tool
