@@ -12,17 +12,18 @@
 
 namespace wendax::test {
 
-inline QString envPath(const char* name)
+// The environment variable `name` when set, else the folder the build gave.
+inline QString envPath(const char* name, const char* builtIn)
 {
     const char* v = std::getenv(name);
-    return v ? QString::fromLocal8Bit(v) : QString();
+    return QString::fromLocal8Bit(v ? v : builtIn);
 }
 
 // Folder of the real-world telemetry files no one here wrote.
-inline QString realDataDir() { return envPath("WENDAX_REALDATA"); }
+inline QString realDataDir() { return envPath("WENDAX_REALDATA", WENDAX_TEST_REALDATA); }
 // The program folder of the build: executables, cmd.sh, codec/.
-inline QString binDir() { return envPath("WENDAX_BIN_DIR"); }
-inline QString sourceDir() { return envPath("WENDAX_SOURCE_DIR"); }
+inline QString binDir() { return envPath("WENDAX_BIN_DIR", WENDAX_TEST_BIN_DIR); }
+inline QString sourceDir() { return envPath("WENDAX_SOURCE_DIR", WENDAX_TEST_SOURCE_DIR); }
 
 // Writes bytes to dir/name and returns the full path.
 inline QString writeFile(const QString& dir, const QString& name, const QByteArray& bytes)

@@ -1,0 +1,132 @@
+// wendax-tool as a user runs it: a real process, its stdout, stderr and exit code.
+#include "test_support.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+ToolRun runTool(const QStringList& args)
+{
+    QProcess p;
+    p.start(wendax::test::binDir() + QStringLiteral("/wendax-tool"), args);
+    EXPECT_TRUE(p.waitForFinished(120000));
+    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+}
+
+QJsonObject parseJson(const QByteArray& bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    return doc.object();
+}
+
+} // namespace
+
+TEST(ToolTelemetry, PrintsValidJsonForEveryRealWorldFile)
+{
+    const QDir dir(wendax::test::realDataDir());
+    const QStringList files = dir.entryList(QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    int checked = 0;
+    for (const QString& name : files) {
+        if (name.endsWith(u".md"))
+            continue;
+        SCOPED_TRACE(name.toStdString());
+        const ToolRun run = runTool({QStringLiteral("telemetry"), dir.filePath(name)});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QJsonObject doc = parseJson(run.out);
+        const bool container = name.endsWith(u".mp4");
+        EXPECT_EQ(doc.value(u"source").toString(), container ? u"container" : u"nmea");
+        EXPECT_TRUE(doc.value(u"gps").isArray());
+        EXPECT_TRUE(doc.value(u"gsensor").isArray());
+        ++checked;
+    }
+    EXPECT_EQ(checked, 25);
+}
+
+TEST(ToolTelemetry, WritesTheRecordFieldsExactly)
+{
+    QTemporaryDir dir;
+    const QString path = wendax::test::writeFile(dir.path(), QStringLiteral("a.txt"),
+        "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n$GSENSOR,1,-2,3\r\n$GPRMC,,V,,,,,,,,,,N*53\r\n");
+    const ToolRun run = runTool({QStringLiteral("telemetry"), path});
+    ASSERT_EQ(run.exitCode, 0);
+    const QJsonObject doc = parseJson(run.out);
+    EXPECT_EQ(doc.keys(), (QStringList{QStringLiteral("gps"), QStringLiteral("gsensor"), QStringLiteral("marker"), QStringLiteral("source")}));
+    const QJsonArray gps = doc.value(u"gps").toArray();
+    ASSERT_EQ(gps.size(), 2);
+    const QJsonObject fix = gps[0].toObject();
+    EXPECT_EQ(fix.value(u"time").toString(), u"2094-03-23 12:35:19");
+    EXPECT_EQ(fix.value(u"status").toString(), u"A");
+    EXPECT_EQ(fix.value(u"ew").toString(), u"E");
+    EXPECT_EQ(fix.value(u"lat").toDouble(), ((7 * 60 + 0.038 * 60) / 3600 + 48) * 1000000.0); // round trip
+    EXPECT_EQ(fix.value(u"angle").toInt(), 84);
+    EXPECT_EQ(fix.keys().size(), 14);
+    const QJsonObject empty = gps[1].toObject();
+    EXPECT_EQ(empty.value(u"ns").toString(), QString());
+    EXPECT_EQ(empty.value(u"time").toString(), u"2000-00-00 00:00:00");
+    EXPECT_EQ(doc.value(u"gsensor").toArray()[0].toArray(), (QJsonArray{1, -2, 3}));
+}
+
+TEST(ToolTelemetry, NonFiniteNumbersBecomeNull)
+{
+    const ToolRun run = runTool({QStringLiteral("telemetry"), wendax::test::realDataDir() + QStringLiteral("/gopro_max-heromode.mp4")});
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.out.contains(":null"));
+    EXPECT_FALSE(run.out.contains("nan"));
+    EXPECT_EQ(parseJson(run.out).value(u"gps").toArray().size(), 803);
+}
+
+TEST(ToolExitCodes, ReportUsageAndInputErrors)
+{
+    QTemporaryDir dir;
+    const QString empty = wendax::test::writeFile(dir.path(), QStringLiteral("empty.nmea"), {});
+    const struct {
+        QStringList args;
+        int exitCode;
+    } cases[] = {
+        {{}, 2},
+        {{QStringLiteral("frobnicate")}, 2},
+        {{QStringLiteral("telemetry")}, 2},
+        {{QStringLiteral("telemetry"), empty, empty}, 2},
+        {{QStringLiteral("telemetry"), empty}, 1},
+        {{QStringLiteral("telemetry"), dir.filePath(QStringLiteral("missing.MOV"))}, 1},
+        {{QStringLiteral("id"), dir.filePath(QStringLiteral("missing.MOV"))}, 1},
+        {{QStringLiteral("id"), dir.path()}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const ToolRun run = runTool(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_FALSE(run.err.isEmpty());
+        EXPECT_EQ(run.err.count('\n'), c.args.isEmpty() ? run.err.count('\n') : 1); // one line, except the usage text
+    }
+    const ToolRun help = runTool({QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.contains("telemetry FILE"));
+    EXPECT_TRUE(help.out.contains("id FILE"));
+}
+
+TEST(ToolId, PrintsTheIdentifier)
+{
+    QTemporaryDir dir;
+    // "abc" in text mode: the CR before LF is dropped, and 0x1A ends the data.
+    const QString path = wendax::test::writeFile(dir.path(), QStringLiteral("v.MOV"), QByteArray("ab\r\nc\x1a" "ignored"));
+    const ToolRun run = runTool({QStringLiteral("id"), path});
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, QByteArray("d9ba2c08d8c6b968260a0412469612e4\n")); // md5 of "ab\nc"
+}
