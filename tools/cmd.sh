@@ -28,7 +28,10 @@ if [ -z "$log_dir" ]; then
         echo "cmd.sh: $log_dir is not a directory of its own" >&2
         exit 1
     fi
+    # Only the fields before the name are read, so any name is fine here.
+    # shellcheck disable=SC2012
     owner=$(ls -ldn -- "$log_dir" | awk '{ print $3 }')
+    # shellcheck disable=SC2012
     mode=$(ls -ldn -- "$log_dir" | cut -c1-10)
     if [ "$owner" != "$(id -u)" ] || [ "$mode" != "drwx------" ]; then
         echo "cmd.sh: $log_dir is not private to this user" >&2
