@@ -1,0 +1,273 @@
+#include "core/settings_store.h"
+
+#include "core/reg_key.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QStringList>
+#include <array>
+#include <utility>
+
+namespace wendax {
+namespace {
+
+constexpr std::array kReadOrder{RegHive::LocalMachine, RegHive::CurrentUser};
+constexpr std::array kWriteOrder{RegHive::CurrentUser, RegHive::LocalMachine};
+
+// Everything ResetSettings deletes: all values but RenderOK.
+constexpr std::array<QStringView, 14> kResetValues{
+    u"AutoRender", u"SnapShotPath", u"x", u"y", u"cx", u"cy", u"row1_cx",
+    u"row1_cy", u"row2_cx", u"row2_cy", u"DefaultPath", u"BackupPath", u"CycleMode", u"volume",
+};
+
+// The eight stored numbers of the window layout, for reading and writing alike.
+template <typename Layout>
+auto layoutValues(Layout& layout)
+{
+    return std::array<std::pair<QStringView, decltype(&layout.x)>, 8>{{
+        {u"x", &layout.x},
+        {u"y", &layout.y},
+        {u"cx", &layout.cx},
+        {u"cy", &layout.cy},
+        {u"row1_cx", &layout.row1_cx},
+        {u"row1_cy", &layout.row1_cy},
+        {u"row2_cx", &layout.row2_cx},
+        {u"row2_cy", &layout.row2_cy},
+    }};
+}
+
+bool readNumber(const CERegKey& key, QStringView name, qint32& value)
+{
+    quint32 number = 0;
+    if (key.QueryDWORDValue(number, name) != ERROR_SUCCESS)
+        return false;
+    value = static_cast<qint32>(number);
+    return true;
+}
+
+// A text longer than maxLength does not read, as it would not fit the buffer
+// the value has always been read into.
+bool readText(const CERegKey& key, QStringView name, qsizetype maxLength, QString& value)
+{
+    quint32 bytes = static_cast<quint32>((maxLength + 1) * qsizetype(sizeof(char16_t)));
+    return key.QueryValue(value, name, bytes) == ERROR_SUCCESS;
+}
+
+// Calls read with the program's key in each scope that opens, machine-wide
+// first, so the per-user values read last win.
+template <typename Read>
+void readScopes(Read read)
+{
+    for (const RegHive hive : kReadOrder) {
+        CERegKey key;
+        if (key.Open(hive, kSettingsKey, KEY_READ) == ERROR_SUCCESS)
+            read(key);
+    }
+}
+
+enum class MissingKey { Create, Skip };
+
+// Calls write with the program's key in each scope that can be written,
+// per-user first.
+template <typename Write>
+void writeScopes(MissingKey missing, Write write)
+{
+    for (const RegHive hive : kWriteOrder) {
+        CERegKey key;
+        const RegStatus status = missing == MissingKey::Create ? key.Create(hive, kSettingsKey, KEY_WRITE)
+                                                               : key.Open(hive, kSettingsKey, KEY_WRITE);
+        if (status == ERROR_SUCCESS)
+            write(key);
+    }
+}
+
+// The platform's ini reader's idea of a number: leading blanks, a sign, then
+// decimal digits up to the first other character, wrapping at 32 bits.
+quint32 leadingNumber(QStringView text)
+{
+    text = text.trimmed();
+    const bool negative = text.startsWith(u'-');
+    if (negative || text.startsWith(u'+'))
+        text = text.mid(1);
+    quint32 number = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            break;
+        number = number * 10 + static_cast<quint32>(c.unicode() - u'0');
+    }
+    return negative ? 0u - number : number;
+}
+
+} // namespace
+
+QString DefaultSnapShotPath()
+{
+    return QStringLiteral("Images") + QDir::separator();
+}
+
+SRenderSettings& RenderSettings()
+{
+    static SRenderSettings settings;
+    return settings;
+}
+
+QString ReadSnapShotPath()
+{
+    QString folder = DefaultSnapShotPath();
+    readScopes([&](const CERegKey& key) { readText(key, u"SnapShotPath", kMaxSnapShotPathLength, folder); });
+    return folder;
+}
+
+void LoadRenderSettings(SRenderSettings& settings)
+{
+    settings.AutoRender = false;
+    settings.RenderOK = true;
+    readScopes([&](const CERegKey& key) {
+        qint32 number = 0;
+        if (readNumber(key, u"AutoRender", number))
+            settings.AutoRender = number != 0;
+        if (readNumber(key, u"RenderOK", number))
+            settings.RenderOK = number != 0;
+    });
+    settings.SnapShotPath = ReadSnapShotPath();
+    if (!settings.RenderOK)
+        settings.AutoRender = !settings.AutoRender;
+    settings.RenderOK = false;
+    SaveRenderSettings(settings);
+}
+
+void SaveRenderSettings(const SRenderSettings& settings)
+{
+    writeScopes(MissingKey::Create, [&](CERegKey& key) {
+        key.SetDWORDValue(settings.AutoRender ? 1 : 0, u"AutoRender");
+        key.SetDWORDValue(settings.RenderOK ? 1 : 0, u"RenderOK");
+        key.SetStringValue(settings.SnapShotPath, u"SnapShotPath");
+    });
+}
+
+void ResetSettings(SRenderSettings& settings)
+{
+    settings.bSettingsReset = true;
+    settings.AutoRender = false;
+    settings.SnapShotPath = DefaultSnapShotPath();
+    writeScopes(MissingKey::Skip, [](CERegKey& key) {
+        for (const QStringView name : kResetValues)
+            key.DeleteValue(name);
+    });
+}
+
+SWindowLayout LoadWindowLayout(const SScreenMetrics& screen)
+{
+    SWindowLayout layout;
+    readScopes([&](const CERegKey& key) {
+        for (const auto& [name, value] : layoutValues(layout))
+            readNumber(key, name, *value);
+    });
+    if (layout.row1_cx == 0 || layout.row2_cy == 0 || layout.x <= 0 || layout.y <= 0) {
+        const qint32 width = screen.cxFullScreen;
+        const qint32 height = screen.cyFullScreen + screen.cyCaption;
+        layout.cx = width;
+        layout.cy = height;
+        layout.x = width / 2;
+        layout.y = height / 2;
+        layout.row1_cx = width / 3;
+        layout.row1_cy = height / 2;
+        layout.row2_cx = width - layout.row1_cx;
+        layout.row2_cy = height - 174 - screen.cyCaption;
+    }
+    layout.savedRow1Cx = layout.row1_cx;
+    layout.savedRow2Cy = layout.row2_cy;
+    layout.bFullScreen = false;
+    return layout;
+}
+
+void SaveWindowLayout(const SWindowLayout& layout, bool settingsReset, bool minimised)
+{
+    // After a reset the next start must find no layout; a minimised window's
+    // geometry is not one to come back to.
+    if (settingsReset || minimised)
+        return;
+    writeScopes(MissingKey::Create, [&](CERegKey& key) {
+        for (const auto& [name, value] : layoutValues(layout))
+            key.SetDWORDValue(static_cast<quint32>(*value), name);
+    });
+}
+
+SSourcePaths ReadSourcePaths()
+{
+    SSourcePaths paths;
+    CERegKey key;
+    if (key.Open(RegHive::CurrentUser, kSettingsKey, KEY_READ) != ERROR_SUCCESS) {
+        key.Create(RegHive::CurrentUser, kSettingsKey);
+        return paths;
+    }
+    QString text;
+    if (readText(key, u"DefaultPath", kMaxSourcePathLength, text))
+        paths.DefaultPath = text;
+    if (readText(key, u"BackupPath", kMaxSourcePathLength, text))
+        paths.BackupPath = text;
+    return paths;
+}
+
+bool WriteSourcePaths(const QString& defaultPath, const QString& backupPath)
+{
+    CERegKey key;
+    if (key.Open(RegHive::CurrentUser, kSettingsKey, KEY_WRITE) != ERROR_SUCCESS)
+        return false;
+    const RegStatus defaultStatus = key.SetStringValue(defaultPath, u"DefaultPath");
+    const RegStatus backupStatus = key.SetStringValue(backupPath, u"BackupPath");
+    return defaultStatus == ERROR_SUCCESS && backupStatus == ERROR_SUCCESS;
+}
+
+qint32 ReadCycleMode()
+{
+    qint32 mode = kDefaultCycleMode;
+    readScopes([&](const CERegKey& key) { readNumber(key, u"CycleMode", mode); });
+    return mode;
+}
+
+void WriteCycleMode(qint32 mode)
+{
+    writeScopes(MissingKey::Skip, [&](CERegKey& key) { key.SetDWORDValue(static_cast<quint32>(mode), u"CycleMode"); });
+}
+
+qint32 ReadVolume()
+{
+    for (const RegHive hive : kReadOrder) {
+        CERegKey key;
+        qint32 volume = 0;
+        if (key.Open(hive, kSettingsKey, KEY_READ) == ERROR_SUCCESS && readNumber(key, u"volume", volume))
+            return volume;
+    }
+    return kDefaultVolume;
+}
+
+void WriteVolume(qint32 volume)
+{
+    writeScopes(MissingKey::Skip, [&](CERegKey& key) { key.SetDWORDValue(static_cast<quint32>(volume), u"volume"); });
+}
+
+quint16 ReadUpdateFrequency(const QString& programFolder)
+{
+    QSettings ini(QDir(programFolder).filePath(QStringLiteral("zelmor.ini")), QSettings::IniFormat);
+    for (const QString& group : ini.childGroups()) {
+        if (group.compare(u"Setting", Qt::CaseInsensitive) != 0)
+            continue;
+        ini.beginGroup(group);
+        for (const QString& name : ini.childKeys()) {
+            if (name.compare(u"UpdateFrequency", Qt::CaseInsensitive) != 0)
+                continue;
+            const QVariant value = ini.value(name);
+            // A list comes from commas in the text; the number ends at the first.
+            const QString text = value.typeId() == QMetaType::QStringList ? value.toStringList().value(0)
+                                                                          : value.toString();
+            if (text.trimmed().isEmpty())
+                return kDefaultUpdateFrequency;
+            return static_cast<quint16>(leadingNumber(text));
+        }
+        ini.endGroup();
+    }
+    return kDefaultUpdateFrequency;
+}
+
+} // namespace wendax

@@ -1,0 +1,118 @@
+#pragma once
+// The program's persistent settings, typed, in one place: the values of the
+// key SOFTWARE\ZELMORINC\Wendax in its machine-wide and per-user scopes
+// (CERegKey), and the map's polling period in zelmor.ini beside the program.
+// Windows, dialogs and views call these functions and never name a value.
+//
+// Unless a function says otherwise a value is read machine-wide first and
+// per-user second, so the user's value wins, and written per-user first and
+// machine-wide second. A value that cannot be read (missing, not a number,
+// text longer than its limit) leaves the value in memory as it was; a write
+// that fails is skipped, as the machine-wide one normally is for want of rights.
+// Numbers are read as 4-byte numbers whatever was stored. UI thread only.
+
+#include <QString>
+#include <QStringView>
+#include <QtGlobal>
+#include <optional>
+
+namespace wendax {
+
+inline constexpr QStringView kSettingsKey = u"SOFTWARE\\ZELMORINC\\Wendax";
+
+// Longest texts that read back, in characters (buffers of 260 and 1024
+// bytes with the terminator). Longer texts are still written.
+inline constexpr qsizetype kMaxSnapShotPathLength = 129;
+inline constexpr qsizetype kMaxSourcePathLength = 511;
+
+inline constexpr qint32 kDefaultCycleMode = 1;
+inline constexpr qint32 kDefaultVolume = 99;
+inline constexpr quint16 kDefaultUpdateFrequency = 1000;
+
+// "Images" and the platform's separator: a folder below each recording's folder.
+QString DefaultSnapShotPath();
+
+// The rendering settings, kept process-wide from the main window's creation
+// to shutdown.
+struct SRenderSettings {
+    bool AutoRender = false; // try the platform's automatic pipeline build first
+    bool RenderOK = true;    // false from start-up until the main window is destroyed
+    QString SnapShotPath = DefaultSnapShotPath();
+    bool bSettingsReset = false; // ResetSettings ran: the window layout is not saved at shutdown
+};
+SRenderSettings& RenderSettings();
+
+// The snapshot folder alone, for readers that are not the player's start-up
+// (nothing is written): DefaultSnapShotPath() when none reads.
+QString ReadSnapShotPath();
+
+// At main window creation. A RenderOK of false left behind by the last run
+// means it ended without destroying its main window (a crash or a forced
+// end), so this run tries the other pipeline build first, and saves that
+// choice at once. RenderOK is then stored as false until the normal shutdown
+// saves it as true.
+void LoadRenderSettings(SRenderSettings& settings);
+// Writes AutoRender, RenderOK and SnapShotPath, creating the key if needed.
+void SaveRenderSettings(const SRenderSettings& settings);
+// Deletes every stored value except RenderOK from both scopes, turns
+// AutoRender off, restores the default snapshot folder and marks the settings
+// as reset.
+void ResetSettings(SRenderSettings& settings);
+
+// What the screen offers a full-screen window: its client area and the
+// height of a window caption, in pixels.
+struct SScreenMetrics {
+    qint32 cxFullScreen = 0;
+    qint32 cyFullScreen = 0;
+    qint32 cyCaption = 0;
+};
+
+// Main window geometry and pane sizes.
+struct SWindowLayout {
+    qint32 x = 0, y = 0, cx = 0, cy = 0;
+    qint32 row1_cx = 0, row1_cy = 0; // file selection pane
+    qint32 row2_cx = 0, row2_cy = 0; // playback pane; its height less the status bar's
+    qint32 savedRow1Cx = 0;          // file list width kept for leaving full screen
+    qint32 savedRow2Cy = 0;          // panel height kept for leaving full screen
+    bool bFullScreen = false;
+};
+
+// Reads the eight stored numbers. Unless the file list width, the panel height
+// and the window's left and top are all above 0 every value is computed from
+// the screen instead; a window left at the screen's edge thus starts afresh.
+SWindowLayout LoadWindowLayout(const SScreenMetrics& screen);
+// Writes the eight numbers, unless the settings were reset since the program
+// started or the window is minimised.
+void SaveWindowLayout(const SWindowLayout& layout, bool settingsReset, bool minimised);
+
+// The file selection view's folders: the source scanned last (DefaultPath) and
+// the local recordings folder (BackupPath), per-user key only. A missing key is
+// created on reading; both are then absent.
+struct SSourcePaths {
+    std::optional<QString> DefaultPath;
+    std::optional<QString> BackupPath;
+};
+SSourcePaths ReadSourcePaths();
+// False when the per-user key cannot be opened for writing or a write failed.
+bool WriteSourcePaths(const QString& defaultPath, const QString& backupPath);
+
+// The play mode's wrap-around flag; kDefaultCycleMode when not stored.
+qint32 ReadCycleMode();
+// Skips a scope whose key does not exist or cannot be written.
+void WriteCycleMode(qint32 mode);
+
+// The playback panel's volume. Here the machine-wide value wins: it is read
+// first and the per-user one only when it is missing; kDefaultVolume when both are.
+qint32 ReadVolume();
+// Skips a scope whose key does not exist or cannot be written.
+void WriteVolume(qint32 volume);
+
+// UpdateFrequency of section Setting in zelmor.ini in programFolder (the
+// program's folder; a parameter so tests can use their own): the map page's
+// polling period in milliseconds. Like the platform's ini reader it takes the
+// leading whole number of the text (0 when there is none) and keeps its low
+// 16 bits; kDefaultUpdateFrequency without the file or the key. Section and key
+// names match in any case. The program never writes this file.
+quint16 ReadUpdateFrequency(const QString& programFolder);
+
+} // namespace wendax
