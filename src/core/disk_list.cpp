@@ -1,5 +1,9 @@
 #include "core/disk_list.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 namespace wendax {
 
 int CXRKDiskList::IconForKind(std::int32_t kind)
@@ -38,6 +42,102 @@ SXRKDiskItem* CXRKDiskList::FindDiskByType(std::int32_t kind) const
         if (disk->nType == kind)
             return disk.get();
     return nullptr;
+}
+
+namespace {
+
+// Undoes the octal escapes of the mount table ("\040" is a space).
+QString unescapeMountField(const QByteArray& field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() && field.mid(i + 1, 3).toInt(nullptr, 8) > 0) {
+            out += char(field.mid(i + 1, 3).toInt(nullptr, 8));
+            i += 3;
+        } else {
+            out += field[i];
+        }
+    }
+    return QFile::decodeName(out);
+}
+
+bool readFlag(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.readAll().trimmed() == "1";
+}
+
+// The removable flag of a block device: a partition (sdb1) has none of its
+// own, its disk (sdb) has it.
+bool deviceIsRemovable(const QString& device, const QString& sysBlockRoot)
+{
+    if (!device.startsWith(u"/dev/"))
+        return false;
+    const QString node = QDir(sysBlockRoot).filePath(QFileInfo(device).fileName());
+    if (!QFileInfo::exists(node))
+        return false;
+    if (QFileInfo::exists(node + QStringLiteral("/partition")))
+        return readFlag(node + QStringLiteral("/../removable"));
+    return readFlag(node + QStringLiteral("/removable"));
+}
+
+bool isAutomountPoint(const QString& mountPoint)
+{
+    return mountPoint.startsWith(u"/media/") || mountPoint.startsWith(u"/run/media/");
+}
+
+// The folder `name` at `root` without regard to case, or empty.
+QString cameraFolder(const QString& root, const QString& name)
+{
+    const QDir dir(root);
+    for (const QString& entry : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    return {};
+}
+
+} // namespace
+
+QList<SMountedVolume> ParseMountTable(const QByteArray& mounts, const QString& sysBlockRoot)
+{
+    QList<SMountedVolume> volumes;
+    for (const QByteArray& line : mounts.split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 2)
+            continue;
+        SMountedVolume v{unescapeMountField(fields[0]), unescapeMountField(fields[1]), false};
+        v.removable = deviceIsRemovable(v.device, sysBlockRoot) || isAutomountPoint(v.mountPoint);
+        volumes.push_back(v);
+    }
+    return volumes;
+}
+
+QList<SMountedVolume> SystemMountedVolumes()
+{
+    QFile mounts(QStringLiteral("/proc/self/mounts"));
+    if (!mounts.open(QIODevice::ReadOnly))
+        return {};
+    return ParseMountTable(mounts.readAll(), QStringLiteral("/sys/class/block"));
+}
+
+int CXRKDiskList::EnumRemovableDrives(const QList<SMountedVolume>& volumes)
+{
+    RemoveAll();
+    int cards = 0;
+    for (const SMountedVolume& volume : volumes) {
+        if (!volume.removable)
+            continue;
+        const QString rec = cameraFolder(volume.mountPoint, QStringLiteral("REC"));
+        if (!rec.isEmpty()) {
+            AddDisk(kDiskCardRec, rec);
+            ++cards;
+        }
+        const QString emergency = cameraFolder(volume.mountPoint, QStringLiteral("EmgRec"));
+        if (!emergency.isEmpty())
+            AddDisk(kDiskCardEmergency, emergency);
+    }
+    return cards;
 }
 
 } // namespace wendax

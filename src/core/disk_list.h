@@ -4,6 +4,8 @@
 
 #include "core/bounded_text.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -13,6 +15,22 @@ namespace wendax {
 
 // Source kinds.
 enum : std::int32_t { kDiskLocal = 0, kDiskCardRec = 1, kDiskCardEmergency = 2 };
+
+// A mounted file system as the mount table lists it.
+struct SMountedVolume {
+    QString device; // "/dev/sdb1"
+    QString mountPoint; // "/media/me/CARD"
+    bool removable = false;
+};
+
+// The volumes of a mount table in /proc/mounts format (octal escapes such as
+// \040 for spaces), in table order. A volume is removable when its block
+// device says so under `sysBlockRoot` (normally /sys/class/block: the
+// partition's disk has removable = 1) or when it is mounted where desktop
+// automounters put removable media (/media, /run/media).
+QList<SMountedVolume> ParseMountTable(const QByteArray& mounts, const QString& sysBlockRoot);
+// The volumes mounted on this machine now.
+QList<SMountedVolume> SystemMountedVolumes();
 
 struct SXRKDiskItem {
     Text256 szPath; // folder to scan
@@ -33,6 +51,11 @@ public:
     SXRKDiskItem* FindDiskByPath(const QString& path) const;
     // First source of that kind, or null.
     SXRKDiskItem* FindDiskByType(std::int32_t kind) const;
+
+    // Replaces the list with the camera folders of the removable volumes, in
+    // volume order: REC (kind 1, counted) and EmgRec (kind 2) of each. Returns
+    // the number of cards.
+    int EnumRemovableDrives(const QList<SMountedVolume>& volumes = SystemMountedVolumes());
 
     void RemoveAll() { m_disks.clear(); }
     int GetCount() const { return int(m_disks.size()); }

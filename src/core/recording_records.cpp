@@ -1,5 +1,7 @@
 #include "core/recording_records.h"
 
+#include "core/media_utils.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -48,12 +50,14 @@ void SXRKVideoExtItem::SetLevel(std::int32_t level)
 
 QString SXRKVideoExtItem::VideoPath() const
 {
+    if (!szDiskExt.isEmpty())
+        return PathWithExtension(szDiskExt);
     return PathWithExtension(pExtItem ? pExtItem->szExt.str() : QString());
 }
 
 QString SXRKVideoExtItem::PathWithExtension(const QString& extension) const
 {
-    return MakeRecordingPath(szFolder, szFileName, extension);
+    return MakePath(szFolder, szFileName, extension);
 }
 
 SXRKSegmentExtItem::SXRKSegmentExtItem(SXRKVideoExtItem* video)
@@ -97,13 +101,6 @@ bool IsAdjacent(std::int32_t lonA, std::int32_t latA, std::int32_t timeA,
         return false;
     // All values are positive here, so the differences cannot overflow.
     return std::abs(lonA - lonB) <= 500 && std::abs(latA - latB) <= 500 && std::abs(timeA - timeB) <= 15;
-}
-
-QString MakeRecordingPath(const QString& folder, const QString& name, const QString& extension)
-{
-    if (extension.startsWith(u'.'))
-        return folder + u'/' + name + extension;
-    return folder + u'/' + name + u'.' + extension;
 }
 
 void SortVideosByTime(std::vector<SXRKVideoExtItem*>& videos)

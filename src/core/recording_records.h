@@ -70,7 +70,8 @@ struct SXRKVideoExtItem : SXRKFileExtItem {
 
     void SetLevel(std::int32_t level);
 
-    // folder/name.ext; no second dot when the extension text starts with one.
+    // folder/name.ext with the extension as it is on disk (the type's text
+    // when that is not known); no second dot when the extension starts with one.
     QString VideoPath() const;
     // The same path with another extension (side files: nmea, nme, txt).
     QString PathWithExtension(const QString& extension) const;
@@ -78,6 +79,7 @@ struct SXRKVideoExtItem : SXRKFileExtItem {
     Text256 szFolder;
     Text256 szFileName;
     SXRKExtItem* pExtItem = nullptr; // not owned
+    Text16 szDiskExt; // the file's extension as written on disk ("MOV" for the type "mov")
     SXRKSegmentExtItem* pSegment = nullptr; // not owned
     std::uint64_t ftLastWrite = 0; // 100 ns since 1601 UTC
     std::int32_t nTrackStart = 0; // first GPS record in the segment's merged track
@@ -109,10 +111,6 @@ struct SXRKSegmentExtItem : SXRKFileExtItem {
 // positive, so positions west of Greenwich or south of the equator never touch.
 bool IsAdjacent(std::int32_t lonA, std::int32_t latA, std::int32_t timeA,
                 std::int32_t lonB, std::int32_t latB, std::int32_t timeB);
-
-// Path of `name` with `extension` in `folder`: "folder/name.ext", or
-// "folder/name.ext" without a second dot when the extension starts with ".".
-QString MakeRecordingPath(const QString& folder, const QString& name, const QString& extension);
 
 // Sorts by ftLastWrite ascending; equal times keep no defined order.
 void SortVideosByTime(std::vector<SXRKVideoExtItem*>& videos);

@@ -1,6 +1,9 @@
 #include "core/disk_list.h"
 #include "core/recording_records.h"
 
+#include "test_support.h"
+
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -171,4 +174,48 @@ TEST(DiskList, FindsSourcesByPathAndKind)
     EXPECT_EQ(disks.FindDiskByType(kDiskLocal), disks.GetAt(2));
     EXPECT_EQ(disks.FindDiskByType(42), nullptr);
     EXPECT_EQ(disks.FindDiskByPath(QStringLiteral("/nowhere")), nullptr);
+}
+
+TEST(DiskList, FindsCameraFoldersOnRemovableVolumesOnly)
+{
+    QTemporaryDir root;
+    const QString base = root.path();
+    // A fake sysfs: sdb is a removable card reader with partition sdb1; sda is a fixed disk.
+    for (const char* dir : {"sys/sdb", "sys/sdb1/partition", "sys/sda", "sys/sda1/partition"})
+        QDir().mkpath(base + u'/' + QLatin1String(dir));
+    test::writeFile(base, QStringLiteral("sys/sdb/removable"), "1\n");
+    test::writeFile(base, QStringLiteral("sys/sda/removable"), "0\n");
+    // sdb1/.. must reach the disk as it does in sysfs.
+    QDir(base + QStringLiteral("/sys/sdb1")).removeRecursively();
+    QDir(base + QStringLiteral("/sys/sda1")).removeRecursively();
+    QDir().mkpath(base + QStringLiteral("/sys/sdb/sdb1/partition"));
+    QDir().mkpath(base + QStringLiteral("/sys/sda/sda1/partition"));
+    QFile::link(base + QStringLiteral("/sys/sdb/sdb1"), base + QStringLiteral("/sys/sdb1"));
+    QFile::link(base + QStringLiteral("/sys/sda/sda1"), base + QStringLiteral("/sys/sda1"));
+
+    const QString card = base + QStringLiteral("/mnt/MY CARD");
+    const QString fixed = base + QStringLiteral("/data");
+    for (const QString& dir : {card + QStringLiteral("/REC"), card + QStringLiteral("/EmgRec"), fixed + QStringLiteral("/REC")})
+        QDir().mkpath(dir);
+    const QByteArray mounts = "proc /proc proc rw 0 0\n"
+                              "/dev/sda1 " + fixed.toUtf8() + " ext4 rw 0 0\n"
+                              "/dev/sdb1 " + QByteArray(card.toUtf8()).replace(" ", "\\040") + " vfat rw 0 0\n";
+    const QList<SMountedVolume> volumes = ParseMountTable(mounts, base + QStringLiteral("/sys"));
+    ASSERT_EQ(volumes.size(), 3);
+    EXPECT_EQ(volumes[2].mountPoint, card);
+    EXPECT_TRUE(volumes[2].removable);
+    EXPECT_FALSE(volumes[1].removable);
+
+    CXRKDiskList disks;
+    disks.AddDisk(kDiskLocal, QStringLiteral("/old"));
+    EXPECT_EQ(disks.EnumRemovableDrives(volumes), 1);
+    ASSERT_EQ(disks.GetCount(), 2);
+    EXPECT_EQ(disks.GetAt(0)->szPath, card + QStringLiteral("/REC"));
+    EXPECT_EQ(disks.GetAt(1)->nType, kDiskCardEmergency);
+
+    // The card goes away: nothing is offered.
+    EXPECT_EQ(disks.EnumRemovableDrives(ParseMountTable("/dev/sda1 " + fixed.toUtf8() + " ext4 rw 0 0\n", base + QStringLiteral("/sys"))), 0);
+    EXPECT_EQ(disks.GetCount(), 0);
+    // Desktop automount points count as removable whatever the device says.
+    EXPECT_TRUE(ParseMountTable("/dev/sdc1 /media/me/CAM vfat rw 0 0\n", base + QStringLiteral("/sys")).front().removable);
 }

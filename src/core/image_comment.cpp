@@ -1,0 +1,54 @@
+#include "core/image_comment.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+#include <exiv2/exiv2.hpp>
+#include <vector>
+
+namespace wendax {
+
+Q_LOGGING_CATEGORY(lcImageComment, "wendax.exif", QtWarningMsg)
+
+namespace {
+
+constexpr int kMaxCommentChars = 32;
+
+} // namespace
+
+QString ReadImageComment(const QString& path)
+{
+    try {
+        // Exiv2 0.27 hands out an auto_ptr; only get() is common to both of its smart pointers.
+        auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+        if (!image.get())
+            return {};
+        image->readMetadata();
+        const Exiv2::ExifData& exif = image->exifData();
+        const auto it = exif.findKey(Exiv2::ExifKey("Exif.Photo.UserComment"));
+        if (it == exif.end() || it->size() == 0)
+            return {};
+        std::vector<Exiv2::byte> raw(it->size());
+        it->copy(raw.data(), Exiv2::littleEndian);
+        if (it->typeId() == Exiv2::asciiString) {
+            qsizetype n = 0;
+            while (n < qsizetype(raw.size()) && raw[std::size_t(n)] != 0)
+                ++n;
+            return QString::fromLocal8Bit(reinterpret_cast<const char*>(raw.data()), n).left(kMaxCommentChars);
+        }
+        if (it->typeId() == Exiv2::undefined) {
+            QString text;
+            for (std::size_t i = 0; i + 1 < raw.size() && text.size() < kMaxCommentChars; i += 2) {
+                const char16_t c = char16_t(raw[i] | raw[i + 1] << 8);
+                if (c == 0)
+                    break;
+                text += QChar(c);
+            }
+            return text;
+        }
+    } catch (const std::exception& e) {
+        qCDebug(lcImageComment) << "cannot read the comment of" << path << e.what();
+    }
+    return {};
+}
+
+} // namespace wendax

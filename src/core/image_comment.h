@@ -1,0 +1,15 @@
+#pragma once
+// Reads the EXIF user comment of a snapshot, where the player stores the
+// identifier of the recording the picture was taken from.
+
+#include <QString>
+
+namespace wendax {
+
+// The comment (tag 0x9286): ASCII text (type 2) in the local 8-bit encoding,
+// at most 32 characters; or undefined bytes (type 7) read as UTF-16LE up to
+// the first zero character, at most 32 characters. Empty when the file has no
+// such tag, another type, or cannot be read.
+QString ReadImageComment(const QString& path);
+
+} // namespace wendax

@@ -1,0 +1,49 @@
+#include "core/progress_protocol.h"
+
+#include <chrono>
+#include <thread>
+
+namespace wendax {
+
+void CProgressProtocol::SetProgressRange(int upper, int lower)
+{
+    bFinished = false;
+    if (!WindowExists())
+        return;
+    ShowRange(upper, lower);
+    bRangeSet = true;
+}
+
+void CProgressProtocol::SetProgressPos(int i)
+{
+    if (WindowExists())
+        ShowPos(i + 1);
+}
+
+void CProgressProtocol::FinishProgress()
+{
+    bFinished = true;
+    bRangeSet = false;
+    PostClose();
+}
+
+void CProgressProtocol::RepeatRangeIfMissing(int upper, int lower)
+{
+    if (!bFinished && !bRangeSet)
+        SetProgressRange(upper, lower);
+}
+
+void CProgressProtocol::FinishWhenShown()
+{
+    if (bFinished)
+        return;
+    while (!WindowExists()) {
+        if (bFinished)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!bFinished)
+        FinishProgress();
+}
+
+} // namespace wendax
