@@ -1,0 +1,186 @@
+#include "core/track_page.h"
+
+#include <QDir>
+#include <QLoggingCategory>
+#include <QSaveFile>
+#include <QUrl>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace wendax {
+
+Q_LOGGING_CATEGORY(lcTrackPage, "wendax.trackpage", QtWarningMsg)
+
+namespace {
+
+// A coordinate strictly inside this band means the record has no position.
+constexpr double kNoPositionBand = 0.0001;
+
+bool hasPosition(double latitude, double longitude)
+{
+    const auto usable = [](double v) { return std::isfinite(v) && !(v > -kNoPositionBand && v < kNoPositionBand); };
+    return usable(latitude) && usable(longitude);
+}
+
+// "%.6f" without the C library's locale: the page must read the same under
+// any user locale.
+void appendFixed6(QByteArray& out, double value)
+{
+    char buf[512];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6);
+    if (res.ec == std::errc())
+        out.append(buf, res.ptr - buf);
+}
+
+QByteArray latLng(double latitude, double longitude)
+{
+    QByteArray text("new google.maps.LatLng(");
+    appendFixed6(text, latitude / 1000000.0);
+    text += ',';
+    appendFixed6(text, longitude / 1000000.0);
+    text += ')';
+    return text;
+}
+
+// Scheme, host and port of a script source, percent-encoded so that nothing a
+// setting holds can leave the src attribute; the default when the text is not
+// a bare http(s) origin.
+QByteArray scriptOrigin(const QString& host, const char* fallback)
+{
+    if (host.trimmed().isEmpty())
+        return QByteArray(fallback);
+    const QUrl url(host.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme();
+    const bool bare = url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty()
+        && url.userInfo().isEmpty() && (url.path().isEmpty() || url.path() == u"/") && !url.hasQuery()
+        && !url.hasFragment();
+    if (!bare) {
+        // The text itself is not logged: a key pasted into the wrong setting would leak.
+        qCWarning(lcTrackPage) << "a script host setting is not a bare http(s) address; using" << fallback;
+        return QByteArray(fallback);
+    }
+    return url.adjusted(QUrl::RemovePath).toEncoded();
+}
+
+} // namespace
+
+QByteArray TrackCoordinateArray(const STrackPoints& track)
+{
+    const std::size_t count = std::min({std::size_t(std::max(track.nCount, 0)), track.dbLatitudes.size(),
+                                        track.dbLongitudes.size()});
+    QByteArray out;
+    QByteArray last;
+    std::int32_t pending = 0; // records before the first fix
+    bool written = false;
+    for (std::size_t k = 0; k < count; ++k) {
+        const double latitude = track.dbLatitudes[k];
+        const double longitude = track.dbLongitudes[k];
+        if (!hasPosition(latitude, longitude)) {
+            if (!last.isEmpty()) {
+                out += ",\n";
+                out += last;
+            } else {
+                ++pending;
+            }
+            continue;
+        }
+        if (written)
+            out += ",\n";
+        last = latLng(latitude, longitude);
+        for (; pending > 0; --pending) {
+            out += last;
+            out += ",\n";
+        }
+        out += last;
+        written = true;
+    }
+    return out;
+}
+
+QByteArray TrackPageText(const STrackPoints& track, std::uint16_t updateFrequency, const STrackPageConfig& config)
+{
+    QByteArray page;
+    page += "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
+            "\"http://www.w3.org/TR/html4/loose.dtd\">";
+    page += "\n<html>\n<head>\n<meta name=\"viewport\" content=\"initial-scale=1.0, user-scalable=no\">\n"
+            "<meta http-equiv=\"Content-Type\" content=\"text/xml; charset=utf-8\">\n"
+            "<style type=\"text/css\">\nhtml { height: 100% }\nbody { height: 100%; margin: 0px; padding: 0px }\n"
+            "#map_canvas { height: 100% }\n</style>\n<title>ZELMOR TRACK</title>\n";
+    page += "<script type=\"text/javascript\" src=\"";
+    page += scriptOrigin(config.scriptHost, kDefaultScriptHost);
+    page += "/ajax/libs/jquery/1.6.2/jquery.min.js\"></script>\n";
+    page += "<script type=\"text/javascript\" src=\"";
+    page += scriptOrigin(config.mapsHost, kDefaultMapsHost);
+    page += "/maps/api/js?sensor=false";
+    const QString key = config.mapsKey.trimmed();
+    if (!key.isEmpty()) {
+        page += "&key=";
+        page += QUrl::toPercentEncoding(key);
+    }
+    page += "\"></script>\n";
+    page += "<script type=\"text/javascript\">\nvar map;\nvar companyLogo, companyMarker;\nvar pLa, pLo;\n"
+            "var flightPlanCoordinates;\nfunction initialize() {\n";
+    page += "flightPlanCoordinates = [\n";
+    page += TrackCoordinateArray(track);
+    page += "\n];\n";
+    page += "var mapOptions = {\nzoom: 15,\ncenter: flightPlanCoordinates[0],\n"
+            "mapTypeId: google.maps.MapTypeId.ROADMAP\n};\n";
+    page += "var flightPath = new google.maps.Polyline({\npath: flightPlanCoordinates,\nstrokeColor: \"#0033FF\",\n"
+            "strokeOpacity: 1.0,\nstrokeWeight: 5\n});\n";
+    page += "map = new google.maps.Map(document.getElementById(\"map_canvas\"), mapOptions);\nflightPath.setMap(map);\n"
+            "companyLogo = new google.maps.MarkerImage('current.png');\ncompanyMarker = new google.maps.Marker({\n"
+            "position: flightPlanCoordinates[0],\nmap: map,\nicon: companyLogo,\ntitle:\"ZELMOR\"\n});\npLa = 0;\n"
+            "pLo = 0;\n\tStartTime();";
+    page += QByteArray(21, ' ');
+    page += "\n}\n";
+    page += "function StartTime() {\nvar s = $.ajax({\nurl: \"GMaplatlng.txt\",\ntype:\"GET\",\n"
+            "success:function(msg){\nvar index = parseInt(msg);\nvar latLng = flightPlanCoordinates[index];\n"
+            "if (latLng != null)\n{\nmap.panTo(latLng);\ncompanyMarker.setPosition(latLng);\npLa = latLng.lat();\n"
+            "pLo = latLng.lng();\n}\n}\n});\nsetTimeout(\"StartTime()\",";
+    page += QByteArray::number(updateFrequency);
+    page += ");\n}\n";
+    page += "</script>\n</head>\n<body scroll=no onload=\"initialize()\">\n<div id=\"map_canvas\"></div>\n"
+            "</body>\n</html>\n";
+    return page;
+}
+
+bool WriteWholeFile(const QString& path, const QByteArray& bytes)
+{
+    // Unbuffered, so a short write shows in write()'s count: a buffered
+    // QSaveFile can lose a failed flush and commit a truncated file.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool WriteTrackPageTo(const QString& filePath, const STrackPoints& track, std::uint16_t updateFrequency,
+                      const STrackPageConfig& config)
+{
+    return WriteWholeFile(filePath, TrackPageText(track, updateFrequency, config));
+}
+
+QString WriteTrackPage(const QString& folder, const STrackPoints& track, std::uint16_t updateFrequency,
+                       const STrackPageConfig& config)
+{
+    if (folder.isEmpty())
+        return {};
+    const QString path = QDir(folder).filePath(QLatin1String(kTrackPageName));
+    if (!WriteTrackPageTo(path, track, updateFrequency, config))
+        qCDebug(lcTrackPage) << "cannot write" << path;
+    return path;
+}
+
+bool WritePositionFile(const QString& folder, std::int32_t index)
+{
+    if (folder.isEmpty())
+        return false;
+    return WriteWholeFile(QDir(folder).filePath(QLatin1String(kPositionFileName)), QByteArray::number(index));
+}
+
+} // namespace wendax

@@ -1,0 +1,73 @@
+#pragma once
+// The map page: a self-contained HTML file that draws a drive's whole track on
+// a web map and moves a marker by polling a tiny position file beside it. The
+// program never talks to the page; it only rewrites the position file.
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace wendax {
+
+// The merged GPS track of a drive, one entry per record (per second of
+// video). Coordinates in millionths of a degree, 0 for a record without a fix.
+// nCount is the number of entries; the arrays hold at least that many.
+struct STrackPoints {
+    std::vector<double> dbLatitudes;
+    std::vector<double> dbLongitudes;
+    std::int32_t nCount = 0;
+};
+
+inline constexpr char kTrackPageName[] = "Track.html";
+inline constexpr char kPositionFileName[] = "GMaplatlng.txt";
+
+inline constexpr char kDefaultScriptHost[] = "https://ajax.googleapis.com";
+inline constexpr char kDefaultMapsHost[] = "https://maps.googleapis.com";
+
+// Where the page loads its two scripts from. A host is a scheme (http or
+// https), a host name and an optional port, nothing else; any other text falls
+// back to the default. The maps service refuses pages without an API key, so
+// a key, when set, is added to the maps script address (percent-encoded). The
+// key is a secret: it goes into the page and nowhere else.
+struct STrackPageConfig {
+    QString scriptHost = QString::fromLatin1(kDefaultScriptHost); // serves jQuery 1.6.2
+    QString mapsHost = QString::fromLatin1(kDefaultMapsHost);
+    QString mapsKey;
+};
+
+// The page's coordinate array: one "new google.maps.LatLng(lat,lon)" element
+// per entry, joined by ",\n". Entries without a fix repeat the previous fix,
+// leading ones the first fix; empty when no entry has a fix.
+QByteArray TrackCoordinateArray(const STrackPoints& track);
+
+// The whole page text (pure ASCII). updateFrequency is the polling period of
+// the position file in milliseconds.
+QByteArray TrackPageText(const STrackPoints& track, std::uint16_t updateFrequency,
+                         const STrackPageConfig& config = {});
+
+// Replaces the file at path with bytes through a temporary file in the same
+// folder, renamed over it only once every byte is written: a full disk or a
+// crash leaves the old file whole. False when the file could not be written.
+bool WriteWholeFile(const QString& path, const QByteArray& bytes);
+
+// Writes the page to filePath through a temporary file in the same folder that
+// replaces the old page only once complete, so a full disk never leaves half
+// a page. False when it could not be written; an older page then stays.
+bool WriteTrackPageTo(const QString& filePath, const STrackPoints& track, std::uint16_t updateFrequency,
+                      const STrackPageConfig& config = {});
+
+// Writes Track.html into `folder` (the program's private temporary folder)
+// and returns its full path, also when the write failed (the map then shows
+// whatever the browser finds there). An empty folder means there is no safe
+// place to write: nothing is written and the answer is empty.
+QString WriteTrackPage(const QString& folder, const STrackPoints& track, std::uint16_t updateFrequency,
+                       const STrackPageConfig& config = {});
+
+// Replaces GMaplatlng.txt in `folder` with the index in decimal ("%d", no line
+// end). The file is swapped in whole, so the polling page reads the old index
+// or the new one, never a torn one; on failure the old index stays. False when
+// the file could not be written or the folder is empty.
+bool WritePositionFile(const QString& folder, std::int32_t index);
+
+} // namespace wendax

@@ -1,0 +1,50 @@
+// wendax-tool gpx: the valid fixes of telemetry files as a GPX 1.1 track, one
+// segment per file.
+#include "commands.h"
+#include "telemetry_inputs.h"
+
+#include "core/gpx_writer.h"
+
+namespace wendax::tool {
+
+int RunGpx(const QStringList& args)
+{
+    const QString usage = QStringLiteral("usage: wendax-tool gpx OUT.gpx TELEMETRY_FILE...");
+    QStringList files;
+    bool options = true;
+    for (const QString& arg : args) {
+        if (options && arg == u"--") {
+            options = false;
+        } else if (options && arg.startsWith(u'-') && arg.size() > 1) {
+            PrintError(QStringLiteral("unknown option '%1'; %2").arg(arg, usage));
+            return kExitUsage;
+        } else {
+            files.append(arg);
+        }
+    }
+    if (files.size() < 2) {
+        PrintError(usage);
+        return kExitUsage;
+    }
+    const QString out = files.takeFirst();
+    if (IsOneOfInputs(out, files)) {
+        PrintError(QStringLiteral("%1 is one of the telemetry files; not overwriting it").arg(out));
+        return kExitUsage;
+    }
+
+    std::vector<std::unique_ptr<CGPSInfo>> loaded;
+    if (!LoadTelemetryInputs(files, loaded))
+        return kExitInputError;
+    std::vector<const CGPSInfo*> segments;
+    for (const auto& info : loaded)
+        segments.push_back(info.get());
+    // The track is named after the drive's first recording.
+    if (!WriteGpxFile(out, segments, QFileInfo(files.front()).completeBaseName())) {
+        PrintError(QStringLiteral("cannot write %1").arg(out));
+        return kExitInputError;
+    }
+    PrintOut(QFileInfo(out).absoluteFilePath().toStdString() + '\n');
+    return kExitOk;
+}
+
+} // namespace wendax::tool

@@ -1,0 +1,83 @@
+// wendax-tool page: the map page the player shows for a drive, from the drive's
+// telemetry files in order.
+#include "commands.h"
+#include "telemetry_inputs.h"
+
+#include "core/track_merge.h"
+#include "core/track_page.h"
+
+namespace wendax::tool {
+
+namespace {
+
+// The player's own default for UpdateFrequency.
+constexpr std::uint16_t kDefaultPeriod = 1000;
+
+const QString kPageUsage = QStringLiteral("usage: wendax-tool page OUT.html [--period MS] TELEMETRY_FILE...");
+
+// 1 to 65535: the page's setTimeout with 0 would poll without pause.
+bool parsePeriod(const QString& text, std::uint16_t& period)
+{
+    bool ok = false;
+    const uint value = text.toUInt(&ok);
+    if (!ok || value == 0 || value > 0xFFFF)
+        return false;
+    period = std::uint16_t(value);
+    return true;
+}
+
+} // namespace
+
+int RunPage(const QStringList& args)
+{
+    std::uint16_t period = kDefaultPeriod;
+    QStringList files;
+    bool options = true;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (options && arg == u"--") {
+            options = false;
+        } else if (options && (arg == u"--period" || arg.startsWith(u"--period="))) {
+            const bool inline_ = arg.startsWith(u"--period=");
+            if (!inline_ && i + 1 >= args.size()) {
+                PrintError(QStringLiteral("--period needs a value in milliseconds"));
+                return kExitUsage;
+            }
+            const QString value = inline_ ? arg.mid(9) : args[++i];
+            if (!parsePeriod(value, period)) {
+                PrintError(QStringLiteral("--period must be a whole number of milliseconds from 1 to 65535, not '%1'")
+                               .arg(value));
+                return kExitUsage;
+            }
+        } else if (options && arg.startsWith(u'-') && arg.size() > 1) {
+            PrintError(QStringLiteral("unknown option '%1'; %2").arg(arg, kPageUsage));
+            return kExitUsage;
+        } else {
+            files.append(arg);
+        }
+    }
+    if (files.size() < 2) {
+        PrintError(kPageUsage);
+        return kExitUsage;
+    }
+    const QString out = files.takeFirst();
+    if (IsOneOfInputs(out, files)) {
+        PrintError(QStringLiteral("%1 is one of the telemetry files; not overwriting it").arg(out));
+        return kExitUsage;
+    }
+
+    std::vector<std::unique_ptr<CGPSInfo>> loaded;
+    if (!LoadTelemetryInputs(files, loaded))
+        return kExitInputError;
+    STrackPoints track;
+    for (const auto& info : loaded)
+        AppendGpsRecords(track, *info);
+    if (!WriteTrackPageTo(out, track, period)) {
+        PrintError(QStringLiteral("cannot write %1").arg(out));
+        return kExitInputError;
+    }
+    PrintOut(QFileInfo(out).absoluteFilePath().toStdString() + '\n');
+    return kExitOk;
+}
+
+} // namespace wendax::tool

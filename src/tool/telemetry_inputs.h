@@ -1,0 +1,48 @@
+#pragma once
+// Reading the telemetry files named on a command line, shared by the commands
+// that turn a list of recordings into one track (page, gpx).
+
+#include "commands.h"
+
+#include "core/gps_info.h"
+
+#include <QFileInfo>
+#include <memory>
+#include <vector>
+
+namespace wendax::tool {
+
+// Loads each file as the player would: .mov/.mp4 (any case) for the blocks in
+// the container, anything else as NMEA text. On the first file that does not
+// load, prints one line and returns false.
+inline bool LoadTelemetryInputs(const QStringList& paths, std::vector<std::unique_ptr<CGPSInfo>>& loaded)
+{
+    for (const QString& path : paths) {
+        const QString suffix = QFileInfo(path).suffix();
+        const bool container =
+            suffix.compare(u"mov", Qt::CaseInsensitive) == 0 || suffix.compare(u"mp4", Qt::CaseInsensitive) == 0;
+        auto info = std::make_unique<CGPSInfo>();
+        if (!(container ? info->LoadMovFile(path) : info->LoadNmeaFile(path))) {
+            PrintError(QStringLiteral("cannot read telemetry from %1").arg(path));
+            return false;
+        }
+        loaded.push_back(std::move(info));
+    }
+    return true;
+}
+
+// True when output names one of the inputs: a forgotten output argument must
+// not overwrite a recording's telemetry.
+inline bool IsOneOfInputs(const QString& output, const QStringList& inputs)
+{
+    const QString target = QFileInfo(output).canonicalFilePath();
+    if (target.isEmpty())
+        return false; // does not exist yet
+    for (const QString& input : inputs) {
+        if (QFileInfo(input).canonicalFilePath() == target)
+            return true;
+    }
+    return false;
+}
+
+} // namespace wendax::tool

@@ -1,0 +1,216 @@
+// The map page text, its coordinate array and the position file the page polls.
+#include "core/track_page.h"
+
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <limits>
+#include <sys/resource.h>
+
+using namespace wendax;
+
+namespace {
+
+// Coordinates in degrees, stored as the track holds them (millionths).
+STrackPoints trackOf(std::initializer_list<std::pair<double, double>> degrees)
+{
+    STrackPoints track;
+    for (const auto& [lat, lon] : degrees) {
+        track.dbLatitudes.push_back(lat * 1000000.0);
+        track.dbLongitudes.push_back(lon * 1000000.0);
+    }
+    track.nCount = std::int32_t(track.dbLatitudes.size());
+    return track;
+}
+
+STrackPoints exampleTrack() { return trackOf({{0, 0}, {0, 0}, {22.5, 114.1}, {0, 0}, {22.6, 114.2}}); }
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QByteArray goldenPage()
+{
+    return readAll(test::sourceDir() + QStringLiteral("/tests/core/data/track_page_example.html"));
+}
+
+// Caps the size of files this process may write, as a full disk would, for
+// the lifetime of the guard.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit capped = m_saved;
+        capped.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &capped);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+} // namespace
+
+TEST(TrackPage, ExampleTrackGivesTheGoldenPage)
+{
+    const QByteArray golden = goldenPage();
+    ASSERT_GT(golden.size(), 1000);
+    EXPECT_EQ(TrackPageText(exampleTrack(), 1000), golden);
+
+    QTemporaryDir dir;
+    const QString path = WriteTrackPage(dir.path(), exampleTrack(), 1000);
+    EXPECT_EQ(path, QDir(dir.path()).filePath(QStringLiteral("Track.html")));
+    EXPECT_EQ(readAll(path), golden);
+}
+
+TEST(TrackPage, CoordinateArrayFillsRecordsWithoutAFix)
+{
+    const auto el = [](const char* latLon) { return QByteArray("new google.maps.LatLng(") + latLon + ')'; };
+    const QByteArray a = el("22.500000,114.100000");
+    const QByteArray b = el("22.600000,114.200000");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* name;
+        STrackPoints track;
+        QList<QByteArray> elements;
+    } cases[] = {
+        {"example: leading records take the first fix, later ones the previous", exampleTrack(), {a, a, a, a, b}},
+        {"trailing records repeat the last fix", trackOf({{22.5, 114.1}, {0, 0}, {0, 0}}), {a, a, a}},
+        {"no fix at all gives an empty array", trackOf({{0, 0}, {0, 0}}), {}},
+        {"empty track", trackOf({}), {}},
+        {"a record needs both coordinates", trackOf({{22.5, 0}, {0, 114.1}, {22.6, 114.2}}), {b, b, b}},
+        {"south and west", trackOf({{-33.8688, -151.2093}}), {el("-33.868800,-151.209300")}},
+        // 0.0001 millionths lies on the band's edge and so is a position.
+        {"band edge", STrackPoints{{0.0001, 0.00009}, {0.0001, 1e6}, 2}, {el("0.000000,0.000000"), el("0.000000,0.000000")}},
+        {"not a number is no fix", STrackPoints{{nan, 22.5e6}, {114.1e6, 114.1e6}, 2}, {a, a}},
+        {"only nCount entries are read", STrackPoints{{22.5e6, 22.6e6}, {114.1e6, 114.2e6}, 1}, {a}},
+        {"nCount beyond the arrays is clamped", STrackPoints{{22.5e6}, {114.1e6}, 5}, {a}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TrackCoordinateArray(c.track), c.elements.join(",\n"));
+    }
+}
+
+TEST(TrackPage, EmptyTrackStillGivesACompletePage)
+{
+    const QByteArray page = TrackPageText(STrackPoints{}, 1000);
+    EXPECT_TRUE(page.contains("flightPlanCoordinates = [\n\n];\n"));
+    EXPECT_TRUE(page.endsWith("</html>\n"));
+}
+
+TEST(TrackPage, PollingPeriodIsWrittenInDecimal)
+{
+    for (const std::uint16_t period : {std::uint16_t(1), std::uint16_t(250), std::uint16_t(65535)}) {
+        const QByteArray page = TrackPageText(exampleTrack(), period);
+        EXPECT_TRUE(page.contains("setTimeout(\"StartTime()\"," + QByteArray::number(period) + ");\n}\n</script>"));
+    }
+}
+
+TEST(TrackPage, ScriptHostsAndMapsKeyChangeOnlyTheScriptAddresses)
+{
+    const QByteArray golden = goldenPage();
+    const QByteArray jqueryLine = "src=\"https://ajax.googleapis.com/ajax/libs/jquery/1.6.2/jquery.min.js\"";
+    const QByteArray mapsLine = "src=\"https://maps.googleapis.com/maps/api/js?sensor=false\"";
+    const auto pageWith = [](const QString& scriptHost, const QString& mapsHost, const QString& key) {
+        return TrackPageText(exampleTrack(), 1000, STrackPageConfig{scriptHost, mapsHost, key});
+    };
+    const QString defaultScript = QString::fromLatin1(kDefaultScriptHost);
+    const QString defaultMaps = QString::fromLatin1(kDefaultMapsHost);
+
+    QByteArray expected = golden;
+    expected.replace(mapsLine, "src=\"https://maps.googleapis.com/maps/api/js?sensor=false&key=Ab-9_%2B%26%22%20z\"");
+    EXPECT_EQ(pageWith(defaultScript, defaultMaps, QStringLiteral("Ab-9_+&\" z")), expected);
+    // A key of blanks counts as no key.
+    EXPECT_EQ(pageWith(defaultScript, defaultMaps, QStringLiteral("  ")), golden);
+
+    expected = golden;
+    expected.replace(jqueryLine, "src=\"http://127.0.0.1:8080/ajax/libs/jquery/1.6.2/jquery.min.js\"");
+    expected.replace(mapsLine, "src=\"https://maps.example.org/maps/api/js?sensor=false\"");
+    EXPECT_EQ(pageWith(QStringLiteral("http://127.0.0.1:8080/"), QStringLiteral("HTTPS://Maps.Example.org"), {}),
+              expected);
+
+    // Anything but a bare http(s) origin could break out of the attribute or
+    // load scripts from elsewhere: the default is used instead.
+    for (const char* bad : {"", "maps.example.org", "javascript:alert(1)", "file:///tmp", "https://a.org/x",
+                            "https://a.org?q", "https://user@a.org", "https://a.org\"><script>", "https://a.org#f"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(pageWith(QString::fromLatin1(bad), QString::fromLatin1(bad), {}), golden);
+    }
+}
+
+TEST(TrackPage, NewPageReplacesTheOldOne)
+{
+    QTemporaryDir dir;
+    WriteTrackPage(dir.path(), trackOf({{30, 120}, {30.1, 120.1}, {30.2, 120.2}}), 500);
+    const QString path = WriteTrackPage(dir.path(), exampleTrack(), 1000);
+    EXPECT_EQ(readAll(path), goldenPage());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Track.html")});
+}
+
+TEST(TrackPage, FullDiskKeepsTheOldPageWhole)
+{
+    QTemporaryDir dir;
+    const QString path = WriteTrackPage(dir.path(), exampleTrack(), 1000);
+    bool written = true;
+    {
+        const FileSizeLimit limit(200); // far less than a page
+        written = WriteTrackPageTo(path, trackOf({{30, 120}, {30.1, 120.1}}), 1000);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_EQ(readAll(path), goldenPage());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Track.html")});
+}
+
+TEST(TrackPage, NoFolderMeansNothingIsWritten)
+{
+    QTemporaryDir cwd;
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(cwd.path());
+    EXPECT_EQ(WriteTrackPage(QString(), exampleTrack(), 1000), QString());
+    EXPECT_FALSE(WritePositionFile(QString(), 3));
+    QDir::setCurrent(old);
+    EXPECT_TRUE(QDir(cwd.path()).isEmpty());
+}
+
+TEST(PositionFile, HoldsTheIndexAsBareDecimalText)
+{
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("GMaplatlng.txt"));
+    const struct {
+        std::int32_t index;
+        QByteArray text;
+    } cases[] = {{12345, "12345"}, {0, "0"}, {65, "65"}, {-1, "-1"}, {2147483647, "2147483647"}};
+    for (const auto& c : cases) { // each shorter or longer than the one before
+        EXPECT_TRUE(WritePositionFile(dir.path(), c.index));
+        EXPECT_EQ(readAll(path), c.text);
+    }
+}
+
+TEST(PositionFile, FailedWriteKeepsThePreviousIndex)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(WritePositionFile(dir.path(), 5));
+    bool written = true;
+    {
+        const FileSizeLimit limit(1);
+        written = WritePositionFile(dir.path(), 65);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_EQ(readAll(QDir(dir.path()).filePath(QStringLiteral("GMaplatlng.txt"))), "5");
+    EXPECT_FALSE(WritePositionFile(dir.path() + QStringLiteral("/missing"), 6));
+}
