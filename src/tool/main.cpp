@@ -38,6 +38,18 @@ Commands:
                    G-sensor values in thousandths of g.
   id FILE          Prints the recording identifier of FILE: 32 hexadecimal
                    digits, the identifier the player stores in snapshots.
+  page OUT.html [--period MS] FILE...
+                   Writes the map page the player shows for a drive: the GPS
+                   records of the telemetry FILEs (read as for telemetry), in
+                   order, as one track. The page moves its marker to the
+                   record whose index GMaplatlng.txt beside it holds, checking
+                   every MS milliseconds (1 to 65535, default 1000). Prints
+                   the page's path.
+  gpx OUT.gpx FILE...
+                   Writes the valid fixes (status A) of the telemetry FILEs
+                   as a GPX 1.1 track, one segment per FILE, each point with
+                   its UTC time and speed (km/h in desc, m/s in gpxtpx:speed).
+                   Prints the file's path.
   help, --help     Prints this text.
 
 Exit status: 0 success, 1 an input could not be read, 2 a usage error.
@@ -63,6 +75,8 @@ int main(int argc, char** argv)
     static const std::map<QString, int (*)(const QStringList&)> commands = {
         {QStringLiteral("telemetry"), RunTelemetry},
         {QStringLiteral("id"), RunId},
+        {QStringLiteral("page"), RunPage},
+        {QStringLiteral("gpx"), RunGpx},
     };
     const auto it = commands.find(command);
     if (it == commands.end()) {
