@@ -1,0 +1,212 @@
+#include "core/snapshot_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cmath>
+#include <limits>
+
+namespace wendax {
+
+BoundedText<260> g_szLastSnapshot;
+
+namespace {
+
+void putLe16(QByteArray& b, std::uint16_t v)
+{
+    b.append(char(v & 0xFF));
+    b.append(char(v >> 8));
+}
+
+void putLe32(QByteArray& b, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.append(char((v >> (8 * i)) & 0xFF));
+}
+
+std::uint32_t le32(const QByteArray& b, int at)
+{
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | std::uint8_t(b[at + i]);
+    return v;
+}
+
+std::uint16_t le16(const QByteArray& b, int at) { return std::uint16_t(std::uint8_t(b[at]) | std::uint8_t(b[at + 1]) << 8); }
+
+// Truncation toward zero into an unsigned numerator; what does not fit is 0.
+std::uint32_t truncNumerator(double v)
+{
+    if (!std::isfinite(v) || v <= 0 || v >= 4294967296.0)
+        return 0;
+    return static_cast<std::uint32_t>(v);
+}
+
+// One directory entry: tag, type, count and the 4-byte value field.
+void putEntry(QByteArray& b, std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint32_t value)
+{
+    putLe16(b, tag);
+    putLe16(b, type);
+    putLe32(b, count);
+    putLe32(b, value);
+}
+
+} // namespace
+
+bool WriteBmpFile(const QString& path, const QByteArray& packedDib)
+{
+    if (packedDib.size() < 40)
+        return false;
+    const std::uint32_t headerSize = le32(packedDib, 0);
+    const std::uint16_t bitCount = le16(packedDib, 14);
+    const std::uint32_t imageSize = le32(packedDib, 20);
+    const std::uint32_t coloursUsed = le32(packedDib, 32);
+    if (headerSize < 40 || bitCount > 32)
+        return false;
+    const std::uint64_t dibBytes = std::uint64_t(headerSize) + imageSize + std::uint64_t(coloursUsed) * 4;
+    if (dibBytes > std::uint64_t(packedDib.size()) || dibBytes + 14 > std::numeric_limits<std::uint32_t>::max())
+        return false;
+    const std::uint64_t paletteEntries = (coloursUsed != 0 || bitCount > 8) ? coloursUsed : (1u << bitCount);
+
+    QByteArray header;
+    header.append("BM", 2);
+    putLe32(header, std::uint32_t(14 + dibBytes));
+    putLe16(header, 0);
+    putLe16(header, 0);
+    putLe32(header, std::uint32_t(14 + headerSize + 4 * paletteEntries));
+
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(header) == header.size() && f.write(packedDib.constData(), qint64(dibBytes)) == qint64(dibBytes);
+}
+
+// Layout (little-endian TIFF, offsets from the "I" of "II"):
+//   FF E1 00 88 "Exif\0\0" | II 2A00 08000000 | IFD0: 1 entry, 8825 LONG 1 -> 26 | next 0
+//   GPS IFD at 26: 4 entries (1 ref, 2 lat @80, 3 ref, 4 lon @104) | next 0 | 6 rationals
+QByteArray BuildGpsExifBlock(const S_GPSINFO* gps)
+{
+    const bool valid = gps && gps->cStatus == 'A';
+    QByteArray b;
+    b.reserve(kGpsExifBlockSize);
+    b.append("\xFF\xE1\x00\x88", 4);
+    b.append("Exif\0\0", 6);
+    b.append("II", 2);
+    putLe16(b, 42);
+    putLe32(b, 8);
+    putLe16(b, 1);
+    putEntry(b, 0x8825, 4, 1, 26);
+    putLe32(b, 0);
+    putLe16(b, 4);
+    putEntry(b, 1, 2, 2, valid ? std::uint8_t(gps->cNS) : 0);
+    putEntry(b, 2, 5, 3, 80);
+    putEntry(b, 3, 2, 2, valid ? std::uint8_t(gps->cEW) : 0);
+    putEntry(b, 4, 5, 3, 104);
+    putLe32(b, 0);
+    const double zero = 0;
+    const double* parts[6] = {&zero, &zero, &zero, &zero, &zero, &zero};
+    double latSec = 0, lonSec = 0;
+    if (valid) {
+        latSec = gps->dbLatSec * 10000;
+        lonSec = gps->dbLonSec * 10000;
+        parts[0] = &gps->dbLatDeg;
+        parts[1] = &gps->dbLatMin;
+        parts[2] = &latSec;
+        parts[3] = &gps->dbLonDeg;
+        parts[4] = &gps->dbLonMin;
+        parts[5] = &lonSec;
+    }
+    const std::uint32_t denominators[6] = {1, 1, 10000, 1, 1, 10000};
+    for (int i = 0; i < 6; ++i) {
+        putLe32(b, truncNumerator(*parts[i]));
+        putLe32(b, denominators[i]);
+    }
+    Q_ASSERT(b.size() == kGpsExifBlockSize);
+    return b;
+}
+
+bool InsertGpsExif(const QString& path, const S_GPSINFO* gps)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray data = in.readAll();
+    in.close();
+    // Fewer bytes than the JFIF start cannot be a picture of the encoder;
+    // leave it alone rather than write a block into nothing.
+    if (data.size() < kGpsExifInsertOffset)
+        return false;
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    out.write(data.constData(), kGpsExifInsertOffset);
+    out.write(BuildGpsExifBlock(gps));
+    out.write(data.constData() + kGpsExifInsertOffset, data.size() - kGpsExifInsertOffset);
+    return out.commit();
+}
+
+QByteArray IdentifierProperty(const QString& identifier)
+{
+    QByteArray b;
+    b.reserve((identifier.size() + 1) * 2);
+    for (QChar c : identifier)
+        putLe16(b, c.unicode());
+    putLe16(b, 0);
+    return b;
+}
+
+QString JpegPathForBmp(const QString& bmpPath) { return bmpPath.left(bmpPath.size() - 3) + QStringLiteral("jpg"); }
+
+QString MetadataJpegPath(const QString& jpegPath)
+{
+    return jpegPath.left(jpegPath.size() - 4) + QStringLiteral("_metadata.jpg");
+}
+
+QString SnapshotFolder(const QString& videoPath, const QString& snapShotPath)
+{
+    if (!QDir::isRelativePath(snapShotPath))
+        return snapShotPath;
+    const QString path = QDir::fromNativeSeparators(videoPath);
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash >= 0 ? path.left(slash) : QString();
+    return folder + QLatin1Char('/') + snapShotPath;
+}
+
+QString SnapshotFileName(const QString& videoPath, double positionSeconds)
+{
+    const QString path = QDir::fromNativeSeparators(videoPath);
+    QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name.truncate(dot);
+    const double ms = positionSeconds * 1000;
+    const long long whole = (std::isfinite(ms) && ms > 0) ? static_cast<long long>(std::min(ms, 9.0e18)) : 0;
+    return name + QString::asprintf("_%08lld.jpg", whole);
+}
+
+QString StoreSnapshot(const QString& jpegPath, const QString& videoPath, const QString& snapShotPath,
+                      double positionSeconds)
+{
+    if (!QFileInfo::exists(jpegPath))
+        return {};
+    const QString folder = SnapshotFolder(videoPath, snapShotPath);
+    QDir().mkdir(folder);
+    const QString target = QDir(folder).filePath(SnapshotFileName(videoPath, positionSeconds));
+    const QString stem = target.left(target.size() - 4);
+    // QFile::rename never replaces an existing file, so a name taken between
+    // the check and the move only sends us on to the next number.
+    for (int n = 1; n < 100000; ++n) {
+        const QString candidate = n == 1 ? target : stem + QStringLiteral("(%1).jpg").arg(n);
+        if (QFileInfo::exists(candidate))
+            continue;
+        if (QFile::rename(jpegPath, candidate))
+            return candidate;
+        if (!QFileInfo::exists(candidate))
+            return {}; // the move itself failed
+    }
+    return {};
+}
+
+} // namespace wendax

@@ -1,0 +1,64 @@
+#pragma once
+// The files of a snapshot: the grabbed frame as a BMP file, the GPS block
+// inserted into the JPEG, the identifier property, and the final name and
+// place of the picture beside its recording.
+
+#include "core/bounded_text.h"
+#include "core/gps_info.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+namespace wendax {
+
+// Path of the snapshot being finished, handed from one capture step to the next.
+extern BoundedText<260> g_szLastSnapshot;
+
+// Name of the grabbed frame in the temporary folder.
+inline constexpr char kSnapshotBmpName[] = "bmptest.bmp";
+
+// Size of the GPS APP1 block and the place it goes in the encoder's JPEG
+// (after the start-of-image marker and the 18-byte JFIF segment).
+inline constexpr int kGpsExifBlockSize = 138;
+inline constexpr int kGpsExifInsertOffset = 20;
+
+// Writes a BMP file: the 14-byte file header, then the packed bitmap (info
+// header, colour table, pixels) as the renderer gives it. Replaces an old
+// file. False when the packed bitmap is shorter than its header says or the
+// file cannot be written.
+bool WriteBmpFile(const QString& path, const QByteArray& packedDib);
+
+// The GPS APP1 block for one fix; a null record or one whose status is not
+// 'A' gives zero hemispheres and zero numerators.
+QByteArray BuildGpsExifBlock(const S_GPSINFO* gps);
+
+// Inserts the GPS block after the first 20 bytes of the JPEG at `path`.
+// The file is replaced atomically; false when it cannot be read, is shorter
+// than 20 bytes or cannot be written.
+bool InsertGpsExif(const QString& path, const S_GPSINFO* gps);
+
+// The identifier as the EXIF user comment carries it: UTF-16LE text and a
+// zero character, without a character-code prefix.
+QByteArray IdentifierProperty(const QString& identifier);
+
+// "x.bmp" -> "x.jpg" (the last three characters replaced).
+QString JpegPathForBmp(const QString& bmpPath);
+// "x.jpg" -> "x_metadata.jpg" (the last four characters replaced).
+QString MetadataJpegPath(const QString& jpegPath);
+
+// The snapshot folder of a recording: the setting below the recording's
+// folder when it is relative, else the setting itself.
+QString SnapshotFolder(const QString& videoPath, const QString& snapShotPath);
+// N + "_%08d.jpg" with the position in whole milliseconds.
+QString SnapshotFileName(const QString& videoPath, double positionSeconds);
+
+// Moves the finished JPEG to its place: the snapshot folder (created, one
+// level) and the snapshot name, with "(2)", "(3)", ... before ".jpg" when a
+// file of that name exists. Never replaces a file. Returns the final path, or
+// an empty string when nothing was moved.
+QString StoreSnapshot(const QString& jpegPath, const QString& videoPath, const QString& snapShotPath,
+                      double positionSeconds);
+
+} // namespace wendax

@@ -1,0 +1,26 @@
+#include "engine/engine_messages.h"
+
+#include "engine/gst_support.h"
+
+namespace wendax {
+
+namespace {
+EngineMessageHook& hook()
+{
+    static EngineMessageHook h;
+    return h;
+}
+} // namespace
+
+void SetEngineMessageHook(EngineMessageHook h) { hook() = std::move(h); }
+
+void ShowEngineError(WId owner, const QString& text)
+{
+    const QString caption = QStringLiteral("Error");
+    if (hook())
+        hook()(owner, text, caption);
+    else
+        qCWarning(lcEngine).noquote() << caption << ":" << text;
+}
+
+} // namespace wendax

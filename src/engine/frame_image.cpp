@@ -1,0 +1,92 @@
+#include "engine/frame_image.h"
+
+#include <gst/video/video.h>
+
+#include <cstring>
+
+namespace wendax {
+
+namespace {
+
+void putLe16(QByteArray& b, quint16 v)
+{
+    b.append(char(v & 0xFF));
+    b.append(char(v >> 8));
+}
+
+void putLe32(QByteArray& b, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.append(char((v >> (8 * i)) & 0xFF));
+}
+
+} // namespace
+
+QImage ImageFromSample(GstSample* sample)
+{
+    if (!sample)
+        return {};
+    GstCaps* caps = gst_sample_get_caps(sample);
+    GstVideoInfo info;
+    if (!caps || !gst_video_info_from_caps(&info, caps))
+        return {};
+    GstSample* converted = nullptr;
+    if (GST_VIDEO_INFO_FORMAT(&info) != GST_VIDEO_FORMAT_BGRx) {
+        GstCaps* want = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "width", G_TYPE_INT,
+                                            GST_VIDEO_INFO_WIDTH(&info), "height", G_TYPE_INT,
+                                            GST_VIDEO_INFO_HEIGHT(&info), nullptr);
+        GError* error = nullptr;
+        converted = gst_video_convert_sample(sample, want, 5 * GST_SECOND, &error);
+        gst_caps_unref(want);
+        g_clear_error(&error);
+        if (!converted)
+            return {};
+        sample = converted;
+        if (!gst_video_info_from_caps(&info, gst_sample_get_caps(sample))) {
+            gst_sample_unref(converted);
+            return {};
+        }
+    }
+    QImage image;
+    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    GstVideoFrame frame;
+    if (buffer && gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ)) {
+        const int w = GST_VIDEO_FRAME_WIDTH(&frame);
+        const int h = GST_VIDEO_FRAME_HEIGHT(&frame);
+        const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
+        const auto* data = static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
+        image = QImage(data, w, h, stride, QImage::Format_RGB32).copy();
+        gst_video_frame_unmap(&frame);
+    }
+    if (converted)
+        gst_sample_unref(converted);
+    return image;
+}
+
+QByteArray PackedDibFromImage(const QImage& source)
+{
+    if (source.isNull())
+        return {};
+    const QImage image = source.convertToFormat(QImage::Format_RGB32);
+    const int w = image.width();
+    const int h = image.height();
+    const quint32 rowBytes = quint32(w) * 4;
+    QByteArray dib;
+    dib.reserve(40 + int(rowBytes) * h);
+    putLe32(dib, 40);       // header size
+    putLe32(dib, quint32(w));
+    putLe32(dib, quint32(h)); // positive: rows bottom-up
+    putLe16(dib, 1);        // planes
+    putLe16(dib, 32);       // bits per pixel
+    putLe32(dib, 0);        // uncompressed
+    putLe32(dib, rowBytes * quint32(h));
+    putLe32(dib, 0);        // resolution: not given
+    putLe32(dib, 0);
+    putLe32(dib, 0);        // colours used
+    putLe32(dib, 0);        // colours important
+    for (int y = h - 1; y >= 0; --y)
+        dib.append(reinterpret_cast<const char*>(image.constScanLine(y)), int(rowBytes));
+    return dib;
+}
+
+} // namespace wendax

@@ -1,0 +1,81 @@
+// The engine's two JPEG steps of a snapshot: encoding the grabbed bitmap and
+// the copy that carries the recording's identifier.
+#include "core/snapshot_files.h"
+#include "engine/video_engine.h"
+
+#include <QFile>
+#include <QImage>
+
+#include <exiv2/exiv2.hpp>
+
+#include <mutex>
+
+namespace wendax {
+
+namespace {
+
+void exivLog(int level, const char* message)
+{
+    if (level >= Exiv2::LogMsg::warn)
+        qCDebug(lcEngine) << "exiv2:" << message;
+}
+
+void initExiv2()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Exiv2::XmpParser::initialize();
+        Exiv2::LogMsg::setHandler(&exivLog);
+    });
+}
+
+} // namespace
+
+void cVideo::SaveBmpAsJpeg(QString& path)
+{
+    const QString jpg = JpegPathForBmp(path);
+    QFile::remove(jpg);
+    const QImage image(path, "BMP");
+    // The encoder's default quality, as the platform's own encoder uses.
+    if (image.isNull() || !image.save(jpg, "JPEG")) {
+        qCInfo(lcEngine) << "saved failed.";
+        QFile::remove(jpg);
+    }
+    QFile::remove(path);
+    path = jpg;
+}
+
+void cVideo::WriteMetadataJpeg(QString& path)
+{
+    initExiv2();
+    const QString out = MetadataJpegPath(path);
+    QFile::remove(out);
+    bool ok = QFile::copy(path, out);
+    if (ok) {
+        try {
+            Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(QFile::encodeName(out).toStdString());
+            image->readMetadata();
+            Exiv2::ExifData exif = image->exifData();
+            const QByteArray comment = IdentifierProperty(szMetadata);
+            // Raw UNDEFINED bytes: the scanner reads the text without a
+            // character-code prefix.
+            Exiv2::DataValue value(reinterpret_cast<const Exiv2::byte*>(comment.constData()), long(comment.size()),
+                                   Exiv2::invalidByteOrder, Exiv2::undefined);
+            const Exiv2::ExifKey key("Exif.Photo.UserComment");
+            auto it = exif.findKey(key);
+            if (it != exif.end())
+                exif.erase(it);
+            exif.add(key, &value);
+            image->setExifData(exif);
+            image->writeMetadata();
+        } catch (const Exiv2::AnyError& e) {
+            qCWarning(lcEngine) << "identifier not written:" << e.what();
+            ok = false;
+        }
+    }
+    if (!ok)
+        QFile::remove(out);
+    path = out;
+}
+
+} // namespace wendax

@@ -1,0 +1,562 @@
+#include "engine/video_engine.h"
+
+#include "engine/engine_messages.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QUrl>
+
+#include <cmath>
+#include <map>
+#include <mutex>
+
+#include <unistd.h>
+
+namespace wendax {
+
+std::uint32_t dwRotRegister = 0;
+
+namespace {
+
+// Long enough for a slow machine to preroll a large file, short enough that
+// a stuck pipeline does not hang the program.
+constexpr GstClockTime kPrerollTimeout = 20 * GST_SECOND;
+constexpr GstClockTime kSeekTimeout = 10 * GST_SECOND;
+
+struct RotTable {
+    std::mutex mutex;
+    std::map<std::uint32_t, QString> entries;
+    std::uint32_t next = 1;
+};
+
+RotTable& rot()
+{
+    static RotTable t;
+    return t;
+}
+
+void dumpGraph(GstElement* pipeline, const QString& name)
+{
+    if (!pipeline || !GST_IS_BIN(pipeline) || qEnvironmentVariableIsEmpty("GST_DEBUG_DUMP_DOT_DIR"))
+        return;
+    GST_DEBUG_BIN_TO_DOT_FILE(GST_BIN(pipeline), GST_DEBUG_GRAPH_SHOW_ALL, name.toUtf8().constData());
+}
+
+} // namespace
+
+HRESULT AddGraphToRot(GstElement* graph, std::uint32_t* number)
+{
+    if (!graph || !number)
+        return kE_POINTER;
+    const QString name = QString::asprintf("FilterGraph %08x pid %08x", unsigned(reinterpret_cast<quintptr>(graph)),
+                                           unsigned(::getpid()))
+                             .left(128);
+    {
+        RotTable& t = rot();
+        std::lock_guard lock(t.mutex);
+        if (t.next == 0)
+            t.next = 1;
+        *number = t.next++;
+        t.entries[*number] = name;
+    }
+    dumpGraph(graph, name);
+    return kS_OK;
+}
+
+void RemoveGraphFromRot(std::uint32_t number)
+{
+    RotTable& t = rot();
+    std::lock_guard lock(t.mutex);
+    t.entries.erase(number);
+}
+
+QStringList RegisteredGraphNames()
+{
+    RotTable& t = rot();
+    std::lock_guard lock(t.mutex);
+    QStringList names;
+    for (const auto& [number, name] : t.entries)
+        names.append(name);
+    return names;
+}
+
+cVideo::cVideo() : m_elements(SEngineElements::Defaults())
+{
+    EnsureGstInitialized();
+    if (QCoreApplication::instance())
+        m_programFolder = QCoreApplication::applicationDirPath();
+}
+
+cVideo::~cVideo()
+{
+    // Close through the base: a variant's part is already gone here.
+    cVideo::Close();
+}
+
+bool cVideo::PrepareManual(WId window)
+{
+    Close();
+    hNotifyWnd = window;
+    pGraph = ElementRef(gst_pipeline_new(nullptr));
+    if (!pGraph)
+        return false;
+    m_automatic = false;
+    m_rate = 1.0;
+    GstElement* audio = MakeAudioOutputBin(nullptr, &pBasicAudio);
+    if (audio) {
+        pAudioRenderer = std::make_unique<CRendererFilter>(audio, false);
+        pAudioRenderer->AddTo(GST_BIN(pGraph.get()), QStringLiteral("Audio Renderer"));
+    }
+    pMediaEvent = GstRef<GstBus>(gst_element_get_bus(pGraph.get()));
+    return true;
+}
+
+bool cVideo::PrepareAuto(WId window)
+{
+    Close();
+    hNotifyWnd = window;
+    pGraph = ElementRef(gst_element_factory_make("playbin", nullptr));
+    if (!pGraph)
+        return false;
+    m_automatic = true;
+    m_rate = 1.0;
+    pMediaEvent = GstRef<GstBus>(gst_element_get_bus(pGraph.get()));
+    return true;
+}
+
+bool cVideo::OpenManual(const QString&, WId window, const QRect&) { return PrepareManual(window); }
+
+bool cVideo::OpenAuto(const QString&, WId window, const QRect&) { return PrepareAuto(window); }
+
+bool cVideo::SetupRenderer(const QString& name)
+{
+    if (!pGraph)
+        return false;
+    GstElement* sink = CreateVideoSink();
+    if (!sink)
+        return false;
+    GstElement* bin = MakeVideoRendererBin(name.toUtf8().constData(), sink);
+    if (!bin)
+        return false;
+    pVideoRenderer = std::make_unique<CRendererFilter>(bin, true);
+    if (m_automatic) {
+        g_object_set(pGraph.get(), "video-sink", bin, nullptr);
+        return true;
+    }
+    return pVideoRenderer->AddTo(GST_BIN(pGraph.get()), name);
+}
+
+bool cVideo::OpenVariant(bool manual, const QString& path, WId window, const QRect& rect, const QString& rendererName)
+{
+    if (!(manual ? PrepareManual(window) : PrepareAuto(window)))
+        return false;
+    bool ok = SetupRenderer(rendererName);
+    if (ok) {
+        SetVideoRect(rect);
+        if (manual) {
+            const HRESULT r = BuildGraph(path);
+            qCDebug(lcEngine) << "manual build of" << path << "gives" << Qt::hex << r;
+            ok = Succeeded(r) && Preroll();
+        } else {
+            ok = RenderFile(path);
+        }
+    }
+    if (!ok)
+        Close();
+    return ok;
+}
+
+bool cVideo::RenderFile(const QString& path)
+{
+    if (!pGraph || !QFileInfo::exists(path))
+        return false;
+    GstElement* audio = MakeAudioOutputBin("Audio Renderer", &pBasicAudio);
+    if (audio)
+        g_object_set(pGraph.get(), "audio-sink", audio, nullptr);
+    // Video and sound only: no subtitles, no volume of playbin's own (ours
+    // sits in the sound output).
+    g_object_set(pGraph.get(), "flags", 0x3, nullptr);
+    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
+    g_object_set(pGraph.get(), "uri", uri.constData(), nullptr);
+    return Preroll();
+}
+
+bool cVideo::Preroll()
+{
+    if (!pGraph)
+        return false;
+    PruneUnconnected();
+    GstStateChangeReturn ret = gst_element_set_state(pGraph.get(), GST_STATE_PAUSED);
+    if (ret != GST_STATE_CHANGE_FAILURE)
+        ret = gst_element_get_state(pGraph.get(), nullptr, nullptr, kPrerollTimeout);
+    DrainBus();
+    if (ret == GST_STATE_CHANGE_SUCCESS || ret == GST_STATE_CHANGE_NO_PREROLL) {
+        dumpGraph(pGraph.get(), DumpName());
+        return true;
+    }
+    qCWarning(lcEngine) << "pipeline did not preroll" << (ret == GST_STATE_CHANGE_ASYNC ? "in time" : "");
+    dumpGraph(pGraph.get(), DumpName() + QStringLiteral(" failed"));
+    return false;
+}
+
+QString cVideo::DumpName() const
+{
+    return QString::asprintf("FilterGraph %08x pid %08x", unsigned(reinterpret_cast<quintptr>(pGraph.get())),
+                             unsigned(::getpid()));
+}
+
+void cVideo::DrainBus()
+{
+    if (!pMediaEvent)
+        return;
+    while (GstMessage* msg = gst_bus_pop(pMediaEvent.get())) {
+        switch (GST_MESSAGE_TYPE(msg)) {
+        case GST_MESSAGE_ERROR: {
+            GError* err = nullptr;
+            gchar* dbg = nullptr;
+            gst_message_parse_error(msg, &err, &dbg);
+            qCWarning(lcEngine) << "pipeline error from" << GST_OBJECT_NAME(GST_MESSAGE_SRC(msg)) << ":"
+                                << (err ? err->message : "") << (dbg ? dbg : "");
+            g_clear_error(&err);
+            g_free(dbg);
+            dumpGraph(pGraph.get(), DumpName() + QStringLiteral(" error"));
+            break;
+        }
+        case GST_MESSAGE_WARNING: {
+            GError* err = nullptr;
+            gst_message_parse_warning(msg, &err, nullptr);
+            qCDebug(lcEngine) << "pipeline warning:" << (err ? err->message : "");
+            g_clear_error(&err);
+            break;
+        }
+        default:
+            break;
+        }
+        gst_message_unref(msg);
+    }
+}
+
+void cVideo::PruneUnconnected()
+{
+    if (m_automatic)
+        return;
+    // An element with nothing at its input takes no part; a sink among them
+    // would keep the pipeline from prerolling.
+    for (CFilter* f : std::initializer_list<CFilter*>{pVideoDecoder.get(), pAudioDecoder.get(), pAudioRenderer.get(),
+                                                      pVideoRenderer.get()})
+        if (f && f->inGraph() && !f->inputConnected())
+            f->RemoveFromGraph();
+}
+
+void cVideo::Close()
+{
+    if (pGraph) {
+        gst_element_set_state(pGraph.get(), GST_STATE_NULL);
+        DrainBus();
+    }
+    // The filters leave the pipeline before it goes.
+    pSplitter = nullptr;
+    pSource.reset();
+    pLavSplitter.reset();
+    pHaaliSplitter.reset();
+    pVideoDecoder.reset();
+    pAudioDecoder.reset();
+    if (pMediaEvent)
+        gst_bus_set_flushing(pMediaEvent.get(), TRUE);
+    pMediaEvent.reset();
+    pBasicAudio = nullptr;
+    pVideoRenderer.reset();
+    pAudioRenderer.reset();
+    pGraph.reset();
+    m_automatic = false;
+    m_rate = 1.0;
+}
+
+void cVideo::SetVideoRect(const QRect&) {}
+
+void cVideo::GetVideoSize(int&, int&) {}
+
+bool cVideo::GrabFrame(const QString&) { return false; }
+
+void cVideo::Repaint(QPainter*) {}
+
+void cVideo::SetAudioFocus() {}
+
+bool cVideo::IsOpen() const { return pGraph && pMediaEvent; }
+
+HRESULT cVideo::Play()
+{
+    if (!pGraph)
+        return kS_OK;
+    DrainBus();
+    return gst_element_set_state(pGraph.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE ? kE_FAIL : kS_OK;
+}
+
+void cVideo::Pause()
+{
+    if (!pGraph)
+        return;
+    DrainBus();
+    gst_element_set_state(pGraph.get(), GST_STATE_PAUSED);
+    gst_element_get_state(pGraph.get(), nullptr, nullptr, kSeekTimeout);
+}
+
+void cVideo::GetDuration(double& seconds)
+{
+    seconds = 0;
+    if (!pGraph)
+        return;
+    DrainBus();
+    gint64 d = 0;
+    if (gst_element_query_duration(pGraph.get(), GST_FORMAT_TIME, &d) && d > 0)
+        seconds = double(d) / GST_SECOND;
+    else if (pSource)
+        seconds = pSource->media().duration;
+}
+
+void cVideo::GetPosition(double& seconds)
+{
+    seconds = 0;
+    if (!pGraph)
+        return;
+    DrainBus();
+    gint64 p = 0;
+    if (gst_element_query_position(pGraph.get(), GST_FORMAT_TIME, &p) && p > 0)
+        seconds = double(p) / GST_SECOND;
+}
+
+void cVideo::SetPosition(double seconds)
+{
+    if (!pGraph || !std::isfinite(seconds))
+        return;
+    DrainBus();
+    const auto t = static_cast<gint64>(std::max(0.0, seconds) * GST_SECOND);
+    if (gst_element_seek(pGraph.get(), m_rate, GST_FORMAT_TIME,
+                         GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET, t,
+                         GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE)) {
+        // A flushing seek prerolls again; wait for it so that the frame on
+        // screen and the position belong to the new place.
+        gst_element_get_state(pGraph.get(), nullptr, nullptr, kSeekTimeout);
+    }
+    DrainBus();
+}
+
+void cVideo::SetVolume(long volume)
+{
+    if (!pBasicAudio)
+        return;
+    const long v = std::clamp(volume, -10000L, 0L);
+    const double linear = v <= -10000 ? 0.0 : std::pow(10.0, double(v) / 2000.0);
+    g_object_set(pBasicAudio, "volume", linear, nullptr);
+}
+
+double cVideo::GetRate() { return pGraph ? m_rate : 0.0; }
+
+bool cVideo::SetRate(double rate)
+{
+    if (!pGraph || !(rate > 0) || !std::isfinite(rate))
+        return false;
+    DrainBus();
+    gint64 p = 0;
+    if (!gst_element_query_position(pGraph.get(), GST_FORMAT_TIME, &p) || p < 0)
+        p = 0;
+    if (!gst_element_seek(pGraph.get(), rate, GST_FORMAT_TIME,
+                          GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET, p,
+                          GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE))
+        return false;
+    gst_element_get_state(pGraph.get(), nullptr, nullptr, kSeekTimeout);
+    m_rate = rate;
+    return true;
+}
+
+bool cVideo::SetMetadataText(const QString& text)
+{
+    szMetadata = text.left(32);
+    return szMetadata.size() == 32;
+}
+
+QStringList cVideo::GraphElementNames() const
+{
+    QStringList names;
+    if (!pGraph || !GST_IS_BIN(pGraph.get()))
+        return names;
+    GstIterator* it = gst_bin_iterate_elements(GST_BIN(pGraph.get()));
+    GValue v = G_VALUE_INIT;
+    while (gst_iterator_next(it, &v) == GST_ITERATOR_OK) {
+        names.prepend(QString::fromUtf8(GST_OBJECT_NAME(g_value_get_object(&v))));
+        g_value_reset(&v);
+    }
+    g_value_unset(&v);
+    gst_iterator_free(it);
+    return names;
+}
+
+bool cVideo::HasLoadedModules() const
+{
+    return hFfdshowModule.loaded() || hLavModule.loaded() || hSplitterModule.loaded();
+}
+
+void cVideo::LoadModule(const QString& relativeFolder, FilterModule& module)
+{
+    if (module.loaded() || m_programFolder.isEmpty())
+        return;
+    const QDir dir(QDir(m_programFolder).filePath(relativeFolder));
+    const QStringList files =
+        dir.entryList({QStringLiteral("*.so"), QStringLiteral("*.dll"), QStringLiteral("*.dylib")}, QDir::Files, QDir::Name);
+    for (const QString& file : files) {
+        GError* error = nullptr;
+        GstPlugin* plugin = gst_plugin_load_file(QFile::encodeName(dir.filePath(file)).constData(), &error);
+        if (plugin)
+            module.plugins.emplace_back(plugin);
+        else
+            qCDebug(lcEngine) << "plugin" << file << "not loaded:" << (error ? error->message : "");
+        g_clear_error(&error);
+    }
+}
+
+HRESULT cVideo::ConnectFilters(CFilter* from, CFilter* to, const QString& pinName)
+{
+    if (!from || !to)
+        return kE_POINTER;
+    const std::vector<SPinInfo> outs = from->Pins();
+    const SPinInfo* out = nullptr;
+    if (!pinName.isEmpty())
+        for (const SPinInfo& p : outs)
+            if (p.name == pinName) {
+                out = &p;
+                break;
+            }
+    if (!out)
+        for (const SPinInfo& p : outs)
+            if (p.output && (pinName.isEmpty() || p.name.compare(pinName, Qt::CaseInsensitive) == 0)) {
+                out = &p;
+                break;
+            }
+    if (!out)
+        return kE_FAIL;
+    const std::vector<SPinInfo> ins = to->Pins();
+    const SPinInfo* in = nullptr;
+    for (const SPinInfo& p : ins)
+        if (!p.output) {
+            in = &p;
+            break;
+        }
+    if (!in)
+        return kE_FAIL;
+    return ConnectDirect(*from, *out, *to, *in);
+}
+
+HRESULT cVideo::ConnectDirect(CFilter& from, const SPinInfo& out, CFilter& to, const SPinInfo& in)
+{
+    if (!out.output || in.output)
+        return kE_FAIL;
+    if (!from.inGraph() || !to.inGraph())
+        return kVFW_E_NOT_IN_GRAPH;
+    if (from.outputConnected(out.name) || to.inputConnected())
+        return kVFW_E_ALREADY_CONNECTED;
+    if (!out.caps || !in.caps || !gst_caps_can_intersect(out.caps.get(), in.caps.get()))
+        return kVFW_E_NO_ACCEPTABLE_TYPES;
+    const HRESULT r = from.ConnectTo(out, to);
+    qCDebug(lcEngine) << from.graphName() << out.name << "->" << to.graphName() << Qt::hex << r;
+    return r;
+}
+
+HRESULT cVideo::BuildGraph(const QString& path)
+{
+    HRESULT r = kE_FAIL;
+    if (!pGraph || m_automatic)
+        return r;
+    GstBin* graph = GST_BIN(pGraph.get());
+    pSource = CSourceFilter::Create(m_elements);
+    if (!pSource)
+        return kREGDB_E_CLASSNOTREG;
+
+    LoadModule(QStringLiteral("codec/LAV"), hLavModule);
+    LoadModule(QStringLiteral("codec"), hFfdshowModule);
+    LoadModule(QStringLiteral("codec/MatroskaSplitter"), hSplitterModule);
+
+    pVideoDecoder = CDecoderFilter::Create(m_elements.videoDecoder, m_decoderSettings, true);
+    if (!pVideoDecoder) {
+        r = kREGDB_E_CLASSNOTREG;
+        ShowEngineError(hNotifyWnd, QString::asprintf("ffdshow video error<%x>!!", unsigned(r)));
+        return r;
+    }
+    pAudioDecoder.reset();
+    pAudioDecoder = CDecoderFilter::Create(m_elements.audioDecoder, m_decoderSettings, false);
+    if (!pAudioDecoder) {
+        ShowEngineError(hNotifyWnd, QStringLiteral("ffdshow audio error!!"));
+        return kREGDB_E_CLASSNOTREG;
+    }
+    pLavSplitter = CSplitterFilter::Create(m_elements.primarySplitter);
+    if (!pLavSplitter) {
+        ShowEngineError(hNotifyWnd, QStringLiteral("LAV splitter error!!"));
+        return kREGDB_E_CLASSNOTREG;
+    }
+    pHaaliSplitter = CSplitterFilter::CreateByContent(m_elements.fallbackSplitters);
+    if (!pHaaliSplitter)
+        return kREGDB_E_CLASSNOTREG;
+
+    pSource->Load(path);
+    pLavSplitter->SetMedia(&pSource->media());
+    pHaaliSplitter->SetMedia(&pSource->media());
+    pSplitter = pLavSplitter.get();
+
+    pSource->AddTo(graph, QStringLiteral("FileSource"));
+    pSplitter->AddTo(graph, QStringLiteral("LAV Splitter"));
+    pVideoDecoder->AddTo(graph, QStringLiteral("ffdshow V"));
+    pAudioDecoder->AddTo(graph, QStringLiteral("ffdshow A"));
+
+    r = ConnectFilters(pSource.get(), pSplitter);
+    if (Failed(r)) {
+        pSplitter->RemoveFromGraph();
+        pHaaliSplitter->AddTo(graph, QStringLiteral("Haali Media Splitter"));
+        pSplitter = pHaaliSplitter.get();
+        r = ConnectFilters(pSource.get(), pSplitter);
+    }
+
+    if (Succeeded(r))
+        r = ConnectFilters(pSplitter, pVideoDecoder.get(), QStringLiteral("Video"));
+    else
+        r = ConnectFilters(pSource.get(), pVideoDecoder.get(), QStringLiteral("Video"));
+    if (Succeeded(r))
+        r = ConnectFilters(pVideoDecoder.get(), pVideoRenderer.get());
+    else
+        r = ConnectFilters(pSource.get(), pVideoRenderer.get());
+    if (Failed(r)) {
+        ShowEngineError(hNotifyWnd, QStringLiteral("Coudn't load any ffdshow!!"));
+        return r;
+    }
+
+    r = ConnectFilters(pSplitter, pAudioDecoder.get(), QStringLiteral("Audio"));
+    if (Succeeded(r)) {
+        ConnectFilters(pAudioDecoder.get(), pAudioRenderer.get());
+    } else {
+        // Every stream type is allowed here: the second decoder has no settings.
+        std::unique_ptr<CDecoderFilter> dtv =
+            CDecoderFilter::Create(m_elements.fallbackAudioDecoder, SDecoderSettings{}, false);
+        if (!dtv) {
+            ShowEngineError(hNotifyWnd, QStringLiteral("Microsoft DTVDVD Audio error!!"));
+            r = kREGDB_E_CLASSNOTREG;
+        } else {
+            pAudioDecoder = std::move(dtv);
+            pAudioDecoder->AddTo(graph, QStringLiteral("Microsoft DTVDVD Audio"));
+            r = ConnectFilters(pSplitter, pAudioDecoder.get(), QStringLiteral("Audio"));
+            if (Succeeded(r))
+                r = ConnectFilters(pAudioDecoder.get(), pAudioRenderer.get());
+        }
+        if (Failed(r))
+            r = ConnectFilters(pSplitter, pAudioRenderer.get(), QStringLiteral("Audio"));
+        if (Failed(r))
+            r = kS_FALSE;
+    }
+
+    if (dwRotRegister != 0)
+        RemoveGraphFromRot(dwRotRegister);
+    r = AddGraphToRot(pGraph.get(), &dwRotRegister);
+    if (Failed(r))
+        dwRotRegister = 0;
+    return r;
+}
+
+} // namespace wendax

@@ -1,0 +1,145 @@
+#pragma once
+// The video engine: plays one recording at a time through a GStreamer
+// pipeline and draws the picture into a window the playback panel supplies.
+// cVideo owns the pipeline and builds it either by hand from named elements
+// (OpenManual) or through playbin (OpenAuto); the variants cVideo7 and cVideo9
+// add the video renderer and what needs it (placing, repainting, grabbing).
+//
+// Everything here is called on the user-interface thread. The renderers'
+// frame callbacks run on GStreamer's streaming threads.
+
+#include "engine/gst_support.h"
+#include "engine/video_filters.h"
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <qwindowdefs.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QPainter;
+
+namespace wendax {
+
+// Registration number of the pipeline last registered for inspection; 0 when none.
+extern std::uint32_t dwRotRegister;
+
+// Registers a pipeline for inspection under "FilterGraph %08x pid %08x" and
+// dumps its graph under that name when GST_DEBUG_DUMP_DOT_DIR is set.
+HRESULT AddGraphToRot(GstElement* graph, std::uint32_t* number);
+void RemoveGraphFromRot(std::uint32_t number);
+// Names of the registered pipelines (for inspection and tests).
+QStringList RegisteredGraphNames();
+
+class cVideo {
+public:
+    cVideo();
+    virtual ~cVideo();
+    cVideo(const cVideo&) = delete;
+    cVideo& operator=(const cVideo&) = delete;
+
+    // Slot 1 and 2: the two ways of building a pipeline. The base only
+    // prepares an empty pipeline; the variants build and preroll it and
+    // answer true only when the picture is ready to play (duration known).
+    virtual bool OpenManual(const QString& path, WId window, const QRect& videoRect);
+    virtual bool OpenAuto(const QString& path, WId window, const QRect& videoRect);
+    virtual void Close();
+    virtual void SetVideoRect(const QRect& rect);
+    // Native size of the video; leaves the outputs alone when there is no renderer.
+    virtual void GetVideoSize(int& width, int& height);
+    // Writes the frame on screen as a BMP file.
+    virtual bool GrabFrame(const QString& bmpPath);
+    // Called from the paint handler of the video window.
+    virtual void Repaint(QPainter* painter);
+    virtual void SetAudioFocus();
+
+    bool IsOpen() const;
+    HRESULT Play();
+    void Pause();
+    void GetDuration(double& seconds);
+    void GetPosition(double& seconds);
+    void SetPosition(double seconds);
+    // Hundredths of a decibel, -10000 (silence) to 0 (full).
+    void SetVolume(long volume);
+    double GetRate();
+    bool SetRate(double rate);
+    bool SetMetadataText(const QString& text);
+    QString GetMetadataText() const { return szMetadata; }
+
+    HRESULT BuildGraph(const QString& path);
+    // Connects an output pin of `from` (the one named `pinName`, else the
+    // first output) to the first input of `to`, directly.
+    HRESULT ConnectFilters(CFilter* from, CFilter* to, const QString& pinName = {});
+
+    // Converts a grabbed BMP into a JPEG beside it; `path` becomes the JPEG's path.
+    static void SaveBmpAsJpeg(QString& path);
+    // Writes a copy of the JPEG at `path` with the recording's identifier in
+    // its EXIF user comment; `path` becomes the copy's path.
+    void WriteMetadataJpeg(QString& path);
+
+    // Which streams the decoder elements take (read at each manual build).
+    void SetDecoderSettings(const SDecoderSettings& settings) { m_decoderSettings = settings; }
+    // The element factories behind the named elements.
+    void SetEngineElements(const SEngineElements& elements) { m_elements = elements; }
+    // Folder whose codec/ subfolder may hold plugin files (default: the program's folder).
+    void SetProgramFolder(const QString& folder) { m_programFolder = folder; }
+
+    // Names of the elements directly in the pipeline (empty without one).
+    QStringList GraphElementNames() const;
+    // True when the pipeline was built by playbin.
+    bool IsAutomatic() const { return m_automatic; }
+    bool HasLoadedModules() const;
+    // The pipeline itself, for inspection (null without one).
+    GstElement* Pipeline() const { return pGraph.get(); }
+
+protected:
+    struct FilterModule {
+        std::vector<GstRef<GstPlugin>> plugins;
+        bool loaded() const { return !plugins.empty(); }
+    };
+
+    // Preparing a pipeline (empty) for the manual or the automatic way.
+    bool PrepareManual(WId window);
+    bool PrepareAuto(WId window);
+    // The variant's video sink; null when it cannot draw here.
+    virtual GstElement* CreateVideoSink() { return nullptr; }
+    // Puts the variant's renderer under `name` into the pipeline.
+    bool SetupRenderer(const QString& name);
+    // Builds, prerolls and answers; a failure leaves nothing behind.
+    bool OpenVariant(bool manual, const QString& path, WId window, const QRect& rect, const QString& rendererName);
+    bool RenderFile(const QString& path);
+    bool Preroll();
+    void DrainBus();
+    void PruneUnconnected();
+    void LoadModule(const QString& relativeFolder, FilterModule& module);
+    HRESULT ConnectDirect(CFilter& from, const SPinInfo& out, CFilter& to, const SPinInfo& in);
+    QString DumpName() const;
+
+    ElementRef pGraph;
+    std::unique_ptr<CRendererFilter> pVideoRenderer;
+    std::unique_ptr<CRendererFilter> pAudioRenderer;
+    std::unique_ptr<CSourceFilter> pSource;
+    std::unique_ptr<CSplitterFilter> pLavSplitter;
+    std::unique_ptr<CSplitterFilter> pHaaliSplitter;
+    CSplitterFilter* pSplitter = nullptr;
+    std::unique_ptr<CDecoderFilter> pVideoDecoder;
+    std::unique_ptr<CDecoderFilter> pAudioDecoder;
+    WId hNotifyWnd = 0;
+    FilterModule hFfdshowModule;
+    FilterModule hLavModule;
+    FilterModule hSplitterModule;
+    QString szMetadata;
+    GstRef<GstBus> pMediaEvent;
+    GstElement* pBasicAudio = nullptr; // volume element inside the sound output (owned by it)
+
+    SDecoderSettings m_decoderSettings;
+    SEngineElements m_elements;
+    QString m_programFolder;
+    double m_rate = 1.0;
+    bool m_automatic = false;
+};
+
+} // namespace wendax

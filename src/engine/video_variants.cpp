@@ -1,0 +1,272 @@
+#include "engine/video_variants.h"
+
+#include "core/snapshot_files.h"
+#include "engine/frame_image.h"
+
+#include <QPainter>
+#include <QSysInfo>
+
+#include <gst/app/gstappsink.h>
+#include <gst/video/videooverlay.h>
+
+namespace wendax {
+
+cVideo* g_pVideo = nullptr;
+
+namespace {
+
+// Native size from the caps that reached a video sink.
+bool sinkVideoSize(GstElement* sink, int& width, int& height)
+{
+    if (!sink)
+        return false;
+    PadRef pad(gst_element_get_static_pad(sink, "sink"));
+    if (!pad)
+        return false;
+    GstCaps* caps = gst_pad_get_current_caps(pad.get());
+    if (!caps)
+        return false;
+    const GstStructure* s = gst_caps_get_structure(caps, 0);
+    int w = 0, h = 0;
+    const bool ok = gst_structure_get_int(s, "width", &w) && gst_structure_get_int(s, "height", &h);
+    gst_caps_unref(caps);
+    if (ok) {
+        width = w;
+        height = h;
+    }
+    return ok;
+}
+
+// A sink element that can open here (its READY state works), or null.
+GstElement* openableSink(const char* factory)
+{
+    GstElement* sink = gst_element_factory_make(factory, nullptr);
+    if (!sink)
+        return nullptr;
+    gst_object_ref_sink(sink);
+    const bool ok = gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+    gst_element_set_state(sink, GST_STATE_NULL);
+    if (!ok) {
+        gst_object_unref(sink);
+        return nullptr;
+    }
+    return sink;
+}
+
+} // namespace
+
+// ---- cVideo7 ----
+
+cVideo7::~cVideo7()
+{
+    if (dwRotRegister != 0) {
+        RemoveGraphFromRot(dwRotRegister);
+        dwRotRegister = 0;
+    }
+    cVideo7::Close();
+}
+
+bool cVideo7::OpenManual(const QString& path, WId window, const QRect& videoRect)
+{
+    return OpenVariant(true, path, window, videoRect, QStringLiteral("Video Mixing Renderer"));
+}
+
+bool cVideo7::OpenAuto(const QString& path, WId window, const QRect& videoRect)
+{
+    return OpenVariant(false, path, window, videoRect, QStringLiteral("Video"));
+}
+
+void cVideo7::Close()
+{
+    cVideo::Close();
+    pWindowless = nullptr;
+}
+
+GstElement* cVideo7::CreateVideoSink()
+{
+    pWindowless = nullptr;
+    for (const char* factory : {"xvimagesink", "ximagesink"}) {
+        if (GstElement* sink = openableSink(factory)) {
+            if (hNotifyWnd)
+                gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(sink), guintptr(hNotifyWnd));
+            pWindowless = sink;
+            // The renderer bin takes its own reference; the pipeline keeps it alive.
+            g_object_force_floating(G_OBJECT(sink));
+            return sink;
+        }
+    }
+    qCWarning(lcEngine) << "no overlay video sink can open a display here";
+    return nullptr;
+}
+
+void cVideo7::SetVideoRect(const QRect& rect)
+{
+    if (!pWindowless)
+        return;
+    gst_video_overlay_set_render_rectangle(GST_VIDEO_OVERLAY(pWindowless), 0, 0, rect.width(), rect.height());
+    gst_video_overlay_expose(GST_VIDEO_OVERLAY(pWindowless));
+}
+
+void cVideo7::GetVideoSize(int& width, int& height) { sinkVideoSize(pWindowless, width, height); }
+
+bool cVideo7::GrabFrame(const QString& bmpPath)
+{
+    if (!pWindowless)
+        return false;
+    GstSample* sample = nullptr;
+    g_object_get(pWindowless, "last-sample", &sample, nullptr);
+    if (!sample)
+        return false;
+    const QImage image = ImageFromSample(sample);
+    gst_sample_unref(sample);
+    if (image.isNull())
+        return false;
+    return WriteBmpFile(bmpPath, PackedDibFromImage(image));
+}
+
+void cVideo7::Repaint(QPainter*)
+{
+    if (pWindowless && hNotifyWnd)
+        gst_video_overlay_expose(GST_VIDEO_OVERLAY(pWindowless));
+}
+
+// Sound focus follows the window system here; nothing to hand over.
+void cVideo7::SetAudioFocus() {}
+
+// ---- cVideo9 ----
+
+cVideo9::~cVideo9() { cVideo9::Close(); }
+
+bool cVideo9::OpenManual(const QString& path, WId window, const QRect& videoRect)
+{
+    return OpenVariant(true, path, window, videoRect, QStringLiteral("Video"));
+}
+
+bool cVideo9::OpenAuto(const QString& path, WId window, const QRect& videoRect)
+{
+    return OpenVariant(false, path, window, videoRect, QStringLiteral("Video"));
+}
+
+void cVideo9::Close()
+{
+    cVideo::Close();
+    pWindowless = nullptr;
+    std::lock_guard lock(m_frameMutex);
+    m_frame = QImage();
+}
+
+GstElement* cVideo9::CreateVideoSink()
+{
+    GstElement* sink = gst_element_factory_make("appsink", nullptr);
+    if (!sink)
+        return nullptr;
+    GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", nullptr);
+    g_object_set(sink, "caps", caps, "sync", TRUE, "max-buffers", 1u, "drop", TRUE, "enable-last-sample", FALSE,
+                 nullptr);
+    gst_caps_unref(caps);
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_preroll = [](GstAppSink* s, gpointer self) { return OnNewPreroll(GST_ELEMENT(s), self); };
+    callbacks.new_sample = [](GstAppSink* s, gpointer self) { return OnNewSample(GST_ELEMENT(s), self); };
+    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
+    pWindowless = sink;
+    return sink;
+}
+
+GstFlowReturn cVideo9::OnNewPreroll(GstElement* sink, gpointer self)
+{
+    GstSample* sample = gst_app_sink_pull_preroll(GST_APP_SINK(sink));
+    static_cast<cVideo9*>(self)->TakeSample(sample);
+    return GST_FLOW_OK;
+}
+
+GstFlowReturn cVideo9::OnNewSample(GstElement* sink, gpointer self)
+{
+    GstSample* sample = gst_app_sink_pull_sample(GST_APP_SINK(sink));
+    if (!sample)
+        return GST_FLOW_EOS;
+    static_cast<cVideo9*>(self)->TakeSample(sample);
+    return GST_FLOW_OK;
+}
+
+void cVideo9::TakeSample(GstSample* sample)
+{
+    if (!sample)
+        return;
+    QImage image = ImageFromSample(sample);
+    gst_sample_unref(sample);
+    if (image.isNull())
+        return;
+    std::function<void()> repaint;
+    {
+        std::lock_guard lock(m_frameMutex);
+        m_frame = std::move(image);
+        repaint = m_repaint;
+    }
+    if (repaint)
+        repaint();
+}
+
+QImage cVideo9::CurrentFrame() const
+{
+    std::lock_guard lock(m_frameMutex);
+    return m_frame;
+}
+
+void cVideo9::SetRepaintCallback(std::function<void()> callback)
+{
+    std::lock_guard lock(m_frameMutex);
+    m_repaint = std::move(callback);
+}
+
+void cVideo9::SetVideoRect(const QRect& rect) { m_videoRect = QRect(0, 0, rect.width(), rect.height()); }
+
+void cVideo9::GetVideoSize(int& width, int& height)
+{
+    if (!sinkVideoSize(pWindowless, width, height)) {
+        const QImage frame = CurrentFrame();
+        if (!frame.isNull()) {
+            width = frame.width();
+            height = frame.height();
+        }
+    }
+}
+
+bool cVideo9::GrabFrame(const QString& bmpPath)
+{
+    const QImage frame = CurrentFrame();
+    if (!pWindowless || frame.isNull())
+        return false;
+    return WriteBmpFile(bmpPath, PackedDibFromImage(frame));
+}
+
+void cVideo9::Repaint(QPainter* painter)
+{
+    if (!painter)
+        return;
+    const QImage frame = CurrentFrame();
+    if (frame.isNull() || m_videoRect.isEmpty())
+        return;
+    painter->drawImage(m_videoRect, frame);
+}
+
+// ---- choice ----
+
+bool ChooseVideo9(int browserMajorVersion, int systemMajorVersion)
+{
+    return browserMajorVersion >= 9 && systemMajorVersion >= 6;
+}
+
+std::unique_ptr<cVideo> CreateVideoEngine(int browserMajorVersion, int systemMajorVersion)
+{
+    if (ChooseVideo9(browserMajorVersion, systemMajorVersion))
+        return std::make_unique<cVideo9>();
+    return std::make_unique<cVideo7>();
+}
+
+int KernelMajorVersion()
+{
+    const QString v = QSysInfo::kernelVersion();
+    return v.section(QLatin1Char('.'), 0, 0).toInt();
+}
+
+} // namespace wendax

@@ -1,0 +1,140 @@
+#include "engine_media.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace wendax::test {
+
+bool RunProgram(const QString& program, const QStringList& args, QByteArray* out, int timeoutMs)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForStarted(10000))
+        return false;
+    p.closeWriteChannel();
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        return false;
+    }
+    if (out)
+        *out = p.readAllStandardOutput();
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << " failed: " << p.readAllStandardError().toStdString();
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+QStringList testPicture()
+{
+    return {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("testsrc=size=320x240:rate=25:duration=4")};
+}
+
+QStringList testSound()
+{
+    return {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("sine=frequency=440:sample_rate=48000:duration=4")};
+}
+
+void encode(const QString& out, const QStringList& codecs, bool sound)
+{
+    QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                     QStringLiteral("-y")};
+    args << testPicture();
+    if (sound)
+        args << testSound();
+    args << codecs << out;
+    ASSERT_TRUE(RunProgram(QStringLiteral("ffmpeg"), args)) << out.toStdString();
+}
+
+std::unique_ptr<QTemporaryDir>& mediaDir()
+{
+    static std::unique_ptr<QTemporaryDir> dir;
+    return dir;
+}
+
+SEngineMedia make()
+{
+    mediaDir() = std::make_unique<QTemporaryDir>();
+    SEngineMedia m;
+    m.folder = mediaDir()->path();
+    const QDir d(m.folder);
+    const QStringList h264{QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                           QStringLiteral("yuv420p"), QStringLiteral("-g"), QStringLiteral("25"),
+                           QStringLiteral("-crf"), QStringLiteral("12")};
+    const QStringList aac{QStringLiteral("-c:a"), QStringLiteral("aac")};
+    m.h264AacMov = d.filePath(QStringLiteral("20150101_120000.MOV"));
+    encode(m.h264AacMov, h264 + aac, true);
+    m.h264AacMp4 = d.filePath(QStringLiteral("h264_aac.mp4"));
+    encode(m.h264AacMp4, h264 + aac, true);
+    m.mjpegPcmMov = d.filePath(QStringLiteral("mjpeg_pcm.mov"));
+    encode(m.mjpegPcmMov,
+           {QStringLiteral("-c:v"), QStringLiteral("mjpeg"), QStringLiteral("-q:v"), QStringLiteral("2"),
+            QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")},
+           true);
+    m.h264AacTs = d.filePath(QStringLiteral("h264_aac.ts"));
+    encode(m.h264AacTs, h264 + aac, true);
+    m.mpeg4Ac3Avi = d.filePath(QStringLiteral("mpeg4_ac3.avi"));
+    encode(m.mpeg4Ac3Avi,
+           {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-q:v"), QStringLiteral("2"),
+            QStringLiteral("-c:a"), QStringLiteral("ac3")},
+           true);
+    m.h264Mp4NoSound = d.filePath(QStringLiteral("nosound.mp4"));
+    encode(m.h264Mp4NoSound, h264, false);
+    m.notMedia = d.filePath(QStringLiteral("broken.mov"));
+    QFile f(m.notMedia);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(QByteArray(4096, 'x'));
+    return m;
+}
+
+} // namespace
+
+const SEngineMedia& EngineMedia()
+{
+    static const SEngineMedia media = make();
+    return media;
+}
+
+QImage FfmpegFrame(const QString& video, double seconds)
+{
+    QByteArray png;
+    const QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                           QStringLiteral("-i"), video, QStringLiteral("-ss"), QString::number(seconds, 'f', 3),
+                           QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"),
+                           QStringLiteral("image2pipe"), QStringLiteral("-vcodec"), QStringLiteral("png"),
+                           QStringLiteral("-")};
+    if (!RunProgram(QStringLiteral("ffmpeg"), args, &png))
+        return {};
+    return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
+}
+
+double MeanAbsDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 255;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col)
+            sum += std::abs(qRed(p[col]) - qRed(q[col])) + std::abs(qGreen(p[col]) - qGreen(q[col]))
+                + std::abs(qBlue(p[col]) - qBlue(q[col]));
+    }
+    return sum / (3.0 * x.width() * x.height());
+}
+
+} // namespace wendax::test
