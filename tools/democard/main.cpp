@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QSaveFile>
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -34,6 +35,16 @@ marker in moov/udta; recordings with a side file keep that space zero-filled.
 File times are the recordings' start times (local time). The route starts
 near a city north of the equator and east of Greenwich chosen by the seed.
 The same options give the same bytes.
+
+--manifest writes one JSON object: {"seed" (text), "width", "height", "fps", "audioRate",
+"recordings": [{"path", "sideFile" (or null), "drive" (from 1), "kind" (normal,
+emergency, broken), "telemetry" (nmea, container, none), "marker", "start",
+"seconds", "bytes", "fixes": [{"time", "status", "lat", "lon", "speedKmh",
+"course", "gsensor": [[x, y, z]...]}...]}...]}, paths relative to the card.
+Each fix holds what the player's loaders read back: millionths of a degree,
+knots x 1.853, course as written, G-sensor samples in thousandths of g (five
+per second from a side file, of which the player keeps the first; one from a
+container block).
 
 Large card for benchmarks (500 recordings, small pictures):
   wendax-democard --out DIR --drives 5 --videos-per-drive 100 --seconds 2 \
@@ -90,7 +101,7 @@ int main(int argc, char** argv)
     const QCommandLineOption quality(QStringLiteral("quality"), QStringLiteral("JPEG quality 1..100 (default 80)."), QStringLiteral("Q"));
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the route and the sensor noise (default 1)."), QStringLiteral("N"));
     const QCommandLineOption start(QStringLiteral("start"),
-        QStringLiteral("Camera clock at the first recording, years 2000-2099 (default 2026-12-16T08:15:00)."), QStringLiteral("TIME"));
+        QStringLiteral("Camera clock at the first recording, years 2000-2098 (default 2026-12-16T08:15:00)."), QStringLiteral("TIME"));
     const QCommandLineOption telemetry(QStringLiteral("telemetry"),
         QStringLiteral("mixed: side files for the first drive, container blocks for the rest; nmea: side files everywhere; "
                        "container: blocks everywhere (default mixed)."),
@@ -206,6 +217,14 @@ int main(int argc, char** argv)
         }
     }
     o.overwrite = parser.isSet(overwrite);
+    qint64 totalSeconds = 0;
+    for (int d = 0; d < o.drives; ++d)
+        totalSeconds += qint64(o.videosPerDrive[std::min(std::size_t(d), o.videosPerDrive.size() - 1)]) * o.seconds;
+    totalSeconds += qint64(o.emergency + o.broken) * o.seconds;
+    if (totalSeconds > 2'000'000) {
+        printError(QStringLiteral("the card would hold %1 seconds of video; at most 2000000").arg(totalSeconds));
+        return kExitUsage;
+    }
 
     const Card card = planCard(o);
     QString error;
