@@ -82,21 +82,33 @@ void cVideo7::Close()
     pWindowless = nullptr;
 }
 
+// The overlay sink that can open the display, tried once per process.
+static const char* overlaySinkFactory()
+{
+    static const char* chosen = [] () -> const char* {
+        for (const char* factory : {"xvimagesink", "ximagesink"})
+            if (GstElement* sink = openableSink(factory)) {
+                gst_object_unref(sink);
+                return factory;
+            }
+        return nullptr;
+    }();
+    return chosen;
+}
+
 GstElement* cVideo7::CreateVideoSink()
 {
     pWindowless = nullptr;
-    for (const char* factory : {"xvimagesink", "ximagesink"}) {
-        if (GstElement* sink = openableSink(factory)) {
-            if (hNotifyWnd)
-                gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(sink), guintptr(hNotifyWnd));
-            pWindowless = sink;
-            // The renderer bin takes its own reference; the pipeline keeps it alive.
-            g_object_force_floating(G_OBJECT(sink));
-            return sink;
-        }
+    const char* factory = overlaySinkFactory();
+    GstElement* sink = factory ? gst_element_factory_make(factory, nullptr) : nullptr;
+    if (!sink) {
+        qCWarning(lcEngine) << "no overlay video sink can open a display here";
+        return nullptr;
     }
-    qCWarning(lcEngine) << "no overlay video sink can open a display here";
-    return nullptr;
+    if (hNotifyWnd)
+        gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(sink), guintptr(hNotifyWnd));
+    pWindowless = sink;
+    return sink;
 }
 
 void cVideo7::SetVideoRect(const QRect& rect)

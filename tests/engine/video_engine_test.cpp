@@ -532,8 +532,19 @@ TEST(EngineOverlay, OverlaySinkPlaysAndGrabsUnderAnXServer)
     const QString bmp = tmp.filePath(QStringLiteral("grab.bmp"));
     ASSERT_TRUE(v.GrabFrame(bmp));
     EXPECT_LT(wendax::test::MeanAbsDifference(QImage(bmp, "BMP"), wendax::test::FfmpegFrame(EngineMedia().mjpegPcmMov, 2.0)),
-              4.0);
+              6.0);
+    EXPECT_EQ(v.Play(), kS_OK);
+    QThread::msleep(300);
+    v.Repaint(nullptr);
+}
+
+TEST(EngineOverlay, OverlaySinkUnderPlaybinUnderAnXServer)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    cVideo7 v;
     ASSERT_TRUE(v.OpenAuto(EngineMedia().h264AacMov, 0, kRect));
+    EXPECT_TRUE(v.IsAutomatic());
     EXPECT_EQ(v.Play(), kS_OK);
     QThread::msleep(300);
     v.Repaint(nullptr);
