@@ -1,0 +1,258 @@
+#include "core/reverse_geocoder.h"
+
+#include <QByteArray>
+#include <QMutexLocker>
+#include <QStringList>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <array>
+#include <memory>
+
+namespace wendax {
+
+Q_LOGGING_CATEGORY(lcGeocoder, "wendax.geocoder", QtWarningMsg)
+
+namespace {
+
+// libcurl's global state is set up once and never torn down: other code in
+// the process (or a later client) may still use it, and some TLS back-ends
+// cannot be started again after a clean-up.
+bool StartCurl()
+{
+    static const bool started = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return started;
+}
+
+struct SCurlDeleter {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+using CurlPtr = std::unique_ptr<CURL, SCurlDeleter>;
+
+// Keeps the first kReplyCapacity bytes and swallows the rest, so the whole
+// reply is still read and the connection ends cleanly.
+size_t KeepReplyHead(char* data, size_t size, size_t count, void* user)
+{
+    auto* reply = static_cast<QByteArray*>(user);
+    const size_t length = size * count;
+    const size_t room = CBaiduApiConvertWrapper::kReplyCapacity - static_cast<size_t>(reply->size());
+    reply->append(data, static_cast<qsizetype>(length < room ? length : room));
+    return length;
+}
+
+// Cuts text to the characters a fixed field of `capacity` (terminator
+// included) can hold, without leaving half of a surrogate pair behind.
+QString CutToField(const QString& text, std::size_t capacity)
+{
+    qsizetype keep = static_cast<qsizetype>(capacity) - 1;
+    if (text.size() <= keep)
+        return text;
+    if (keep > 0 && text.at(keep - 1).isHighSurrogate())
+        --keep;
+    return text.left(keep);
+}
+
+bool HasHttpScheme(const QString& url)
+{
+    return url.startsWith(u"https://", Qt::CaseInsensitive) || url.startsWith(u"http://", Qt::CaseInsensitive);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- address fields
+
+void SAddressInfo::Clear()
+{
+    tszFormattedAddress.clear();
+    tszProvince.clear();
+    tszCity.clear();
+    tszDistrict.clear();
+    tszStreet.clear();
+}
+
+bool SAddressInfo::IsEmpty() const
+{
+    return tszFormattedAddress.isEmpty() && tszProvince.isEmpty() && tszCity.isEmpty() && tszDistrict.isEmpty()
+        && tszStreet.isEmpty();
+}
+
+QString AddressText(const SAddressInfo& info)
+{
+    if (!info.tszFormattedAddress.isEmpty())
+        return info.tszFormattedAddress;
+    QString first;
+    for (const QString* part : {&info.tszStreet, &info.tszDistrict, &info.tszCity, &info.tszProvince}) {
+        if (part->isEmpty())
+            continue;
+        if (first.isEmpty())
+            first = *part;
+        else
+            return *part + first; // the wider area leads: district then street
+    }
+    return first;
+}
+
+// ---------------------------------------------------------------- reply parsing
+
+// One key the parser looks for, in the order the keys are tried on a piece.
+struct CBaiduApiConvertWrapper::SBaiduCoordTokenValue {
+    const char16_t* key;
+    QString SAddressInfo::*field;
+    std::size_t capacity;
+    qsizetype minLength; // shorter values are ignored
+    bool last; // the parse ends after this key's value
+};
+
+// A reply looks like this (cut short here):
+//   renderReverse&&renderReverse({"status":0,"result":{"location":{"lng":116.32,
+//   "lat":39.98},"formatted_address":"...","business":"...","addressComponent":
+//   {"city":"...","district":"...","province":"...","street":"...",
+//   "street_number":"..."},"cityCode":131}})
+// Split at the quotes (empty pieces dropped), a key is followed by its ":"
+// piece and then by its value piece. Keys match as substrings, so the first
+// key that merely contains "city" or "street" counts as that key, and an empty
+// value lets the piece after it (such as ",") stand in as the value.
+bool CBaiduApiConvertWrapper::ParseReply(const QString& reply, SAddressInfo& info)
+{
+    static const std::array<SBaiduCoordTokenValue, 5> keys = {{
+        {u"formatted_address", &SAddressInfo::tszFormattedAddress, SAddressInfo::kFormattedAddressCapacity, 4, false},
+        {u"city", &SAddressInfo::tszCity, SAddressInfo::kFieldCapacity, 1, false},
+        {u"district", &SAddressInfo::tszDistrict, SAddressInfo::kFieldCapacity, 1, false},
+        {u"province", &SAddressInfo::tszProvince, SAddressInfo::kFieldCapacity, 1, false},
+        {u"street", &SAddressInfo::tszStreet, SAddressInfo::kFieldCapacity, 4, true},
+    }};
+
+    const QStringList pieces = reply.split(u'"', Qt::SkipEmptyParts);
+    const qsizetype count = pieces.size();
+    const SBaiduCoordTokenValue* current = nullptr; // key named by the previous piece
+    bool filled = false;
+    for (qsizetype i = 0; i < count;) {
+        if (current) {
+            i += 2; // over the ":" piece to the value
+            if (i >= count)
+                break;
+            const QString& value = pieces.at(i);
+            if (value.size() >= current->minLength) {
+                info.*(current->field) = CutToField(value, current->capacity);
+                filled = true;
+            }
+            if (current->last)
+                break;
+        }
+        if (++i >= count)
+            break;
+        current = nullptr;
+        for (const SBaiduCoordTokenValue& key : keys) {
+            if (pieces.at(i).contains(QStringView(key.key))) {
+                current = &key;
+                break;
+            }
+        }
+    }
+    return filled;
+}
+
+// ---------------------------------------------------------------- the client
+
+CBaiduApiConvertWrapper::CBaiduApiConvertWrapper()
+    : m_ready(StartCurl())
+{
+    if (!m_ready)
+        qCWarning(lcGeocoder) << "HTTP library did not start; address lookups are off";
+}
+
+CBaiduApiConvertWrapper& CBaiduApiConvertWrapper::Instance()
+{
+    static CBaiduApiConvertWrapper instance;
+    return instance;
+}
+
+void CBaiduApiConvertWrapper::SetConfig(const SGeocoderConfig& config)
+{
+    QMutexLocker lock(&m_mutex);
+    m_config = config;
+}
+
+SGeocoderConfig CBaiduApiConvertWrapper::Config() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_config;
+}
+
+bool CBaiduApiConvertWrapper::ReverseGeocode(const SGeoPoint& point, SAddressInfo* info)
+{
+    if (info)
+        info->Clear();
+    if (!m_ready)
+        return false;
+
+    const SGeocoderConfig config = Config();
+    if (config.accessKey.isEmpty()) {
+        qCDebug(lcGeocoder) << "no access key configured: no lookup";
+        return false;
+    }
+    QString base = config.baseUrl.trimmed();
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    // Without a scheme libcurl would guess plain http and send the key in the clear.
+    if (!HasHttpScheme(base)) {
+        qCWarning(lcGeocoder) << "service address" << base << "is not an http(s) URL: no lookup";
+        return false;
+    }
+
+    // The service wants latitude first; no datum conversion, the fixes are WGS 84.
+    const double lat = point.nLat / 1000000.0;
+    const double lon = point.nLon / 1000000.0;
+    const char* queryFormat = "?ak=%s&coordtype=wgs84ll&callback=renderReverse&location=%f,%f&output=json&poTis=0";
+    const QByteArray encodedKey = QUrl::toPercentEncoding(config.accessKey);
+    const QString path = base + QStringLiteral("/geocoder/v2/");
+    const QByteArray url = (path + QString::asprintf(queryFormat, encodedKey.constData(), lat, lon)).toUtf8();
+    // The key is a secret of the installation: logs only ever see this form.
+    const QString shownUrl = path + QString::asprintf(queryFormat, "***", lat, lon);
+
+    CurlPtr curl(curl_easy_init());
+    if (!curl) {
+        qCWarning(lcGeocoder) << "no HTTP handle for" << shownUrl;
+        return false;
+    }
+    QByteArray reply;
+    reply.reserve(static_cast<qsizetype>(kReplyCapacity) + 1);
+    char errorText[CURL_ERROR_SIZE] = {};
+    CURL* h = curl.get();
+    curl_easy_setopt(h, CURLOPT_URL, url.constData());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_USERAGENT, "HttpClient");
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(kConnectTimeoutMs));
+    if (config.totalTimeoutMs > 0)
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(config.totalTimeoutMs));
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &KeepReplyHead);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+
+    qCDebug(lcGeocoder) << "GET" << shownUrl;
+    const CURLcode result = curl_easy_perform(h);
+    if (result != CURLE_OK) {
+        QString why = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(result));
+        why.replace(config.accessKey, QStringLiteral("***"));
+        why.replace(QString::fromLatin1(encodedKey), QStringLiteral("***"));
+        qCDebug(lcGeocoder) << "lookup failed:" << why;
+        return false;
+    }
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    if (status != 200) {
+        qCDebug(lcGeocoder) << "lookup answered with status" << status;
+        return false;
+    }
+    if (!info)
+        return false;
+    const bool filled = ParseReply(QString::fromUtf8(reply), *info);
+    qCDebug(lcGeocoder) << "lookup read" << reply.size() << "bytes, address found:" << filled;
+    return filled;
+}
+
+} // namespace wendax
