@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QSysInfo>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <atomic>
@@ -320,11 +321,16 @@ bool IsVideoBroken(const QString& videoPath)
     const QString tempFolder = GetTempFolder();
     if (tempFolder.isEmpty())
         return false;
-    const QString log = tempFolder + QStringLiteral("checkVideo.log");
-    QFile::remove(log);
+    // Each check gets a private folder of its own for checkVideo.log, so that
+    // the scanner can check several files at once without one check reading
+    // another's log. The folder and the log go away with the check.
+    QTemporaryDir logFolder(tempFolder + QStringLiteral("check-XXXXXX"));
+    if (!logFolder.isValid())
+        return false;
+    const QString log = logFolder.filePath(QStringLiteral("checkVideo.log"));
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QLatin1String(kCheckLogDirVariable), QDir::toNativeSeparators(tempFolder));
+    env.insert(QLatin1String(kCheckLogDirVariable), QDir::toNativeSeparators(logFolder.path()));
     // The script is run by the shell interpreter as a file, with the folder
     // and the video as separate arguments: nothing in a file name is parsed.
     if (RunTool(QStringLiteral("/bin/sh"), {script, programFolder, videoPath}, env, nullptr, nullptr)

@@ -118,6 +118,20 @@ QString ReadSnapShotPath()
     return folder;
 }
 
+SServiceSettings ReadServiceSettings()
+{
+    constexpr qsizetype kMaxServiceText = 511;
+    SServiceSettings s;
+    readScopes([&](const CERegKey& key) {
+        readText(key, u"GeocoderHost", kMaxServiceText, s.GeocoderHost);
+        readText(key, u"GeocoderKey", kMaxServiceText, s.GeocoderKey);
+        readText(key, u"ScriptHost", kMaxServiceText, s.ScriptHost);
+        readText(key, u"MapsHost", kMaxServiceText, s.MapsHost);
+        readText(key, u"MapsKey", kMaxServiceText, s.MapsKey);
+    });
+    return s;
+}
+
 void LoadRenderSettings(SRenderSettings& settings)
 {
     settings.AutoRender = false;

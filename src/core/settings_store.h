@@ -107,6 +107,19 @@ qint32 ReadVolume();
 // Skips a scope whose key does not exist or cannot be written.
 void WriteVolume(qint32 volume);
 
+// Where the online services are and the installation's keys for them. Empty
+// when not set: the services' public hosts then apply and, without a key,
+// nothing is asked of the geocoder and the map page loads without one.
+// Keys are secrets: never log or show them.
+struct SServiceSettings {
+    QString GeocoderHost; // scheme://host[:port] of the reverse-geocoding service
+    QString GeocoderKey;  // its access key ("ak")
+    QString ScriptHost;   // scheme://host that serves jQuery to the map page
+    QString MapsHost;     // scheme://host of the maps script
+    QString MapsKey;      // key appended to the maps script address
+};
+SServiceSettings ReadServiceSettings();
+
 // UpdateFrequency of section Setting in zelmor.ini in programFolder (the
 // program's folder; a parameter so tests can use their own): the map page's
 // polling period in milliseconds. Like the platform's ini reader it takes the

@@ -10,6 +10,7 @@ enum ExitCode { kExitOk = 0, kExitInputError = 1, kExitUsage = 2 };
 
 int RunTelemetry(const QStringList& args);
 int RunId(const QStringList& args);
+int RunScan(const QStringList& args);
 int RunPage(const QStringList& args);
 int RunGpx(const QStringList& args);
 

@@ -50,6 +50,23 @@ Commands:
                    as a GPX 1.1 track, one segment per FILE, each point with
                    its UTC time and speed (km/h in desc, m/s in gpxtpx:speed).
                    Prints the file's path.
+  scan DIR [--snapshot-folder PATH] [--thumbnails] [--titles]
+                   Scans DIR as the player does (DIR/EMC, DIR, DIR/REC):
+                   identifies each video, leaves out broken files, attaches
+                   snapshots, reads side files and groups the drives. Prints
+                   {"root", "count", "videos": [{"path", "name", "id",
+                    "emergency", "lastWrite", "distance", "segment",
+                    "gpsCount", "gsensorCount", "snapshots": [{"path",
+                    "label", "seconds"}]}], "segments": [{"videos", "marker",
+                    "tStart", "tEnd", "startLon", "startLat", "endLon",
+                    "endLat", "title"}]}
+                   --snapshot-folder  snapshot folder for this run (else the
+                                      SnapShotPath setting; relative = below
+                                      each video's folder)
+                   --thumbnails       also make the list thumbnails
+                   --titles           title each drive with the street
+                                      addresses of its start and end (needs
+                                      the GeocoderKey setting) and wait for it
   help, --help     Prints this text.
 
 Exit status: 0 success, 1 an input could not be read, 2 a usage error.
@@ -75,6 +92,7 @@ int main(int argc, char** argv)
     static const std::map<QString, int (*)(const QStringList&)> commands = {
         {QStringLiteral("telemetry"), RunTelemetry},
         {QStringLiteral("id"), RunId},
+        {QStringLiteral("scan"), RunScan},
         {QStringLiteral("page"), RunPage},
         {QStringLiteral("gpx"), RunGpx},
     };

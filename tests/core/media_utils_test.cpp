@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -398,7 +399,6 @@ TEST_F(MediaFilesTest, CheckerScriptTellsBrokenFromGoodFiles)
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(IsVideoBroken(c.path), c.broken);
-        EXPECT_TRUE(QFileInfo::exists(Temp() + QStringLiteral("checkVideo.log")));
     }
     // A missing file cannot be read; its name must not mark it either.
     EXPECT_FALSE(IsVideoBroken(work_.filePath(QStringLiteral("Invalid.mov"))));
@@ -446,9 +446,11 @@ TEST_F(FakeCheckerTest, OnlyTheExactWordInvalidInTheLogMarksABrokenFile)
 
 TEST_F(FakeCheckerTest, ArgumentsReachTheCheckerUnchanged)
 {
-    Checker("printf '%s' \"$1\" > \"$WENDAX_CHECK_LOG_DIR/arg1\"\n"
-            "printf '%s' \"$2\" > \"$WENDAX_CHECK_LOG_DIR/arg2\"\n"
-            "printf '%s' \"$#\" > \"$WENDAX_CHECK_LOG_DIR/argc\"\n");
+    // Each check's log folder lies in the temporary folder and goes away with
+    // the check; the stand-in leaves its findings one level up.
+    Checker("printf '%s' \"$1\" > \"$WENDAX_CHECK_LOG_DIR/../arg1\"\n"
+            "printf '%s' \"$2\" > \"$WENDAX_CHECK_LOG_DIR/../arg2\"\n"
+            "printf '%s' \"$#\" > \"$WENDAX_CHECK_LOG_DIR/../argc\"\n");
     const QString video = test::writeFile(work_.path(), kHostileName, "x");
     EXPECT_FALSE(IsVideoBroken(video));
     auto read = [this](const char* name) {
@@ -467,7 +469,22 @@ TEST_F(FakeCheckerTest, AnOldLogIsNotReadAgain)
     Checker("exit 0\n"); // writes no log
     test::writeFile(Temp(), QStringLiteral("checkVideo.log"), "Invalid data found when processing input\n");
     EXPECT_FALSE(IsVideoBroken(test::writeFile(work_.path(), QStringLiteral("v.mov"), "x")));
-    EXPECT_FALSE(QFileInfo::exists(Temp() + QStringLiteral("checkVideo.log")));
+}
+
+TEST_F(FakeCheckerTest, ChecksAtOnceReadTheirOwnLogs)
+{
+    // The scanner checks several files at the same time.
+    Checker("sleep 0.2\ncat \"$2\" > \"$WENDAX_CHECK_LOG_DIR/checkVideo.log\"\nsleep 0.2\n");
+    std::vector<std::thread> checks;
+    std::atomic<int> wrong{0};
+    for (int i = 0; i < 6; ++i) {
+        const bool broken = i % 2 == 0;
+        const QString video = test::writeFile(work_.path(), QStringLiteral("v%1.mov").arg(i), broken ? "Invalid" : "fine");
+        checks.emplace_back([&wrong, video, broken] { wrong += IsVideoBroken(video) != broken; });
+    }
+    for (std::thread& t : checks)
+        t.join();
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(FakeCheckerTest, NoCheckerMeansNotBroken)
@@ -481,7 +498,7 @@ TEST_F(FakeCheckerTest, ACheckerThatHangsIsStoppedAndCountsAsNotBroken)
     // The grandchild stands for an ffprobe below the script: it must go too.
     Checker("echo Invalid > \"$WENDAX_CHECK_LOG_DIR/checkVideo.log\"\n"
             "sleep 600 &\n"
-            "echo $! > \"$WENDAX_CHECK_LOG_DIR/child\"\n"
+            "echo $! > \"$WENDAX_CHECK_LOG_DIR/../child\"\n"
             "wait\n");
     SetExternalToolTimeout(500);
     EXPECT_FALSE(IsVideoBroken(test::writeFile(work_.path(), QStringLiteral("v.mov"), "x")));

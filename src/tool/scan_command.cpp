@@ -1,0 +1,133 @@
+#include "commands.h"
+#include "json_writer.h"
+
+#include "core/file_detect.h"
+#include "core/reverse_geocoder.h"
+#include "core/service_settings.h"
+#include "core/settings_store.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <map>
+
+namespace wendax::tool {
+
+namespace {
+
+void writeScan(JsonWriter& json, const QString& root, int count, const CXRKFileDetect& scanner)
+{
+    std::map<const SXRKSegmentExtItem*, int> segmentIndex;
+    for (std::size_t s = 0; s < scanner.Segments().size(); ++s)
+        segmentIndex[&scanner.Segments()[s]] = int(s);
+    std::map<const SXRKVideoExtItem*, int> videoIndex;
+    for (int i = 0; i < scanner.GetCount(); ++i)
+        videoIndex[scanner.GetVideo(i)] = i;
+
+    json.beginObject();
+    json.key("root").value(root);
+    json.key("count").value(count);
+    json.key("videos").beginArray();
+    for (int i = 0; i < scanner.GetCount(); ++i) {
+        const SXRKVideoExtItem& v = *scanner.GetVideo(i);
+        json.beginObject();
+        json.key("path").value(v.VideoPath());
+        json.key("name").value(v.szFileName.str());
+        json.key("id").value(v.szMD5.str());
+        json.key("emergency").value(v.bEmergency);
+        json.key("lastWrite").value(std::int64_t(v.ftLastWrite));
+        json.key("distance").value(double(v.fDistance));
+        json.key("segment");
+        if (v.pSegment)
+            json.value(segmentIndex.at(v.pSegment));
+        else
+            json.null();
+        json.key("gpsCount").value(std::int64_t(v.gpsInfo.GetGPSCount()));
+        json.key("gsensorCount").value(std::int64_t(v.gpsInfo.GetGSensorCount()));
+        json.key("snapshots").beginArray();
+        for (const SXRKImageExtItem& image : v.vecImage) {
+            json.beginObject();
+            json.key("path").value(image.szPath.str());
+            json.key("label").value(image.szName.str());
+            json.key("seconds").value(image.dbSeconds);
+            json.endObject();
+        }
+        json.endArray();
+        json.endObject();
+    }
+    json.endArray();
+    json.key("segments").beginArray();
+    for (std::size_t s = 0; s < scanner.Segments().size(); ++s) {
+        const SXRKSegmentExtItem& seg = scanner.Segments()[s];
+        json.beginObject();
+        json.key("videos").beginArray();
+        for (const SXRKVideoExtItem* v : seg.vecVideo)
+            json.value(videoIndex.at(v));
+        json.endArray();
+        json.key("marker").value(seg.bTelemetryMarker);
+        json.key("tStart").value(seg.tStart);
+        json.key("tEnd").value(seg.tEnd);
+        json.key("startLon").value(seg.nStartLon);
+        json.key("startLat").value(seg.nStartLat);
+        json.key("endLon").value(seg.nEndLon);
+        json.key("endLat").value(seg.nEndLat);
+        json.key("title").value(scanner.GetSegmentName(int(s)));
+        json.endObject();
+    }
+    json.endArray();
+    json.endObject();
+}
+
+} // namespace
+
+int RunScan(const QStringList& args)
+{
+    QString root, snapshotFolder;
+    bool thumbnails = false, titles = false, haveSnapshotFolder = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == u"--thumbnails") {
+            thumbnails = true;
+        } else if (a == u"--titles") {
+            titles = true;
+        } else if (a == u"--snapshot-folder" && i + 1 < args.size()) {
+            snapshotFolder = args[++i];
+            haveSnapshotFolder = true;
+        } else if (!a.startsWith(u"--") && root.isEmpty()) {
+            root = a;
+        } else {
+            PrintError(QStringLiteral("usage: wendax-tool scan DIR [--snapshot-folder PATH] [--thumbnails] [--titles]"));
+            return kExitUsage;
+        }
+    }
+    if (root.isEmpty()) {
+        PrintError(QStringLiteral("usage: wendax-tool scan DIR [--snapshot-folder PATH] [--thumbnails] [--titles]"));
+        return kExitUsage;
+    }
+    const QFileInfo rootInfo(root);
+    if (!rootInfo.isDir() || !rootInfo.isReadable() || !rootInfo.isExecutable()) {
+        PrintError(QStringLiteral("cannot list folder %1").arg(root));
+        return kExitInputError;
+    }
+
+    CXRKFileDetect scanner;
+    scanner.AddDefaultExts();
+    scanner.SetRootPath(QDir::cleanPath(root));
+    scanner.SetSnapshotFolder(haveSnapshotFolder ? snapshotFolder : ReadSnapShotPath());
+    scanner.SetMakeThumbnails(thumbnails);
+    if (titles) {
+        CBaiduApiConvertWrapper::Instance().SetConfig(ReadGeocoderConfig());
+        scanner.SetGeocoder([](std::int32_t lon, std::int32_t lat, SAddressInfo* out) {
+            return CBaiduApiConvertWrapper::Instance().ReverseGeocode(SGeoPoint{lon, lat}, out);
+        });
+    }
+    const int count = scanner.ScanAll();
+    if (titles)
+        scanner.WaitForAddressWorker();
+
+    JsonWriter json;
+    writeScan(json, root, count, scanner);
+    PrintOut(json.str() + '\n');
+    return kExitOk;
+}
+
+} // namespace wendax::tool
