@@ -5,8 +5,8 @@
 #
 # Probes VIDEO with ffprobe (the one in PROGRAM_FOLDER when there is one, else
 # the system's) and writes what ffprobe complains about to checkVideo.log in
-# the folder named by WENDAX_CHECK_LOG_DIR (the player's private temporary
-# folder; the player sets it). The player reads only that log: the word
+# the folder named by WENDAX_CHECK_LOG_DIR (the player sets it: a private
+# folder of this check inside its temporary folder). The player reads only that log: the word
 # "Invalid", as in ffprobe's "Invalid data found when processing input", marks
 # a broken file. The exit status carries no meaning.
 

@@ -97,12 +97,13 @@ inline constexpr int kExternalToolTimeoutMs = 120000;
 void SetExternalToolTimeout(int milliseconds);
 
 // Name of the environment variable through which cmd.sh learns the folder to
-// write checkVideo.log into.
+// write checkVideo.log into: a fresh private folder inside the temporary
+// folder for each check, removed with its log when the check ends.
 inline constexpr char kCheckLogDirVariable[] = "WENDAX_CHECK_LOG_DIR";
 
 // Asks <program folder>/cmd.sh whether `videoPath` is broken: the script
-// writes checkVideo.log into the temporary folder and the word "Invalid" in it
-// marks a broken file. Everything that keeps the check from giving an answer
+// writes checkVideo.log into the check's own folder (see above) and the word
+// "Invalid" in it marks a broken file. Several checks may run at once. Everything that keeps the check from giving an answer
 // (no script, no temporary folder, the script cannot start or exceeds the time
 // limit, no log) counts as not broken, so a scan never drops a file for it.
 bool IsVideoBroken(const QString& videoPath);
