@@ -164,8 +164,10 @@ CBaiduApiConvertWrapper::CBaiduApiConvertWrapper()
 
 CBaiduApiConvertWrapper& CBaiduApiConvertWrapper::Instance()
 {
-    static CBaiduApiConvertWrapper instance;
-    return instance;
+    // Never destroyed: a detached address worker may still be in a request
+    // while the process exits.
+    static auto* instance = new CBaiduApiConvertWrapper;
+    return *instance;
 }
 
 void CBaiduApiConvertWrapper::SetConfig(const SGeocoderConfig& config)

@@ -5,6 +5,7 @@
 #include "core/progress_protocol.h"
 #include "core/reverse_geocoder.h"
 
+#include "http_test_server.h"
 #include "test_support.h"
 
 #include <QDateTime>
@@ -389,4 +390,34 @@ TEST_F(ScannerTest, AddressWorkerTitlesDrivesOfItsOwnScanOnly)
     EXPECT_EQ(m_scanner.GetSegmentName(2), QStringLiteral("nogps")); // no position: the first video's name
     std::this_thread::sleep_for(400ms); // the retired worker ends without writing
     EXPECT_EQ(named, 3);
+}
+
+TEST_F(ScannerTest, TitlesFromASlowServerLandInTheLatestScan)
+{
+    addVideo(QStringLiteral("REC/d.MOV"), at(8, 0, 0));
+    test::writeFile(m_card, QStringLiteral("REC/d.nmea"), nmeaTrack(at(8, 0, 0), 3, 121.4, 31.2));
+
+    test::HttpTestServer server;
+    ASSERT_TRUE(server.isListening());
+    CBaiduApiConvertWrapper client;
+    SGeocoderConfig config;
+    config.baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
+    config.accessKey = QStringLiteral("k");
+    config.totalTimeoutMs = 1500;
+    client.SetConfig(config);
+    m_scanner.SetGeocoder([&client](std::int32_t lon, std::int32_t lat, SAddressInfo* out) {
+        return client.ReverseGeocode(SGeoPoint{lon, lat}, out);
+    });
+
+    server.setSilent(std::chrono::seconds(5)); // the first scan's lookups hang until they time out
+    m_scanner.ScanAll();
+    std::this_thread::sleep_for(200ms);
+    server.setReply(test::HttpTestServer::response(
+        200, "renderReverse&&renderReverse({\"status\":0,\"result\":{\"formatted_address\":\"1 Harbour Road\"}})"));
+    m_scanner.ScanAll();
+    m_scanner.WaitForAddressWorker();
+    EXPECT_EQ(m_scanner.GetSegmentName(0), QStringLiteral("1 Harbour Road to 1 Harbour Road"));
+    // The first worker gives up after its time-outs and must leave the new title alone.
+    std::this_thread::sleep_for(3500ms);
+    EXPECT_EQ(m_scanner.GetSegmentName(0), QStringLiteral("1 Harbour Road to 1 Harbour Road"));
 }
