@@ -103,7 +103,7 @@ bool cVideo::PrepareManual(WId window)
         return false;
     m_automatic = false;
     m_rate = 1.0;
-    GstElement* audio = MakeAudioOutputBin(nullptr, &pBasicAudio);
+    GstElement* audio = MakeAudioOutputBin(nullptr, &pBasicAudio, m_soundDevice);
     if (audio) {
         pAudioRenderer = std::make_unique<CRendererFilter>(audio, false);
         pAudioRenderer->AddTo(GST_BIN(pGraph.get()), QStringLiteral("Audio Renderer"));
@@ -171,7 +171,7 @@ bool cVideo::RenderFile(const QString& path)
 {
     if (!pGraph || !QFileInfo::exists(path))
         return false;
-    GstElement* audio = MakeAudioOutputBin("Audio Renderer", &pBasicAudio);
+    GstElement* audio = MakeAudioOutputBin("Audio Renderer", &pBasicAudio, m_soundDevice);
     if (audio)
         g_object_set(pGraph.get(), "audio-sink", audio, nullptr);
     // Video and sound only: no subtitles, no volume of playbin's own (ours

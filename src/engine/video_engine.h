@@ -84,6 +84,8 @@ public:
     void SetDecoderSettings(const SDecoderSettings& settings) { m_decoderSettings = settings; }
     // The element factories behind the named elements.
     void SetEngineElements(const SEngineElements& elements) { m_elements = elements; }
+    // False: sound goes to a clocked fakesink even when a device exists.
+    void SetSoundDevice(bool enabled) { m_soundDevice = enabled; }
     // Folder whose codec/ subfolder may hold plugin files (default: the program's folder).
     void SetProgramFolder(const QString& folder) { m_programFolder = folder; }
 
@@ -140,6 +142,7 @@ protected:
     QString m_programFolder;
     double m_rate = 1.0;
     bool m_automatic = false;
+    bool m_soundDevice = true;
 };
 
 } // namespace wendax

@@ -468,7 +468,7 @@ GstElement* openAudioDevice()
 
 } // namespace
 
-GstElement* MakeAudioOutputBin(const char* name, GstElement** volume)
+GstElement* MakeAudioOutputBin(const char* name, GstElement** volume, bool useDevice)
 {
     EnsureGstInitialized();
     GstElement* bin = gst_bin_new(name);
@@ -480,7 +480,7 @@ GstElement* MakeAudioOutputBin(const char* name, GstElement** volume)
     GstElement* tempo = gst_element_factory_make("scaletempo", nullptr);
     GstElement* convert2 = gst_element_factory_make("audioconvert", nullptr);
     GstElement* vol = gst_element_factory_make("volume", "volume");
-    GstElement* sink = openAudioDevice(); // a full reference, or null
+    GstElement* sink = useDevice ? openAudioDevice() : nullptr; // a full reference, or null
     if (!sink) {
         qCDebug(lcEngine) << "no audio device, sound goes to a clocked fakesink";
         sink = gst_element_factory_make("fakesink", nullptr);

@@ -201,8 +201,9 @@ private:
 
 // The sound output: converter, tempo keeper (pitch stays at other rates),
 // volume and the audio device, or a clock-synchronised fakesink when no
-// device works. `volume` receives the volume element (owned by the bin).
-GstElement* MakeAudioOutputBin(const char* name, GstElement** volume);
+// device works or `useDevice` is false. `volume` receives the volume element
+// (owned by the bin).
+GstElement* MakeAudioOutputBin(const char* name, GstElement** volume, bool useDevice = true);
 
 // Wraps `sink` (with a colour converter in front) into a bin with a "sink" ghost pad.
 GstElement* MakeVideoRendererBin(const char* name, GstElement* sink);

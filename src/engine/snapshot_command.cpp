@@ -1,0 +1,129 @@
+#include "engine/snapshot_command.h"
+
+#include "core/gps_info.h"
+#include "core/media_utils.h"
+#include "core/recording_id.h"
+#include "core/settings_store.h"
+#include "engine/open_protocol.h"
+#include "engine/snapshot_capture.h"
+#include "engine/video_variants.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace wendax {
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitInput = 1;
+constexpr int kExitUsage = 2;
+
+// The side file the player would load: <base>.nmea, .nme, .txt beside the
+// video, first that exists; the extension in any case.
+QString findSideFile(const QString& video)
+{
+    const QFileInfo info(video);
+    const QDir dir = info.absoluteDir();
+    const QString base = info.completeBaseName();
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Readable);
+    for (const QString& ext : {QStringLiteral("nmea"), QStringLiteral("nme"), QStringLiteral("txt")}) {
+        for (const QString& name : entries) {
+            if (name.size() == base.size() + 1 + ext.size() && name.startsWith(base + QLatin1Char('.'))
+                && name.endsWith(ext, Qt::CaseInsensitive))
+                return dir.filePath(name);
+        }
+    }
+    return {};
+}
+
+bool isContainerWithTelemetry(const QString& video)
+{
+    const QString suffix = QFileInfo(video).suffix();
+    return suffix.compare(u"mov", Qt::CaseInsensitive) == 0 || suffix.compare(u"mp4", Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+QString SnapshotCommandUsage()
+{
+    return QStringLiteral("wendax-tool snapshot VIDEO --at SECONDS [--snapshot-folder PATH]");
+}
+
+int RunSnapshotCommand(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    QString video;
+    QString folder;
+    bool haveFolder = false;
+    double seconds = -1;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == u"--at" && i + 1 < args.size()) {
+            bool ok = false;
+            seconds = args[++i].toDouble(&ok);
+            if (!ok || !std::isfinite(seconds) || seconds < 0) {
+                err << "snapshot: --at needs a number of seconds, 0 or more\n";
+                return kExitUsage;
+            }
+        } else if (a == u"--snapshot-folder" && i + 1 < args.size()) {
+            folder = args[++i];
+            haveFolder = true;
+        } else if (!a.startsWith(u"--") && video.isEmpty()) {
+            video = a;
+        } else {
+            err << "usage: " << SnapshotCommandUsage() << "\n";
+            return kExitUsage;
+        }
+    }
+    if (video.isEmpty() || seconds < 0 || (haveFolder && folder.isEmpty())) {
+        err << "usage: " << SnapshotCommandUsage() << "\n";
+        return kExitUsage;
+    }
+    video = QFileInfo(video).absoluteFilePath();
+    if (!QFileInfo(video).isFile()) {
+        err << "snapshot: cannot read " << video << "\n";
+        return kExitInput;
+    }
+    const QString temp = GetTempFolder();
+    if (temp.isEmpty()) {
+        err << "snapshot: no private temporary folder can be used\n";
+        return kExitInput;
+    }
+
+    CGPSInfo telemetry;
+    const QString side = findSideFile(video);
+    if (!side.isEmpty())
+        telemetry.LoadNmeaFile(side);
+    else if (isContainerWithTelemetry(video))
+        telemetry.LoadMovFile(video);
+    const S_GPSINFO* gps = telemetry.GetGPSInfo(static_cast<std::size_t>(std::trunc(seconds)));
+
+    cVideo9 engine;
+    engine.SetSoundDevice(false);
+    engine.SetMetadataText(ComputeRecordingId(video));
+    if (!OpenRecordingWithRetries(engine, false, video, 0, QRect(), {})) {
+        err << "snapshot: the engine cannot open " << video << "\n";
+        return kExitInput;
+    }
+    double duration = 0;
+    engine.GetDuration(duration);
+    if (duration > 0 && seconds > duration) {
+        err << "snapshot: " << seconds << " s is beyond the end of the recording (" << duration << " s)\n";
+        return kExitUsage;
+    }
+    engine.SetPosition(seconds);
+
+    const SSnapshotContext context{temp, video, haveFolder ? folder : ReadSnapShotPath(), gps};
+    const QString stored = CaptureSnapshot(engine, context);
+    if (stored.isEmpty()) {
+        err << "snapshot: the snapshot could not be written\n";
+        return kExitInput;
+    }
+    out << QDir::toNativeSeparators(stored) << "\n";
+    out.flush();
+    return kExitOk;
+}
+
+} // namespace wendax

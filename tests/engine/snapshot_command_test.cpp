@@ -1,0 +1,157 @@
+// wendax-tool snapshot on the demo card's recordings: telemetry from the side
+// file or the container, the identifier, the name and the folder.
+#include "core/gps_info.h"
+#include "core/media_utils.h"
+#include "core/recording_id.h"
+#include "engine/snapshot_command.h"
+#include "engine_media.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace wendax;
+
+namespace {
+
+struct SRun {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+SRun run(const QStringList& args)
+{
+    SRun r;
+    QTextStream out(&r.out);
+    QTextStream err(&r.err);
+    r.code = RunSnapshotCommand(args, out, err);
+    out.flush();
+    err.flush();
+    return r;
+}
+
+// The demo card, written once for this file's tests.
+QString demoCard()
+{
+    static QTemporaryDir dir;
+    static const bool made = [] {
+        const QString tool = QDir(wendax::test::binDir()).filePath(QStringLiteral("wendax-democard"));
+        return wendax::test::RunProgram(tool, {QStringLiteral("--out"), dir.path()}, nullptr, 300000);
+    }();
+    return made ? dir.path() : QString();
+}
+
+QJsonObject exifOf(const QString& path)
+{
+    QByteArray out;
+    wendax::test::RunProgram(QStringLiteral("exiftool"),
+                             {QStringLiteral("-j"), QStringLiteral("-n"), QStringLiteral("-GPSLatitude"),
+                              QStringLiteral("-GPSLongitude"), QStringLiteral("-UserComment"), path},
+                             &out);
+    return QJsonDocument::fromJson(out).array().at(0).toObject();
+}
+
+// Degrees as the GPS block stores them: whole degrees, whole minutes and
+// seconds cut to four decimals.
+double storedDegrees(double deg, double min, double sec)
+{
+    return std::trunc(deg) + std::trunc(min) / 60.0 + std::trunc(sec * 10000) / 10000 / 3600.0;
+}
+
+class SnapshotCommand : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetTempFolderBase(m_temp.path());
+        m_card = demoCard();
+        ASSERT_FALSE(m_card.isEmpty()) << "the demo card generator did not run";
+    }
+    void TearDown() override { SetTempFolderBase({}); }
+
+    void expectGeotagged(const QString& snapshot, const QString& video, const S_GPSINFO& fix)
+    {
+        const QJsonObject tags = exifOf(snapshot);
+        ASSERT_EQ(fix.cStatus, 'A');
+        EXPECT_NEAR(tags.value(QStringLiteral("GPSLatitude")).toDouble(),
+                    storedDegrees(fix.dbLatDeg, fix.dbLatMin, fix.dbLatSec), 1e-7);
+        EXPECT_NEAR(tags.value(QStringLiteral("GPSLongitude")).toDouble(),
+                    storedDegrees(fix.dbLonDeg, fix.dbLonMin, fix.dbLonSec), 1e-7);
+        EXPECT_EQ(tags.value(QStringLiteral("UserComment")).toString().remove(QChar(0)), ComputeRecordingId(video));
+    }
+
+    QTemporaryDir m_temp;
+    QString m_card;
+};
+
+} // namespace
+
+TEST_F(SnapshotCommand, SideFileTelemetryAndARelativeFolderBesideTheVideo)
+{
+    const QString video = QDir(m_card).filePath(QStringLiteral("REC/20261216_081500_0001.MOV"));
+    const SRun r = run({video, QStringLiteral("--at"), QStringLiteral("3.25"), QStringLiteral("--snapshot-folder"),
+                        QStringLiteral("Stills/")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QString expected = QDir(m_card).filePath(QStringLiteral("REC/Stills/20261216_081500_0001_00003250.jpg"));
+    EXPECT_EQ(r.out, expected + QLatin1Char('\n'));
+    CGPSInfo side;
+    ASSERT_TRUE(side.LoadNmeaFile(QDir(m_card).filePath(QStringLiteral("REC/20261216_081500_0001.NMEA"))));
+    ASSERT_NE(side.GetGPSInfo(3), nullptr);
+    expectGeotagged(expected, video, *side.GetGPSInfo(3));
+
+    // Again: the next free name, the first stays.
+    const SRun again = run({video, QStringLiteral("--at"), QStringLiteral("3.25"), QStringLiteral("--snapshot-folder"),
+                            QStringLiteral("Stills/")});
+    ASSERT_EQ(again.code, 0);
+    EXPECT_EQ(again.out.trimmed(), expected.left(expected.size() - 4) + QStringLiteral("(2).jpg"));
+    EXPECT_TRUE(QFile::exists(expected));
+}
+
+TEST_F(SnapshotCommand, ContainerTelemetryWhenThereIsNoSideFile)
+{
+    const QString video = QDir(m_card).filePath(QStringLiteral("REC/20261216_091732_0004.MOV"));
+    const QString folder = m_temp.filePath(QStringLiteral("stills"));
+    const SRun r = run({video, QStringLiteral("--at"), QStringLiteral("5"), QStringLiteral("--snapshot-folder"), folder});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QString expected = QDir(folder).filePath(QStringLiteral("20261216_091732_0004_00005000.jpg"));
+    EXPECT_EQ(r.out.trimmed(), expected);
+    CGPSInfo container;
+    ASSERT_TRUE(container.LoadMovFile(video));
+    ASSERT_NE(container.GetGPSInfo(5), nullptr);
+    expectGeotagged(expected, video, *container.GetGPSInfo(5));
+}
+
+TEST_F(SnapshotCommand, UsageAndInputErrors)
+{
+    const QString video = QDir(m_card).filePath(QStringLiteral("REC/20261216_091732_0004.MOV"));
+    struct {
+        QStringList args;
+        int code;
+    } cases[] = {
+        {{}, 2},
+        {{video}, 2},
+        {{video, QStringLiteral("--at")}, 2},
+        {{video, QStringLiteral("--at"), QStringLiteral("soon")}, 2},
+        {{video, QStringLiteral("--at"), QStringLiteral("-1")}, 2},
+        {{video, QStringLiteral("--at"), QStringLiteral("1"), QStringLiteral("--frame")}, 2},
+        {{video, QStringLiteral("--at"), QStringLiteral("100000")}, 2},
+        {{m_temp.filePath(QStringLiteral("none.MOV")), QStringLiteral("--at"), QStringLiteral("1")}, 1},
+        {{wendax::test::writeFile(m_temp.path(), QStringLiteral("junk.MOV"), QByteArray(2048, 'j')),
+          QStringLiteral("--at"), QStringLiteral("1")},
+         1},
+    };
+    for (const auto& c : cases) {
+        const SRun r = run(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args.join(u' ').toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_FALSE(r.err.isEmpty());
+    }
+}
