@@ -16,7 +16,7 @@ inline constexpr char kGpxTrackPointExtNamespace[] = "http://www.garmin.com/xmls
 // A GPX 1.1 document (UTF-8) with one track named trackName (no name element
 // when empty) and one segment per container, in order; a container without a
 // valid fix gives an empty segment. Only valid fixes are written: status 'A'
-// and both coordinates holding a position. Each point carries the record's
+// and both coordinates holding a position on the globe. Each point carries the record's
 // date and time as UTC (left out when the camera's date is not a real date)
 // and its speed, both as "<km/h> km/h" in desc and in m/s as the track point
 // extension's speed (left out when negative or not a number).

@@ -1,6 +1,7 @@
 // wendax-tool page and gpx as a user runs them, on NMEA files written here;
 // the GPX file is read back by the real gpsbabel.
 #include "core/gps_info.h"
+#include "core/gpx_writer.h"
 #include "core/track_merge.h"
 #include "core/track_page.h"
 #include "test_support.h"
@@ -10,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -62,6 +64,7 @@ protected:
 
 using ToolPage = DriveFiles;
 using ToolGpx = DriveFiles;
+using ToolPageAndGpx = DriveFiles;
 
 } // namespace
 
@@ -144,6 +147,24 @@ TEST_F(ToolGpx, WritesValidFixesAsOneSegmentPerFile)
     EXPECT_EQ(speeds.join(u' ').toStdString(), "5.147 10.294 0.000 51.472");
 }
 
+TEST(GpxDocument, LeavesOutWhatGpxCannotHold)
+{
+    wendax::CGPSInfo info;
+    for (const char* line : {
+             "$GPRMC,120000,A,3000.000,N,18100.000,E,010.0,0,010124,,,A", // beyond 180 degrees east
+             "$GPRMC,120001,A,3000.000,N,12000.000,E,010.0,0,300224,,,A", // 30 February
+             "$GPRMC,250000,A,3000.000,N,12000.000,E,-01.0,0,010124,,,A", // hour 25, negative speed
+         })
+        info.ParseSentence(line, std::strlen(line));
+    ASSERT_EQ(info.GetGPSCount(), 3u);
+    const QByteArray doc = wendax::GpxDocument({&info}, QString());
+    EXPECT_EQ(doc.count("<trkpt"), 2);
+    EXPECT_FALSE(doc.contains("<time>"));
+    EXPECT_EQ(doc.count("<desc>"), 1);
+    EXPECT_EQ(doc.count("<gpxtpx:speed>"), 1);
+    EXPECT_FALSE(doc.contains("<name>"));
+}
+
 TEST_F(ToolGpx, GpsbabelReadsBackTheSamePoints)
 {
     const QString gpsbabel = QStandardPaths::findExecutable(QStringLiteral("gpsbabel"));
@@ -188,7 +209,7 @@ TEST_F(ToolGpx, GpsbabelReadsBackTheSamePoints)
     }
 }
 
-TEST_F(DriveFiles, PageAndGpxReportUsageAndInputErrors)
+TEST_F(ToolPageAndGpx, ReportUsageAndInputErrors)
 {
     const QString empty = wendax::test::writeFile(dir.path(), QStringLiteral("empty.nmea"), {});
     const QString missing = out("missing.MOV");
