@@ -1,0 +1,99 @@
+// wendax-tool scan on a generated camera card: the catalog as the player builds it.
+#include "test_support.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ScanRun {
+    int exitCode = -1;
+    QJsonObject doc;
+    QByteArray err;
+};
+
+ScanRun runScan(const QStringList& args)
+{
+    QProcess p;
+    p.start(wendax::test::binDir() + QStringLiteral("/wendax-tool"), QStringList{QStringLiteral("scan")} + args);
+    EXPECT_TRUE(p.waitForFinished(300000));
+    return {p.exitCode(), QJsonDocument::fromJson(p.readAllStandardOutput()).object(), p.readAllStandardError()};
+}
+
+class ToolScan : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_card = new QTemporaryDir;
+        QProcess p;
+        p.start(wendax::test::binDir() + QStringLiteral("/wendax-democard"),
+                {QStringLiteral("--out"), s_card->path(), QStringLiteral("--seconds"), QStringLiteral("4"), QStringLiteral("--size"),
+                 QStringLiteral("64x48"), QStringLiteral("--fps"), QStringLiteral("2")});
+        ASSERT_TRUE(p.waitForFinished(300000) && p.exitCode() == 0) << p.readAllStandardError().toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_card;
+        s_card = nullptr;
+    }
+    static QTemporaryDir* s_card;
+};
+
+QTemporaryDir* ToolScan::s_card = nullptr;
+
+} // namespace
+
+TEST_F(ToolScan, CataloguesTheDemoCard)
+{
+    const ScanRun run = runScan({s_card->path()});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QJsonObject& doc = run.doc;
+    EXPECT_EQ(doc.keys(), (QStringList{QStringLiteral("count"), QStringLiteral("root"), QStringLiteral("segments"), QStringLiteral("videos")}));
+    const QJsonArray videos = doc.value(u"videos").toArray();
+    // Default card: 3 + 2 recordings in REC, one emergency recording; the broken one is left out.
+    EXPECT_EQ(doc.value(u"count").toInt(), 6);
+    ASSERT_EQ(videos.size(), 6);
+    qint64 previous = 0;
+    int emergency = 0;
+    for (const QJsonValue& v : videos) {
+        const QJsonObject video = v.toObject();
+        EXPECT_EQ(video.keys().size(), 10);
+        EXPECT_TRUE(QFileInfo::exists(video.value(u"path").toString()));
+        EXPECT_EQ(video.value(u"id").toString().size(), 32);
+        EXPECT_GE(qint64(video.value(u"lastWrite").toDouble()), previous); // sorted by time
+        previous = qint64(video.value(u"lastWrite").toDouble());
+        emergency += video.value(u"emergency").toBool();
+    }
+    EXPECT_EQ(emergency, 1);
+    // The first drive has side files and forms one segment of three videos, in time order.
+    const QJsonArray segments = doc.value(u"segments").toArray();
+    ASSERT_FALSE(segments.isEmpty());
+    const QJsonObject first = segments[0].toObject();
+    EXPECT_EQ(first.value(u"videos").toArray(), (QJsonArray{0, 1, 2}));
+    EXPECT_GT(first.value(u"tEnd").toInt(), first.value(u"tStart").toInt());
+    EXPECT_GT(first.value(u"startLat").toInt(), 0);
+    EXPECT_EQ(first.value(u"title").toString(), QString()); // no --titles
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(videos[i].toObject().value(u"segment").toInt(-1), 0);
+        EXPECT_EQ(videos[i].toObject().value(u"gpsCount").toInt(), 4);
+    }
+}
+
+TEST_F(ToolScan, SnapshotFolderOptionAndErrors)
+{
+    // A snapshot folder that does not exist simply holds no snapshots.
+    const ScanRun run = runScan({s_card->path(), QStringLiteral("--snapshot-folder"), QStringLiteral("/nonexistent/snaps")});
+    ASSERT_EQ(run.exitCode, 0);
+    for (const QJsonValue& v : run.doc.value(u"videos").toArray())
+        EXPECT_TRUE(v.toObject().value(u"snapshots").toArray().isEmpty());
+
+    EXPECT_EQ(runScan({s_card->filePath(QStringLiteral("missing"))}).exitCode, 1);
+    EXPECT_EQ(runScan({}).exitCode, 2);
+    EXPECT_EQ(runScan({s_card->path(), QStringLiteral("--bogus")}).exitCode, 2);
+    EXPECT_EQ(runScan({s_card->path(), QStringLiteral("--snapshot-folder")}).exitCode, 2);
+}
