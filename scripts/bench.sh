@@ -5,13 +5,24 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-out=build-bench/core_bench.json
-build-bench/bin/wendax_core_bench --benchmark_out="$out" --benchmark_out_format=json "$@"
-python3 - "$out" <<'PY'
+for bench in core scan; do
+  build-bench/bin/wendax_${bench}_bench --benchmark_out="build-bench/${bench}_bench.json" --benchmark_out_format=json "$@"
+done
+python3 - build-bench/core_bench.json build-bench/scan_bench.json <<'PY'
 import json, sys
-runs = {b["name"].split("/")[0]: b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("run_type") == "iteration"}
+runs = {}
+for path in sys.argv[1:]:
+    for b in json.load(open(path))["benchmarks"]:
+        if b.get("run_type") == "iteration":
+            runs[b["name"].split("/")[0]] = b
 ours, peer = runs.get("BM_LoadNmeaFile"), runs.get("BM_GpsbabelNmea")
 if ours and peer and "bytes_per_second" in peer:
     print(f"NMEA load: {ours['bytes_per_second']/1e6:.1f} MB/s, gpsbabel {peer['bytes_per_second']/1e6:.1f} MB/s, "
           f"ratio {ours['bytes_per_second']/peer['bytes_per_second']:.1f}x")
+probe = runs.get("BM_FfprobeEachRecording")
+for name in ("BM_ScanCold", "BM_ScanWarm"):
+    scan = runs.get(name)
+    if scan and probe:
+        print(f"{name[3:]}: {scan['per_recording_ms']:.1f} ms per recording, "
+              f"{scan['real_time']/probe['real_time']:.2f}x one ffprobe start per recording ({probe['per_recording_ms']:.1f} ms)")
 PY
