@@ -6,6 +6,7 @@
 #include "core/progress_protocol.h"
 #include "core/recording_id.h"
 #include "core/reverse_geocoder.h"
+#include "core/telemetry_source.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -323,22 +324,6 @@ int CXRKFileDetect::FindSnapshots(SXRKVideoExtItem& video)
     return int(video.vecImage.size());
 }
 
-QString CXRKFileDetect::FindSideFile(const SXRKVideoExtItem& video) const
-{
-    const QDir dir(video.szFolder.str());
-    for (const char* ext : {"nmea", "nme", "txt"}) {
-        const QString wanted = video.szFileName.str() + u'.' + QLatin1String(ext);
-        const QFileInfo exact(dir.filePath(wanted));
-        if (exact.isFile())
-            return exact.filePath();
-        // Cards come from file systems that ignore case: X.NMEA is the side file of X.MOV.
-        const QStringList matches = dir.entryList({wanted}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-        if (!matches.isEmpty())
-            return dir.filePath(matches.front());
-    }
-    return {};
-}
-
 int CXRKFileDetect::ScanAll()
 {
     const QString rec = childFolder(m_root, QStringLiteral("REC"));
@@ -363,7 +348,7 @@ int CXRKFileDetect::ScanAll()
             m_progress->RepeatRangeIfMissing(count, 0);
         SXRKVideoExtItem& video = *m_sorted[std::size_t(j)];
         SXRKSegmentExtItem segment(&video);
-        const QString side = FindSideFile(video);
+        const QString side = FindSideFile(video.szFolder, video.szFileName);
         if (!side.isEmpty()) {
             video.gpsInfo.LoadNmeaFile(side);
             sideFileLoaded = true;

@@ -74,7 +74,6 @@ private:
 
     int ScanFolder(const QString& folder, bool emergency);
     int FindSnapshots(SXRKVideoExtItem& video);
-    QString FindSideFile(const SXRKVideoExtItem& video) const;
     void AssignBackPointers();
     void MergeSegments();
     void StartAddressWorker();

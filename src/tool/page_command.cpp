@@ -4,6 +4,7 @@
 #include "telemetry_inputs.h"
 
 #include "core/track_merge.h"
+#include "core/service_settings.h"
 #include "core/track_page.h"
 
 namespace wendax::tool {
@@ -72,7 +73,7 @@ int RunPage(const QStringList& args)
     STrackPoints track;
     for (const auto& info : loaded)
         AppendGpsRecords(track, *info);
-    if (!WriteTrackPageTo(out, track, period)) {
+    if (!WriteTrackPageTo(out, track, period, ReadTrackPageConfig())) {
         PrintError(QStringLiteral("cannot write %1").arg(out));
         return kExitInputError;
     }

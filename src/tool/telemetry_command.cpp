@@ -3,6 +3,7 @@
 
 #include "core/gps_info.h"
 #include "core/recording_id.h"
+#include "core/telemetry_source.h"
 
 #include <QFileInfo>
 #include <cstdio>
@@ -10,12 +11,6 @@
 namespace wendax::tool {
 
 namespace {
-
-bool isContainer(const QString& path)
-{
-    const QString suffix = QFileInfo(path).suffix();
-    return suffix.compare(u"mov", Qt::CaseInsensitive) == 0 || suffix.compare(u"mp4", Qt::CaseInsensitive) == 0;
-}
 
 QString charText(char c) { return c ? QString(QLatin1Char(c)) : QString(); }
 
@@ -73,7 +68,7 @@ int RunTelemetry(const QStringList& args)
         return kExitUsage;
     }
     const QString& path = args.front();
-    const bool container = isContainer(path);
+    const bool container = IsTelemetryContainer(path);
     auto info = std::make_unique<CGPSInfo>();
     const bool ok = container ? info->LoadMovFile(path) : info->LoadNmeaFile(path);
     if (!ok) {

@@ -5,6 +5,7 @@
 #include "commands.h"
 
 #include "core/gps_info.h"
+#include "core/telemetry_source.h"
 
 #include <QFileInfo>
 #include <memory>
@@ -18,9 +19,7 @@ namespace wendax::tool {
 inline bool LoadTelemetryInputs(const QStringList& paths, std::vector<std::unique_ptr<CGPSInfo>>& loaded)
 {
     for (const QString& path : paths) {
-        const QString suffix = QFileInfo(path).suffix();
-        const bool container =
-            suffix.compare(u"mov", Qt::CaseInsensitive) == 0 || suffix.compare(u"mp4", Qt::CaseInsensitive) == 0;
+        const bool container = IsTelemetryContainer(path);
         auto info = std::make_unique<CGPSInfo>();
         if (!(container ? info->LoadMovFile(path) : info->LoadNmeaFile(path))) {
             PrintError(QStringLiteral("cannot read telemetry from %1").arg(path));
