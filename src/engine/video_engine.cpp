@@ -36,11 +36,20 @@ RotTable& rot()
     return t;
 }
 
+// Writes the pipeline's graph as <name>.dot into GST_DEBUG_DUMP_DOT_DIR, read
+// at each dump (GStreamer's own dump only sees the variable as it was at start).
 void dumpGraph(GstElement* pipeline, const QString& name)
 {
-    if (!pipeline || !GST_IS_BIN(pipeline) || qEnvironmentVariableIsEmpty("GST_DEBUG_DUMP_DOT_DIR"))
+    const QString dir = qEnvironmentVariable("GST_DEBUG_DUMP_DOT_DIR");
+    if (!pipeline || !GST_IS_BIN(pipeline) || dir.isEmpty())
         return;
-    GST_DEBUG_BIN_TO_DOT_FILE(GST_BIN(pipeline), GST_DEBUG_GRAPH_SHOW_ALL, name.toUtf8().constData());
+    gchar* dot = gst_debug_bin_to_dot_data(GST_BIN(pipeline), GST_DEBUG_GRAPH_SHOW_ALL);
+    if (!dot)
+        return;
+    QFile f(QDir(dir).filePath(name + QStringLiteral(".dot")));
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(dot);
+    g_free(dot);
 }
 
 } // namespace

@@ -4,7 +4,10 @@
 #include "engine/video_variants.h"
 #include "engine_media.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -191,6 +194,27 @@ TEST(EngineManual, FileNoDemuxerTakesShowsTheChainMessage)
     EXPECT_EQ(capture.texts(), QStringList{QStringLiteral("Coudn't load any ffdshow!!")});
     EXPECT_FALSE(v.OpenAuto(EngineMedia().notMedia, kWindow, kRect));
     EXPECT_FALSE(v.IsOpen());
+    // The errors left nothing behind that keeps the next recording from playing.
+    ASSERT_TRUE(v.OpenAuto(EngineMedia().h264AacMov, kWindow, kRect));
+    EXPECT_EQ(v.Play(), kS_OK);
+}
+
+TEST(EngineManual, RegisteredPipelineIsDumpedWhenDebuggingIsOn)
+{
+    QTemporaryDir dumps;
+    qputenv("GST_DEBUG_DUMP_DOT_DIR", QFile::encodeName(dumps.path()));
+    cVideo9 v;
+    const bool opened = v.OpenManual(EngineMedia().h264AacMov, kWindow, kRect);
+    qunsetenv("GST_DEBUG_DUMP_DOT_DIR");
+    ASSERT_TRUE(opened);
+    const QString name = RegisteredGraphNames().value(0);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^FilterGraph [0-9a-f]{8} pid [0-9a-f]{8}$")).match(name).hasMatch())
+        << name.toStdString();
+    QFile dot(QDir(dumps.path()).filePath(name + QStringLiteral(".dot")));
+    ASSERT_TRUE(dot.open(QIODevice::ReadOnly)) << dot.fileName().toStdString();
+    const QByteArray graph = dot.readAll();
+    EXPECT_TRUE(graph.contains("LAV Splitter"));
+    EXPECT_TRUE(graph.contains("ffdshow V"));
 }
 
 // ---- missing elements: messages and codes ----
