@@ -17,6 +17,8 @@ PACKAGES=(
   libexiv2-dev libcurl4-openssl-dev
   # external programs used at run time and by tests
   ffmpeg xvfb xauth gpsbabel libimage-exiftool-perl imagemagick
+  # the dialogs' own texts are Chinese
+  fonts-wqy-microhei
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
 )

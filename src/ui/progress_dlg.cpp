@@ -1,0 +1,105 @@
+#include "ui/progress_dlg.h"
+
+#include "ui/dialog_units.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace wendax {
+
+namespace {
+QString RatioText(int done, int total) { return QStringLiteral("%1/%2").arg(done).arg(total); }
+} // namespace
+
+CProgressDlg::CProgressDlg(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(tr("Loading"));
+    const CDialogUnits du(font());
+    setFixedSize(du.x(162), du.y(65));
+
+    m_bar = new QProgressBar(this);
+    m_bar->setObjectName(QStringLiteral("progress"));
+    m_bar->setTextVisible(false);
+    du.place(m_bar, 7, 17, 148, 14);
+
+    m_label = new QLabel(this);
+    m_label->setObjectName(QStringLiteral("ratio"));
+    m_label->setAlignment(Qt::AlignCenter);
+    m_label->setTextFormat(Qt::PlainText);
+    du.place(m_label, 49, 38, 49, 12);
+
+    m_cancel = new QPushButton(tr("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("cancel"));
+    m_cancel->setAutoDefault(false);
+    du.place(m_cancel, 105, 44, 50, 14);
+    connect(m_cancel, &QPushButton::clicked, this, &CProgressDlg::reject);
+}
+
+int CProgressDlg::ShowProgress()
+{
+    ++m_run;
+    // Each run starts from a fresh window, as the dialog template made it.
+    m_bar->setRange(0, 100);
+    m_bar->setValue(0);
+    m_label->setText(RatioText(0, 0));
+    return exec();
+}
+
+void CProgressDlg::reject()
+{
+    FinishProgress();
+}
+
+bool CProgressDlg::WindowExists() const
+{
+    return m_windowShown;
+}
+
+void CProgressDlg::ShowRange(int upper, int lower)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, upper, lower] {
+            m_bar->setRange(lower, upper);
+            m_label->setText(RatioText(lower, upper));
+        },
+        Qt::QueuedConnection);
+}
+
+void CProgressDlg::ShowPos(int pos)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, pos] {
+            m_bar->setValue(pos);
+            m_label->setText(RatioText(pos, m_bar->maximum()));
+        },
+        Qt::QueuedConnection);
+}
+
+void CProgressDlg::PostClose()
+{
+    const unsigned run = m_run;
+    QMetaObject::invokeMethod(
+        this,
+        [this, run] {
+            if (run == m_run && isVisible())
+                done(QDialog::Accepted);
+        },
+        Qt::QueuedConnection);
+}
+
+void CProgressDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    m_windowShown = true;
+}
+
+void CProgressDlg::hideEvent(QHideEvent* event)
+{
+    m_windowShown = false;
+    QDialog::hideEvent(event);
+}
+
+} // namespace wendax

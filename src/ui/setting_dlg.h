@@ -1,0 +1,89 @@
+#pragma once
+// The settings dialog: the snapshot folder (always relative to each
+// recording's folder), the way the playback pipeline is built first, and the
+// reset of every stored setting. Modal, opened from the playback panel.
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace wendax {
+
+class CSettingDlg : public QDialog {
+    Q_OBJECT
+public:
+    // Messages this dialog sends to the main frame.
+    enum EMessage : int {
+        kReselectOpened = 2038,        // the snapshot folder changed: list the open recording's snapshots again
+        kSaveRenderSettings = 2052,    // store AutoRender, RenderOK and SnapShotPath
+        kReopenRecording = 2053,       // the decoding mode changed: open the current recording again
+        kResetSettings = 2054,         // delete the stored settings and go back to the defaults
+    };
+
+    // What the dialog needs from the rest of the program. Every member may be
+    // empty: the dialog then does without it (no source path, messages dropped,
+    // the parent's top-level window closed by a posted request).
+    struct SHost {
+        std::function<QString()> sourcePath;          // the file selection view's current source
+        std::function<void(int message)> sendMessage; // synchronous, to the main frame
+        std::function<void()> closeMainWindow;        // ends the program; called after the dialog ended
+    };
+
+    explicit CSettingDlg(SHost host, QWidget* parent = nullptr);
+
+    // The texts of the decoding modes, the switch button, the refusal of an
+    // absolute folder and the question before the reset.
+    static QString ModeNameAutomatic(); // 101
+    static QString ModeNameManual();    // 102
+    static QString SwitchModeFormat();  // 103, %1 = the other mode's name
+    static QString AbsolutePathRefused(); // 104
+    static QString RestoreQuestion();     // 105
+    static QString RestoreCaption();      // 106
+    // Shown as the preview of an absolute folder.
+    static QString AbsolutePreviewText();
+
+    // The folder snapshots would go to: the edited folder below the current
+    // source path, in native separators; AbsolutePreviewText() for an absolute
+    // folder. With create, the folder is made, and the source path alone is
+    // answered when it then is not a folder.
+    QString GetPreviewPath(bool create) const;
+
+    bool autoRender() const { return bAutoRender; }
+
+    // The controls, by the roles tests and screenshots need.
+    QLineEdit* pathEdit() const { return m_pathEdit; }
+    QLabel* previewLabel() const { return m_preview; }
+    QLabel* modeLabel() const { return m_mode; }
+    QPushButton* switchButton() const { return m_switch; }
+    QPushButton* restoreButton() const { return m_restore; }
+    QPushButton* okButton() const { return m_ok; }
+    QPushButton* cancelButton() const { return m_cancel; }
+
+public slots:
+    void accept() override;
+
+private:
+    void LoadFromSettings();
+    void RefreshModeTexts();
+    void RefreshPreview();
+    void OnSwitchMode();
+    void OnRestoreDefaults();
+    void Send(int message) const;
+    static bool IsAbsoluteFolder(const QString& folder);
+
+    SHost m_host;
+    bool bAutoRender = false;
+    QLineEdit* m_pathEdit = nullptr;
+    QLabel* m_preview = nullptr;
+    QLabel* m_mode = nullptr;
+    QPushButton* m_switch = nullptr;
+    QPushButton* m_restore = nullptr;
+    QPushButton* m_ok = nullptr;
+    QPushButton* m_cancel = nullptr;
+};
+
+} // namespace wendax

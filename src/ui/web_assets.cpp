@@ -1,0 +1,71 @@
+#include "ui/web_assets.h"
+
+#include "core/media_utils.h"
+#include "ui/artwork.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <functional>
+
+namespace wendax {
+
+namespace {
+
+// Writes through a temporary file, so a failed write leaves no file behind.
+bool WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(bytes);
+    return file.commit();
+}
+
+void EnsureAsset(const QString& programFolder, const QString& tempFolder, QLatin1StringView name,
+                 const std::function<bool(const QString&)>& write)
+{
+    QString source;
+    if (!programFolder.isEmpty()) {
+        source = QDir(programFolder).filePath(name);
+        if (!FileExists(source))
+            write(source);
+    }
+    if (tempFolder.isEmpty())
+        return;
+    const QString target = tempFolder + name;
+    if (FileExists(target))
+        return;
+    if (!source.isEmpty() && FileExists(source)) {
+        QFile::copy(source, target);
+        return;
+    }
+    // An installed program's folder is read-only; the page still needs its files.
+    write(target);
+}
+
+} // namespace
+
+void EnsureWebAssets()
+{
+    const QString programFolder = GetProgramFolder();
+    const QString tempFolder = GetTempFolder();
+    EnsureAsset(programFolder, tempFolder, kJQueryFileName,
+                [](const QString& path) { return WriteResourceToFile(path, kJQueryResource); });
+    EnsureAsset(programFolder, tempFolder, kMarkerFileName,
+                [](const QString& path) { return WriteBytes(path, art::MarkerPng()); });
+}
+
+void RemoveWebAssets()
+{
+    const QString tempFolder = GetTempFolder();
+    if (tempFolder.isEmpty())
+        return;
+    for (const QLatin1StringView name : {kJQueryFileName, kMarkerFileName, kTrackPageFileName, kPositionFileName})
+        QFile::remove(tempFolder + name);
+}
+
+} // namespace wendax

@@ -1,0 +1,390 @@
+#include "ui/about_dlg.h"
+#include "ui/progress_dlg.h"
+#include "ui/setting_dlg.h"
+
+#include "core/file_detect.h"
+#include "core/reg_key.h"
+#include "core/settings_sandbox.h"
+#include "core/settings_store.h"
+#include "ui/artwork.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+#include <vector>
+
+using namespace wendax;
+
+namespace {
+
+// Saves a picture of the widget when WENDAX_SCREENSHOT_DIR names a folder, to
+// look at the dialogs as the user sees them.
+void saveScreenshot(QWidget& w, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("WENDAX_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        w.grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+// Answers the next modal message box with `button` and keeps its text.
+void answerNextMessageBox(QMessageBox::StandardButton button, QString* text)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, button, text] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll->deleteLater();
+        poll->stop();
+        if (text)
+            *text = box->text();
+        box->button(button)->click();
+    });
+    poll->start(5);
+}
+
+// ------------------------------------------------------------ settings
+
+class SettingDlgTest : public test::SettingsTest {
+protected:
+    SettingDlgTest()
+    {
+        RenderSettings() = SRenderSettings{};
+        m_host.sourcePath = [this] { return m_source.path(); };
+        m_host.sendMessage = [this](int message) {
+            m_sent.push_back(message);
+            // The main frame's part of the reset.
+            if (message == CSettingDlg::kResetSettings)
+                ResetSettings(RenderSettings());
+        };
+        m_host.closeMainWindow = [this] { ++m_mainWindowCloses; };
+    }
+    ~SettingDlgTest() override { RenderSettings() = SRenderSettings{}; }
+
+    QString underSource(const QString& folder) const
+    {
+        return QDir::toNativeSeparators(QDir(m_source.path()).filePath(folder));
+    }
+
+    QTemporaryDir m_source;
+    CSettingDlg::SHost m_host;
+    std::vector<int> m_sent;
+    int m_mainWindowCloses = 0;
+};
+
+TEST_F(SettingDlgTest, OpensWithTheStoredFolderTheModeAndThePreview)
+{
+    for (const bool automatic : {false, true}) {
+        RenderSettings().AutoRender = automatic;
+        CSettingDlg dlg(m_host);
+        EXPECT_EQ(dlg.windowTitle(), QStringLiteral(u"设置"));
+        EXPECT_EQ(dlg.pathEdit()->text(), DefaultSnapShotPath());
+        EXPECT_EQ(dlg.GetPreviewPath(false), underSource(QStringLiteral("Images")));
+        EXPECT_EQ(dlg.previewLabel()->toolTip(), underSource(QStringLiteral("Images")));
+        const QString current = automatic ? CSettingDlg::ModeNameAutomatic() : CSettingDlg::ModeNameManual();
+        const QString other = automatic ? CSettingDlg::ModeNameManual() : CSettingDlg::ModeNameAutomatic();
+        EXPECT_EQ(dlg.modeLabel()->text(), current);
+        EXPECT_EQ(dlg.switchButton()->text(), CSettingDlg::SwitchModeFormat().arg(other));
+    }
+}
+
+TEST_F(SettingDlgTest, RelativeFolderIsPreviewedBelowTheSourceAndStored)
+{
+    CSettingDlg dlg(m_host);
+    dlg.show();
+    dlg.pathEdit()->setText(QStringLiteral("Shots"));
+    EXPECT_EQ(dlg.previewLabel()->toolTip(), underSource(QStringLiteral("Shots")));
+    saveScreenshot(dlg, QStringLiteral("setting_dlg"));
+    dlg.okButton()->click();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(RenderSettings().SnapShotPath, QStringLiteral("Shots"));
+    EXPECT_EQ(m_sent, (std::vector<int>{CSettingDlg::kReselectOpened, CSettingDlg::kSaveRenderSettings}));
+}
+
+TEST_F(SettingDlgTest, AbsoluteFolderIsRefusedAndTheDialogStaysOpen)
+{
+    for (const QString& folder : {QStringLiteral("/tmp/Shots"), QStringLiteral("D:\\Shots"), QStringLiteral("d:Shots"),
+                                  QStringLiteral("\\\\server\\share\\Shots")}) {
+        SCOPED_TRACE(folder.toStdString());
+        CSettingDlg dlg(m_host);
+        dlg.show();
+        dlg.pathEdit()->setText(folder);
+        EXPECT_EQ(dlg.GetPreviewPath(false), CSettingDlg::AbsolutePreviewText());
+        QString shown;
+        answerNextMessageBox(QMessageBox::Ok, &shown);
+        dlg.okButton()->click();
+        EXPECT_EQ(shown, CSettingDlg::AbsolutePathRefused());
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_TRUE(m_sent.empty());
+        EXPECT_EQ(RenderSettings().SnapShotPath, DefaultSnapShotPath());
+    }
+}
+
+TEST_F(SettingDlgTest, ModeSwitchReopensOnlyWhenTheModeReallyChanged)
+{
+    struct Case {
+        int switches;
+        std::vector<int> sent;
+    };
+    const Case cases[] = {
+        {0, {CSettingDlg::kSaveRenderSettings}},
+        {1, {CSettingDlg::kReopenRecording, CSettingDlg::kSaveRenderSettings}},
+        {2, {CSettingDlg::kSaveRenderSettings}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.switches);
+        RenderSettings().AutoRender = false;
+        m_sent.clear();
+        CSettingDlg dlg(m_host);
+        for (int i = 0; i < c.switches; ++i)
+            dlg.switchButton()->click();
+        EXPECT_EQ(dlg.modeLabel()->text(),
+                  c.switches % 2 ? CSettingDlg::ModeNameAutomatic() : CSettingDlg::ModeNameManual());
+        dlg.okButton()->click();
+        EXPECT_EQ(m_sent, c.sent);
+        EXPECT_EQ(RenderSettings().AutoRender, c.switches % 2 == 1);
+    }
+}
+
+TEST_F(SettingDlgTest, CancelChangesNothing)
+{
+    CSettingDlg dlg(m_host);
+    dlg.pathEdit()->setText(QStringLiteral("Other"));
+    dlg.switchButton()->click();
+    dlg.cancelButton()->click();
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    EXPECT_TRUE(m_sent.empty());
+    EXPECT_EQ(RenderSettings().SnapShotPath, DefaultSnapShotPath());
+    EXPECT_FALSE(RenderSettings().AutoRender);
+}
+
+TEST_F(SettingDlgTest, RestoreDefaultsAsksThenResetsReopensAndEndsTheProgram)
+{
+    RenderSettings().AutoRender = true;
+    RenderSettings().SnapShotPath = QStringLiteral("Shots");
+    SaveRenderSettings(RenderSettings());
+    CSettingDlg dlg(m_host);
+    dlg.show();
+
+    QString question;
+    answerNextMessageBox(QMessageBox::Cancel, &question);
+    dlg.restoreButton()->click();
+    EXPECT_EQ(question, CSettingDlg::RestoreQuestion());
+    EXPECT_TRUE(m_sent.empty());
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(m_mainWindowCloses, 0);
+
+    answerNextMessageBox(QMessageBox::Ok, nullptr);
+    dlg.restoreButton()->click();
+    EXPECT_EQ(m_sent, (std::vector<int>{CSettingDlg::kResetSettings, CSettingDlg::kReopenRecording}));
+    EXPECT_EQ(dlg.pathEdit()->text(), DefaultSnapShotPath()) << "refreshed from the reset settings";
+    EXPECT_EQ(dlg.modeLabel()->text(), CSettingDlg::ModeNameManual());
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(m_mainWindowCloses, 1);
+    CERegKey key;
+    ASSERT_EQ(key.Open(RegHive::CurrentUser, kSettingsKey, KEY_READ), ERROR_SUCCESS);
+    quint32 value = 0;
+    EXPECT_EQ(key.QueryDWORDValue(value, u"AutoRender"), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(SettingDlgTest, RestoreWithoutModeChangeDoesNotReopen)
+{
+    CSettingDlg dlg(m_host);
+    answerNextMessageBox(QMessageBox::Ok, nullptr);
+    dlg.restoreButton()->click();
+    EXPECT_EQ(m_sent, (std::vector<int>{CSettingDlg::kResetSettings}));
+}
+
+TEST_F(SettingDlgTest, PreviewWithCreationMakesTheFolderOrFallsBackToTheSource)
+{
+    CSettingDlg dlg(m_host);
+    dlg.pathEdit()->setText(QStringLiteral("Shots/Day1"));
+    EXPECT_EQ(dlg.GetPreviewPath(true), underSource(QStringLiteral("Shots/Day1")));
+    EXPECT_TRUE(QDir(m_source.filePath(QStringLiteral("Shots/Day1"))).exists());
+
+    test::writeFile(m_source.path(), QStringLiteral("plain"), "not a folder");
+    dlg.pathEdit()->setText(QStringLiteral("plain"));
+    EXPECT_EQ(dlg.GetPreviewPath(true), QDir::toNativeSeparators(m_source.path()));
+}
+
+// ------------------------------------------------------------ about
+
+TEST(AboutDlgTest, PictureSizedWindowWithVersionLinkAndNotice)
+{
+    CAboutDlg dlg;
+    dlg.show();
+    EXPECT_EQ(dlg.size(), QSize(446, 316));
+    EXPECT_EQ(dlg.linkLabel()->geometry(), QRect(30, 316 - 35, 300, 20));
+    EXPECT_EQ(dlg.okButton()->geometry(), QRect(446 - 70, 316 - 35, 60, 25));
+    EXPECT_TRUE(dlg.linkLabel()->openExternalLinks());
+    EXPECT_TRUE(dlg.linkLabel()->text().contains(CAboutDlg::WebAddress()));
+    EXPECT_TRUE(dlg.linkLabel()->text().startsWith(QStringLiteral("Visit our website ")));
+
+    const QRegularExpression version(
+        QStringLiteral(R"(^Version: %1\nBuild: [A-Z][a-z]{2} [ \d]\d \d{4}$)").arg(QRegularExpression::escape(QStringLiteral(WENDAX_VERSION))));
+    EXPECT_TRUE(version.match(CAboutDlg::VersionText()).hasMatch()) << CAboutDlg::VersionText().toStdString();
+    EXPECT_FALSE(CAboutDlg::LegalNotice().isEmpty());
+
+    // The picture fills the window and the texts are drawn over it, from (30, 125).
+    const QImage shot = dlg.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage picture = art::AboutBackground(shot.devicePixelRatioF()).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shot.pixel(5, 5), picture.pixel(5, 5));
+    int changed = 0;
+    for (int y = 125; y < 230; ++y)
+        for (int x = 30; x < 300; ++x)
+            changed += shot.pixel(x, y) != picture.pixel(x, y);
+    EXPECT_GT(changed, 200) << "version and notice text";
+    saveScreenshot(dlg, QStringLiteral("about_dlg"));
+}
+
+// ------------------------------------------------------------ progress
+
+// Ends a modal run that went wrong instead of hanging the test.
+void armWatchdog(CProgressDlg& dlg, bool* fired)
+{
+    QTimer::singleShot(std::chrono::seconds(30), &dlg, [&dlg, fired] {
+        *fired = true;
+        dlg.done(-1);
+    });
+}
+
+TEST(ProgressDlgTest, RangeAndPositionShowDoneOverTotal)
+{
+    CProgressDlg dlg;
+    dlg.show();
+    QCoreApplication::processEvents();
+    dlg.SetProgressRange(40, 0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dlg.bRangeSet);
+    EXPECT_EQ(dlg.label()->text(), QStringLiteral("0/40"));
+    EXPECT_EQ(dlg.bar()->maximum(), 40);
+    dlg.SetProgressPos(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg.label()->text(), QStringLiteral("1/40"));
+    EXPECT_EQ(dlg.bar()->value(), 1);
+    dlg.SetProgressPos(39);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg.label()->text(), QStringLiteral("40/40"));
+    saveScreenshot(dlg, QStringLiteral("progress_dlg"));
+    dlg.hide();
+}
+
+TEST(ProgressDlgTest, CallsWithoutAWindowChangeOnlyTheFlags)
+{
+    CProgressDlg dlg;
+    const int valueBefore = dlg.bar()->value();
+    const QString labelBefore = dlg.label()->text();
+    dlg.bFinished = true;
+    dlg.SetProgressRange(40, 0);
+    dlg.SetProgressPos(3);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dlg.bFinished);
+    EXPECT_FALSE(dlg.bRangeSet);
+    EXPECT_EQ(dlg.bar()->value(), valueBefore);
+    EXPECT_EQ(dlg.label()->text(), labelBefore);
+    dlg.FinishProgress();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dlg.bFinished);
+    EXPECT_FALSE(dlg.isVisible());
+}
+
+TEST(ProgressDlgTest, WorkerThatFinishesBeforeTheWindowExistsClosesItOnceShown)
+{
+    CProgressDlg dlg;
+    std::promise<void> waiting;
+    std::thread worker([&] {
+        dlg.SetProgressRange(0, 0);
+        dlg.RepeatRangeIfMissing(0, 0);
+        waiting.set_value();
+        dlg.FinishWhenShown();
+    });
+    waiting.get_future().wait();
+    EXPECT_FALSE(dlg.bRangeSet) << "no window yet";
+    bool timedOut = false;
+    armWatchdog(dlg, &timedOut);
+    EXPECT_EQ(dlg.ShowProgress(), QDialog::Accepted);
+    worker.join();
+    EXPECT_FALSE(timedOut);
+    EXPECT_TRUE(dlg.bFinished);
+    EXPECT_FALSE(dlg.isVisible());
+}
+
+TEST(ProgressDlgTest, CancelFinishesTheRunAndStopsTheWorkerAtItsNextItem)
+{
+    CProgressDlg dlg;
+    constexpr int kItems = 100000;
+    std::atomic<int> itemsDone{0};
+    std::atomic<bool> workerFinishedIt{false};
+    std::thread worker([&] {
+        dlg.SetProgressRange(kItems, 0);
+        for (int i = 0; i < kItems; ++i) {
+            dlg.RepeatRangeIfMissing(kItems, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (dlg.bFinished)
+                break;
+            dlg.SetProgressPos(i);
+            ++itemsDone;
+        }
+        if (!dlg.bFinished)
+            workerFinishedIt = true;
+        dlg.FinishWhenShown();
+    });
+    // Cancel once the worker's progress shows.
+    auto* poll = new QTimer(&dlg);
+    QObject::connect(poll, &QTimer::timeout, &dlg, [&dlg, poll] {
+        if (dlg.bar()->value() >= 3) {
+            poll->stop();
+            dlg.cancelButton()->click();
+        }
+    });
+    poll->start(5);
+    bool timedOut = false;
+    armWatchdog(dlg, &timedOut);
+    EXPECT_EQ(dlg.ShowProgress(), QDialog::Accepted);
+    worker.join();
+    EXPECT_FALSE(timedOut);
+    EXPECT_TRUE(dlg.bFinished);
+    EXPECT_FALSE(dlg.bRangeSet);
+    EXPECT_FALSE(workerFinishedIt);
+    EXPECT_LT(itemsDone, kItems);
+    EXPECT_GE(itemsDone, 3);
+}
+
+TEST(ProgressDlgTest, ScanThatFindsNothingStillShowsAndClosesTheDialogEachRun)
+{
+    QTemporaryDir empty;
+    CXRKFileDetect scanner;
+    scanner.AddDefaultExts();
+    scanner.SetMakeThumbnails(false);
+    scanner.SetRootPath(empty.path());
+    CProgressDlg dlg;
+    scanner.SetProgress(&dlg);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        std::atomic<int> found{-1};
+        std::thread worker([&] { found = scanner.ScanAll(); });
+        bool timedOut = false;
+        armWatchdog(dlg, &timedOut);
+        EXPECT_EQ(dlg.ShowProgress(), QDialog::Accepted);
+        worker.join();
+        EXPECT_FALSE(timedOut);
+        EXPECT_EQ(found, 0);
+        EXPECT_TRUE(dlg.bFinished);
+        EXPECT_EQ(dlg.label()->text(), QStringLiteral("0/0"));
+    }
+}
+
+} // namespace

@@ -1,0 +1,98 @@
+#include "ui/web_assets.h"
+
+#include "core/media_utils.h"
+#include "test_support.h"
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+using namespace wendax;
+using wendax::test::writeFile;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class WebAssetsTest : public ::testing::Test {
+protected:
+    WebAssetsTest()
+    {
+        SetProgramFolderOverride(m_program.path());
+        SetTempFolderBase(m_tempBase.path());
+        m_temp = GetTempFolder();
+    }
+    ~WebAssetsTest() override
+    {
+        SetProgramFolderOverride({});
+        SetTempFolderBase({});
+    }
+    QString inTemp(QLatin1StringView name) const { return m_temp + name; }
+    QString inProgram(QLatin1StringView name) const { return m_program.filePath(name); }
+
+    QTemporaryDir m_program;
+    QTemporaryDir m_tempBase;
+    QString m_temp;
+};
+
+TEST_F(WebAssetsTest, EmbeddedScriptIsTheLibraryWithoutTheNodeWrapper)
+{
+    const QByteArray script = readAll(kJQueryResource);
+    EXPECT_EQ(script.size(), 91556);
+    EXPECT_TRUE(script.startsWith("/*!\n * jQuery JavaScript Library v1.6.2\n"));
+    EXPECT_TRUE(script.endsWith("a.jQuery=a.$=f})(window);"));
+    EXPECT_FALSE(script.contains("module.exports")) << "the CommonJS wrapper is cut off";
+}
+
+TEST_F(WebAssetsTest, EnsureWritesBothFilesIntoProgramAndTemporaryFolder)
+{
+    ASSERT_FALSE(m_temp.isEmpty());
+    EnsureWebAssets();
+    for (const QLatin1StringView name : {kJQueryFileName, kMarkerFileName}) {
+        SCOPED_TRACE(name.data());
+        EXPECT_TRUE(QFile::exists(inProgram(name)));
+        EXPECT_EQ(readAll(inTemp(name)), readAll(inProgram(name)));
+    }
+    EXPECT_EQ(readAll(inTemp(kJQueryFileName)), readAll(kJQueryResource));
+    const QImage marker(inTemp(kMarkerFileName));
+    ASSERT_FALSE(marker.isNull());
+    EXPECT_TRUE(marker.hasAlphaChannel());
+}
+
+TEST_F(WebAssetsTest, ExistingCopiesStayUntilRemovedThenComeBackFresh)
+{
+    writeFile(m_temp, kMarkerFileName, "older marker");
+    writeFile(m_program.path(), kJQueryFileName, "program folder copy");
+    writeFile(m_temp, kTrackPageFileName, "<html></html>");
+    writeFile(m_temp, kPositionFileName, "12");
+    writeFile(m_temp, QStringLiteral("other.jpg"), "thumbnail");
+
+    EnsureWebAssets();
+    EXPECT_EQ(readAll(inTemp(kMarkerFileName)), "older marker");
+    EXPECT_EQ(readAll(inTemp(kJQueryFileName)), "program folder copy") << "the program folder's file is copied";
+
+    RemoveWebAssets();
+    for (const QLatin1StringView name : {kJQueryFileName, kMarkerFileName, kTrackPageFileName, kPositionFileName})
+        EXPECT_FALSE(QFile::exists(inTemp(name))) << name.data();
+    EXPECT_TRUE(QFile::exists(m_temp + QStringLiteral("other.jpg")));
+    RemoveWebAssets(); // nothing left to delete
+
+    EnsureWebAssets();
+    EXPECT_FALSE(QImage(inTemp(kMarkerFileName)).isNull());
+}
+
+TEST_F(WebAssetsTest, ReadOnlyProgramFolderStillGivesThePageItsFiles)
+{
+    // A program folder below a plain file cannot be written, not even by root.
+    const QString blocker = writeFile(m_program.path(), QStringLiteral("blocker"), "x");
+    SetProgramFolderOverride(blocker + QStringLiteral("/bin"));
+    EnsureWebAssets();
+    EXPECT_EQ(readAll(inTemp(kJQueryFileName)), readAll(kJQueryResource));
+    EXPECT_FALSE(QImage(inTemp(kMarkerFileName)).isNull());
+}
+
+} // namespace
