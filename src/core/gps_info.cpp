@@ -227,28 +227,24 @@ void CGPSInfo::AddGPRMC()
     info.cNS = Field(m_sentence, 4).text[0];
     info.cEW = Field(m_sentence, 6).text[0];
 
-    const Field lon(m_sentence, 5);
-    if (isNoPosition(ParseDecimal(lon.text))) {
-        info.cStatus = 'V';
-    } else {
-        SplitNmeaCoordinate(lon.text, info.dbLonDeg, info.dbLonMin, info.dbLonSec);
-        info.dbLongitude = toMillionths(info.dbLonDeg, info.dbLonMin, info.dbLonSec);
-        if (info.cEW == 'W')
-            info.dbLongitude = -info.dbLongitude;
-    }
-
-    const Field lat(m_sentence, 3);
-    if (isNoPosition(ParseDecimal(lat.text))) {
-        info.cStatus = 'V';
-    } else {
-        SplitNmeaCoordinate(lat.text, info.dbLatDeg, info.dbLatMin, info.dbLatSec);
-        info.dbLatitude = toMillionths(info.dbLatDeg, info.dbLatMin, info.dbLatSec);
-        if (info.cNS == 'S')
-            info.dbLatitude = -info.dbLatitude;
-        // Fixes outside the band the cameras are sold for are taken as invalid.
-        if (info.dbLatitude < kMinLatitude || info.dbLatitude > kMaxLatitude)
+    // False (and the fix invalid) for a coordinate without a position.
+    const auto convert = [&](int field, bool negative, double& value, double& deg, double& min, double& sec) {
+        const Field text(m_sentence, field);
+        if (isNoPosition(ParseDecimal(text.text))) {
             info.cStatus = 'V';
-    }
+            return false;
+        }
+        SplitNmeaCoordinate(text.text, deg, min, sec);
+        value = toMillionths(deg, min, sec);
+        if (negative)
+            value = -value;
+        return true;
+    };
+    convert(5, info.cEW == 'W', info.dbLongitude, info.dbLonDeg, info.dbLonMin, info.dbLonSec);
+    // Fixes outside the band the cameras are sold for are taken as invalid.
+    if (convert(3, info.cNS == 'S', info.dbLatitude, info.dbLatDeg, info.dbLatMin, info.dbLatSec)
+        && (info.dbLatitude < kMinLatitude || info.dbLatitude > kMaxLatitude))
+        info.cStatus = 'V';
 
     info.dbSpeed = ParseDecimal(Field(m_sentence, 7).text) * kKnotsToKmh;
     info.nAngle = TruncToInt32(ParseDecimal(Field(m_sentence, 8).text));
@@ -292,24 +288,16 @@ void CGPSInfo::AddMovRecord(const unsigned char (&p)[kMovBlockPayloadSize])
     info.cNS = static_cast<char>(p[57]);
     info.cEW = static_cast<char>(p[58]);
 
-    const double lon = readLeFloat(p + 64);
-    if (isNoPosition(lon)) {
-        info.dbLongitude = lon;
-    } else {
-        SplitFloatCoordinate(lon, info.dbLonDeg, info.dbLonMin, info.dbLonSec);
-        info.dbLongitude = toMillionths(info.dbLonDeg, info.dbLonMin, info.dbLonSec);
-        if (info.cEW == 'W')
-            info.dbLongitude = -info.dbLongitude;
-    }
-    const double lat = readLeFloat(p + 60);
-    if (isNoPosition(lat)) {
-        info.dbLatitude = lat;
-    } else {
-        SplitFloatCoordinate(lat, info.dbLatDeg, info.dbLatMin, info.dbLatSec);
-        info.dbLatitude = toMillionths(info.dbLatDeg, info.dbLatMin, info.dbLatSec);
-        if (info.cNS == 'S')
-            info.dbLatitude = -info.dbLatitude;
-    }
+    // A coordinate without a position is kept as it came; no latitude band here.
+    const auto convert = [](double v, bool negative, double& deg, double& min, double& sec) {
+        if (isNoPosition(v))
+            return v;
+        SplitFloatCoordinate(v, deg, min, sec);
+        const double millionths = toMillionths(deg, min, sec);
+        return negative ? -millionths : millionths;
+    };
+    info.dbLongitude = convert(readLeFloat(p + 64), info.cEW == 'W', info.dbLonDeg, info.dbLonMin, info.dbLonSec);
+    info.dbLatitude = convert(readLeFloat(p + 60), info.cNS == 'S', info.dbLatDeg, info.dbLatMin, info.dbLatSec);
 
     const double speed = double(readLeFloat(p + 68)) * kKnotsToKmh;
     info.dbSpeed = speed > 0 ? speed : 0.0;
