@@ -1,0 +1,89 @@
+#pragma once
+// The panes' private messages and the way they reach the main frame. Panes
+// never call each other: a pane sends (synchronously) or posts (queued through
+// the event loop) one of these numbered messages to the main window, which
+// looks the addressed pane up by its layout id and calls it. Pointers to
+// catalog records travel in the messages and stay owned by the catalog.
+
+#include <QLoggingCategory>
+#include <cstdint>
+
+namespace wendax {
+
+struct STrackPoints;
+struct SXRKImageExtItem;
+struct SXRKVideoExtItem;
+
+Q_DECLARE_LOGGING_CATEGORY(lcFrame)  // "wendax.ui.frame": sizes, device and power events
+Q_DECLARE_LOGGING_CATEGORY(lcApp)    // "wendax.ui.app": start-up, single instance, shutdown
+
+// Message numbers count from the user message base of 1024.
+inline constexpr int WM_USER = 1024;
+enum UiMessage : int {
+    UM_FIT_PANEL_WIDTH = WM_USER + 1000,      // 2024, posted by the panel
+    UM_FIT_PANEL_HEIGHT = WM_USER + 1001,     // 2025, posted by the panel, sent by the info view
+    UM_FULL_SCREEN = WM_USER + 1002,          // 2026, lParam 1 enter, 0 leave
+    UM_SHOW_TRACK = WM_USER + 1003,           // 2027, pTrack
+    UM_SELECT_RELATIVE = WM_USER + 1005,      // 2029, lParam the step
+    UM_OPEN_RECORDING = WM_USER + 1006,       // 2030, pVideo or null
+    UM_STOP_PLAYBACK = WM_USER + 1007,        // 2031
+    UM_PLAY_POSITION = WM_USER + 1008,        // 2032, lParam the whole second
+    UM_SNAPSHOT_TAKEN = WM_USER + 1010,       // 2034, lParam the second
+    UM_SHOW_SNAPSHOT = WM_USER + 1013,        // 2037, pImage
+    UM_RESELECT_OPENED = WM_USER + 1014,      // 2038
+    UM_CARD_PRESENT = WM_USER + 1020,         // 2044, lParam 1 when a camera card exists
+    UM_SAVE_RECORDING_AS = WM_USER + 1023,    // 2047
+    UM_REGISTER_DECODERS = WM_USER + 1024,    // 2048
+    UM_TITLES_READY = WM_USER + 1027,         // 2051, posted by the address worker
+    UM_SAVE_RENDER_SETTINGS = WM_USER + 1028, // 2052
+    UM_REOPEN_RECORDING = WM_USER + 1029,     // 2053
+    UM_RESET_SETTINGS = WM_USER + 1030,       // 2054
+    UM_INITIAL_SCAN = WM_USER + 1300,         // 2324, a pane's own request (and the progress dialog's close)
+};
+
+// What a second instance tells the first.
+inline constexpr char kSingleInstanceMessage[] = "SingleInstanceOfMyApplication";
+
+// One message with its typed parameters; a message uses only the fields its
+// number names above.
+struct SHubMessage {
+    int nMessage = 0;
+    std::int64_t lParam = 0;
+    SXRKVideoExtItem* pVideo = nullptr;   // not owned
+    SXRKImageExtItem* pImage = nullptr;   // not owned
+    const STrackPoints* pTrack = nullptr; // not owned, valid during the send only
+};
+
+// The receiver of the messages: the main frame.
+class IMessageHub {
+public:
+    virtual ~IMessageHub() = default;
+    virtual std::int64_t HandleHubMessage(const SHubMessage& message) = 0;
+    // Queues the message for the receiver's thread. Must be safe to call from
+    // any thread while the receiver exists.
+    virtual void QueueHubMessage(const SHubMessage& message) = 0;
+};
+
+// The process-wide main window, as the panes reach it. Set by the main frame
+// when it is created and cleared when it goes away.
+void SetMainWindowHub(IMessageHub* hub);
+IMessageHub* GetMainWindowHub(); // UI thread only
+
+// Synchronous: the main frame handles the message before this returns; 0 when
+// there is no main window. UI thread only.
+std::int64_t SendToMainFrame(const SHubMessage& message);
+// Queued: handled later on the UI thread. Safe from any thread; a message
+// posted while no main window exists is dropped (false).
+bool PostToMainFrame(const SHubMessage& message);
+
+// Typed helpers for the common shapes.
+inline std::int64_t SendToMainFrame(int number, std::int64_t lParam = 0)
+{
+    return SendToMainFrame(SHubMessage{number, lParam, nullptr, nullptr, nullptr});
+}
+inline bool PostToMainFrame(int number, std::int64_t lParam = 0)
+{
+    return PostToMainFrame(SHubMessage{number, lParam, nullptr, nullptr, nullptr});
+}
+
+} // namespace wendax

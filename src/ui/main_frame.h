@@ -1,0 +1,137 @@
+#pragma once
+// CMainFrame: the program's only top-level window. It lays out the four
+// working panes as nested splitters (file selection over map on the left,
+// playback panel over telemetry info on the right), keeps the window geometry
+// and pane sizes across runs, shows the open recording in the status bar,
+// hears of card insertion and removal and of suspend and resume, and is the
+// hub through which the panes talk to each other (hub_messages.h).
+
+#include "core/settings_store.h"
+#include "ui/pane_interfaces.h"
+#include "ui/hub_messages.h"
+#include "ui/view_layout.h"
+
+#include <QBasicTimer>
+#include <QIcon>
+#include <QMainWindow>
+#include <QString>
+
+namespace wendax {
+
+class CLayoutSplitter;
+class CMMStatusBar;
+class CMMStatusCmdUI;
+class CMountWatcher;
+class CPowerEvents;
+
+// The window's title and minimum size.
+inline constexpr char kMainWindowTitle[] = "Wendax Player";
+inline constexpr int kMinTrackWidth = 480;
+inline constexpr int kMinTrackHeight = 310;
+
+// What the screen offers a full-screen window, from the primary screen.
+SScreenMetrics CurrentScreenMetrics();
+
+class CMainFrame : public QMainWindow, public IMessageHub {
+    Q_OBJECT
+public:
+    // Creates the window (hidden) with its status bar and panes; `panes` makes
+    // the pane widgets, a place without one gets a gradient pane.
+    explicit CMainFrame(const SPaneFactory& panes = DefaultPaneFactory(), QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // The window of the layout object with that id, or null.
+    QWidget* GetPane(int id) const;
+    CLayoutSplitter* GetSplitter(int id) const;
+    CMMStatusBar* StatusBar() const { return m_wndStatusBar; }
+
+    // The message hub.
+    std::int64_t HandleHubMessage(const SHubMessage& message) override;
+    void QueueHubMessage(const SHubMessage& message) override;
+
+    // Device-change message: arrivals and removals restart timer 100.
+    int OnMyDeviceChange(int event);
+    // Power-broadcast message.
+    void OnPowerBroadcast(int event);
+    // A pane update of the status bar's command-update pass.
+    void OnUpdateStatusPane(CMMStatusCmdUI& cmdUI);
+    // A command (a status pane's double click).
+    void OnCommand(int id);
+    // Brings the window back for a second instance: restored, raised, active.
+    void RestoreAndActivate();
+
+    // Runs the destruction sequence once: closing flag, settings, thumbnails,
+    // layout saved, panes destroyed. Closing the window runs it.
+    void DestroyWindow();
+
+    // State, for the status bar and for tests.
+    const SWindowLayout& WindowLayout() const { return m_layout; }
+    bool IsFullScreen() const { return m_layout.bFullScreen; }
+    bool IsCardPresent() const { return m_bCardPresent; }
+    bool IsRecordingShown() const { return m_bRecordingShown; }
+    bool IsInfoShown() const { return m_bInfoShown; }
+    float Rate() const { return m_fRate; }
+    QString FileText() const { return m_strFileText; }
+    QString TimeText() const { return m_strTimeText; }
+    int FileListHeight() const { return m_nFileListHeight; }
+    int SavedPanelHeight() const { return m_layout.savedRow2Cy; }
+    bool IsDeviceTimerActive() const { return m_deviceTimer.isActive(); }
+    // Text of the recording pane for a rate, file and time text.
+    static QString RecordingStatusText(float rate, const QString& file, const QString& time);
+
+signals:
+    // Timer 100 fired and the sources were asked to refresh (tests, traces).
+    void sourcesRefreshed();
+    // A command reached the frame (a status pane's double click).
+    void commandReceived(int id);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void customEvent(QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    void preCreateWindow();
+    void onCreate();
+    void createStatusBar();
+    void onCreateClient(const SPaneFactory& panes);
+
+    void onFitPanelWidth();
+    void onFitPanelHeight();
+    void onFullScreen(std::int64_t enter);
+    void onShowTrack(const STrackPoints* track);
+    void onSelectRelative(std::int64_t step);
+    void onOpenRecording(SXRKVideoExtItem* video);
+    void onPlayPosition(std::int64_t second);
+    void onReopenRecording();
+
+    IFileSelPane* fileSel() const;
+    IMapPane* map() const;
+    IPanelPane* panel() const;
+    IInfoPane* info() const;
+    int clientHeightOf(int id) const;
+    int clientWidthOfLeftColumn() const;
+    void recalcColumns();
+
+    SWindowLayout m_layout;
+    int m_nFileListHeight = 0;
+    bool m_bInfoShown = false;
+    QString m_strFileText;
+    QString m_strTimeText;
+    CMMStatusBar* m_wndStatusBar = nullptr;
+    QIcon m_hCardIcon;
+    QIcon m_hRecordingIcon;
+    CVisualFramework m_framework;
+    bool m_bCardPresent = false;
+    bool m_bRecordingShown = false;
+    float m_fRate = 0.0f;
+    SXRKVideoExtItem* m_pCurrentVideo = nullptr;
+
+    QBasicTimer m_deviceTimer; // timer 100: card events gathered into one refresh
+    QBasicTimer m_statusTimer; // the status bar's idle update
+    CMountWatcher* m_mountWatcher = nullptr;
+    CPowerEvents* m_powerEvents = nullptr;
+    bool m_destroyed = false;
+};
+
+} // namespace wendax

@@ -1,0 +1,13 @@
+#include "ui/pane_interfaces.h"
+
+namespace wendax {
+
+SPaneFactory DefaultPaneFactory()
+{
+    // Each pane class plugs in here when it lands, e.g.
+    //   factory.fileSel = [](QWidget* parent) { return new CXRKFileSelView(parent); };
+    // Places without a class stay with the frame's gradient pane.
+    return {};
+}
+
+} // namespace wendax

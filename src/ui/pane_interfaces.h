@@ -1,0 +1,89 @@
+#pragma once
+// What the main frame asks of each pane. A pane class implements the
+// interface of its place in the layout; the frame finds the pane by layout id
+// and does nothing when the widget there does not implement it (a pane that
+// is missing, or the plain gradient pane that holds the place until the real
+// one exists).
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+namespace wendax {
+
+class CGPSInfo;
+struct STrackPoints;
+struct SXRKImageExtItem;
+struct SXRKSegmentExtItem;
+struct SXRKVideoExtItem;
+
+// Layout ids of the main window's splitters and panes.
+enum LayoutId : int {
+    kLayoutMain = 1,        // root splitter, 1 row x 2 columns
+    kLayoutLeftColumn = 11, // 2 rows x 1 column
+    kLayoutRightColumn = 12,
+    kLayoutFileSel = 21,    // file selection view, top left
+    kLayoutMap = 23,        // map view, bottom left
+    kLayoutPanel = 24,      // playback panel, top right
+    kLayoutInfo = 25,       // telemetry info view, bottom right
+};
+
+class IFileSelPane {
+public:
+    virtual ~IFileSelPane() = default;
+    // True when the selection moved to another video.
+    virtual bool SelectRelative(int step) = 0;
+    virtual void PlaySelected() = 0;
+    virtual void ReselectOpenedVideo() = 0;
+    virtual void SaveSelectedAs() = 0;
+    virtual void RefreshSources() = 0;
+    // Repaints the recordings list at once (new segment titles).
+    virtual void RepaintRecordingList() = 0;
+};
+
+class IMapPane {
+public:
+    virtual ~IMapPane() = default;
+    // 0 map shown, 1 no GPS, 2 no internet.
+    virtual void SetState(int state) = 0;
+    virtual void ShowTrack(const STrackPoints& track) = 0;
+};
+
+class IPanelPane {
+public:
+    virtual ~IPanelPane() = default;
+    virtual void OpenRecording(const QString& path) = 0;
+    virtual void ResetPanel() = 0;
+    virtual void SeekToSnapshot(SXRKImageExtItem* snapshot) = 0;
+    // Engine paused, position timer stopped, play state 0.
+    virtual void PausePlayback() = 0;
+    virtual QString TimeText() const = 0;
+    virtual float Rate() const = 0;
+};
+
+class IInfoPane {
+public:
+    virtual ~IInfoPane() = default;
+    // Merges the segment's track and answers with UM_SHOW_TRACK before returning.
+    virtual void LoadTrack(SXRKSegmentExtItem* segment, SXRKVideoExtItem* playingVideo) = 0;
+    virtual void WritePositionFile(int index) = 0;
+    // True when the record of that second has a valid fix.
+    virtual bool SetCurrentIndex(int second) = 0;
+    virtual void OnSnapshot(int second) = 0;
+};
+
+// Makes the widget for each pane place, as a child of the splitter given. A
+// null function (or a null answer) leaves the place to a plain gradient pane.
+struct SPaneFactory {
+    std::function<QWidget*(QWidget*)> fileSel;
+    std::function<QWidget*(QWidget*)> map;
+    std::function<QWidget*(QWidget*)> panel;
+    std::function<QWidget*(QWidget*)> info;
+};
+
+// The panes the program has: each place gets its pane class once that class
+// exists (file selection view, map view, playback panel, info view); until
+// then the gradient pane holds it.
+SPaneFactory DefaultPaneFactory();
+
+} // namespace wendax

@@ -1,0 +1,47 @@
+#pragma once
+// Makes sure only one player runs per user. The first instance holds a lock
+// file and listens on a local socket, both named from the window class name
+// "XRK5 Class" inside the user's private temporary folder; a second instance
+// finds the lock taken, sends "SingleInstanceOfMyApplication" to the first,
+// which brings its window back, and ends without a window of its own.
+
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QLocalServer;
+
+namespace wendax {
+
+class CSingleInstanceGuard : public QObject {
+    Q_OBJECT
+public:
+    CSingleInstanceGuard() = default;
+    ~CSingleInstanceGuard() override;
+
+    // The class name: the first line of `templateString` ("XRK5\n...") plus " Class".
+    static QString ClassNameFrom(const QString& templateString);
+
+    // True when this is the only instance: the lock is ours and the server
+    // listens. False when another instance holds the lock (it has been told,
+    // when it could be reached within the time limit) or when no private
+    // folder exists for the lock.
+    bool Check(const QString& className);
+
+    QString ClassName() const { return m_className; }
+    bool OwnsLock() const { return m_lock && m_lock->isLocked(); }
+
+signals:
+    // A second instance asked this one to come to the front.
+    void activationRequested();
+
+private:
+    void onNewConnection();
+
+    QString m_className;
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer* m_server = nullptr;
+};
+
+} // namespace wendax

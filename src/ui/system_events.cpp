@@ -1,0 +1,81 @@
+#include "ui/system_events.h"
+
+#include "core/disk_list.h"
+#include "ui/hub_messages.h"
+
+#include <QDBusConnection>
+#include <QFile>
+#include <QSocketNotifier>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace wendax {
+
+CMountWatcher::CMountWatcher(const QString& mountTable, QObject* parent) : QObject(parent), m_path(mountTable)
+{
+    m_mountPoints = readMountPoints();
+    m_fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0)
+        return;
+    m_notifier = new QSocketNotifier(qintptr(m_fd), QSocketNotifier::Exception, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, [this] {
+        // The condition stays raised until the table is read again from the start.
+        char buffer[4096];
+        ::lseek(m_fd, 0, SEEK_SET);
+        while (::read(m_fd, buffer, sizeof buffer) > 0) {
+        }
+        CheckNow();
+    });
+}
+
+CMountWatcher::~CMountWatcher()
+{
+    delete m_notifier;
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+QSet<QString> CMountWatcher::readMountPoints() const
+{
+    QFile file(m_path);
+    QSet<QString> points;
+    if (!file.open(QIODevice::ReadOnly))
+        return points;
+    // sysfs is not consulted: every mount counts, cards and others alike, as
+    // the platform's device messages do not say which drive changed either.
+    for (const SMountedVolume& volume : ParseMountTable(file.readAll(), QString()))
+        points.insert(volume.mountPoint);
+    return points;
+}
+
+void CMountWatcher::CheckNow()
+{
+    const QSet<QString> now = readMountPoints();
+    for (const QString& point : now)
+        if (!m_mountPoints.contains(point))
+            emit deviceChange(DBT_DEVICEARRIVAL, point);
+    for (const QString& point : std::as_const(m_mountPoints))
+        if (!now.contains(point))
+            emit deviceChange(DBT_DEVICEREMOVECOMPLETE, point);
+    m_mountPoints = now;
+}
+
+CPowerEvents::CPowerEvents(QObject* parent) : QObject(parent)
+{
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected()) {
+        qCDebug(lcFrame) << "no system bus: suspend and resume go unnoticed";
+        return;
+    }
+    m_listening = bus.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                              QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"),
+                              this, SLOT(onPrepareForSleep(bool)));
+}
+
+void CPowerEvents::onPrepareForSleep(bool start)
+{
+    emit powerBroadcast(start ? PBT_APMSUSPEND : PBT_APMRESUMESUSPEND);
+}
+
+} // namespace wendax

@@ -1,0 +1,123 @@
+#include "ui/xrk5_app.h"
+
+#include "core/settings_store.h"
+#include "ui/artwork.h"
+#include "ui/main_frame.h"
+#include "ui/hub_messages.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace wendax {
+
+namespace {
+// Write end of the pipe that turns SIGTERM and SIGINT into a normal close.
+int g_signalFd[2] = {-1, -1};
+
+void onTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(g_signalFd[0], &byte, 1);
+}
+} // namespace
+
+CXRK5App::CXRK5App() = default;
+
+CXRK5App::~CXRK5App()
+{
+    m_pMainWnd.reset();
+}
+
+bool CXRK5App::InitInstance(const QStringList& arguments, int& exitCode)
+{
+    exitCode = 0;
+    // The graphics library, OLE and the common controls need no start-up
+    // here: Qt's application object (already made by main) stands for all three.
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Wendax Player: dash camera recordings with their maps and telemetry."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("folder"),
+                                 QStringLiteral("Folder of recordings to open (a camera card's REC folder or any folder)."),
+                                 QStringLiteral("[folder]"));
+    if (!parser.parse(arguments)) {
+        qCritical().noquote() << parser.errorText();
+        exitCode = 2;
+        return false;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        parser.showHelp(0); // exits
+    }
+
+    // One instance per user: a second one hands over to the first and ends.
+    if (!m_instanceGuard.Check(CSingleInstanceGuard::ClassNameFrom(QString::fromLatin1(kDocTemplateString))))
+        return false;
+
+    // OLE support and the control container stand for what the web view
+    // needs; Qt WebEngine was prepared in main() before the application
+    // object. The framework's own registry key and recent-file list have no
+    // use in this program and are left out.
+
+    // A folder on the command line becomes the user's folder and the source
+    // scanned first, as if it had been picked with the Open button.
+    const QStringList positional = parser.positionalArguments();
+    if (!positional.isEmpty()) {
+        const QFileInfo folder(positional.first());
+        if (folder.isDir()) {
+            const QString path = QDir::cleanPath(folder.absoluteFilePath());
+            WriteSourcePaths(path, path);
+        } else {
+            qCWarning(lcApp).noquote() << "not a folder:" << positional.first();
+        }
+    }
+
+    QApplication::setWindowIcon(art::AppIcon());
+    m_pMainWnd = std::make_unique<CMainFrame>();
+    m_pMainWnd->setWindowTitle(QString::fromLatin1(kMainWindowTitle));
+    connect(&m_instanceGuard, &CSingleInstanceGuard::activationRequested, m_pMainWnd.get(),
+            &CMainFrame::RestoreAndActivate);
+    installTerminationHandler();
+    m_pMainWnd->show();
+    m_pMainWnd->update();
+    qCDebug(lcApp) << "main window shown";
+    return true;
+}
+
+void CXRK5App::installTerminationHandler()
+{
+    // A session ending (SIGTERM) or Ctrl+C closes the window as the user
+    // would, so the settings and the layout are saved.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalFd) != 0)
+        return;
+    m_signalNotifier = new QSocketNotifier(qintptr(g_signalFd[1]), QSocketNotifier::Read, this);
+    connect(m_signalNotifier, &QSocketNotifier::activated, this, [this] {
+        char byte = 0;
+        [[maybe_unused]] const auto got = ::read(g_signalFd[1], &byte, 1);
+        qCDebug(lcApp) << "termination signal: closing the main window";
+        if (m_pMainWnd)
+            m_pMainWnd->close();
+    });
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+int CXRK5App::ExitInstance(int exitCode)
+{
+    // Deleting the frame removes the temporary web files; nothing to shut
+    // down for the graphics library or OLE.
+    m_pMainWnd.reset();
+    return exitCode;
+}
+
+} // namespace wendax

@@ -1,0 +1,44 @@
+#pragma once
+// CXRK5App: the application object. It brings the process, the single-
+// instance guard and the main window up in a fixed order and takes them down
+// in the reverse one; main() only creates the Qt application and calls it.
+
+#include "ui/single_instance.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <memory>
+
+class QSocketNotifier;
+
+namespace wendax {
+
+class CMainFrame;
+
+// First line: the class name's stem, as the document template gives it.
+inline constexpr char kDocTemplateString[] = "XRK5\n\nXRK5\n\n\nXRK5.Document\nXRK5.Document";
+
+class CXRK5App : public QObject {
+    Q_OBJECT
+public:
+    CXRK5App();
+    ~CXRK5App() override;
+
+    // Start-up. False ends the program (a second instance has handed over,
+    // or the command line asked only for help); `exitCode` then says how.
+    bool InitInstance(const QStringList& arguments, int& exitCode);
+    // Shutdown after the event loop; returns the process's exit code.
+    int ExitInstance(int exitCode);
+
+    CMainFrame* MainFrame() const { return m_pMainWnd.get(); }
+
+private:
+    void installTerminationHandler();
+
+    CSingleInstanceGuard m_instanceGuard;
+    std::unique_ptr<CMainFrame> m_pMainWnd;
+    QSocketNotifier* m_signalNotifier = nullptr;
+};
+
+} // namespace wendax
