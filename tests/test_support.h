@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStringList>
 #include <QString>
 #include <QTemporaryDir>
 #include <cstdlib>
@@ -36,5 +38,38 @@ inline QString writeFile(const QString& dir, const QString& name, const QByteArr
     f.write(bytes);
     return path;
 }
+
+// What a finished program left: its exit code (-1 when it did not start,
+// crashed or ran out of time) and its two output streams.
+struct ProcessResult {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs a program to its end (at most timeoutMs; then it is killed).
+inline ProcessResult runProcess(const QString& program, const QStringList& args, int timeoutMs = 300000)
+{
+    QProcess p;
+    ProcessResult r;
+    p.start(program, args);
+    if (!p.waitForStarted()) {
+        r.err = "cannot start " + program.toLocal8Bit();
+        return r;
+    }
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        r.err = "timed out: " + program.toLocal8Bit();
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+// Runs wendax-tool of this build.
+inline ProcessResult runTool(const QStringList& args) { return runProcess(binDir() + QStringLiteral("/wendax-tool"), args); }
 
 } // namespace wendax::test

@@ -27,32 +27,9 @@ using namespace wendax;
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Result = test::ProcessResult;
 
-Result run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    Result r;
-    p.start(program, args);
-    if (!p.waitForStarted()) {
-        r.err = "cannot start " + program.toLocal8Bit();
-        return r;
-    }
-    if (!p.waitForFinished(300000)) {
-        p.kill();
-        p.waitForFinished();
-        r.err = "timed out: " + program.toLocal8Bit();
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
-}
+Result run(const QString& program, const QStringList& args) { return test::runProcess(program, args); }
 
 QString generator() { return test::binDir() + QStringLiteral("/wendax-democard"); }
 

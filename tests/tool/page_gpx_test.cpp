@@ -16,21 +16,9 @@
 
 namespace {
 
-struct ProcessResult {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-ProcessResult runProcess(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    EXPECT_TRUE(p.waitForFinished(120000)) << program.toStdString();
-    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
-}
-
-ProcessResult runTool(const QStringList& args) { return runProcess(wendax::test::binDir() + QStringLiteral("/wendax-tool"), args); }
+using wendax::test::ProcessResult;
+using wendax::test::runProcess;
+using wendax::test::runTool;
 
 QByteArray readAll(const QString& path)
 {

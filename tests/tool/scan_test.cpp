@@ -19,10 +19,8 @@ struct ScanRun {
 
 ScanRun runScan(const QStringList& args)
 {
-    QProcess p;
-    p.start(wendax::test::binDir() + QStringLiteral("/wendax-tool"), QStringList{QStringLiteral("scan")} + args);
-    EXPECT_TRUE(p.waitForFinished(300000));
-    return {p.exitCode(), QJsonDocument::fromJson(p.readAllStandardOutput()).object(), p.readAllStandardError()};
+    const wendax::test::ProcessResult r = wendax::test::runTool(QStringList{QStringLiteral("scan")} + args);
+    return {r.exitCode, QJsonDocument::fromJson(r.out).object(), r.err};
 }
 
 class ToolScan : public ::testing::Test {
@@ -30,11 +28,10 @@ protected:
     static void SetUpTestSuite()
     {
         s_card = new QTemporaryDir;
-        QProcess p;
-        p.start(wendax::test::binDir() + QStringLiteral("/wendax-democard"),
-                {QStringLiteral("--out"), s_card->path(), QStringLiteral("--seconds"), QStringLiteral("4"), QStringLiteral("--size"),
-                 QStringLiteral("64x48"), QStringLiteral("--fps"), QStringLiteral("2")});
-        ASSERT_TRUE(p.waitForFinished(300000) && p.exitCode() == 0) << p.readAllStandardError().toStdString();
+        const auto made = wendax::test::runProcess(wendax::test::binDir() + QStringLiteral("/wendax-democard"),
+            {QStringLiteral("--out"), s_card->path(), QStringLiteral("--seconds"), QStringLiteral("4"), QStringLiteral("--size"),
+             QStringLiteral("64x48"), QStringLiteral("--fps"), QStringLiteral("2")});
+        ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
     }
     static void TearDownTestSuite()
     {

@@ -11,19 +11,8 @@
 
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-ToolRun runTool(const QStringList& args)
-{
-    QProcess p;
-    p.start(wendax::test::binDir() + QStringLiteral("/wendax-tool"), args);
-    EXPECT_TRUE(p.waitForFinished(120000));
-    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
-}
+using wendax::test::ProcessResult;
+using wendax::test::runTool;
 
 QJsonObject parseJson(const QByteArray& bytes)
 {
@@ -45,7 +34,7 @@ TEST(ToolTelemetry, PrintsValidJsonForEveryRealWorldFile)
         if (name.endsWith(u".md"))
             continue;
         SCOPED_TRACE(name.toStdString());
-        const ToolRun run = runTool({QStringLiteral("telemetry"), dir.filePath(name)});
+        const ProcessResult run = runTool({QStringLiteral("telemetry"), dir.filePath(name)});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         const QJsonObject doc = parseJson(run.out);
         const bool container = name.endsWith(u".mp4");
@@ -62,7 +51,7 @@ TEST(ToolTelemetry, WritesTheRecordFieldsExactly)
     QTemporaryDir dir;
     const QString path = wendax::test::writeFile(dir.path(), QStringLiteral("a.txt"),
         "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n$GSENSOR,1,-2,3\r\n$GPRMC,,V,,,,,,,,,,N*53\r\n");
-    const ToolRun run = runTool({QStringLiteral("telemetry"), path});
+    const ProcessResult run = runTool({QStringLiteral("telemetry"), path});
     ASSERT_EQ(run.exitCode, 0);
     const QJsonObject doc = parseJson(run.out);
     EXPECT_EQ(doc.keys(), (QStringList{QStringLiteral("gps"), QStringLiteral("gsensor"), QStringLiteral("marker"), QStringLiteral("source")}));
@@ -83,7 +72,7 @@ TEST(ToolTelemetry, WritesTheRecordFieldsExactly)
 
 TEST(ToolTelemetry, NonFiniteNumbersBecomeNull)
 {
-    const ToolRun run = runTool({QStringLiteral("telemetry"), wendax::test::realDataDir() + QStringLiteral("/gopro_max-heromode.mp4")});
+    const ProcessResult run = runTool({QStringLiteral("telemetry"), wendax::test::realDataDir() + QStringLiteral("/gopro_max-heromode.mp4")});
     ASSERT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.out.contains(":null"));
     EXPECT_FALSE(run.out.contains("nan"));
@@ -109,13 +98,13 @@ TEST(ToolExitCodes, ReportUsageAndInputErrors)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
-        const ToolRun run = runTool(c.args);
+        const ProcessResult run = runTool(c.args);
         EXPECT_EQ(run.exitCode, c.exitCode);
         EXPECT_TRUE(run.out.isEmpty());
         EXPECT_FALSE(run.err.isEmpty());
         EXPECT_EQ(run.err.count('\n'), c.args.isEmpty() ? run.err.count('\n') : 1); // one line, except the usage text
     }
-    const ToolRun help = runTool({QStringLiteral("--help")});
+    const ProcessResult help = runTool({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.contains("telemetry FILE"));
     EXPECT_TRUE(help.out.contains("id FILE"));
@@ -126,7 +115,7 @@ TEST(ToolId, PrintsTheIdentifier)
     QTemporaryDir dir;
     // "abc" in text mode: the CR before LF is dropped, and 0x1A ends the data.
     const QString path = wendax::test::writeFile(dir.path(), QStringLiteral("v.MOV"), QByteArray("ab\r\nc\x1a" "ignored"));
-    const ToolRun run = runTool({QStringLiteral("id"), path});
+    const ProcessResult run = runTool({QStringLiteral("id"), path});
     ASSERT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, QByteArray("d9ba2c08d8c6b968260a0412469612e4\n")); // md5 of "ab\nc"
 }

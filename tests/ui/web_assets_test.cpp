@@ -67,8 +67,8 @@ TEST_F(WebAssetsTest, ExistingCopiesStayUntilRemovedThenComeBackFresh)
 {
     writeFile(m_temp, kMarkerFileName, "older marker");
     writeFile(m_program.path(), kJQueryFileName, "program folder copy");
-    writeFile(m_temp, kTrackPageFileName, "<html></html>");
-    writeFile(m_temp, kPositionFileName, "12");
+    writeFile(m_temp, QLatin1StringView(kTrackPageName), "<html></html>");
+    writeFile(m_temp, QLatin1StringView(kPositionFileName), "12");
     writeFile(m_temp, QStringLiteral("other.jpg"), "thumbnail");
 
     EnsureWebAssets();
@@ -76,7 +76,8 @@ TEST_F(WebAssetsTest, ExistingCopiesStayUntilRemovedThenComeBackFresh)
     EXPECT_EQ(readAll(inTemp(kJQueryFileName)), "program folder copy") << "the program folder's file is copied";
 
     RemoveWebAssets();
-    for (const QLatin1StringView name : {kJQueryFileName, kMarkerFileName, kTrackPageFileName, kPositionFileName})
+    for (const QLatin1StringView name : {kJQueryFileName, kMarkerFileName, QLatin1StringView(kTrackPageName),
+                                             QLatin1StringView(kPositionFileName)})
         EXPECT_FALSE(QFile::exists(inTemp(name))) << name.data();
     EXPECT_TRUE(QFile::exists(m_temp + QStringLiteral("other.jpg")));
     RemoveWebAssets(); // nothing left to delete
