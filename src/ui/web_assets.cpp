@@ -64,7 +64,8 @@ void RemoveWebAssets()
     const QString tempFolder = GetTempFolder();
     if (tempFolder.isEmpty())
         return;
-    for (const QLatin1StringView name : {kJQueryFileName, kMarkerFileName, kTrackPageFileName, kPositionFileName})
+    for (const QLatin1StringView name : {kJQueryFileName, kMarkerFileName, QLatin1StringView(kTrackPageName),
+                                        QLatin1StringView(kPositionFileName)})
         QFile::remove(tempFolder + name);
 }
 

@@ -4,6 +4,8 @@
 // current position. Both are written at main window creation and removed,
 // together with the page and its position file, when the window goes away.
 
+#include "core/track_page.h"
+
 #include <QLatin1StringView>
 #include <QString>
 
@@ -11,8 +13,6 @@ namespace wendax {
 
 inline constexpr QLatin1StringView kJQueryFileName{"jquery-1.6.2.min.js"};
 inline constexpr QLatin1StringView kMarkerFileName{"current.png"};
-inline constexpr QLatin1StringView kTrackPageFileName{"Track.html"};
-inline constexpr QLatin1StringView kPositionFileName{"GMaplatlng.txt"};
 
 // The embedded jQuery 1.6.2 script, as a Qt resource path.
 inline constexpr QLatin1StringView kJQueryResource{":/web/jquery-1.6.2.min.js"};
