@@ -73,7 +73,7 @@ void BM_LoadNmeaFile(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * QFileInfo(path).size());
     state.counters["records"] = double(info.GetGPSCount());
 }
-BENCHMARK(BM_LoadNmeaFile)->Arg(36000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadNmeaFile)->Arg(36000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The peer: gpsbabel reading the same side file, writing GPX to nowhere.
 void BM_GpsbabelNmea(benchmark::State& state)
