@@ -4,11 +4,13 @@
 #include "core/media_utils.h"
 #include "core/recording_records.h"
 #include "core/track_page.h"
+#include "engine/decoder_settings.h"
 #include "engine/video_variants.h"
 #include "ui/artwork.h"
 #include "ui/gradient_fill.h"
 #include "ui/status_bar.h"
 #include "ui/system_events.h"
+#include "ui/web_assets.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -75,8 +77,8 @@ CMainFrame::~CMainFrame()
 {
     DestroyWindow();
     SetMainWindowHub(nullptr);
-    // TODO(web assets): RemoveWebAssets() from ui/web_assets.h goes here once
-    // it lands: the temporary copies of the page files go with the frame.
+    // The temporary copies of the page files go with the frame.
+    RemoveWebAssets();
     m_framework.Destroy();
 }
 
@@ -96,10 +98,10 @@ void CMainFrame::onCreate()
     m_strTimeText = spaces(15);
     SetMainWindowHub(this);
     createStatusBar();
-    // TODO(decoders, web assets): UpdateDecoderSettings() from
-    // ui/decoder_settings.h (bring the decoder keys up to date, without
-    // registering) and EnsureWebAssets() from ui/web_assets.h go here, in
-    // that order, once they land.
+    // The decoder keys are brought up to date without registering the
+    // decoders (that waits for a recording that needs them).
+    UpdateDecoderSettings();
+    EnsureWebAssets();
 
     m_mountWatcher = new CMountWatcher(QStringLiteral("/proc/self/mounts"), this);
     connect(m_mountWatcher, &CMountWatcher::deviceChange, this, [this](int event, const QString& point) {
@@ -288,7 +290,7 @@ std::int64_t CMainFrame::HandleHubMessage(const SHubMessage& message)
             f->SaveSelectedAs();
         break;
     case UM_REGISTER_DECODERS:
-        // TODO(decoders): RegisterDecoders() from ui/decoder_settings.h once it lands.
+        RegisterDecoders();
         break;
     case UM_TITLES_READY:
         if (IFileSelPane* f = fileSel())
@@ -507,7 +509,7 @@ int CMainFrame::OnMyDeviceChange(int event)
 {
     if (event == DBT_DEVICEARRIVAL || event == DBT_DEVICEREMOVECOMPLETE) {
         m_deviceTimer.stop();
-        m_deviceTimer.start(kDeviceTimerMs, this);
+        m_deviceTimer.start(kDeviceTimerMs, Qt::PreciseTimer, this);
         qCDebug(lcFrame, "OnMyDeviceChange\n");
     }
     return 0;

@@ -66,7 +66,7 @@ public:
     bool validFix = true;
     void LoadTrack(SXRKSegmentExtItem*, SXRKVideoExtItem* v) override
     {
-        g_calls << QStringLiteral("LoadTrack(%1)").arg(v->szFileName.toString());
+        g_calls << QStringLiteral("LoadTrack(%1)").arg(v->szFileName.str());
     }
     void WritePositionFile(int index) override { g_calls << QStringLiteral("WritePositionFile(%1)").arg(index); }
     bool SetCurrentIndex(int second) override
@@ -155,11 +155,12 @@ TEST_F(MainFrameTest, PanesAreFoundByLayoutIdAndMapAndInfoStartCollapsed)
     EXPECT_EQ(frame->GetPane(22), nullptr);
     EXPECT_NE(dynamic_cast<TestPanel*>(frame->GetPane(kLayoutPanel)), nullptr);
     EXPECT_EQ(frame->size(), QSize(900, 600));
-    EXPECT_EQ(frame->windowTitle().isEmpty() || true, true);
     EXPECT_EQ(width(*frame, kLayoutFileSel), 300);
     EXPECT_EQ(height(*frame, kLayoutMap), 0);
     EXPECT_EQ(height(*frame, kLayoutInfo), 0);
-    EXPECT_EQ(height(*frame, kLayoutPanel), frame->GetPane(kLayoutRightColumn)->height());
+    // The collapsed info pane leaves only its splitter bar.
+    EXPECT_EQ(height(*frame, kLayoutPanel) + frame->GetSplitter(kLayoutRightColumn)->handleWidth(),
+              frame->GetPane(kLayoutRightColumn)->height());
     // The panel's first height is kept for when telemetry opens the info pane.
     EXPECT_EQ(frame->SavedPanelHeight(), 400);
     EXPECT_EQ(frame->minimumSize(), QSize(480, 310));

@@ -164,7 +164,6 @@ TEST_F(StatusBarTest, EnableAndCheckSetTheStyleBitsAndTooltipsFollowThePane)
     EXPECT_EQ(bar.GetPaneTooltip(0), QStringLiteral("first"));
     EXPECT_TRUE(bar.GetPaneTooltip(1).isEmpty());
     EXPECT_EQ(width(1), kSmallIconWidth);
-    EXPECT_FALSE(bar.SetIndicators({5, 6}, &tips, nullptr) && false);
     const std::vector<QString> shortTips{QStringLiteral("x")};
     EXPECT_FALSE(bar.SetIndicators({5, 6}, &shortTips, nullptr));
 }
@@ -196,7 +195,7 @@ TEST(SingleInstanceTest, SecondGuardHandsOverToTheFirst)
 TEST(ArtworkTest, MarkerIsAPngWhoseTipIsTheBottomCentre)
 {
     QImage marker;
-    ASSERT_TRUE(marker.loadFromData(MarkerPng(), "PNG"));
+    ASSERT_TRUE(marker.loadFromData(art::MarkerPng(), "PNG"));
     EXPECT_EQ(marker.size(), QSize(30, 40));
     EXPECT_GT(qAlpha(marker.pixel(15, 38)), 0);   // the tip
     EXPECT_EQ(qAlpha(marker.pixel(1, 38)), 0);    // beside it, transparent
