@@ -72,7 +72,9 @@ bool CXRK5App::InitInstance(const QStringList& arguments, int& exitCode)
         const QFileInfo folder(positional.first());
         if (folder.isDir()) {
             const QString path = QDir::cleanPath(folder.absoluteFilePath());
-            WriteSourcePaths(path, path);
+            ReadSourcePaths(); // creates the per-user key on a first run
+            if (!WriteSourcePaths(path, path))
+                qCWarning(lcApp).noquote() << "cannot store the folder as the source:" << path;
         } else {
             qCWarning(lcApp).noquote() << "not a folder:" << positional.first();
         }
