@@ -13,6 +13,8 @@ CLayoutSplitter::CLayoutSplitter(int rows, int columns, QWidget* parent)
 {
     setChildrenCollapsible(true);
     setHandleWidth(5);
+    // A quiet bar between the light panes: a shade darker than their bottom rows.
+    setStyleSheet(QStringLiteral("QSplitter::handle { background-color: #9ea2a7; }"));
     connect(this, &QSplitter::splitterMoved, this, &CLayoutSplitter::onMoved);
 }
 
