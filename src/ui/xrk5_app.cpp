@@ -9,6 +9,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -89,6 +90,9 @@ bool CXRK5App::InitInstance(const QStringList& arguments, int& exitCode)
     m_pMainWnd->show();
     m_pMainWnd->update();
     qCDebug(lcApp) << "main window shown";
+    // Runs once the events queued by show() (expose, first paint) are handled;
+    // the start-up benchmark waits for this line.
+    QTimer::singleShot(0, this, [] { qCDebug(lcApp) << "main window on screen"; });
     return true;
 }
 

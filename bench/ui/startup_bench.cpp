@@ -1,0 +1,76 @@
+// Start-up time to a shown window: wendax-player against a minimal Qt Widgets
+// program with one web view, started the same way in the same run. Run under
+// an X server (scripts/bench.sh uses xvfb-run). Each program gets a private
+// home and settings folder; the time runs from the process start to its
+// "main window on screen" line, then the program is asked to close.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+double startOnce(const QString& program, const QStringList& args)
+{
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+    env.insert(QStringLiteral("WENDAX_TEMP_DIR"), home.path());
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("wendax.ui.app.debug=true"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    QElapsedTimer clock;
+    clock.start();
+    p.start(program, args);
+    QByteArray err;
+    double ms = -1;
+    while (clock.elapsed() < 60000 && p.state() != QProcess::NotRunning) {
+        p.waitForReadyRead(50);
+        err += p.readAllStandardError();
+        if (err.contains("main window on screen")) {
+            ms = double(clock.nsecsElapsed()) / 1e6;
+            break;
+        }
+    }
+    p.terminate();
+    if (!p.waitForFinished(10000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    return ms;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1 : v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString dir = QCoreApplication::applicationDirPath();
+    const int runs = 7;
+    std::vector<double> player, baseline;
+    for (int i = 0; i < runs; ++i) {
+        // Alternate, so that a busy moment of the machine hits both alike.
+        player.push_back(startOnce(dir + QStringLiteral("/wendax-player"), {}));
+        baseline.push_back(startOnce(dir + QStringLiteral("/wendax_startup_baseline"), {}));
+    }
+    if (std::count(player.begin(), player.end(), -1.0) || std::count(baseline.begin(), baseline.end(), -1.0)) {
+        std::fprintf(stderr, "a program did not show its window (is there an X server?)\n");
+        return 1;
+    }
+    const double p = median(player), b = median(baseline);
+    std::printf("start-up to a shown window, median of %d: wendax-player %.0f ms, Qt Widgets + QWebEngineView %.0f ms, ratio %.2f\n",
+                runs, p, b, p / b);
+    return 0;
+}
