@@ -313,6 +313,9 @@ TEST(ProgressDlgTest, WorkerThatFinishesBeforeTheWindowExistsClosesItOnceShown)
     });
     waiting.get_future().wait();
     EXPECT_FALSE(dlg.bRangeSet) << "no window yet";
+    // Give the worker time to be in its wait for the window.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_FALSE(dlg.bFinished) << "the worker waits for the window before finishing";
     bool timedOut = false;
     armWatchdog(dlg, &timedOut);
     EXPECT_EQ(dlg.ShowProgress(), QDialog::Accepted);
