@@ -53,7 +53,7 @@ function fetchArchive(npm, work) {
   const result = childProcess.spawnSync(
     npm,
     ['pack', SPEC, '--pack-destination', work, '--cache', path.join(work, 'npm-cache'),
-      '--ignore-scripts', '--silent'],
+      '--ignore-scripts', '--loglevel=error'],
     { cwd: work, encoding: 'utf8', timeout: 180000 });
   if (result.error || result.status !== 0 || !fs.existsSync(archive)) {
     const why = result.error ? result.error.message : (result.stderr || '').trim();
