@@ -12,6 +12,7 @@ int RunTelemetry(const QStringList& args);
 int RunId(const QStringList& args);
 int RunScan(const QStringList& args);
 int RunPage(const QStringList& args);
+int RunSnapshot(const QStringList& args);
 int RunGpx(const QStringList& args);
 
 // Writes one line to stderr.

@@ -2,6 +2,10 @@
 // one line of error to stderr; see --help.
 #include "commands.h"
 
+#include "engine/snapshot_command.h"
+
+#include <QTextStream>
+
 #include <QCoreApplication>
 #include <cstdio>
 #include <map>
@@ -16,6 +20,13 @@ void PrintError(const QString& message)
 void PrintOut(const std::string& bytes)
 {
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+}
+
+int RunSnapshot(const QStringList& args)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return RunSnapshotCommand(args, out, err);
 }
 
 namespace {
@@ -67,6 +78,13 @@ Commands:
                    --titles           title each drive with the street
                                       addresses of its start and end (needs
                                       the GeocoderKey setting) and wait for it
+  snapshot VIDEO --at SECONDS [--snapshot-folder PATH]
+                   Captures the frame of VIDEO at SECONDS as the player does:
+                   a JPEG with the GPS position of that second (side file
+                   first, else the container's telemetry) and the recording's
+                   identifier, in the snapshot folder (the SnapShotPath
+                   setting, or PATH), never overwriting another. Prints the
+                   snapshot's path.
   help, --help     Prints this text.
 
 Exit status: 0 success, 1 an input could not be read, 2 a usage error.
@@ -95,6 +113,7 @@ int main(int argc, char** argv)
         {QStringLiteral("scan"), RunScan},
         {QStringLiteral("page"), RunPage},
         {QStringLiteral("gpx"), RunGpx},
+        {QStringLiteral("snapshot"), RunSnapshot},
     };
     const auto it = commands.find(command);
     if (it == commands.end()) {

@@ -2,6 +2,7 @@
 #include "test_support.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -93,4 +94,22 @@ TEST_F(ToolScan, SnapshotFolderOptionAndErrors)
     EXPECT_EQ(runScan({}).exitCode, 2);
     EXPECT_EQ(runScan({s_card->path(), QStringLiteral("--bogus")}).exitCode, 2);
     EXPECT_EQ(runScan({s_card->path(), QStringLiteral("--snapshot-folder")}).exitCode, 2);
+}
+
+TEST_F(ToolScan, SnapshotCommandWritesAStillAndNeverOverwrites)
+{
+    QTemporaryDir out;
+    const QString video = QDir(s_card->path()).filePath(QStringLiteral("REC/") +
+        QDir(s_card->filePath(QStringLiteral("REC"))).entryList({QStringLiteral("*.MOV")}, QDir::Files, QDir::Name).front());
+    const QStringList args = {QStringLiteral("snapshot"), video, QStringLiteral("--at"), QStringLiteral("1.5"),
+                              QStringLiteral("--snapshot-folder"), out.path()};
+    const auto first = wendax::test::runTool(args);
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    const QString path = QString::fromUtf8(first.out).trimmed();
+    EXPECT_TRUE(path.endsWith(u"_00001500.jpg")) << path.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(path));
+    const auto second = wendax::test::runTool(args);
+    ASSERT_EQ(second.exitCode, 0);
+    EXPECT_TRUE(QString::fromUtf8(second.out).trimmed().endsWith(u"_00001500(2).jpg"));
+    EXPECT_EQ(wendax::test::runTool({QStringLiteral("snapshot"), video}).exitCode, 2);
 }
