@@ -39,15 +39,26 @@ SRun run(const QStringList& args)
     return r;
 }
 
-// The demo card, written once for this file's tests.
+// The demo card, written once per build (CTest runs each test in a process
+// of its own) into the build tree; the tests only read it.
 QString demoCard()
 {
-    static QTemporaryDir dir;
-    static const bool made = [] {
-        const QString tool = QDir(wendax::test::binDir()).filePath(QStringLiteral("wendax-democard"));
-        return wendax::test::RunProgram(tool, {QStringLiteral("--out"), dir.path()}, nullptr, 300000);
+    static const QString card = [] {
+        const QDir bin(wendax::test::binDir());
+        const QString shared = bin.filePath(QStringLiteral("../tests/engine-democard-1"));
+        if (QFile::exists(QDir(shared).filePath(QStringLiteral("complete"))))
+            return QDir(shared).absolutePath();
+        QTemporaryDir dir(shared + QStringLiteral("-XXXXXX"));
+        if (!wendax::test::RunProgram(bin.filePath(QStringLiteral("wendax-democard")),
+                                      {QStringLiteral("--out"), dir.path()}, nullptr, 300000))
+            return QString();
+        QFile(QDir(dir.path()).filePath(QStringLiteral("complete"))).open(QIODevice::WriteOnly);
+        if (QDir().rename(dir.path(), shared))
+            dir.setAutoRemove(false);
+        return QFile::exists(QDir(shared).filePath(QStringLiteral("complete"))) ? QDir(shared).absolutePath()
+                                                                                 : QString();
     }();
-    return made ? dir.path() : QString();
+    return card;
 }
 
 QJsonObject exifOf(const QString& path)
@@ -96,14 +107,19 @@ protected:
 
 TEST_F(SnapshotCommand, SideFileTelemetryAndARelativeFolderBesideTheVideo)
 {
-    const QString video = QDir(m_card).filePath(QStringLiteral("REC/20261216_081500_0001.MOV"));
+    // A copy: the snapshots go beside the video, the shared card stays as made.
+    const QString rec = m_temp.filePath(QStringLiteral("REC"));
+    QDir().mkpath(rec);
+    for (const QString& name : {QStringLiteral("20261216_081500_0001.MOV"), QStringLiteral("20261216_081500_0001.NMEA")})
+        ASSERT_TRUE(QFile::copy(QDir(m_card).filePath(QStringLiteral("REC/") + name), QDir(rec).filePath(name)));
+    const QString video = QDir(rec).filePath(QStringLiteral("20261216_081500_0001.MOV"));
     const SRun r = run({video, QStringLiteral("--at"), QStringLiteral("3.25"), QStringLiteral("--snapshot-folder"),
                         QStringLiteral("Stills/")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    const QString expected = QDir(m_card).filePath(QStringLiteral("REC/Stills/20261216_081500_0001_00003250.jpg"));
+    const QString expected = QDir(rec).filePath(QStringLiteral("Stills/20261216_081500_0001_00003250.jpg"));
     EXPECT_EQ(r.out, expected + QLatin1Char('\n'));
     CGPSInfo side;
-    ASSERT_TRUE(side.LoadNmeaFile(QDir(m_card).filePath(QStringLiteral("REC/20261216_081500_0001.NMEA"))));
+    ASSERT_TRUE(side.LoadNmeaFile(QDir(rec).filePath(QStringLiteral("20261216_081500_0001.NMEA"))));
     ASSERT_NE(side.GetGPSInfo(3), nullptr);
     expectGeotagged(expected, video, *side.GetGPSInfo(3));
 
