@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -215,6 +216,32 @@ TEST(EngineManual, RegisteredPipelineIsDumpedWhenDebuggingIsOn)
     const QByteArray graph = dot.readAll();
     EXPECT_TRUE(graph.contains("LAV Splitter"));
     EXPECT_TRUE(graph.contains("ffdshow V"));
+}
+
+TEST(EngineManual, PluginFilesOfTheCodecFolderAreLoadedByTheFirstManualBuild)
+{
+    QTemporaryDir program;
+    cVideo9 v;
+    v.SetProgramFolder(program.path());
+    ASSERT_TRUE(v.OpenManual(EngineMedia().h264AacMov, kWindow, kRect));
+    EXPECT_FALSE(v.HasLoadedModules()) << "no codec folder: the installed elements serve";
+
+    // The splitter's plugin file in the splitter's module folder.
+    GstElementFactory* factory = gst_element_factory_find("qtdemux");
+    ASSERT_NE(factory, nullptr);
+    GstPlugin* plugin = gst_plugin_feature_get_plugin(GST_PLUGIN_FEATURE(factory));
+    ASSERT_NE(plugin, nullptr);
+    const QString file = QString::fromLocal8Bit(gst_plugin_get_filename(plugin));
+    gst_object_unref(plugin);
+    gst_object_unref(factory);
+    QDir().mkpath(program.filePath(QStringLiteral("codec/LAV")));
+    ASSERT_TRUE(QFile::copy(file, program.filePath(QStringLiteral("codec/LAV/") + QFileInfo(file).fileName())));
+    cVideo9 w;
+    w.SetProgramFolder(program.path());
+    ASSERT_TRUE(w.OpenManual(EngineMedia().h264AacMov, kWindow, kRect));
+    EXPECT_TRUE(w.HasLoadedModules());
+    EXPECT_TRUE(w.GraphElementNames().contains(QStringLiteral("LAV Splitter")));
+    EXPECT_TRUE(w.OpenManual(EngineMedia().h264AacMp4, kWindow, kRect));
 }
 
 // ---- missing elements: messages and codes ----
