@@ -54,13 +54,18 @@ void dumpGraph(GstElement* pipeline, const QString& name)
 
 } // namespace
 
+QString GraphName(const GstElement* graph)
+{
+    // The whole address: on a 64-bit system its low half alone may repeat.
+    return QString::asprintf("FilterGraph %08llx pid %08x",
+                             static_cast<unsigned long long>(reinterpret_cast<quintptr>(graph)), unsigned(::getpid()));
+}
+
 HRESULT AddGraphToRot(GstElement* graph, std::uint32_t* number)
 {
     if (!graph || !number)
         return kE_POINTER;
-    const QString name = QString::asprintf("FilterGraph %08x pid %08x", unsigned(reinterpret_cast<quintptr>(graph)),
-                                           unsigned(::getpid()))
-                             .left(128);
+    const QString name = GraphName(graph).left(128);
     {
         RotTable& t = rot();
         std::lock_guard lock(t.mutex);
@@ -209,11 +214,7 @@ bool cVideo::Preroll()
     return false;
 }
 
-QString cVideo::DumpName() const
-{
-    return QString::asprintf("FilterGraph %08x pid %08x", unsigned(reinterpret_cast<quintptr>(pGraph.get())),
-                             unsigned(::getpid()));
-}
+QString cVideo::DumpName() const { return GraphName(pGraph.get()); }
 
 void cVideo::DrainBus()
 {

@@ -27,6 +27,9 @@ namespace wendax {
 // Registration number of the pipeline last registered for inspection; 0 when none.
 extern std::uint32_t dwRotRegister;
 
+// "FilterGraph %08x pid %08x" with the pipeline's address and the process id.
+QString GraphName(const GstElement* graph);
+
 // Registers a pipeline for inspection under "FilterGraph %08x pid %08x" and
 // dumps its graph under that name when GST_DEBUG_DUMP_DOT_DIR is set.
 HRESULT AddGraphToRot(GstElement* graph, std::uint32_t* number);

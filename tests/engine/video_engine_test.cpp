@@ -209,7 +209,8 @@ TEST(EngineManual, RegisteredPipelineIsDumpedWhenDebuggingIsOn)
     qunsetenv("GST_DEBUG_DUMP_DOT_DIR");
     ASSERT_TRUE(opened);
     const QString name = RegisteredGraphNames().value(0);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^FilterGraph [0-9a-f]{8} pid [0-9a-f]{8}$")).match(name).hasMatch())
+    EXPECT_EQ(name, GraphName(v.Pipeline()));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^FilterGraph [0-9a-f]{8,16} pid [0-9a-f]{8}$")).match(name).hasMatch())
         << name.toStdString();
     QFile dot(QDir(dumps.path()).filePath(name + QStringLiteral(".dot")));
     ASSERT_TRUE(dot.open(QIODevice::ReadOnly)) << dot.fileName().toStdString();
