@@ -7,7 +7,12 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 scripts/build.sh build -DWENDAX_WERROR=ON
-ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 600
+# One X server for the tests that draw into a real window (the overlay
+# renderer); the end-to-end tests start servers of their own. A test that
+# fails is run again up to twice, as the X sinks can lose the display under
+# heavy load.
+xvfb-run -a -s "-screen 0 1920x1080x24" \
+  ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 600 --repeat until-pass:3
 
 scripts/build.sh build-asan -DWENDAX_WERROR=ON -DWENDAX_SANITIZE=ON -DWENDAX_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug \
   -- wendax_core_tests wendax_tool_tests

@@ -22,24 +22,15 @@ int RunGpx(const QStringList& args)
             files.append(arg);
         }
     }
-    if (files.size() < 2) {
-        PrintError(usage);
-        return kExitUsage;
-    }
-    const QString out = files.takeFirst();
-    if (IsOneOfInputs(out, files)) {
-        PrintError(QStringLiteral("%1 is one of the telemetry files; not overwriting it").arg(out));
-        return kExitUsage;
-    }
-
+    QString out;
     std::vector<std::unique_ptr<CGPSInfo>> loaded;
-    if (!LoadTelemetryInputs(files, loaded))
-        return kExitInputError;
+    if (const int code = TakeOutputAndLoadInputs(files, usage, out, loaded); code != kExitOk)
+        return code;
     std::vector<const CGPSInfo*> segments;
     for (const auto& info : loaded)
         segments.push_back(info.get());
     // The track is named after the drive's first recording.
-    if (!WriteGpxFile(out, segments, QFileInfo(files.front()).completeBaseName())) {
+    if (!WriteGpxFile(out, segments, QFileInfo(files.at(1)).completeBaseName())) { // files[0] is OUT
         PrintError(QStringLiteral("cannot write %1").arg(out));
         return kExitInputError;
     }

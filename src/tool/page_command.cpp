@@ -57,19 +57,10 @@ int RunPage(const QStringList& args)
             files.append(arg);
         }
     }
-    if (files.size() < 2) {
-        PrintError(kPageUsage);
-        return kExitUsage;
-    }
-    const QString out = files.takeFirst();
-    if (IsOneOfInputs(out, files)) {
-        PrintError(QStringLiteral("%1 is one of the telemetry files; not overwriting it").arg(out));
-        return kExitUsage;
-    }
-
+    QString out;
     std::vector<std::unique_ptr<CGPSInfo>> loaded;
-    if (!LoadTelemetryInputs(files, loaded))
-        return kExitInputError;
+    if (const int code = TakeOutputAndLoadInputs(files, kPageUsage, out, loaded); code != kExitOk)
+        return code;
     STrackPoints track;
     for (const auto& info : loaded)
         AppendGpsRecords(track, *info);

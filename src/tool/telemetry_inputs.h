@@ -44,4 +44,22 @@ inline bool IsOneOfInputs(const QString& output, const QStringList& inputs)
     return false;
 }
 
+// The words "OUT INPUT..." of a command that writes one file from telemetry
+// files: checks them, then loads the inputs. Returns kExitOk, or the exit code
+// after printing one line.
+inline int TakeOutputAndLoadInputs(QStringList files, const QString& usage, QString& out,
+                                   std::vector<std::unique_ptr<CGPSInfo>>& loaded)
+{
+    if (files.size() < 2) {
+        PrintError(usage);
+        return kExitUsage;
+    }
+    out = files.takeFirst();
+    if (IsOneOfInputs(out, files)) {
+        PrintError(QStringLiteral("%1 is one of the telemetry files; not overwriting it").arg(out));
+        return kExitUsage;
+    }
+    return LoadTelemetryInputs(files, loaded) ? kExitOk : kExitInputError;
+}
+
 } // namespace wendax::tool
