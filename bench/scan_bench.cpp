@@ -68,7 +68,7 @@ void BM_ScanCold(benchmark::State& state)
     }
     report(state, count);
 }
-BENCHMARK(BM_ScanCold)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_ScanCold)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 void BM_ScanWarm(benchmark::State& state)
 {
@@ -78,7 +78,7 @@ void BM_ScanWarm(benchmark::State& state)
         count = scan(true);
     report(state, count);
 }
-BENCHMARK(BM_ScanWarm)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_ScanWarm)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 // The floor: one ffprobe start per recording, one after the other.
 void BM_FfprobeEachRecording(benchmark::State& state)
@@ -96,7 +96,7 @@ void BM_FfprobeEachRecording(benchmark::State& state)
     }
     report(state, int(files.size()));
 }
-BENCHMARK(BM_FfprobeEachRecording)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_FfprobeEachRecording)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 
