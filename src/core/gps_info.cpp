@@ -193,8 +193,7 @@ bool CGPSInfo::LoadNmeaFile(const QString& path)
 
 bool CGPSInfo::ParseSentence(const char* line, std::size_t length)
 {
-    m_sentence.Reset();
-    m_sentence.SetSentence(line, length);
+    m_sentence.SetSentence(line, length); // starts with a Reset
     const Field name(m_sentence, 0);
     if (std::strcmp(name.text, "GPRMC") == 0) {
         AddGPRMC();

@@ -20,11 +20,19 @@ bool isAlnum(char c)
 
 } // namespace
 
-void CNmeaSentence::Reset()
+CNmeaSentence::CNmeaSentence()
 {
     std::memset(m_text, 0, sizeof m_text);
-    m_length = 0;
     std::fill(std::begin(m_fields), std::end(m_fields), CFieldItem{});
+}
+
+// Everything past the held bytes and the found fields is already zero, so
+// clearing what was used clears it all (a line costs its own length, not 3 KiB).
+void CNmeaSentence::Reset()
+{
+    std::memset(m_text, 0, m_length);
+    m_length = 0;
+    std::fill(m_fields, m_fields + m_fieldCount, CFieldItem{});
     m_fieldCount = 0;
 }
 

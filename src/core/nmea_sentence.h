@@ -26,7 +26,7 @@ public:
         std::uint8_t length = 0;
     };
 
-    CNmeaSentence() { Reset(); }
+    CNmeaSentence();
     virtual ~CNmeaSentence() = default;
 
     void Reset();
