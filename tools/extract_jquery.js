@@ -17,7 +17,7 @@ const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
 
-const SPEC = 'jquery@1.6.2';
+const PACKAGE = 'jquery@1.6.2';
 const ARCHIVE = 'jquery-1.6.2.tgz';
 // The registry's integrity value for this version: the archive is refused when
 // it differs, whatever a mirror or cache handed out.
@@ -52,12 +52,12 @@ function fetchArchive(npm, work) {
   fs.mkdirSync(work, { recursive: true });
   const result = childProcess.spawnSync(
     npm,
-    ['pack', SPEC, '--pack-destination', work, '--cache', path.join(work, 'npm-cache'),
+    ['pack', PACKAGE, '--pack-destination', work, '--cache', path.join(work, 'npm-cache'),
       '--ignore-scripts', '--loglevel=error'],
     { cwd: work, encoding: 'utf8', timeout: 180000 });
   if (result.error || result.status !== 0 || !fs.existsSync(archive)) {
     const why = result.error ? result.error.message : (result.stderr || '').trim();
-    fail(`could not fetch ${SPEC} from the npm registry (needed for the map page's ` +
+    fail(`could not fetch ${PACKAGE} from the npm registry (needed for the map page's ` +
       `jquery-1.6.2.min.js). Check that npm can reach its registry.\n${why}`);
   }
   return archive;
