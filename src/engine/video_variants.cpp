@@ -8,6 +8,7 @@
 
 #include <gst/app/gstappsink.h>
 #include <gst/video/videooverlay.h>
+#include <mutex>
 
 namespace wendax {
 
@@ -82,17 +83,22 @@ void cVideo7::Close()
     pWindowless = nullptr;
 }
 
-// The overlay sink that can open the display, tried once per process.
+// The overlay sink that can open the display. A sink that worked is kept for
+// the process; a failure is tried again at the next open, as a busy X server
+// may refuse a connection for a moment.
 static const char* overlaySinkFactory()
 {
-    static const char* chosen = [] () -> const char* {
+    static std::mutex mutex;
+    static const char* chosen = nullptr;
+    const std::lock_guard lock(mutex);
+    if (!chosen) {
         for (const char* factory : {"xvimagesink", "ximagesink"})
             if (GstElement* sink = openableSink(factory)) {
                 gst_object_unref(sink);
-                return factory;
+                chosen = factory;
+                break;
             }
-        return nullptr;
-    }();
+    }
     return chosen;
 }
 
