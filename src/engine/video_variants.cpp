@@ -8,6 +8,7 @@
 
 #include <gst/app/gstappsink.h>
 #include <gst/video/videooverlay.h>
+
 #include <mutex>
 
 namespace wendax {
