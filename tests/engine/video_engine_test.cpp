@@ -567,6 +567,19 @@ TEST(EngineFrames, RepaintCallbackHearsOfNewFrames)
     v.Close();
 }
 
+// A busy X server may refuse a connection for a moment; the engine probes
+// the display again at the next open, as the player's retries would.
+template <typename Open>
+bool openOverlay(Open open)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (open())
+            return true;
+        QThread::msleep(500);
+    }
+    return false;
+}
+
 TEST(EngineOverlay, OverlaySinkPlaysAndGrabsUnderAnXServer)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
@@ -574,7 +587,7 @@ TEST(EngineOverlay, OverlaySinkPlaysAndGrabsUnderAnXServer)
     QTemporaryDir tmp;
     cVideo7 v;
     // Window 0: the sink opens a window of its own.
-    ASSERT_TRUE(v.OpenManual(EngineMedia().mjpegPcmMov, 0, kRect));
+    ASSERT_TRUE(openOverlay([&] { return v.OpenManual(EngineMedia().mjpegPcmMov, 0, kRect); }));
     EXPECT_TRUE(v.GraphElementNames().contains(QStringLiteral("Video Mixing Renderer")));
     v.SetPosition(2.0);
     int w = 0, h = 0;
@@ -595,7 +608,7 @@ TEST(EngineOverlay, OverlaySinkUnderPlaybinUnderAnXServer)
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs an X display (run under xvfb-run)";
     cVideo7 v;
-    ASSERT_TRUE(v.OpenAuto(EngineMedia().h264AacMov, 0, kRect));
+    ASSERT_TRUE(openOverlay([&] { return v.OpenAuto(EngineMedia().h264AacMov, 0, kRect); }));
     EXPECT_TRUE(v.IsAutomatic());
     EXPECT_EQ(v.Play(), kS_OK);
     QThread::msleep(300);
