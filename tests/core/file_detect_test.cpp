@@ -367,28 +367,36 @@ TEST_F(ScannerTest, AddressWorkerTitlesDrivesOfItsOwnScanOnly)
     }
     addVideo(QStringLiteral("REC/nogps.MOV"), at(9, 0, 0));
 
-    std::atomic<int> calls{0};
-    std::atomic<bool> slow{true};
-    m_scanner.SetGeocoder([&](std::int32_t lon, std::int32_t, SAddressInfo* out) {
-        ++calls;
-        if (slow)
-            std::this_thread::sleep_for(300ms);
+    // The first scan's lookups hold until the test lets them go, which is
+    // after the second scan has started; the second scan's answer at once.
+    const auto lookup = [](std::int32_t lon, SAddressInfo* out) {
         out->tszStreet = QStringLiteral("Road %1").arg(lon / 1000000);
         out->tszDistrict = QStringLiteral("District ");
+        return true;
+    };
+    std::atomic<bool> release{false};
+    m_scanner.SetGeocoder([&](std::int32_t, std::int32_t, SAddressInfo* out) {
+        for (int i = 0; i < 100 && !release; ++i)
+            std::this_thread::sleep_for(50ms);
+        out->tszStreet = QStringLiteral("Old road");
         return true;
     });
     std::atomic<int> named{0};
     m_scanner.SetSegmentNamedCallback([&] { ++named; });
+    m_scanner.ScanAll();
 
-    m_scanner.ScanAll(); // its worker is still in its first lookup when the next scan starts
-    slow = false;
+    m_scanner.SetGeocoder([&](std::int32_t lon, std::int32_t, SAddressInfo* out) { return lookup(lon, out); });
     m_scanner.ScanAll();
     m_scanner.WaitForAddressWorker();
     ASSERT_EQ(m_scanner.Segments().size(), 3u);
     EXPECT_EQ(m_scanner.GetSegmentName(0), QStringLiteral("District Road 121 to District Road 121"));
     EXPECT_EQ(m_scanner.GetSegmentName(1), QStringLiteral("District Road 122 to District Road 122"));
     EXPECT_EQ(m_scanner.GetSegmentName(2), QStringLiteral("nogps")); // no position: the first video's name
-    std::this_thread::sleep_for(400ms); // the retired worker ends without writing
+    EXPECT_EQ(named, 3);
+
+    release = true; // the retired worker ends without writing or notifying
+    std::this_thread::sleep_for(400ms);
+    EXPECT_EQ(m_scanner.GetSegmentName(0), QStringLiteral("District Road 121 to District Road 121"));
     EXPECT_EQ(named, 3);
 }
 
