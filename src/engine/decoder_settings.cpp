@@ -19,7 +19,7 @@ struct SDecoderValue {
     quint32 value;
 };
 
-// Any application may use the decoders, they take H.264, MPEG-4 part 2, AAC
+// Any application may use the decoders, they take H.264, MPEG-4 Visual, AAC
 // and AC-3, and they show no tray icon.
 constexpr std::array<SDecoderValue, 5> kVideoValues{{
     {u"isWhitelist", 0},

@@ -20,7 +20,7 @@ namespace wendax {
 // The decoder settings that decide which streams the decoders take.
 struct SDecoderSettings {
     bool h264 = true; // H.264 video
-    bool mp4v = true; // MPEG-4 part 2 video
+    bool mp4v = true; // MPEG-4 Visual video
     bool aac = true;  // AAC sound
     bool ac3 = true;  // AC-3 sound
 };

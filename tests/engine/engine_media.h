@@ -14,7 +14,7 @@ struct SEngineMedia {
     QString h264AacMp4;  // the same in MP4
     QString mjpegPcmMov; // MJPEG + 16-bit PCM in MOV
     QString h264AacTs;   // H.264 + AAC in MPEG-TS
-    QString mpeg4Ac3Avi; // MPEG-4 part 2 + AC-3 in AVI
+    QString mpeg4Ac3Avi; // MPEG-4 Visual + AC-3 in AVI
     QString h264Mp4NoSound;
     QString notMedia;    // bytes that no demuxer takes
 };
