@@ -5,9 +5,9 @@ set -euo pipefail
 
 PACKAGES=(
   # build
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config ccache
   # Qt 6
-  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-svg-dev libqt6svg6-dev
+  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-svg-dev
   qt6-tools-dev-tools libgl-dev
   # GStreamer 1.22
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
