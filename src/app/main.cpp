@@ -1,6 +1,6 @@
 // wendax-player: the desktop player. Everything lives in the libraries; the
 // application object runs start-up and shutdown.
-#include "ui/xrk5_app.h"
+#include "ui/frame/xrk5_app.h"
 
 #include <QApplication>
 

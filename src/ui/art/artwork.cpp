@@ -1,4 +1,4 @@
-#include "ui/artwork.h"
+#include "ui/art/artwork.h"
 
 #include <QBuffer>
 #include <QFont>

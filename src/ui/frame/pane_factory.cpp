@@ -1,4 +1,4 @@
-#include "ui/pane_interfaces.h"
+#include "ui/frame/pane_interfaces.h"
 
 namespace wendax {
 

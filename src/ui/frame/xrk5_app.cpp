@@ -1,9 +1,9 @@
-#include "ui/xrk5_app.h"
+#include "ui/frame/xrk5_app.h"
 
 #include "core/settings_store.h"
-#include "ui/artwork.h"
-#include "ui/main_frame.h"
-#include "ui/hub_messages.h"
+#include "ui/art/artwork.h"
+#include "ui/frame/main_frame.h"
+#include "ui/frame/hub_messages.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,12 +1,12 @@
-#include "ui/about_dlg.h"
-#include "ui/progress_dlg.h"
-#include "ui/setting_dlg.h"
+#include "ui/dialogs/about_dlg.h"
+#include "ui/dialogs/progress_dlg.h"
+#include "ui/dialogs/setting_dlg.h"
 
 #include "core/file_detect.h"
 #include "core/reg_key.h"
 #include "core/settings_sandbox.h"
 #include "core/settings_store.h"
-#include "ui/artwork.h"
+#include "ui/art/artwork.h"
 
 #include <QApplication>
 #include <QDir>

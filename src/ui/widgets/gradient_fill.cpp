@@ -1,6 +1,6 @@
-#include "ui/gradient_fill.h"
+#include "ui/widgets/gradient_fill.h"
 
-#include "ui/artwork.h"
+#include "ui/art/artwork.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "ui/hub_messages.h"
+#include "ui/frame/hub_messages.h"
 
 #include <mutex>
 

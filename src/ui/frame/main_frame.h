@@ -7,9 +7,9 @@
 // hub through which the panes talk to each other (hub_messages.h).
 
 #include "core/settings_store.h"
-#include "ui/pane_interfaces.h"
-#include "ui/hub_messages.h"
-#include "ui/view_layout.h"
+#include "ui/frame/pane_interfaces.h"
+#include "ui/frame/hub_messages.h"
+#include "ui/frame/view_layout.h"
 
 #include <QBasicTimer>
 #include <QIcon>

@@ -1,6 +1,6 @@
-#include "ui/progress_dlg.h"
+#include "ui/dialogs/progress_dlg.h"
 
-#include "ui/dialog_units.h"
+#include "ui/dialogs/dialog_units.h"
 
 #include <QLabel>
 #include <QProgressBar>

@@ -1,4 +1,4 @@
-#include "ui/view_layout.h"
+#include "ui/frame/view_layout.h"
 
 #include <QPointer>
 #include <algorithm>

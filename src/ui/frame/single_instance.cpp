@@ -1,7 +1,7 @@
-#include "ui/single_instance.h"
+#include "ui/frame/single_instance.h"
 
 #include "core/media_utils.h"
-#include "ui/hub_messages.h"
+#include "ui/frame/hub_messages.h"
 
 #include <QDeadlineTimer>
 #include <QLocalServer>

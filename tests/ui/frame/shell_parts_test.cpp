@@ -1,11 +1,11 @@
 // Parts of the shell that stand alone: the gradient fill, the layout kit, the
 // status bar's width rules, the single-instance hand-over and the pictures.
 
-#include "ui/artwork.h"
-#include "ui/gradient_fill.h"
-#include "ui/single_instance.h"
-#include "ui/status_bar.h"
-#include "ui/view_layout.h"
+#include "ui/art/artwork.h"
+#include "ui/widgets/gradient_fill.h"
+#include "ui/frame/single_instance.h"
+#include "ui/frame/status_bar.h"
+#include "ui/frame/view_layout.h"
 
 #include "core/media_utils.h"
 #include "test_support.h"

@@ -3,7 +3,7 @@
 // instance guard and the main window up in a fixed order and takes them down
 // in the reverse one; main() only creates the Qt application and calls it.
 
-#include "ui/single_instance.h"
+#include "ui/frame/single_instance.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "ui/main_frame.h"
+#include "ui/frame/main_frame.h"
 
 #include "core/app_globals.h"
 #include "core/media_utils.h"
@@ -6,11 +6,11 @@
 #include "core/track_page.h"
 #include "engine/decoder_settings.h"
 #include "engine/video_variants.h"
-#include "ui/artwork.h"
-#include "ui/gradient_fill.h"
-#include "ui/status_bar.h"
-#include "ui/system_events.h"
-#include "ui/web_assets.h"
+#include "ui/art/artwork.h"
+#include "ui/widgets/gradient_fill.h"
+#include "ui/frame/status_bar.h"
+#include "ui/frame/system_events.h"
+#include "ui/frame/web_assets.h"
 
 #include <QApplication>
 #include <QCloseEvent>

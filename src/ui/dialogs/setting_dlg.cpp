@@ -1,7 +1,7 @@
-#include "ui/setting_dlg.h"
+#include "ui/dialogs/setting_dlg.h"
 
 #include "core/settings_store.h"
-#include "ui/dialog_units.h"
+#include "ui/dialogs/dialog_units.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "ui/about_dlg.h"
+#include "ui/dialogs/about_dlg.h"
 
-#include "ui/artwork.h"
+#include "ui/art/artwork.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -1,7 +1,7 @@
-#include "ui/web_assets.h"
+#include "ui/frame/web_assets.h"
 
 #include "core/media_utils.h"
-#include "ui/artwork.h"
+#include "ui/art/artwork.h"
 
 #include <QDir>
 #include <QFile>

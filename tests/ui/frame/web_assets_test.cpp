@@ -1,4 +1,4 @@
-#include "ui/web_assets.h"
+#include "ui/frame/web_assets.h"
 
 #include "core/media_utils.h"
 #include "test_support.h"

@@ -6,11 +6,11 @@
 #include "core/settings_sandbox.h"
 #include "core/settings_store.h"
 #include "core/track_page.h"
-#include "ui/gradient_fill.h"
-#include "ui/main_frame.h"
-#include "ui/status_bar.h"
-#include "ui/system_events.h"
-#include "ui/view_layout.h"
+#include "ui/widgets/gradient_fill.h"
+#include "ui/frame/main_frame.h"
+#include "ui/frame/status_bar.h"
+#include "ui/frame/system_events.h"
+#include "ui/frame/view_layout.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

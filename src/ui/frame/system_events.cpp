@@ -1,7 +1,7 @@
-#include "ui/system_events.h"
+#include "ui/frame/system_events.h"
 
 #include "core/disk_list.h"
-#include "ui/hub_messages.h"
+#include "ui/frame/hub_messages.h"
 
 #include <QDBusConnection>
 #include <QFile>
