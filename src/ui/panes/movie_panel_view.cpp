@@ -553,7 +553,10 @@ void CXRKMoviePanelView::capture()
     updateLook();
     // Grab and encode here; the info view adds the position and the
     // identifier and files the picture when it hears 2034.
-    g_szLastSnapshot = CaptureFrameToJpeg(*m_video, GetTempFolder());
+    // No private temporary folder: nothing is written (an empty folder
+    // would put the files into the current folder).
+    const QString temp = GetTempFolder();
+    g_szLastSnapshot = temp.isEmpty() ? QString() : CaptureFrameToJpeg(*m_video, temp);
     SendToMainFrame(UM_SNAPSHOT_TAKEN, second);
     if (wasPlaying)
         m_ctl->ResumeAfterCapture();
