@@ -1,4 +1,5 @@
 #include "ui/frame/pane_interfaces.h"
+#include "ui/panes/movie_panel_view.h"
 
 namespace wendax {
 
@@ -7,7 +8,9 @@ SPaneFactory DefaultPaneFactory()
     // Each pane class plugs in here when it lands, e.g.
     //   factory.fileSel = [](QWidget* parent) { return new CXRKFileSelView(parent); };
     // Places without a class stay with the frame's gradient pane.
-    return {};
+    SPaneFactory factory;
+    factory.panel = [](QWidget* parent) { return new CXRKMoviePanelView(parent); };
+    return factory;
 }
 
 } // namespace wendax
