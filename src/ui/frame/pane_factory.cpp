@@ -1,13 +1,15 @@
 #include "ui/frame/pane_interfaces.h"
+#include "ui/panes/file_sel_view.h"
 
 namespace wendax {
 
 SPaneFactory DefaultPaneFactory()
 {
-    // Each pane class plugs in here when it lands, e.g.
-    //   factory.fileSel = [](QWidget* parent) { return new CXRKFileSelView(parent); };
-    // Places without a class stay with the frame's gradient pane.
-    return {};
+    // Each pane class plugs in here when it lands; places without a class
+    // stay with the frame's gradient pane.
+    SPaneFactory factory;
+    factory.fileSel = [](QWidget* parent) { return new CXRKFileSelView(parent); };
+    return factory;
 }
 
 } // namespace wendax
