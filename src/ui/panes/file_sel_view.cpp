@@ -65,8 +65,7 @@ QString durationText(int seconds)
 } // namespace
 
 CXRKFileSelView::CXRKFileSelView(QWidget* parent)
-    : QWidget(parent), m_pickFolder(chooseFolder), m_pickSavePath(chooseSavePath), m_showMessage(showWarning),
-      m_volumes([] { return SystemMountedVolumes(); })
+    : QWidget(parent), m_pickFolder(chooseFolder), m_pickSavePath(chooseSavePath), m_showMessage(showWarning)
 {
     setObjectName(QStringLiteral("fileSelView"));
     setAcceptDrops(true);
@@ -152,7 +151,7 @@ void CXRKFileSelView::SaveCycleMode() { WriteCycleMode(m_nCycleMode); }
 
 void CXRKFileSelView::BuildSources()
 {
-    m_sources.EnumRemovableDrives(m_volumes());
+    m_sources.EnumRemovableDrives(SystemMountedVolumes());
     m_sources.AddDisk(kDiskLocal, m_strUserFolder);
 }
 

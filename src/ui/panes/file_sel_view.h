@@ -57,8 +57,6 @@ public:
     void SetFolderPicker(FolderPicker picker) { m_pickFolder = std::move(picker); }
     void SetSavePicker(SavePicker picker) { m_pickSavePath = std::move(picker); }
     void SetMessageSink(MessageSink sink) { m_showMessage = std::move(sink); }
-    // The mounted volumes the card sources come from (the system's by default).
-    void SetVolumeSource(std::function<QList<SMountedVolume>()> source) { m_volumes = std::move(source); }
 
     CListBoxCH* List() const { return m_list; }
     CDiskComboBox* Selector() const { return m_selector; }
@@ -129,7 +127,6 @@ private:
     FolderPicker m_pickFolder;
     SavePicker m_pickSavePath;
     MessageSink m_showMessage;
-    std::function<QList<SMountedVolume>()> m_volumes;
 };
 
 } // namespace wendax

@@ -18,6 +18,7 @@ constexpr QRgb kSelOutline = qRgb(206, 220, 255);
 constexpr QRgb kSelTop = qRgb(241, 241, 255);
 constexpr QRgb kSelBottom = qRgb(206, 220, 255);
 constexpr int kIconBox = 40;
+constexpr int kBadgeSize = 16;
 
 // Sunken edge along the bottom side: the shadow line above the light one.
 void paintBottomEdge(QPainter& p, const QRect& r)
@@ -36,6 +37,15 @@ void drawTextLine(QPainter& p, const QRect& box, const QString& text)
 
 // Text area of a row: right of the 40-pixel icon box, shrunk by 2 and 10.
 QRect textArea(const QRect& row) { return QRect(QPoint(row.left() + kIconBox, row.top()), row.bottomRight()).adjusted(2, 10, -2, -10); }
+
+// The type icon sits as a badge in the bottom-right corner of the row's
+// 80 x 60 picture: at 32 pixels where the icon box would put it, it would
+// cover the distance line and run past the row.
+QRect typeBadge(int pictureLeft, int top)
+{
+    return QRect(pictureLeft + kListPictureWidth - kBadgeSize - 4, top + 2 + kListPictureHeight - kBadgeSize - 2,
+                 kBadgeSize, kBadgeSize);
+}
 
 } // namespace
 
@@ -124,7 +134,7 @@ void CRecordingRowDelegate::paintVideo(QPainter& p, const QRect& row, int c, SXR
     }
 
     const int icon = video.pExtItem ? video.pExtItem->nIcon : kIconOtherVideoFile;
-    p.drawPixmap(QPoint(left + c + 52, top + 35), m_list->IconPicture(icon));
+    p.drawPixmap(typeBadge(left + c - 16, top), m_list->IconPicture(icon));
 
     const QRect text = textArea(row);
     drawTextLine(p, text.translated(c + 42, -10).adjusted(0, 0, -40, 0), video.szName.str());
@@ -138,7 +148,7 @@ void CRecordingRowDelegate::paintSnapshot(QPainter& p, const QRect& row, int c, 
     const int left = row.left(), top = row.top();
     if (const QImage* picture = m_list->Pictures().Snapshot(snapshot.szPath.str()); picture && !picture->isNull())
         p.drawImage(QRect(left + c + 2, top + 2, kListPictureWidth, kListPictureHeight), *picture);
-    p.drawPixmap(QPoint(left + c + 52, top + 35), m_list->IconPicture(art::kIconAppSmall));
+    p.drawPixmap(typeBadge(left + c + 2, top), m_list->IconPicture(art::kIconAppSmall));
     drawTextLine(p, textArea(row).translated(c + 42, -10), snapshot.szName.str());
 }
 

@@ -199,7 +199,7 @@ QPixmap CListBoxCH::IconPicture(int id) const
 {
     auto it = m_icons.find(id);
     if (it == m_icons.end())
-        it = m_icons.insert(id, art::IconPixmap(id, 32, devicePixelRatioF()));
+        it = m_icons.insert(id, art::IconPixmap(id, 16, devicePixelRatioF()));
     return it.value();
 }
 
