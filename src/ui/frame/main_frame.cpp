@@ -244,6 +244,16 @@ void CMainFrame::customEvent(QEvent* event)
 
 std::int64_t CMainFrame::HandleHubMessage(const SHubMessage& message)
 {
+    // One line per message: what the panes asked of each other, in order. The
+    // end-to-end tests follow the program through it.
+    if (lcHub().isDebugEnabled()) {
+        QString record;
+        if (message.pVideo)
+            record = QStringLiteral(" video=") + message.pVideo->VideoPath();
+        else if (message.pImage)
+            record = QStringLiteral(" image=") + message.pImage->szPath.str();
+        qCDebug(lcHub).noquote() << QStringLiteral("message %1 lParam=%2%3").arg(message.nMessage).arg(message.lParam).arg(record);
+    }
     switch (message.nMessage) {
     case UM_FIT_PANEL_WIDTH:
         onFitPanelWidth();
