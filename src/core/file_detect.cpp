@@ -398,7 +398,17 @@ void CXRKFileDetect::RescanVideo(int index)
         m_progress->RepeatRangeIfMissing(0, 0);
     }
     // The caller keeps the index below both counts; a stale one changes nothing.
-    if (index >= 0 && index < GetCount() && std::size_t(index) < m_segments.size()) {
+    // Segments and videos correspond one to one only when no drive was merged;
+    // otherwise the segment at `index` is another video's, so the one made
+    // of this video alone is rewritten.
+    std::size_t target = std::size_t(index);
+    if (index >= 0 && index < GetCount()) {
+        const SXRKVideoExtItem* wanted = m_sorted[std::size_t(index)];
+        for (std::size_t s = 0; s < m_segments.size(); ++s)
+            if (m_segments[s].vecVideo.size() == 1 && m_segments[s].vecVideo.front() == wanted)
+                target = s;
+    }
+    if (index >= 0 && index < GetCount() && target < m_segments.size()) {
         SXRKVideoExtItem& video = *m_sorted[std::size_t(index)];
         SXRKSegmentExtItem segment(&video);
         video.gpsInfo.LoadMovFile(video.VideoPath());
@@ -409,7 +419,7 @@ void CXRKFileDetect::RescanVideo(int index)
             std::unique_lock<std::mutex> lock;
             if (m_addressJob)
                 lock = std::unique_lock(m_addressJob->mutex);
-            m_segments[std::size_t(index)] = segment;
+            m_segments[target] = segment;
         }
         AssignBackPointers();
     }

@@ -1,6 +1,7 @@
 #include "ui/frame/main_frame.h"
 
 #include "core/app_globals.h"
+#include "core/disk_list.h"
 #include "core/media_utils.h"
 #include "core/recording_records.h"
 #include "core/track_page.h"
@@ -103,7 +104,7 @@ void CMainFrame::onCreate()
     UpdateDecoderSettings();
     EnsureWebAssets();
 
-    m_mountWatcher = new CMountWatcher(QStringLiteral("/proc/self/mounts"), this);
+    m_mountWatcher = new CMountWatcher(SystemMountTablePath(), this);
     connect(m_mountWatcher, &CMountWatcher::deviceChange, this, [this](int event, const QString& point) {
         qCDebug(lcFrame) << "mount table:" << (event == DBT_DEVICEARRIVAL ? "arrival" : "removal") << point;
         OnMyDeviceChange(event);
