@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QTimerEvent>
+#include <QWebEngineSettings>
 
 #include <algorithm>
 
@@ -40,6 +41,11 @@ CHtmlCtrl::CHtmlCtrl(QWidget* parent)
     , m_page(new CHtmlPage(this))
 {
     setPage(m_page);
+    // The track page is a local file that loads the map service's scripts
+    // and tiles from the internet and reads the position file beside it.
+    QWebEngineSettings* settings = m_page->settings();
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     setObjectName(QStringLiteral("CHtmlCtrl%1").arg(kControlId));
 }
 
