@@ -25,6 +25,10 @@ struct SSystemTime {
     std::uint16_t wMilliseconds = 0; // never filled
 };
 
+// A coordinate strictly between -0.0001 and 0.0001 (in whatever unit it is
+// kept: millionths of a degree in fixes and tracks) means "no position".
+inline bool IsNoPosition(double v) { return v > -0.0001 && v < 0.0001; }
+
 // One GPS fix. Coordinates are signed millionths of a degree (north and east
 // positive) and 0 when the fix is not valid.
 struct S_GPSINFO {

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <exiv2/exiv2.hpp>
+#include <mutex>
 #include <vector>
 
 namespace wendax {
@@ -13,10 +14,26 @@ namespace {
 
 constexpr int kMaxCommentChars = 32;
 
+void exiv2Log(int level, const char* message)
+{
+    if (level >= Exiv2::LogMsg::warn)
+        qCDebug(lcImageComment) << "exiv2:" << message;
+}
+
 } // namespace
+
+void InitExiv2()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Exiv2::XmpParser::initialize();
+        Exiv2::LogMsg::setHandler(&exiv2Log);
+    });
+}
 
 QString ReadImageComment(const QString& path)
 {
+    InitExiv2();
     try {
         // Exiv2 0.27 hands out an auto_ptr; only get() is common to both of its smart pointers.
         auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());

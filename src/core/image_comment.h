@@ -6,6 +6,12 @@
 
 namespace wendax {
 
+// Sets Exiv2 up once for the whole program: its XMP parser (which must be
+// started before threads use Exiv2) and its log, which goes to the
+// "wendax.exif" logging category instead of stderr. Every user of Exiv2 calls
+// it first; later calls do nothing.
+void InitExiv2();
+
 // The comment (tag 0x9286): ASCII text (type 2) in the local 8-bit encoding,
 // at most 32 characters; or undefined bytes (type 7) read as UTF-16LE up to
 // the first zero character, at most 32 characters. Empty when the file has no
