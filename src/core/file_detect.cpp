@@ -100,6 +100,18 @@ QString SnapshotLabel(double seconds)
     return QString::asprintf("%02d:%02d:%02d", s / 3600, (s / 60) % 60, s % 60);
 }
 
+bool ReadSnapshotName(QStringView fileName, QStringView videoName, double* seconds)
+{
+    constexpr QStringView kJpg = u".jpg";
+    const qsizetype prefix = videoName.size() + 1;
+    if (fileName.size() < prefix + kJpg.size() || !fileName.startsWith(videoName, Qt::CaseInsensitive)
+        || fileName[videoName.size()] != u'_' || !fileName.endsWith(kJpg, Qt::CaseInsensitive))
+        return false;
+    if (seconds)
+        *seconds = leadingMilliseconds(fileName.mid(prefix, fileName.size() - prefix - kJpg.size())) / 1000.0;
+    return true;
+}
+
 void SummarizeTelemetry(SXRKVideoExtItem& video, SXRKSegmentExtItem& segment)
 {
     const CGPSInfo& gps = video.gpsInfo;
@@ -434,17 +446,13 @@ int CXRKFileDetect::FindSnapshots(SXRKVideoExtItem& video, ScanListings& listing
     const QString setting = QDir::fromNativeSeparators(m_snapshotFolder);
     const QString folder = QDir::cleanPath(QDir::isAbsolutePath(setting) ? setting : video.szFolder.str() + u'/' + setting);
     const CFolderListing& listing = listings.Get(folder);
-    // "<name>_<milliseconds>.jpg", the name taken literally.
-    const QString prefix = video.szFileName.str() + u'_';
-    constexpr QStringView kJpg = u".jpg";
     for (const SListedFile& entry : listing.Files()) {
-        if (!HasPrefixAndSuffix(entry.name, prefix, kJpg))
+        double seconds = 0;
+        if (!ReadSnapshotName(entry.name, video.szFileName.str(), &seconds))
             continue;
         const QString path = listing.PathOf(entry);
         if (std::size_t(path.size()) >= kMaxPathChars || ReadImageComment(path) != video.szMD5.str())
             continue;
-        const QStringView digits = QStringView(entry.name).mid(prefix.size(), entry.name.size() - prefix.size() - kJpg.size());
-        const double seconds = leadingMilliseconds(digits) / 1000.0;
         video.vecImage.emplace_back(&video, path, SnapshotLabel(seconds), seconds);
     }
     return int(video.vecImage.size());

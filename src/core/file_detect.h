@@ -132,4 +132,11 @@ void SummarizeTelemetry(SXRKVideoExtItem& video, SXRKSegmentExtItem& segment);
 // "mm:ss" below an hour, else "hh:mm:ss".
 QString SnapshotLabel(double seconds);
 
+// Reads a snapshot's file name: true when it is `videoName` + "_" + anything +
+// ".jpg" (the name taken literally, without regard to case); the play
+// position is then up to nine leading decimal digits after the "_" as
+// milliseconds (0 when there are none), in seconds.
+//   ReadSnapshotName(u"clip_00061500.jpg", u"clip", &s) gives true, s = 61.5
+bool ReadSnapshotName(QStringView fileName, QStringView videoName, double* seconds);
+
 } // namespace wendax

@@ -79,12 +79,6 @@ const SListedFile* CFolderListing::Find(QStringView name) const
 
 QString CFolderListing::PathOf(const SListedFile& file) const { return m_folder + u'/' + file.name; }
 
-bool HasPrefixAndSuffix(QStringView name, QStringView prefix, QStringView suffix)
-{
-    return name.size() >= prefix.size() + suffix.size() && name.startsWith(prefix, Qt::CaseInsensitive)
-        && name.endsWith(suffix, Qt::CaseInsensitive);
-}
-
 QString FindChildFolder(const QString& parent, const QString& name)
 {
     const QDir dir(parent);

@@ -50,10 +50,6 @@ private:
     QHash<QString, std::vector<std::size_t>> m_byFoldedName; // case-folded name → files
 };
 
-// True when `name` begins with `prefix` and ends with `suffix`, both compared
-// as plain text without regard to case.
-bool HasPrefixAndSuffix(QStringView name, QStringView prefix, QStringView suffix);
-
 // The child folder of `parent` named `name` without regard to case (cards
 // come from file systems that ignore case, and cameras differ in how they
 // write REC or EMC); empty when there is none.

@@ -161,8 +161,15 @@ bool CGPSInfo::LoadNmeaFile(const QString& path)
     if (got <= 0)
         return false;
     buffer[std::size_t(got)] = '\0';
+    LoadNmeaText(std::string_view(buffer.get(), std::size_t(got)));
+    return true;
+}
 
-    const std::string_view text(buffer.get(), std::strlen(buffer.get()));
+void CGPSInfo::LoadNmeaText(std::string_view bytes)
+{
+    Clear();
+    // The text ends at the first zero byte.
+    const std::string_view text = bytes.substr(0, std::min(bytes.size(), bytes.find('\0')));
     constexpr std::string_view kRmc = "$GPRMC";
     constexpr std::string_view kGSensor = "$GSENSOR";
 
@@ -185,7 +192,6 @@ bool CGPSInfo::LoadNmeaFile(const QString& path)
         ParseSentence(text.data() + start, end - start);
         pos = end;
     }
-    return true;
 }
 
 bool CGPSInfo::ParseSentence(const char* line, std::size_t length)

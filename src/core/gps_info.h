@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace wendax {
@@ -62,6 +63,9 @@ public:
     // a file that cannot be opened or read, or an empty file; true otherwise,
     // also when no sentence was found.
     bool LoadNmeaFile(const QString& path);
+    // The same reading rules over text already in memory (up to its first
+    // zero byte); what LoadNmeaFile does once the file is read.
+    void LoadNmeaText(std::string_view text);
     // Reads the telemetry blocks inside a MOV/MP4 container. False only when
     // the file cannot be opened.
     bool LoadMovFile(const QString& path);

@@ -3,6 +3,7 @@
 // identifier of the recording the picture was taken from.
 
 #include <QString>
+#include <cstddef>
 
 namespace wendax {
 
@@ -17,5 +18,7 @@ void InitExiv2();
 // the first zero character, at most 32 characters. Empty when the file has no
 // such tag, another type, or cannot be read.
 QString ReadImageComment(const QString& path);
+// The same for a picture already in memory.
+QString ReadImageComment(const unsigned char* data, std::size_t size);
 
 } // namespace wendax

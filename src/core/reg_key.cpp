@@ -59,7 +59,7 @@ RegStatus CERegKey::openKey(RegHive parent, QStringView subkey, RegSam access, b
     if (parts.size() != 3 || parts[0].compare(u"SOFTWARE", Qt::CaseInsensitive) != 0)
         return ERROR_BAD_PATHNAME;
 
-    Handle key{parent == RegHive::LocalMachine, parts[1].toString(), parts[2].toString(), access, nullptr};
+    Handle key{parent == RegHive::LocalMachine, parts[1].toString(), parts[2].toString(), access};
     const auto store = openStore(key.machineWide, key.organisation, key.application);
     const QString fileName = store->fileName();
 
@@ -86,16 +86,8 @@ RegStatus CERegKey::openKey(RegHive parent, QStringView subkey, RegSam access, b
 
 RegStatus CERegKey::Close()
 {
-    RegStatus status = ERROR_SUCCESS;
-    if (m_key && m_key->pending) {
-        m_key->pending->sync();
-        // A FormatError only says that malformed lines of a hand-edited file
-        // were dropped while the file was rewritten; the changes were written.
-        if (m_key->pending->status() == QSettings::AccessError)
-            status = ERROR_ACCESS_DENIED;
-    }
     m_key.reset();
-    return status;
+    return ERROR_SUCCESS;
 }
 
 RegStatus CERegKey::checkAccess(QStringView name, RegSam right) const
@@ -165,21 +157,22 @@ RegStatus CERegKey::write(QStringView name, const QVariant* value)
 {
     if (const RegStatus status = checkAccess(name, KEY_SET_VALUE))
         return status;
-    if (!m_key->pending)
-        m_key->pending = openStore(m_key->machineWide, m_key->organisation, m_key->application);
-    QSettings& store = *m_key->pending;
+    const auto store = openStore(m_key->machineWide, m_key->organisation, m_key->application);
     // Checked first: a change QSettings cannot write stays pending in its
     // shared cache, where later reads in this process would still see it.
-    if (!store.isWritable())
+    if (!store->isWritable())
         return ERROR_ACCESS_DENIED;
     if (value) {
-        store.setValue(name, *value);
+        store->setValue(name, *value);
     } else {
-        if (!store.contains(name))
+        if (!store->contains(name))
             return ERROR_FILE_NOT_FOUND;
-        store.remove(name);
+        store->remove(name);
     }
-    return store.status() == QSettings::AccessError ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+    store->sync();
+    // A FormatError only says that malformed lines of a hand-edited file were
+    // dropped while the file was rewritten; the change itself was written.
+    return store->status() == QSettings::AccessError ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
 }
 
 } // namespace wendax

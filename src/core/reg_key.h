@@ -15,12 +15,9 @@
 #include <QString>
 #include <QStringView>
 #include <QtGlobal>
-#include <memory>
 #include <optional>
 
 class QVariant;
-
-class QSettings;
 
 namespace wendax {
 
@@ -69,8 +66,6 @@ public:
     // arguments have no meaning here: keys are always non-volatile.
     RegStatus Create(RegHive parent, QStringView subkey, RegSam access = KEY_READ | KEY_WRITE,
                      quint32* disposition = nullptr);
-    // Writes the changes made through this key to the file (one rewrite for
-    // all of them); ERROR_ACCESS_DENIED when that failed.
     RegStatus Close();
     bool IsOpen() const { return m_key.has_value(); }
 
@@ -94,8 +89,6 @@ private:
         QString organisation;
         QString application;
         RegSam access = 0;
-        // Changes gather here and reach the file once, when the key closes.
-        std::shared_ptr<QSettings> pending;
     };
 
     RegStatus openKey(RegHive parent, QStringView subkey, RegSam access, bool create, quint32* disposition);

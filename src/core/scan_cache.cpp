@@ -63,6 +63,11 @@ void appendText(QByteArray& out, const QString& text)
     out.append(utf8);
 }
 
+bool storable(const QString& path)
+{
+    return !path.isEmpty() && path.toUtf8().size() <= qsizetype(kMaxPathBytes);
+}
+
 bool isLowerHex(const QString& text)
 {
     if (text.size() != 2 * kDigestBytes)
@@ -102,6 +107,8 @@ void CScanCache::Parse(const QByteArray& bytes, const QString& checker)
             || !in.Read(&broken) || broken > 1 || size < 0)
             return; // damaged from here on
         e.key = {QString::fromUtf8(text), size, mtime, ctime, inode, device};
+        if (!storable(e.key.path))
+            continue; // not valid UTF-8, and too long once written out again
         e.verdict = {QString::fromLatin1(digest.toHex()), broken == 1};
         e.order = m_nextOrder++;
         m_entries.insert(e.key.path, e);
@@ -126,6 +133,8 @@ QByteArray CScanCache::Serialize() const
     QByteArray out(kMagic, kMagicSize);
     appendText(out, m_checker);
     for (const SEntry* e : order) {
+        if (!storable(e->key.path))
+            continue;
         appendText(out, e->key.path);
         append<qint64>(out, e->key.size);
         append<qint64>(out, e->key.mtimeNs);
@@ -176,7 +185,7 @@ std::optional<SScanVerdict> CScanCache::Lookup(const SScanCacheKey& key)
 
 void CScanCache::Store(const SScanCacheKey& key, const SScanVerdict& verdict)
 {
-    if (key.path.isEmpty() || !isLowerHex(verdict.md5))
+    if (!storable(key.path) || !isLowerHex(verdict.md5))
         return;
     SEntry e;
     e.key = key;
