@@ -441,6 +441,13 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
     return added;
 }
 
+int CXRKFileDetect::RefreshSnapshots(SXRKVideoExtItem& video)
+{
+    video.vecImage.clear();
+    ScanListings listings; // the folder as it is now
+    return FindSnapshots(video, listings);
+}
+
 int CXRKFileDetect::FindSnapshots(SXRKVideoExtItem& video, ScanListings& listings)
 {
     const QString setting = QDir::fromNativeSeparators(m_snapshotFolder);

@@ -78,11 +78,7 @@ public:
 
     // Reads the snapshots of `video` from the snapshot folder again (the
     // list does when the video is selected, to show snapshots taken since).
-    int RefreshSnapshots(SXRKVideoExtItem& video)
-    {
-        video.vecImage.clear();
-        return FindSnapshots(video);
-    }
+    int RefreshSnapshots(SXRKVideoExtItem& video);
 
     // Blocks until the address worker of the last scan has finished.
     void WaitForAddressWorker();
