@@ -95,3 +95,5 @@ QString ReadImageComment(const unsigned char* data, std::size_t size)
     }
     return {};
 }
+
+} // namespace wendax
