@@ -24,6 +24,8 @@ PACKAGES=(
   ffmpeg xvfb xauth gpsbabel libimage-exiftool-perl imagemagick
   # the installed tree's desktop entry and AppStream file are validated
   appstream desktop-file-utils
+  # the end-to-end journeys press keys and click in the real window
+  xdotool
   # the dialogs' own texts are Chinese
   fonts-wqy-microhei
   # tests and benchmarks

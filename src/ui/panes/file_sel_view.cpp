@@ -267,6 +267,10 @@ void CXRKFileSelView::FillRecordingList()
     for (SXRKSegmentExtItem& segment : m_scanner.Segments())
         m_list->AddEntry(&segment);
     m_list->setFocus();
+    qCDebug(lcHub).noquote() << QStringLiteral("recordings list: %1 videos in %2 drives from %3")
+                                    .arg(m_scanner.GetCount())
+                                    .arg(m_scanner.Segments().size())
+                                    .arg(m_scanner.GetRootPath());
     emit recordingListFilled(m_scanner.GetCount());
     if (m_bRefreshPending) {
         m_bRefreshPending = false;
