@@ -73,8 +73,7 @@ protected:
         m_player->start(playerPath(), QStringList{m_card} + extraArgs);
         ASSERT_TRUE(m_player->waitForStarted(10000));
         ASSERT_TRUE(waitForWindow(*m_player)) << readLog().toStdString();
-        m_window = windowId();
-        ASSERT_FALSE(m_window.isEmpty());
+        ASSERT_FALSE(windowId().isEmpty());
     }
 
     // Everything the player wrote to standard error so far.
@@ -125,24 +124,29 @@ protected:
         return r;
     }
 
+    // The main window's X id, looked up anew each time: Qt makes the window
+    // again when the map's web view first needs an OpenGL surface.
     QString windowId()
     {
-        const ProcessResult r = xdotool({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Wendax Player$")});
+        // Qt also names a hidden leader window after the application.
+        const ProcessResult r = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                         QStringLiteral("^Wendax Player$")});
         return QString::fromLatin1(r.out).split(u'\n', Qt::SkipEmptyParts).value(0);
     }
 
     // A key press as the user makes it, into the focused main window
-    // (xdotool key names: "space", "Next", "Escape", "s"...).
+    // (xdotool key names: "space", "Next", "Escape", "s"...). There is no
+    // window manager: the window gets the input focus directly.
     void key(const QString& name)
     {
-        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window});
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowId()});
         xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), name});
     }
 
     // A left click at (x, y) inside the main window.
     void click(int x, int y, int button = 1)
     {
-        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), m_window, QString::number(x), QString::number(y)});
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), windowId(), QString::number(x), QString::number(y)});
         xdotool({QStringLiteral("click"), QString::number(button)});
     }
 
@@ -162,7 +166,6 @@ protected:
     static QTemporaryDir* s_master;
     QString m_card;
     QString m_artefacts;
-    QString m_window;
     QString m_log;
     std::unique_ptr<QProcess> m_player;
 };

@@ -21,8 +21,10 @@ CMountWatcher::CMountWatcher(const QString& mountTable, QObject* parent) : QObje
         // raises no condition when it changes; watch the file instead.
         auto* files = new QFileSystemWatcher({m_path}, this);
         connect(files, &QFileSystemWatcher::fileChanged, this, [this, files] {
-            if (!files->files().contains(m_path))
-                files->addPath(m_path); // replaced by a rename
+            // A table replaced by a rename is a new file: watch that one. (The
+            // old one may live on, held open below, and would stay watched.)
+            files->removePath(m_path);
+            files->addPath(m_path);
             CheckNow();
         });
     }
