@@ -204,7 +204,7 @@ bool cVideo::Preroll()
     PruneUnconnected();
     GstStateChangeReturn ret = gst_element_set_state(pGraph.get(), GST_STATE_PAUSED);
     if (ret != GST_STATE_CHANGE_FAILURE)
-        ret = gst_element_get_state(pGraph.get(), nullptr, nullptr, kPrerollTimeout);
+        ret = gst_element_get_state(pGraph.get(), nullptr, nullptr, openWait(kPrerollTimeout));
     DrainBus();
     if (ret == GST_STATE_CHANGE_SUCCESS || ret == GST_STATE_CHANGE_NO_PREROLL) {
         dumpGraph(pGraph.get(), DumpName());
@@ -213,6 +213,14 @@ bool cVideo::Preroll()
     qCWarning(lcEngine) << "pipeline did not preroll" << (ret == GST_STATE_CHANGE_ASYNC ? "in time" : "");
     dumpGraph(pGraph.get(), DumpName() + QStringLiteral(" failed"));
     return false;
+}
+
+GstClockTime cVideo::openWait(GstClockTime limit) const
+{
+    if (m_openDeadline.isForever())
+        return limit;
+    const qint64 left = std::max<qint64>(m_openDeadline.remainingTimeNSecs(), 0);
+    return std::min<GstClockTime>(limit, GstClockTime(left));
 }
 
 QString cVideo::DumpName() const { return GraphName(pGraph.get()); }
@@ -526,7 +534,7 @@ HRESULT cVideo::BuildGraph(const QString& path)
     if (!pHaaliSplitter)
         return kREGDB_E_CLASSNOTREG;
 
-    pSource->Load(path);
+    pSource->Load(path, openWait(10 * GST_SECOND));
     pLavSplitter->SetMedia(&pSource->media());
     pHaaliSplitter->SetMedia(&pSource->media());
     pSplitter = pLavSplitter.get();

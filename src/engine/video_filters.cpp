@@ -5,6 +5,8 @@
 
 #include <gst/pbutils/pbutils.h>
 
+#include <algorithm>
+
 namespace wendax {
 
 namespace {
@@ -96,12 +98,12 @@ SEngineElements SEngineElements::Defaults()
     return e;
 }
 
-SMediaInfo DiscoverMedia(const QString& path)
+SMediaInfo DiscoverMedia(const QString& path, GstClockTime timeout)
 {
     EnsureGstInitialized();
     SMediaInfo info;
     GError* error = nullptr;
-    GstDiscoverer* discoverer = gst_discoverer_new(10 * GST_SECOND, &error);
+    GstDiscoverer* discoverer = gst_discoverer_new(std::max<GstClockTime>(timeout, GST_MSECOND), &error);
     if (!discoverer) {
         qCWarning(lcEngine) << "discovery unavailable:" << (error ? error->message : "");
         g_clear_error(&error);
@@ -184,10 +186,10 @@ std::unique_ptr<CSourceFilter> CSourceFilter::Create(const SEngineElements& elem
     return std::unique_ptr<CSourceFilter>(new CSourceFilter(e));
 }
 
-void CSourceFilter::Load(const QString& path)
+void CSourceFilter::Load(const QString& path, GstClockTime timeout)
 {
     g_object_set(m_element.get(), "location", QFile::encodeName(path).constData(), nullptr);
-    m_media = DiscoverMedia(path);
+    m_media = DiscoverMedia(path, timeout);
 }
 
 std::vector<SPinInfo> CSourceFilter::Pins() const
