@@ -102,8 +102,13 @@ SMediaInfo DiscoverMedia(const QString& path, GstClockTime timeout)
 {
     EnsureGstInitialized();
     SMediaInfo info;
+    // No time left for it: nothing is known, and the build fails at once.
+    if (timeout == 0)
+        return info;
     GError* error = nullptr;
-    GstDiscoverer* discoverer = gst_discoverer_new(std::max<GstClockTime>(timeout, GST_MSECOND), &error);
+    // The discoverer takes whole seconds, one at least (a smaller value is
+    // refused and leaves its default of 15 s).
+    GstDiscoverer* discoverer = gst_discoverer_new(std::max<GstClockTime>(timeout, GST_SECOND), &error);
     if (!discoverer) {
         qCWarning(lcEngine) << "discovery unavailable:" << (error ? error->message : "");
         g_clear_error(&error);

@@ -57,7 +57,8 @@ struct SMediaInfo {
     double duration = 0;
 };
 
-// Runs discovery on a local file, waiting at most `timeout` (10 s by default).
+// Runs discovery on a local file, waiting at most `timeout` (10 s by default,
+// one second at least); a timeout of 0 finds nothing.
 SMediaInfo DiscoverMedia(const QString& path, GstClockTime timeout = 10 * GST_SECOND);
 
 struct SPinInfo {

@@ -150,8 +150,9 @@ TEST_F(EngineSeams, DamagedRecordingFailsAllFourAttemptsWithinTheOpenBudget)
     EXPECT_FALSE(OpenRecordingWithRetries(v, true, damaged, 0, kRect, {}, [&attempts](EOpenMethod) { ++attempts; }));
     EXPECT_EQ(attempts, 4);
     EXPECT_FALSE(v.IsOpen());
-    // The budget is 6 s for the waits; generous room for a loaded machine.
-    EXPECT_LT(clock.elapsed(), 20000);
+    // The budget is 6 s for the waits; room for a loaded machine (without
+    // it, four attempts could wait over a minute).
+    EXPECT_LT(clock.elapsed(), 15000);
     // The bound is lifted afterwards: a good recording still opens.
     EXPECT_TRUE(OpenRecordingWithRetries(v, true, EngineMedia().h264AacMov, 0, kRect, {}));
 }
