@@ -63,7 +63,8 @@ TEST_F(PanelInFrameTest, FrameOpensTheRecordingInThePanelAndHearsThePosition)
     CMainFrame frame; // the program's own panes
     frame.resize(1000, 700);
     frame.show();
-    QApplication::processEvents();
+    frame.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return frame.isActiveWindow(); }, 5000)) << "the window's keys need it active";
     auto* panel = dynamic_cast<CXRKMoviePanelView*>(frame.GetPane(kLayoutPanel));
     ASSERT_NE(panel, nullptr) << "pane 24 is the playback panel";
 
