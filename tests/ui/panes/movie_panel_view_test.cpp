@@ -5,10 +5,11 @@
 #include "core/settings_sandbox.h"
 #include "core/settings_store.h"
 #include "core/snapshot_files.h"
+#include "engine/engine_media.h"
 #include "engine/engine_messages.h"
 #include "engine/video_variants.h"
-#include "engine/engine_media.h"
 #include "ui/frame/hub_messages.h"
+#include "ui/panes/pane_test_support.h"
 #include "ui/widgets/bit_slider.h"
 #include "ui/widgets/gdip_button.h"
 
@@ -29,6 +30,7 @@
 #include <vector>
 
 using namespace wendax;
+using wendax::test::waitFor;
 
 namespace {
 
@@ -68,19 +70,6 @@ public:
         return n;
     }
 };
-
-// Runs the event loop until `done` or the limit; true when done.
-bool waitFor(const std::function<bool()>& done, int limitMs = 20000)
-{
-    QDeadlineTimer deadline(limitMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(10);
-    }
-    return true;
-}
 
 void saveScreenshot(QWidget& w, const QString& name)
 {

@@ -8,9 +8,11 @@
 #include "core/settings_store.h"
 #include "engine/engine_media.h"
 #include "ui/frame/main_frame.h"
+#include "ui/panes/pane_test_support.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QThread>
@@ -18,20 +20,9 @@
 #include <gtest/gtest.h>
 
 using namespace wendax;
+using wendax::test::waitFor;
 
 namespace {
-
-bool waitFor(const std::function<bool()>& done, int limitMs = 20000)
-{
-    QDeadlineTimer deadline(limitMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(10);
-    }
-    return true;
-}
 
 void key(QWidget* target, int k)
 {
@@ -81,6 +72,15 @@ TEST_F(PanelInFrameTest, FrameOpensTheRecordingInThePanelAndHearsThePosition)
     // A tick tells the frame the second; its status text follows the panel.
     ASSERT_TRUE(waitFor([&] { return panel->Controller().SeekPos() >= 1; }));
     EXPECT_TRUE(panel->TimeText().startsWith(QStringLiteral("00:0")));
+
+    const QString shots = qEnvironmentVariable("WENDAX_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        frame.grab().save(QDir(shots).filePath(QStringLiteral("frame-playing.png")));
+        frame.resize(480, 310); // the smallest window
+        waitFor([] { return false; }, 1500);
+        frame.grab().save(QDir(shots).filePath(QStringLiteral("frame-minimum.png")));
+        frame.resize(1000, 700);
+    }
 
     // Window-wide keys, the focus anywhere in the window.
     QWidget* focus = frame.GetPane(kLayoutFileSel);
