@@ -6,6 +6,7 @@ namespace wendax {
 
 Q_LOGGING_CATEGORY(lcFrame, "wendax.ui.frame", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcApp, "wendax.ui.app", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcHub, "wendax.ui.hub", QtWarningMsg)
 
 namespace {
 // The address worker posts from its own thread while the window may be going

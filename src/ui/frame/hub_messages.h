@@ -16,6 +16,7 @@ struct SXRKVideoExtItem;
 
 Q_DECLARE_LOGGING_CATEGORY(lcFrame)  // "wendax.ui.frame": sizes, device and power events
 Q_DECLARE_LOGGING_CATEGORY(lcApp)    // "wendax.ui.app": start-up, single instance, shutdown
+Q_DECLARE_LOGGING_CATEGORY(lcHub)    // "wendax.ui.hub": every message the frame handles, one line each
 
 // Message numbers count from the user message base of 1024.
 inline constexpr int WM_USER = 1024;
