@@ -30,6 +30,8 @@ PACKAGES=(
   fonts-wqy-microhei
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # peers the benchmarks measure against: the player a Linux user would pick
+  mpv
 )
 # jQuery for the map page comes from npm during the build. A machine may already
 # have node and npm from another source, which conflicts with Debian's npm.

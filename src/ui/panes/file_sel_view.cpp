@@ -229,8 +229,7 @@ void CXRKFileSelView::OnSourceChanged(int index)
 void CXRKFileSelView::ReleaseCatalog()
 {
     m_list->ClearRows();
-    SendToMainFrame(UM_STOP_PLAYBACK);
-    SendToMainFrame(SHubMessage{UM_OPEN_RECORDING, 0, nullptr, nullptr, nullptr});
+    ReleaseCatalogBeforeScan();
 }
 
 void CXRKFileSelView::RunBehindProgress(const std::function<void()>& work)
