@@ -310,7 +310,9 @@ int CXRKFileDetect::FindSnapshots(SXRKVideoExtItem& video)
     const QString folder = QDir::isAbsolutePath(setting) ? setting : video.szFolder.str() + u'/' + setting;
     const QString prefix = video.szFileName.str() + u'_';
     const QDir dir(folder);
-    const QFileInfoList entries = dir.entryInfoList({prefix + QStringLiteral("*.jpg")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    // By name, as the card's own file system lists them: the zero-padded
+    // milliseconds put the snapshots in time order.
+    const QFileInfoList entries = dir.entryInfoList({prefix + QStringLiteral("*.jpg")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo& entry : entries) {
         if (ReadImageComment(entry.filePath()) != video.szMD5.str())
             continue;

@@ -9,9 +9,9 @@
 #include "ui/dialogs/progress_dlg.h"
 #include "ui/frame/hub_messages.h"
 #include "ui/panes/disk_combo_box.h"
-#include "ui/panes/file_sel_buttons.h"
 #include "ui/panes/recording_copy.h"
 #include "ui/panes/recordings_list.h"
+#include "ui/widgets/gdip_button.h"
 #include "ui/widgets/gradient_fill.h"
 
 #include <QAbstractButton>
@@ -20,6 +20,7 @@
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
@@ -30,6 +31,8 @@
 #include <thread>
 
 namespace wendax {
+
+Q_LOGGING_CATEGORY(lcFiles, "wendax.ui.files", QtWarningMsg)
 
 namespace {
 
@@ -54,6 +57,11 @@ QString chooseSavePath(QWidget* owner, const QString& initialPath, const QString
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
+CGdipButton::Picture picture(int id)
+{
+    return [id](qreal dpr) { return art::ListPicture(id, 36, dpr); };
+}
+
 void showWarning(QWidget* owner, const QString& text) { QMessageBox::warning(owner, QString(), text); }
 
 QString durationText(int seconds)
@@ -74,11 +82,15 @@ CXRKFileSelView::CXRKFileSelView(QWidget* parent)
     m_list = new CListBoxCH(this);
     m_list->setObjectName(QStringLiteral("recordings%1").arg(kIdList));
     m_list->SetBottomEdge(true);
-    m_openButton = MakeImageButton(this, tr("Open"), art::kPngOpenFolder, 0);
+    m_openButton = new CGdipButton(tr("Open"), kIdOpen, this);
     m_openButton->setObjectName(QStringLiteral("open%1").arg(kIdOpen));
+    m_openButton->LoadStdImage(picture(art::kPngOpenFolder));
+    m_openButton->setToolTip(tr("Open a folder of recordings"));
     LoadCycleMode();
-    m_playModeButton = MakeImageButton(this, QStringLiteral("PlayMode"), art::kPngPlayModeCycle, art::kPngPlayModeOnce);
+    m_playModeButton = new CGdipButton(QStringLiteral("PlayMode"), kIdPlayMode, this);
     m_playModeButton->setObjectName(QStringLiteral("playMode%1").arg(kIdPlayMode));
+    m_playModeButton->LoadStdImage(picture(art::kPngPlayModeCycle));
+    m_playModeButton->LoadAltImage(picture(art::kPngPlayModeOnce));
     updatePlayModeImage();
     m_selector = new CDiskComboBox(this);
     m_selector->setObjectName(QStringLiteral("sources%1").arg(kIdSelector));
@@ -169,6 +181,12 @@ void CXRKFileSelView::FillSourceSelector()
     if (const SXRKDiskItem* found = m_sources.FindDiskByPath(m_scanner.GetRootPath()))
         m_selector->setCurrentIndex(m_selector->FindDisk(found));
     m_nSourceIndex = m_selector->currentIndex();
+    if (lcFiles().isDebugEnabled()) {
+        QStringList paths;
+        for (int i = 0; i < m_selector->count(); ++i)
+            paths << m_selector->DiskAt(i)->szPath.str();
+        qCDebug(lcFiles).noquote() << "sources:" << paths.join(QStringLiteral(" | ")) << "selected" << m_nSourceIndex;
+    }
     QMetaObject::invokeMethod(this, [this, card] { OnCardPresent(card); }, Qt::QueuedConnection);
 }
 
@@ -267,6 +285,14 @@ void CXRKFileSelView::FillRecordingList()
     for (SXRKSegmentExtItem& segment : m_scanner.Segments())
         m_list->AddEntry(&segment);
     m_list->setFocus();
+    if (lcFiles().isDebugEnabled()) {
+        // One line per row, then the count: the end-to-end tests compare them.
+        for (int i = 0; i < m_list->GetCount(); ++i) {
+            const auto* video = static_cast<const SXRKVideoExtItem*>(m_list->EntryAt(i));
+            qCDebug(lcFiles).noquote() << QStringLiteral("row %1: %2").arg(i).arg(video ? video->VideoPath() : QStringLiteral("-"));
+        }
+        qCDebug(lcFiles).noquote() << QStringLiteral("list filled: %1 rows, %2 videos").arg(m_list->GetCount()).arg(m_scanner.GetCount());
+    }
     emit recordingListFilled(m_scanner.GetCount());
     if (m_bRefreshPending) {
         m_bRefreshPending = false;
@@ -409,7 +435,10 @@ void CXRKFileSelView::OnPlayModeButton()
     SaveCycleMode();
 }
 
-void CXRKFileSelView::updatePlayModeImage() { SetImageButtonAlternate(m_playModeButton, m_nCycleMode == 0); }
+void CXRKFileSelView::updatePlayModeImage()
+{
+    m_playModeButton->SetImage(m_nCycleMode == 1 ? CGdipButton::kStdImage : CGdipButton::kAltImage);
+}
 
 // ------------------------------------------------------------------ window
 

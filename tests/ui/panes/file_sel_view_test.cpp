@@ -12,6 +12,8 @@
 #include "ui/panes/file_sel_view.h"
 #include "ui/panes/recordings_list.h"
 
+#include "ui/widgets/gdip_button.h"
+
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDateTime>
