@@ -48,7 +48,8 @@ protected:
         env.insert(QStringLiteral("WENDAX_MOUNT_TABLE"), m_root.filePath(QStringLiteral("mounts")));
         env.insert(QStringLiteral("WENDAX_SYS_BLOCK"), m_root.filePath(QStringLiteral("sys")));
         env.insert(QStringLiteral("QT_LOGGING_RULES"),
-                   QStringLiteral("wendax.ui.app.debug=true\nwendax.ui.files.debug=true\nwendax.ui.hub.debug=true"));
+                   QStringLiteral("wendax.ui.app.debug=true\nwendax.ui.files.debug=true\nwendax.ui.files.rows.debug=true\n"
+                                  "wendax.ui.hub.debug=true"));
         auto p = std::make_unique<QProcess>();
         p->setProcessEnvironment(env);
         p->start(playerPath(), {});

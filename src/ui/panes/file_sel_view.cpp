@@ -33,6 +33,7 @@
 namespace wendax {
 
 Q_LOGGING_CATEGORY(lcFiles, "wendax.ui.files", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcFilesRows, "wendax.ui.files.rows", QtWarningMsg)
 
 namespace {
 
@@ -126,11 +127,7 @@ CXRKFileSelView::CXRKFileSelView(QWidget* parent)
     QMetaObject::invokeMethod(this, &CXRKFileSelView::OnInitialScan, Qt::QueuedConnection);
 }
 
-CXRKFileSelView::~CXRKFileSelView()
-{
-    if (window() != this)
-        window()->removeEventFilter(this);
-}
+CXRKFileSelView::~CXRKFileSelView() = default;
 
 // ------------------------------------------------------------------ settings
 
@@ -270,6 +267,10 @@ void CXRKFileSelView::RunBehindProgress(const std::function<void()>& work)
     }
     worker.join();
     m_bBusy = false;
+    if (m_bCloseRequested) {
+        m_bCloseRequested = false;
+        QMetaObject::invokeMethod(window(), &QWidget::close, Qt::QueuedConnection);
+    }
 }
 
 void CXRKFileSelView::ScanWithProgress()
@@ -285,14 +286,14 @@ void CXRKFileSelView::FillRecordingList()
     for (SXRKSegmentExtItem& segment : m_scanner.Segments())
         m_list->AddEntry(&segment);
     m_list->setFocus();
-    if (lcFiles().isDebugEnabled()) {
-        // One line per row, then the count: the end-to-end tests compare them.
+    // One line per row, then the count: the end-to-end tests compare them.
+    if (lcFilesRows().isDebugEnabled()) {
         for (int i = 0; i < m_list->GetCount(); ++i) {
             const auto* video = static_cast<const SXRKVideoExtItem*>(m_list->EntryAt(i));
-            qCDebug(lcFiles).noquote() << QStringLiteral("row %1: %2").arg(i).arg(video ? video->VideoPath() : QStringLiteral("-"));
+            qCDebug(lcFilesRows).noquote() << QStringLiteral("row %1: %2").arg(i).arg(video ? video->VideoPath() : QStringLiteral("-"));
         }
-        qCDebug(lcFiles).noquote() << QStringLiteral("list filled: %1 rows, %2 videos").arg(m_list->GetCount()).arg(m_scanner.GetCount());
     }
+    qCDebug(lcFiles).noquote() << QStringLiteral("list filled: %1 rows, %2 videos").arg(m_list->GetCount()).arg(m_scanner.GetCount());
     emit recordingListFilled(m_scanner.GetCount());
     if (m_bRefreshPending) {
         m_bRefreshPending = false;
@@ -466,7 +467,8 @@ void CXRKFileSelView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     // A folder dropped anywhere on the window is meant for the play list.
     QWidget* top = window();
-    if (top != this && !top->acceptDrops()) {
+    if (top != this && !m_bWindowHooked) {
+        m_bWindowHooked = true;
         top->setAcceptDrops(true);
         top->installEventFilter(this);
     }
@@ -507,6 +509,14 @@ void CXRKFileSelView::dropEvent(QDropEvent* event)
 bool CXRKFileSelView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == window() && watched != this) {
+        if (event->type() == QEvent::Close && m_bBusy) {
+            // The window goes once the worker has let go of the catalog: the
+            // scan is cancelled and the close comes back when it has ended.
+            event->ignore();
+            m_bCloseRequested = true;
+            m_progress->reject();
+            return true;
+        }
         if (event->type() == QEvent::DragEnter) {
             dragEnterEvent(static_cast<QDragEnterEvent*>(event));
             return event->isAccepted();

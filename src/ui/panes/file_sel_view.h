@@ -124,6 +124,8 @@ private:
     bool m_bCardPresent = false;
     bool m_bBusy = false;
     bool m_bRefreshPending = false;
+    bool m_bCloseRequested = false;
+    bool m_bWindowHooked = false;
     FolderPicker m_pickFolder;
     SavePicker m_pickSavePath;
     MessageSink m_showMessage;
