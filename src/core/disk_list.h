@@ -37,7 +37,7 @@ QString SystemMountTablePath();
 QList<SMountedVolume> SystemMountedVolumes();
 
 struct SXRKDiskItem {
-    Text256 szPath; // folder to scan
+    TextPath szPath; // folder to scan
     int nIcon = 0; // icon resource number
     std::int32_t nType = kDiskLocal;
 };

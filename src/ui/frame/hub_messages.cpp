@@ -42,4 +42,10 @@ bool PostToMainFrame(const SHubMessage& message)
     return true;
 }
 
+void ReleaseCatalogBeforeScan()
+{
+    SendToMainFrame(UM_STOP_PLAYBACK);
+    SendToMainFrame(SHubMessage{UM_OPEN_RECORDING, 0, nullptr, nullptr, nullptr});
+}
+
 } // namespace wendax

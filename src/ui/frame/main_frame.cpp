@@ -408,10 +408,13 @@ void CMainFrame::onOpenRecording(SXRKVideoExtItem* video)
         m_strTimeText = spaces(11);
         m_bRecordingShown = false;
         m_fRate = 0.0f;
-        // The records may go with the next scan: keep no pointer to them.
+        // The records may go with the next scan: keep no pointer to them,
+        // and neither may the info view.
         m_pCurrentVideo = nullptr;
         if (IPanelPane* p = panel())
             p->ResetPanel();
+        if (IInfoPane* i = info())
+            i->ReleaseRecording();
         return;
     }
     m_strFileText = path;

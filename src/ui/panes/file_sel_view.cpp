@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -102,8 +103,8 @@ CXRKFileSelView::CXRKFileSelView(QWidget* parent)
     m_scanner.SetSnapshotFolder(RenderSettings().SnapShotPath);
     m_scanner.SetMakeThumbnails(true);
     CBaiduApiConvertWrapper::Instance().SetConfig(ReadGeocoderConfig());
-    m_scanner.SetGeocoder([](std::int32_t lon, std::int32_t lat, SAddressInfo* out) {
-        return CBaiduApiConvertWrapper::Instance().ReverseGeocode(SGeoPoint{lon, lat}, out);
+    m_scanner.SetGeocoder([](std::int32_t lon, std::int32_t lat, SAddressInfo* out, const std::atomic<bool>& retired) {
+        return CBaiduApiConvertWrapper::Instance().ReverseGeocode(SGeoPoint{lon, lat}, out, &retired);
     });
     m_scanner.SetSegmentNamedCallback([] { PostToMainFrame(UM_TITLES_READY); });
 
@@ -111,6 +112,9 @@ CXRKFileSelView::CXRKFileSelView(QWidget* parent)
         // The snapshot folder may have changed in the settings since the scan.
         m_scanner.SetSnapshotFolder(RenderSettings().SnapShotPath);
         m_scanner.RefreshSnapshots(video);
+        // Rows in time order, whatever order the folder lists the files in.
+        std::stable_sort(video.vecImage.begin(), video.vecImage.end(),
+                         [](const SXRKImageExtItem& a, const SXRKImageExtItem& b) { return a.dbSeconds < b.dbSeconds; });
     });
     m_list->SetToolTipProvider([this](const SXRKFileExtItem& entry) { return toolTipFor(entry); });
 
@@ -244,8 +248,7 @@ void CXRKFileSelView::OnSourceChanged(int index)
 void CXRKFileSelView::ReleaseCatalog()
 {
     m_list->ClearRows();
-    SendToMainFrame(UM_STOP_PLAYBACK);
-    SendToMainFrame(SHubMessage{UM_OPEN_RECORDING, 0, nullptr, nullptr, nullptr});
+    ReleaseCatalogBeforeScan();
 }
 
 void CXRKFileSelView::RunBehindProgress(const std::function<void()>& work)
