@@ -22,6 +22,8 @@ PACKAGES=(
   libexiv2-dev libcurl4-openssl-dev
   # external programs used at run time and by tests
   ffmpeg xvfb xauth gpsbabel libimage-exiftool-perl imagemagick
+  # end-to-end tests find the window (xwininfo) and click in it (xdotool)
+  x11-utils xdotool
   # the installed tree's desktop entry and AppStream file are validated
   appstream desktop-file-utils
   # the end-to-end journeys press keys and click in the real window
