@@ -21,32 +21,6 @@
 namespace wendax {
 namespace {
 
-// Plain map-coloured tiles with a faint grid around the drive's tenth
-// record, at zoom 15, served by `server`.
-void serveTilesAround(test::LocalWebServer& server, const STrackPoints& track)
-{
-    QByteArray tile;
-    QImage img(256, 256, QImage::Format_RGB32);
-    img.fill(qRgb(242, 239, 233));
-    QPainter p(&img);
-    p.setPen(QColor(225, 221, 212));
-    for (int i = 0; i < 256; i += 32) {
-        p.drawLine(i, 0, i, 255);
-        p.drawLine(0, i, 255, i);
-    }
-    p.end();
-    QBuffer b(&tile);
-    b.open(QIODevice::WriteOnly);
-    img.save(&b, "PNG");
-    const double lat = track.dbLatitudes[10] / 1e6, lon = track.dbLongitudes[10] / 1e6;
-    const int n = 1 << 15;
-    const int tx = int((lon + 180.0) / 360.0 * n);
-    const int ty = int((1.0 - std::asinh(std::tan(lat * M_PI / 180.0)) / M_PI) / 2.0 * n);
-    for (int dx = -4; dx <= 4; ++dx)
-        for (int dy = -4; dy <= 4; ++dy)
-            server.serve(QStringLiteral("/15/%1/%2.png").arg(tx + dx).arg(ty + dy), "image/png", tile);
-}
-
 // The demo card's drive as the catalog holds it.
 struct DemoDrive {
     SXRKExtItem ext;
@@ -144,7 +118,7 @@ TEST_F(PaneScreenshots, MapAndPlaceholders)
 
     DemoDrive drive;
     test::LocalWebServer server;
-    serveTilesAround(server, drive.track);
+    test::serveTilesAround(server, drive.track);
     setMapService(server.origin(), QStringLiteral("osm"));
     ASSERT_TRUE(WritePositionFile(GetTempFolder(), 18));
     bool loaded = false;
@@ -161,7 +135,7 @@ TEST_F(PaneScreenshots, WindowDuringPlayback)
 {
     DemoDrive drive;
     test::LocalWebServer server;
-    serveTilesAround(server, drive.track);
+    test::serveTilesAround(server, drive.track);
     setMapService(server.origin(), QStringLiteral("osm"));
     CMainFrame frame(DefaultPaneFactory());
     frame.resize(1280, 760);
