@@ -148,6 +148,9 @@ TEST_F(PaneScreenshots, WindowDuringPlayback)
     }
     test::waitFor([] { return false; }, 2000);
     save(frame, "window-playback.png");
+    frame.resize(480, 310);
+    test::waitFor([] { return false; }, 1500);
+    save(frame, "window-minimum.png");
     frame.DestroyWindow();
 }
 
