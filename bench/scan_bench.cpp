@@ -1,15 +1,20 @@
-// A full scan of a generated card of 500 recordings, cold (no thumbnails yet)
-// and warm (thumbnails made by an earlier scan), against the bare cost of
-// starting ffprobe once per recording on the same files.
+// A full scan of a generated card of 500 recordings, cold (nothing known: no
+// thumbnails, no remembered identifiers or verdicts) and warm (the card seen
+// by an earlier scan, files unchanged), against the bare cost of starting
+// ffprobe once per recording on the same files. Peak memory of the process
+// is reported with each.
 #include "core/file_detect.h"
 #include "core/media_utils.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 using namespace wendax;
 
@@ -51,9 +56,23 @@ int scan(bool thumbnails)
     return scanner.ScanAll();
 }
 
+void forgetEverything()
+{
+    DeleteThumbnails();
+    QFile::remove(GetTempFolder() + QStringLiteral("scan-cache"));
+}
+
+double peakRssMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+}
+
 void report(benchmark::State& state, int count)
 {
     state.counters["recordings"] = count;
+    state.counters["peak_rss_mb"] = peakRssMb();
     state.counters["per_recording_ms"] = benchmark::Counter(double(count) * 1e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
@@ -62,7 +81,7 @@ void BM_ScanCold(benchmark::State& state)
     int count = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        DeleteThumbnails();
+        forgetEverything();
         state.ResumeTiming();
         count = scan(true);
     }
@@ -72,6 +91,7 @@ BENCHMARK(BM_ScanCold)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 void BM_ScanWarm(benchmark::State& state)
 {
+    forgetEverything();
     scan(true);
     int count = 0;
     for (auto _ : state)

@@ -28,5 +28,6 @@ for name in ("BM_ScanCold", "BM_ScanWarm"):
     scan = runs.get(name)
     if scan and probe:
         print(f"{name[3:]}: {scan['per_recording_ms']:.1f} ms per recording, "
-              f"{scan['real_time']/probe['real_time']:.2f}x one ffprobe start per recording ({probe['per_recording_ms']:.1f} ms)")
+              f"{scan['real_time']/probe['real_time']:.2f}x one ffprobe start per recording ({probe['per_recording_ms']:.1f} ms), "
+              f"peak RSS {scan.get('peak_rss_mb', 0):.0f} MB")
 PY

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test:
 #   1. the normal build (warnings are errors) and all its tests,
-#   2. the core and tool tests again under AddressSanitizer and UBSan.
+#   2. the core and tool tests again under AddressSanitizer and UBSan,
+#   3. every fuzz target for a few seconds (scripts/fuzz.sh runs them long).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -18,3 +19,4 @@ scripts/build.sh build-asan -DWENDAX_WERROR=ON -DWENDAX_SANITIZE=ON -DWENDAX_BEN
   -- wendax_core_tests wendax_tool_tests
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j"$(nproc)" --timeout 900 -L 'core|tool'
+scripts/fuzz.sh --quick

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <QString>
 #include <QTemporaryDir>
@@ -47,11 +48,26 @@ struct ProcessResult {
     QByteArray err;
 };
 
-// Runs a program to its end (at most timeoutMs; then it is killed).
+// Settings folders of this test process's children: private, empty, shared
+// by every child of one test run, and gone when the run ends. No child ever
+// sees the settings of the machine or of the developer (a maps key there
+// would change what the track page says).
+inline QProcessEnvironment privateSettingsEnvironment()
+{
+    static QTemporaryDir folder;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.filePath(QStringLiteral("user")));
+    env.insert(QStringLiteral("XDG_CONFIG_DIRS"), folder.filePath(QStringLiteral("machine")));
+    return env;
+}
+
+// Runs a program to its end (at most timeoutMs; then it is killed), with
+// private settings folders.
 inline ProcessResult runProcess(const QString& program, const QStringList& args, int timeoutMs = 300000)
 {
     QProcess p;
     ProcessResult r;
+    p.setProcessEnvironment(privateSettingsEnvironment());
     p.start(program, args);
     if (!p.waitForStarted()) {
         r.err = "cannot start " + program.toLocal8Bit();

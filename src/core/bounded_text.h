@@ -48,8 +48,13 @@ private:
     QString m_text;
 };
 
-// The two sizes the records use: names and paths, and short type names.
+// The sizes the records use: names, short type names, and folder paths.
 using Text256 = BoundedText<256>;
 using Text16 = BoundedText<16>;
+// Paths of folders and files. A user's folder deep in a home directory
+// ordinarily passes 255 characters; this holds any path the system can open
+// (PATH_MAX bytes including the terminator give at most as many characters).
+inline constexpr std::size_t kMaxPathChars = 4096;
+using TextPath = BoundedText<kMaxPathChars>;
 
 } // namespace wendax

@@ -1,5 +1,7 @@
 #include "core/disk_list.h"
 
+#include "core/folder_listing.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -87,16 +89,6 @@ bool isAutomountPoint(const QString& mountPoint)
     return mountPoint.startsWith(u"/media/") || mountPoint.startsWith(u"/run/media/");
 }
 
-// The folder `name` at `root` without regard to case, or empty.
-QString cameraFolder(const QString& root, const QString& name)
-{
-    const QDir dir(root);
-    for (const QString& entry : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return dir.filePath(entry);
-    return {};
-}
-
 } // namespace
 
 QList<SMountedVolume> ParseMountTable(const QByteArray& mounts, const QString& sysBlockRoot)
@@ -113,12 +105,19 @@ QList<SMountedVolume> ParseMountTable(const QByteArray& mounts, const QString& s
     return volumes;
 }
 
+QString SystemMountTablePath()
+{
+    const QString injected = qEnvironmentVariable("WENDAX_MOUNT_TABLE");
+    return injected.isEmpty() ? QStringLiteral("/proc/self/mounts") : injected;
+}
+
 QList<SMountedVolume> SystemMountedVolumes()
 {
-    QFile mounts(QStringLiteral("/proc/self/mounts"));
+    QFile mounts(SystemMountTablePath());
     if (!mounts.open(QIODevice::ReadOnly))
         return {};
-    return ParseMountTable(mounts.readAll(), QStringLiteral("/sys/class/block"));
+    const QString sysBlock = qEnvironmentVariable("WENDAX_SYS_BLOCK");
+    return ParseMountTable(mounts.readAll(), sysBlock.isEmpty() ? QStringLiteral("/sys/class/block") : sysBlock);
 }
 
 int CXRKDiskList::EnumRemovableDrives(const QList<SMountedVolume>& volumes)
@@ -128,12 +127,12 @@ int CXRKDiskList::EnumRemovableDrives(const QList<SMountedVolume>& volumes)
     for (const SMountedVolume& volume : volumes) {
         if (!volume.removable)
             continue;
-        const QString rec = cameraFolder(volume.mountPoint, QStringLiteral("REC"));
+        const QString rec = FindChildFolder(volume.mountPoint, QStringLiteral("REC"));
         if (!rec.isEmpty()) {
             AddDisk(kDiskCardRec, rec);
             ++cards;
         }
-        const QString emergency = cameraFolder(volume.mountPoint, QStringLiteral("EmgRec"));
+        const QString emergency = FindChildFolder(volume.mountPoint, QStringLiteral("EmgRec"));
         if (!emergency.isEmpty())
             AddDisk(kDiskCardEmergency, emergency);
     }

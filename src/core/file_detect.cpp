@@ -1,24 +1,23 @@
 #include "core/file_detect.h"
 
 #include "core/app_globals.h"
+#include "core/folder_listing.h"
 #include "core/image_comment.h"
 #include "core/media_utils.h"
 #include "core/progress_protocol.h"
 #include "core/recording_id.h"
 #include "core/reverse_geocoder.h"
+#include "core/scan_cache.h"
 #include "core/telemetry_source.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
-#include <QHash>
 #include <QLoggingCategory>
 #include <algorithm>
 #include <atomic>
-#include <cmath>
-#include <cstdio>
 #include <ctime>
+#include <map>
+#include <optional>
 
 namespace wendax {
 
@@ -31,12 +30,11 @@ constexpr int kThumbnailHeight = 60;
 // External checks are process starts that mostly wait on I/O; a few at once
 // keep a large card fast without flooding a 2-core machine.
 constexpr int kMaxParallelChecks = 4;
-constexpr std::uint64_t kFileTimeEpochOffsetMs = 11644473600000ull; // 1601 → 1970
+constexpr std::int64_t kUnixEpochAsFileTime = 116444736000000000LL; // 1601 → 1970 in 100 ns
 
-std::uint64_t toFileTime(const QDateTime& utc)
+std::uint64_t toFileTime(std::int64_t mtimeNs)
 {
-    const qint64 ms = utc.toMSecsSinceEpoch();
-    return (std::uint64_t(ms) + kFileTimeEpochOffsetMs) * 10000ull;
+    return static_cast<std::uint64_t>(mtimeNs / 100 + kUnixEpochAsFileTime);
 }
 
 // Seconds since 1970 of a fix's date and time taken as local standard time.
@@ -56,18 +54,6 @@ std::int32_t fixTime(const S_GPSINFO& g)
 }
 
 SGeoPoint fixPoint(const S_GPSINFO& g) { return {TruncToInt32(g.dbLongitude), TruncToInt32(g.dbLatitude)}; }
-
-// The child folder of `parent` named `name` without regard to case (the card
-// may come from a file system that ignores case); the exact name when none.
-QString childFolder(const QString& parent, const QString& name)
-{
-    const QDir dir(parent);
-    const QStringList entries = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-    for (const QString& entry : entries)
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return dir.filePath(entry);
-    return dir.filePath(name);
-}
 
 // Runs job(i) for i in [0, count) on a few threads; returns when all are done.
 template <typename Job>
@@ -91,6 +77,19 @@ void runBounded(int count, Job job)
         th.join();
 }
 
+// Up to nine leading decimal digits of `text` as a number (0 when none).
+int leadingMilliseconds(QStringView text)
+{
+    int value = 0;
+    for (qsizetype i = 0; i < text.size() && i < 9; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            break;
+        value = value * 10 + int(c - u'0');
+    }
+    return value;
+}
+
 } // namespace
 
 QString SnapshotLabel(double seconds)
@@ -99,6 +98,18 @@ QString SnapshotLabel(double seconds)
     if (s < 3600)
         return QString::asprintf("%02d:%02d", s / 60, s % 60);
     return QString::asprintf("%02d:%02d:%02d", s / 3600, (s / 60) % 60, s % 60);
+}
+
+bool ReadSnapshotName(QStringView fileName, QStringView videoName, double* seconds)
+{
+    constexpr QStringView kJpg = u".jpg";
+    const qsizetype prefix = videoName.size() + 1;
+    if (fileName.size() < prefix + kJpg.size() || !fileName.startsWith(videoName, Qt::CaseInsensitive)
+        || fileName[videoName.size()] != u'_' || !fileName.endsWith(kJpg, Qt::CaseInsensitive))
+        return false;
+    if (seconds)
+        *seconds = leadingMilliseconds(fileName.mid(prefix, fileName.size() - prefix - kJpg.size())) / 1000.0;
+    return true;
 }
 
 void SummarizeTelemetry(SXRKVideoExtItem& video, SXRKSegmentExtItem& segment)
@@ -150,8 +161,10 @@ void SummarizeTelemetry(SXRKVideoExtItem& video, SXRKSegmentExtItem& segment)
 // --------------------------------------------------------------- address worker
 
 struct CXRKFileDetect::AddressJob {
-    std::mutex mutex;
-    bool current = true; // false once the scan's segments are cleared
+    // Recursive: the notification runs under it and may read titles.
+    std::recursive_mutex mutex;
+    bool current = true; // false once the scan's segments are replaced or cleared
+    std::atomic<bool> retired{false}; // read by lookups in flight, without the lock
     std::vector<SXRKSegmentExtItem>* segments = nullptr;
 };
 
@@ -170,47 +183,67 @@ void CXRKFileDetect::AddDefaultExts()
     AddExt(QStringLiteral("avi"), kIconOtherVideoFile);
 }
 
+void CXRKFileDetect::SetGeocoder(ReverseGeocodeFn geocoder)
+{
+    if (!geocoder) {
+        m_geocoder = nullptr;
+        return;
+    }
+    m_geocoder = [geocoder = std::move(geocoder)](std::int32_t lon, std::int32_t lat, SAddressInfo* out,
+                                                  const std::atomic<bool>&) { return geocoder(lon, lat, out); };
+}
+
 // The worker works on a copy of what it needs (the four points and the
 // fallback name of each segment), so it never reads the catalog. It writes a
-// title only under the job's lock and only while its scan is current: a new
-// scan, a rescan or the scanner's end retires it first.
-void CXRKFileDetect::StartAddressWorker()
+// title and notifies only under the job's lock and only while its scan is
+// current: a new scan, a rescan or the scanner's end retires it first.
+void CXRKFileDetect::StartAddressWorker(bool untitledOnly)
 {
     if (!m_geocoder)
         return; // titles are not wanted (scripts); the player always sets a lookup
     struct Item {
+        std::size_t index;
         std::int32_t startLon, startLat, endLon, endLat;
         QString fallback;
     };
     std::vector<Item> items;
     items.reserve(m_segments.size());
-    for (const SXRKSegmentExtItem& s : m_segments)
-        items.push_back({s.nStartLon, s.nStartLat, s.nEndLon, s.nEndLat, s.vecVideo.front()->szName.str()});
+    for (std::size_t k = 0; k < m_segments.size(); ++k) {
+        const SXRKSegmentExtItem& s = m_segments[k];
+        if (untitledOnly && !s.szName.isEmpty())
+            continue;
+        items.push_back({k, s.nStartLon, s.nStartLat, s.nEndLon, s.nEndLat, s.vecVideo.front()->szName.str()});
+    }
+    if (items.empty())
+        return;
 
     m_addressJob = std::make_shared<AddressJob>();
     m_addressJob->segments = &m_segments;
     m_addressThread = std::thread([job = m_addressJob, items = std::move(items), geocoder = m_geocoder,
                                    notify = m_onSegmentNamed] {
-        for (std::size_t k = 0; k < items.size(); ++k) {
+        for (const Item& item : items) {
+            if (job->retired)
+                return;
             if (g_bAppClosing)
                 continue;
-            const Item& item = items[k];
             QString title = item.fallback;
             if (item.startLon && item.startLat && item.endLon && item.endLat) {
                 SAddressInfo start, end;
-                const bool startFound = geocoder(item.startLon, item.startLat, &start);
-                const bool endFound = geocoder(item.endLon, item.endLat, &end);
+                const bool startFound = geocoder(item.startLon, item.startLat, &start, job->retired);
+                const bool endFound = geocoder(item.endLon, item.endLat, &end, job->retired);
                 if (startFound || endFound)
                     title = QCoreApplication::translate("CXRKFileDetect", "%1 to %2")
                                 .arg(startFound ? AddressText(start) : item.fallback,
                                      endFound ? AddressText(end) : item.fallback);
             }
-            {
-                const std::lock_guard lock(job->mutex);
-                if (!job->current)
-                    return;
-                if (k < job->segments->size())
-                    (*job->segments)[k].szName = title;
+            const std::lock_guard lock(job->mutex);
+            if (!job->current)
+                return;
+            if (item.index < job->segments->size()) {
+                Text256& name = (*job->segments)[item.index].szName;
+                // A title too long for the field falls back as a missing one does.
+                if (!name.assign(title))
+                    name = item.fallback;
             }
             if (notify)
                 notify();
@@ -221,24 +254,31 @@ void CXRKFileDetect::StartAddressWorker()
 void CXRKFileDetect::RetireAddressWorker()
 {
     if (m_addressJob) {
+        m_addressJob->retired = true; // lookups in flight give up
         const std::lock_guard lock(m_addressJob->mutex);
         m_addressJob->current = false;
     }
     m_addressJob.reset();
-    // The worker no longer touches this scanner; let it finish its request alone.
-    if (m_addressThread.joinable())
+    if (!m_addressThread.joinable())
+        return;
+    // Only a lookup that ignores the retirement flag keeps this waiting, and
+    // then no longer than its own time limit. Called from the worker itself
+    // (its notification started a scan), it cannot wait for itself.
+    if (m_addressThread.get_id() == std::this_thread::get_id())
         m_addressThread.detach();
+    else
+        m_addressThread.join();
 }
 
 void CXRKFileDetect::WaitForAddressWorker()
 {
-    if (m_addressThread.joinable())
+    if (m_addressThread.joinable() && m_addressThread.get_id() != std::this_thread::get_id())
         m_addressThread.join();
 }
 
 QString CXRKFileDetect::GetSegmentName(int index) const
 {
-    std::unique_lock<std::mutex> lock;
+    std::unique_lock<std::recursive_mutex> lock;
     if (m_addressJob)
         lock = std::unique_lock(m_addressJob->mutex);
     return index >= 0 && std::size_t(index) < m_segments.size() ? m_segments[std::size_t(index)].szName.str() : QString();
@@ -254,85 +294,187 @@ void CXRKFileDetect::ClearCatalog()
     m_found.clear();
 }
 
-struct CXRKFileDetect::FoundFile {
-    QFileInfo info;
-    SXRKExtItem* ext = nullptr;
-    QString md5;
-    bool broken = false;
+// The folder listings of one scan: each folder is listed once, however many
+// videos ask it for side files or snapshots.
+class CXRKFileDetect::ScanListings {
+public:
+    const CFolderListing& Get(const QString& folder)
+    {
+        auto it = m_listings.find(folder);
+        if (it == m_listings.end())
+            it = m_listings.emplace(folder, std::make_unique<CFolderListing>(folder)).first;
+        return *it->second;
+    }
+
+private:
+    std::map<QString, std::unique_ptr<CFolderListing>> m_listings;
 };
 
-int CXRKFileDetect::ScanFolder(const QString& folder, bool emergency)
+struct CXRKFileDetect::FoundFile {
+    QString folder; // cleaned, as the video record keeps it
+    QString name; // on disk, with extension
+    SListedFile listed;
+    SXRKExtItem* ext = nullptr;
+    bool emergencyFolder = false;
+    QString md5;
+    bool broken = false;
+    bool known = false; // identifier and verdict are there (from the cache or checked now)
+    bool checkedNow = false;
+
+    QString path() const { return folder + u'/' + name; }
+    SScanCacheKey key() const
+    {
+        return {path(), listed.size, listed.mtimeNs, listed.ctimeNs, listed.inode, listed.device};
+    }
+};
+
+// Lists the three folders (EMC, the root, REC), gives every video its
+// identifier and verdict, from the cache when the file is unchanged, and
+// makes the thumbnails; then adds the good videos in listing order.
+int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
 {
-    QDir dir(folder);
-    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    const struct {
+        QString folder;
+        bool emergency;
+    } sources[] = {
+        {FindChildFolder(root, QStringLiteral("EMC")), true},
+        {root, false},
+        {FindChildFolder(root, QStringLiteral("REC")), false},
+    };
     std::vector<FoundFile> files;
-    for (const QFileInfo& entry : entries) {
-        if (entry.fileName().startsWith(u'.'))
+    for (const auto& source : sources) {
+        if (source.folder.isEmpty())
             continue;
-        SXRKExtItem* ext = FindExt(entry.suffix());
-        if (!ext || entry.suffix().isEmpty())
-            continue;
-        files.push_back({entry, ext, {}, false});
+        const QString folder = QDir::cleanPath(source.folder);
+        const CFolderListing& listing = listings.Get(folder);
+        for (const SListedFile& entry : listing.Files()) {
+            if (entry.name.startsWith(u'.'))
+                continue;
+            const qsizetype dot = entry.name.lastIndexOf(u'.');
+            if (dot < 0 || dot + 1 == entry.name.size())
+                continue;
+            SXRKExtItem* ext = FindExt(QStringView(entry.name).mid(dot + 1));
+            if (!ext)
+                continue;
+            if (std::size_t(folder.size()) >= kMaxPathChars) {
+                qCWarning(lcScan) << "left out: folder path too long for the catalog:" << entry.name;
+                ++m_stats.skipped;
+                continue;
+            }
+            files.push_back({folder, entry.name, entry, ext, source.emergency, {}, false, false, false});
+        }
+    }
+    m_stats.listed = int(files.size());
+
+    CScanCache cache;
+    QString cacheFile;
+    if (m_useScanCache) {
+        const QString temp = GetTempFolder();
+        if (!temp.isEmpty())
+            cacheFile = temp + QStringLiteral("scan-cache");
+        cache.Load(cacheFile, BrokenFileCheckerIdentity());
+        for (FoundFile& f : files) {
+            if (const std::optional<SScanVerdict> v = cache.Lookup(f.key())) {
+                f.md5 = v->md5;
+                f.broken = v->broken;
+                f.known = true;
+                ++m_stats.fromCache;
+            }
+        }
     }
 
     // Identifier, broken-file check and thumbnail are independent per file;
-    // the results are taken in listing order below.
+    // the results are taken in listing order below. The dialog shows how
+    // many files are done; a cancel leaves the files not yet checked out.
+    if (m_progress)
+        m_progress->ChangeProgressRange(int(files.size()), 0);
+    std::mutex progressMutex;
+    int done = 0;
     runBounded(int(files.size()), [&](int i) {
         FoundFile& f = files[std::size_t(i)];
-        const QString path = f.info.filePath();
-        f.md5 = ComputeRecordingId(path);
-        f.broken = IsVideoBroken(path);
+        if (m_progress && m_progress->bFinished)
+            return;
+        const QString path = f.path();
+        if (!f.known) {
+            f.md5 = ComputeRecordingId(path);
+            const EVideoCheck check = CheckVideo(path);
+            f.broken = check == EVideoCheck::Broken;
+            f.known = true;
+            f.checkedNow = check != EVideoCheck::NoAnswer;
+        }
         if (!f.broken && m_makeThumbnails)
             MakeThumbnail(path, kThumbnailWidth, kThumbnailHeight);
+        if (m_progress) {
+            const std::lock_guard lock(progressMutex);
+            m_progress->SetProgressPos(done++);
+        }
     });
 
     int added = 0;
-    for (FoundFile& f : files) {
-        if (f.broken) {
-            qCDebug(lcScan) << "skipping broken" << f.info.filePath();
+    bool cacheChanged = false;
+    for (const FoundFile& f : files) {
+        if (f.checkedNow) {
+            cache.Store(f.key(), {f.md5, f.broken});
+            cacheChanged = true;
+            ++m_stats.checked;
+        }
+        if (!f.known) {
+            ++m_stats.skipped;
             continue;
         }
-        const QString name = f.info.completeBaseName();
-        const bool isEmergency = emergency || name.startsWith(u"EMA");
-        auto video = std::make_unique<SXRKVideoExtItem>(f.ext, QDir::cleanPath(folder), name, f.md5, isEmergency);
-        video->szDiskExt = f.info.suffix();
-        FindSnapshots(*video);
-        video->ftLastWrite = toFileTime(f.info.lastModified().toUTC());
+        if (f.broken) {
+            qCDebug(lcScan) << "skipping broken" << f.path();
+            ++m_stats.broken;
+            continue;
+        }
+        const QString name = f.name.left(f.name.lastIndexOf(u'.'));
+        const bool isEmergency = f.emergencyFolder || name.startsWith(u"EMA");
+        auto video = std::make_unique<SXRKVideoExtItem>(f.ext, f.folder, name, f.md5, isEmergency);
+        video->szDiskExt = f.name.mid(f.name.lastIndexOf(u'.') + 1);
+        FindSnapshots(*video, listings);
+        video->ftLastWrite = toFileTime(f.listed.mtimeNs);
         m_found.push_back(std::move(video));
         ++added;
     }
+    if (m_useScanCache && (cacheChanged || m_stats.fromCache > 0) && !cache.Save(cacheFile))
+        qCDebug(lcScan) << "cannot keep the scan cache at" << cacheFile;
     return added;
 }
 
-int CXRKFileDetect::FindSnapshots(SXRKVideoExtItem& video)
+int CXRKFileDetect::RefreshSnapshots(SXRKVideoExtItem& video)
+{
+    video.vecImage.clear();
+    ScanListings listings; // the folder as it is now
+    return FindSnapshots(video, listings);
+}
+
+int CXRKFileDetect::FindSnapshots(SXRKVideoExtItem& video, ScanListings& listings)
 {
     const QString setting = QDir::fromNativeSeparators(m_snapshotFolder);
-    const QString folder = QDir::isAbsolutePath(setting) ? setting : video.szFolder.str() + u'/' + setting;
-    const QString prefix = video.szFileName.str() + u'_';
-    const QDir dir(folder);
-    const QFileInfoList entries = dir.entryInfoList({prefix + QStringLiteral("*.jpg")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
-    for (const QFileInfo& entry : entries) {
-        if (ReadImageComment(entry.filePath()) != video.szMD5.str())
+    const QString folder = QDir::cleanPath(QDir::isAbsolutePath(setting) ? setting : video.szFolder.str() + u'/' + setting);
+    const CFolderListing& listing = listings.Get(folder);
+    for (const SListedFile& entry : listing.Files()) {
+        double seconds = 0;
+        if (!ReadSnapshotName(entry.name, video.szFileName.str(), &seconds))
             continue;
-        // Milliseconds after "<name>_": at most nine digits count.
-        const QByteArray digits = entry.completeBaseName().mid(prefix.size()).toLatin1();
-        int ms = 0;
-        std::sscanf(digits.constData(), "%9d", &ms); // NOLINT(cert-err34-c): no digits leaves 0
-        const double seconds = ms / 1000.0;
-        video.vecImage.emplace_back(&video, dir.filePath(entry.fileName()), SnapshotLabel(seconds), seconds);
+        const QString path = listing.PathOf(entry);
+        if (std::size_t(path.size()) >= kMaxPathChars || ReadImageComment(path) != video.szMD5.str())
+            continue;
+        video.vecImage.emplace_back(&video, path, SnapshotLabel(seconds), seconds);
     }
     return int(video.vecImage.size());
 }
 
 int CXRKFileDetect::ScanAll()
 {
-    const QString rec = childFolder(m_root, QStringLiteral("REC"));
-    const QString emc = childFolder(m_root, QStringLiteral("EMC"));
+    // First thing of the run: the only call that may clear the last run's finish.
+    if (m_progress)
+        m_progress->SetProgressRange(0, 0);
     ClearCatalog();
+    m_stats = {};
 
-    int count = ScanFolder(emc, true);
-    count += ScanFolder(m_root, false);
-    count += ScanFolder(rec, false);
+    ScanListings listings;
+    const int count = ScanFolders(QDir::cleanPath(m_root), listings);
 
     m_sorted.reserve(m_found.size());
     for (const auto& video : m_found)
@@ -340,7 +482,7 @@ int CXRKFileDetect::ScanAll()
     SortVideosByTime(m_sorted);
 
     if (m_progress)
-        m_progress->SetProgressRange(count, 0);
+        m_progress->ChangeProgressRange(count, 0);
     bool sideFileLoaded = false;
     m_segments.reserve(m_sorted.size());
     for (int j = 0; j < count; ++j) {
@@ -348,7 +490,7 @@ int CXRKFileDetect::ScanAll()
             m_progress->RepeatRangeIfMissing(count, 0);
         SXRKVideoExtItem& video = *m_sorted[std::size_t(j)];
         SXRKSegmentExtItem segment(&video);
-        const QString side = FindSideFile(video.szFolder, video.szFileName);
+        const QString side = FindSideFile(listings.Get(video.szFolder), video.szFileName);
         if (!side.isEmpty()) {
             video.gpsInfo.LoadNmeaFile(side);
             sideFileLoaded = true;
@@ -369,6 +511,8 @@ int CXRKFileDetect::ScanAll()
     StartAddressWorker();
     if (m_progress)
         m_progress->FinishWhenShown();
+    qCDebug(lcScan) << "scan of" << m_root << ":" << count << "videos," << m_stats.fromCache << "known,"
+                    << m_stats.checked << "checked," << m_stats.broken << "broken," << m_stats.skipped << "left out";
     return count;
 }
 
@@ -398,20 +542,29 @@ void CXRKFileDetect::RescanVideo(int index)
         m_progress->RepeatRangeIfMissing(0, 0);
     }
     // The caller keeps the index below both counts; a stale one changes nothing.
-    if (index >= 0 && index < GetCount() && std::size_t(index) < m_segments.size()) {
+    // Segments and videos correspond one to one only when no drive was merged;
+    // otherwise the segment at `index` is another video's, so the one made
+    // of this video alone is rewritten.
+    std::size_t target = std::size_t(index);
+    if (index >= 0 && index < GetCount()) {
+        const SXRKVideoExtItem* wanted = m_sorted[std::size_t(index)];
+        for (std::size_t s = 0; s < m_segments.size(); ++s)
+            if (m_segments[s].vecVideo.size() == 1 && m_segments[s].vecVideo.front() == wanted)
+                target = s;
+    }
+    if (index >= 0 && index < GetCount() && target < m_segments.size()) {
+        // A title still being looked up would come from the old points.
+        RetireAddressWorker();
         SXRKVideoExtItem& video = *m_sorted[std::size_t(index)];
         SXRKSegmentExtItem segment(&video);
         video.gpsInfo.LoadMovFile(video.VideoPath());
         SummarizeTelemetry(video, segment);
         if (m_progress)
             m_progress->SetProgressPos(index);
-        {
-            std::unique_lock<std::mutex> lock;
-            if (m_addressJob)
-                lock = std::unique_lock(m_addressJob->mutex);
-            m_segments[std::size_t(index)] = segment;
-        }
+        m_segments[target] = segment;
         AssignBackPointers();
+        // The new drive and any the retired worker had not reached yet.
+        StartAddressWorker(true);
     }
     if (m_progress)
         m_progress->FinishWhenShown();

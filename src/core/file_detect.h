@@ -6,6 +6,7 @@
 #include "core/recording_records.h"
 
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -14,12 +15,18 @@
 
 namespace wendax {
 
+class CFolderListing;
 class CProgressProtocol;
 struct SAddressInfo;
 
 // Looks up the address of a point (millionths of a degree); true when a field
 // was filled. The scanner's address worker calls it from its own thread.
 using ReverseGeocodeFn = std::function<bool(std::int32_t lon, std::int32_t lat, SAddressInfo* out)>;
+// The same with the worker's retirement flag: a lookup that watches it gives
+// up as soon as it is set (a new scan, a rescan or the scanner's end), so the
+// scanner never waits long for a retired worker.
+using AbandonableGeocodeFn =
+    std::function<bool(std::int32_t lon, std::int32_t lat, SAddressInfo* out, const std::atomic<bool>& retired)>;
 
 class CXRKFileDetect {
 public:
@@ -43,15 +50,22 @@ public:
     void SetProgress(CProgressProtocol* progress) { m_progress = progress; }
     // The reverse-geocoding lookup of the address worker. Without one no
     // address worker runs and segments keep empty titles.
-    void SetGeocoder(ReverseGeocodeFn geocoder) { m_geocoder = std::move(geocoder); }
-    // Called on the address worker's thread after each segment got its title.
+    void SetGeocoder(ReverseGeocodeFn geocoder);
+    void SetGeocoder(AbandonableGeocodeFn geocoder) { m_geocoder = std::move(geocoder); }
+    // Called on the address worker's thread after each segment got its title,
+    // while the scan that started the worker is still the current one (under
+    // the worker's lock: it may read titles, but must not start a scan).
     void SetSegmentNamedCallback(std::function<void()> callback) { m_onSegmentNamed = std::move(callback); }
+    // Whether scans remember identifiers and broken-file verdicts in the
+    // private temporary folder (on by default).
+    void SetUseScanCache(bool use) { m_useScanCache = use; }
 
     // Full scan of the root path (EMC, the root itself, REC). Returns the
     // number of videos found. Runs on a worker thread while the progress
     // dialog is shown; starts the address worker at the end.
     int ScanAll();
-    // Rebuilds segment `index` from the telemetry inside sorted video `index`.
+    // Rebuilds the segment of sorted video `index` from the telemetry inside
+    // the video: the segment that holds only that video, else segment `index`.
     void RescanVideo(int index);
     void ClearCatalog();
 
@@ -62,8 +76,22 @@ public:
     // The title of segment `index`, read safely while the address worker runs.
     QString GetSegmentName(int index) const;
 
+    // Reads the snapshots of `video` from the snapshot folder again (the
+    // list does when the video is selected, to show snapshots taken since).
+    int RefreshSnapshots(SXRKVideoExtItem& video);
+
     // Blocks until the address worker of the last scan has finished.
     void WaitForAddressWorker();
+
+    // What the last ScanAll did, for logs and benchmarks.
+    struct SScanStats {
+        int listed = 0; // candidate files in the three folders
+        int fromCache = 0; // identifier and verdict reused
+        int checked = 0; // read and checked now
+        int broken = 0;
+        int skipped = 0; // left out: folder too long, cancelled before its check
+    };
+    const SScanStats& LastScanStats() const { return m_stats; }
 
     // Index of the recording RescanVideo works on; set by the caller first.
     int m_nCurrentIndex = 0;
@@ -71,12 +99,14 @@ public:
 private:
     struct AddressJob;
     struct FoundFile;
+    class ScanListings;
 
-    int ScanFolder(const QString& folder, bool emergency);
-    int FindSnapshots(SXRKVideoExtItem& video);
+    int ScanFolders(const QString& root, ScanListings& listings);
+    int FindSnapshots(SXRKVideoExtItem& video, ScanListings& listings);
     void AssignBackPointers();
     void MergeSegments();
-    void StartAddressWorker();
+    // Titles the segments; with `untitledOnly`, only those without a title yet.
+    void StartAddressWorker(bool untitledOnly = false);
     void RetireAddressWorker();
 
     CXRKExtList m_exts;
@@ -87,12 +117,15 @@ private:
     QString m_snapshotFolder;
     bool m_makeThumbnails = true;
     CProgressProtocol* m_progress = nullptr;
-    ReverseGeocodeFn m_geocoder;
+    AbandonableGeocodeFn m_geocoder;
     std::function<void()> m_onSegmentNamed;
+    bool m_useScanCache = true;
+    SScanStats m_stats;
 
-    // Shared with the address worker, which may outlive a scan (or the
-    // scanner): it writes a title only while the scan that started it is
-    // still the current one, under the lock.
+    // Shared with the address worker: it writes a title and notifies only
+    // while the scan that started it is still the current one, under the
+    // lock. Retiring it sets its flag (its lookup gives up) and joins it, so
+    // nothing it holds outlives the scanner.
     std::shared_ptr<AddressJob> m_addressJob;
     std::thread m_addressThread;
 };
@@ -103,5 +136,12 @@ void SummarizeTelemetry(SXRKVideoExtItem& video, SXRKSegmentExtItem& segment);
 
 // "mm:ss" below an hour, else "hh:mm:ss".
 QString SnapshotLabel(double seconds);
+
+// Reads a snapshot's file name: true when it is `videoName` + "_" + anything +
+// ".jpg" (the name taken literally, without regard to case); the play
+// position is then up to nine leading decimal digits after the "_" as
+// milliseconds (0 when there are none), in seconds.
+//   ReadSnapshotName(u"clip_00061500.jpg", u"clip", &s) gives true, s = 61.5
+bool ReadSnapshotName(QStringView fileName, QStringView videoName, double* seconds);
 
 } // namespace wendax

@@ -17,13 +17,10 @@ namespace wendax {
 namespace {
 
 constexpr double kKnotsToKmh = 1.853;
-constexpr double kNoPosition = 0.0001;
 constexpr double kMinLatitude = 18193798.0;
 constexpr double kMaxLatitude = 53505568.0;
 constexpr double kGSensorLimit = 2000.0;
 constexpr std::size_t kFieldBuffer = 100;
-
-bool isNoPosition(double v) { return v > -kNoPosition && v < kNoPosition; }
 
 double toMillionths(double degrees, double minutes, double seconds)
 {
@@ -164,8 +161,15 @@ bool CGPSInfo::LoadNmeaFile(const QString& path)
     if (got <= 0)
         return false;
     buffer[std::size_t(got)] = '\0';
+    LoadNmeaText(std::string_view(buffer.get(), std::size_t(got)));
+    return true;
+}
 
-    const std::string_view text(buffer.get(), std::strlen(buffer.get()));
+void CGPSInfo::LoadNmeaText(std::string_view bytes)
+{
+    Clear();
+    // The text ends at the first zero byte.
+    const std::string_view text = bytes.substr(0, std::min(bytes.size(), bytes.find('\0')));
     constexpr std::string_view kRmc = "$GPRMC";
     constexpr std::string_view kGSensor = "$GSENSOR";
 
@@ -188,7 +192,6 @@ bool CGPSInfo::LoadNmeaFile(const QString& path)
         ParseSentence(text.data() + start, end - start);
         pos = end;
     }
-    return true;
 }
 
 bool CGPSInfo::ParseSentence(const char* line, std::size_t length)
@@ -229,7 +232,7 @@ void CGPSInfo::AddGPRMC()
     // False (and the fix invalid) for a coordinate without a position.
     const auto convert = [&](int field, bool negative, double& value, double& deg, double& min, double& sec) {
         const Field text(m_sentence, field);
-        if (isNoPosition(ParseDecimal(text.text))) {
+        if (IsNoPosition(ParseDecimal(text.text))) {
             info.cStatus = 'V';
             return false;
         }
@@ -289,7 +292,7 @@ void CGPSInfo::AddMovRecord(const unsigned char (&p)[kMovBlockPayloadSize])
 
     // A coordinate without a position is kept as it came; no latitude band here.
     const auto convert = [](double v, bool negative, double& deg, double& min, double& sec) {
-        if (isNoPosition(v))
+        if (IsNoPosition(v))
             return v;
         SplitFloatCoordinate(v, deg, min, sec);
         const double millionths = toMillionths(deg, min, sec);

@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace wendax {
@@ -24,6 +25,10 @@ struct SSystemTime {
     std::uint16_t wSecond = 0;
     std::uint16_t wMilliseconds = 0; // never filled
 };
+
+// A coordinate strictly between -0.0001 and 0.0001 (in whatever unit it is
+// kept: millionths of a degree in fixes and tracks) means "no position".
+inline bool IsNoPosition(double v) { return v > -0.0001 && v < 0.0001; }
 
 // One GPS fix. Coordinates are signed millionths of a degree (north and east
 // positive) and 0 when the fix is not valid.
@@ -58,6 +63,9 @@ public:
     // a file that cannot be opened or read, or an empty file; true otherwise,
     // also when no sentence was found.
     bool LoadNmeaFile(const QString& path);
+    // The same reading rules over text already in memory (up to its first
+    // zero byte); what LoadNmeaFile does once the file is read.
+    void LoadNmeaText(std::string_view text);
     // Reads the telemetry blocks inside a MOV/MP4 container. False only when
     // the file cannot be opened.
     bool LoadMovFile(const QString& path);

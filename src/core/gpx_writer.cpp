@@ -13,11 +13,9 @@ namespace wendax {
 
 namespace {
 
-constexpr double kNoPositionBand = 0.0001; // millionths of a degree
-
 bool isValidFix(const S_GPSINFO& fix)
 {
-    const auto usable = [](double v) { return std::isfinite(v) && !(v > -kNoPositionBand && v < kNoPositionBand); };
+    const auto usable = [](double v) { return std::isfinite(v) && !IsNoPosition(v); };
     // GPX only admits latitudes within ±90° and longitudes within ±180°.
     return fix.cStatus == 'A' && usable(fix.dbLatitude) && usable(fix.dbLongitude)
         && std::abs(fix.dbLatitude) <= 90e6 && std::abs(fix.dbLongitude) <= 180e6;

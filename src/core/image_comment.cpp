@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <exiv2/exiv2.hpp>
+#include <limits>
+#include <mutex>
 #include <vector>
 
 namespace wendax {
@@ -13,13 +15,30 @@ namespace {
 
 constexpr int kMaxCommentChars = 32;
 
+void exiv2Log(int level, const char* message)
+{
+    if (level >= Exiv2::LogMsg::warn)
+        qCDebug(lcImageComment) << "exiv2:" << message;
+}
+
 } // namespace
 
-QString ReadImageComment(const QString& path)
+void InitExiv2()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Exiv2::XmpParser::initialize();
+        Exiv2::LogMsg::setHandler(&exiv2Log);
+    });
+}
+
+namespace {
+
+// Exiv2 0.27 hands out an auto_ptr; only get() is common to both of its smart pointers.
+template <typename ImagePtr>
+QString commentOf(ImagePtr image, const QString& what)
 {
     try {
-        // Exiv2 0.27 hands out an auto_ptr; only get() is common to both of its smart pointers.
-        auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
         if (!image.get())
             return {};
         image->readMetadata();
@@ -46,7 +65,33 @@ QString ReadImageComment(const QString& path)
             return text;
         }
     } catch (const std::exception& e) {
-        qCDebug(lcImageComment) << "cannot read the comment of" << path << e.what();
+        qCDebug(lcImageComment) << "cannot read the comment of" << what << e.what();
+    }
+    return {};
+}
+
+} // namespace
+
+QString ReadImageComment(const QString& path)
+{
+    InitExiv2();
+    try {
+        return commentOf(Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString()), path);
+    } catch (const std::exception& e) {
+        qCDebug(lcImageComment) << "cannot open" << path << e.what();
+    }
+    return {};
+}
+
+QString ReadImageComment(const unsigned char* data, std::size_t size)
+{
+    InitExiv2();
+    if (!data || size == 0 || size > std::size_t(std::numeric_limits<long>::max()))
+        return {};
+    try {
+        return commentOf(Exiv2::ImageFactory::open(data, long(size)), QStringLiteral("a picture in memory"));
+    } catch (const std::exception& e) {
+        qCDebug(lcImageComment) << "cannot read a picture in memory" << e.what();
     }
     return {};
 }

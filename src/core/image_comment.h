@@ -3,13 +3,22 @@
 // identifier of the recording the picture was taken from.
 
 #include <QString>
+#include <cstddef>
 
 namespace wendax {
+
+// Sets Exiv2 up once for the whole program: its XMP parser (which must be
+// started before threads use Exiv2) and its log, which goes to the
+// "wendax.exif" logging category instead of stderr. Every user of Exiv2 calls
+// it first; later calls do nothing.
+void InitExiv2();
 
 // The comment (tag 0x9286): ASCII text (type 2) in the local 8-bit encoding,
 // at most 32 characters; or undefined bytes (type 7) read as UTF-16LE up to
 // the first zero character, at most 32 characters. Empty when the file has no
 // such tag, another type, or cannot be read.
 QString ReadImageComment(const QString& path);
+// The same for a picture already in memory.
+QString ReadImageComment(const unsigned char* data, std::size_t size);
 
 } // namespace wendax

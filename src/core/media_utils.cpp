@@ -312,38 +312,62 @@ EToolRun RunTool(const QString& program, const QStringList& arguments, const QPr
 
 bool IsVideoBroken(const QString& videoPath)
 {
+    return CheckVideo(videoPath) == EVideoCheck::Broken;
+}
+
+QString BrokenFileCheckerIdentity()
+{
+    const QString programFolder = GetProgramFolder();
+    if (programFolder.isEmpty())
+        return {};
+    const QFileInfo script(programFolder + QStringLiteral("/cmd.sh"));
+    if (!script.isFile())
+        return {};
+    return QStringLiteral("%1 %2 %3")
+        .arg(script.absoluteFilePath())
+        .arg(script.size())
+        .arg(script.lastModified().toMSecsSinceEpoch());
+}
+
+EVideoCheck CheckVideo(const QString& videoPath)
+{
     const QString programFolder = GetProgramFolder();
     const QString script = programFolder + QStringLiteral("/cmd.sh");
     if (programFolder.isEmpty() || !QFileInfo(script).isFile()) {
         qCDebug(lcMedia) << "no checker at" << script;
-        return false;
+        return EVideoCheck::NoAnswer;
     }
     const QString tempFolder = GetTempFolder();
     if (tempFolder.isEmpty())
-        return false;
+        return EVideoCheck::NoAnswer;
     // Each check gets a private folder of its own for checkVideo.log, so that
     // the scanner can check several files at once without one check reading
     // another's log. The folder and the log go away with the check.
     QTemporaryDir logFolder(tempFolder + QStringLiteral("check-XXXXXX"));
     if (!logFolder.isValid())
-        return false;
+        return EVideoCheck::NoAnswer;
     const QString log = logFolder.filePath(QStringLiteral("checkVideo.log"));
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QLatin1String(kCheckLogDirVariable), QDir::toNativeSeparators(logFolder.path()));
     // The script is run by the shell interpreter as a file, with the folder
     // and the video as separate arguments: nothing in a file name is parsed.
-    if (RunTool(QStringLiteral("/bin/sh"), {script, programFolder, videoPath}, env, nullptr, nullptr)
-        != EToolRun::Finished)
-        return false;
+    switch (RunTool(QStringLiteral("/bin/sh"), {script, programFolder, videoPath}, env, nullptr, nullptr)) {
+    case EToolRun::Finished:
+        break;
+    case EToolRun::TimedOut:
+        return EVideoCheck::Fine;
+    case EToolRun::NotStarted:
+        return EVideoCheck::NoAnswer;
+    }
 
     QFile file(log);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return false;
+        return EVideoCheck::NoAnswer;
     if (!file.readAll().contains("Invalid"))
-        return false;
+        return EVideoCheck::Fine;
     qCDebug(lcMedia, "The file is broken");
-    return true;
+    return EVideoCheck::Broken;
 }
 
 void ExtractFrame(const QString& videoPath, const QString& picturePath, int width, int height)

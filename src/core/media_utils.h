@@ -108,6 +108,16 @@ inline constexpr char kCheckLogDirVariable[] = "WENDAX_CHECK_LOG_DIR";
 // limit, no log) counts as not broken, so a scan never drops a file for it.
 bool IsVideoBroken(const QString& videoPath);
 
+// The same check with the reason when there is no verdict: NoAnswer when the
+// check could not run at all (no script, no temporary folder, the script did
+// not start, no log); a check that ran out of time is Fine, as above.
+enum class EVideoCheck { Fine, Broken, NoAnswer };
+EVideoCheck CheckVideo(const QString& videoPath);
+
+// Names the broken-file checker in use (its path, size and last-write time),
+// so remembered verdicts can be dropped when it changes; empty without one.
+QString BrokenFileCheckerIdentity();
+
 // Writes the first frame of `videoPath`, scaled to width x height, as the
 // picture `picturePath`, with ffmpeg from the program folder or else the
 // system's. Does nothing when the picture already exists. A picture left

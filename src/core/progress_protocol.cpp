@@ -14,6 +14,17 @@ void CProgressProtocol::SetProgressRange(int upper, int lower)
     bRangeSet = true;
 }
 
+void CProgressProtocol::ChangeProgressRange(int upper, int lower)
+{
+    if (bFinished || !WindowExists())
+        return;
+    ShowRange(upper, lower);
+    bRangeSet = true;
+    // A cancel that came in meanwhile cleared the flag first; keep it cleared.
+    if (bFinished)
+        bRangeSet = false;
+}
+
 void CProgressProtocol::SetProgressPos(int i)
 {
     if (WindowExists())
@@ -30,7 +41,7 @@ void CProgressProtocol::FinishProgress()
 void CProgressProtocol::RepeatRangeIfMissing(int upper, int lower)
 {
     if (!bFinished && !bRangeSet)
-        SetProgressRange(upper, lower);
+        ChangeProgressRange(upper, lower);
 }
 
 void CProgressProtocol::FinishWhenShown()

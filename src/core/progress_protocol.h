@@ -16,9 +16,15 @@ class CProgressProtocol {
 public:
     virtual ~CProgressProtocol() = default;
 
-    // Clears bFinished; when the window exists, shows the range ("lower/upper")
-    // and sets bRangeSet.
+    // Starts a run: clears bFinished; when the window exists, shows the range
+    // ("lower/upper") and sets bRangeSet. Call it once, first thing in a run:
+    // it is what undoes the previous run's finish, so a later call would undo
+    // a cancel as well.
     void SetProgressRange(int upper, int lower);
+    // Within a run: shows a new range (the next phase of the work) when the
+    // window exists. Never clears bFinished and does nothing once the run is
+    // finished or cancelled.
+    void ChangeProgressRange(int upper, int lower);
     // When the window exists, shows position i + 1 of the range.
     void SetProgressPos(int i);
     // Sets bFinished, clears bRangeSet and asks the dialog to close itself
@@ -29,7 +35,7 @@ public:
     // 100 ms steps (giving up as soon as bFinished is set), then finishes.
     void FinishWhenShown();
     // Worker side: sets the range again while it has not landed (window still
-    // missing) and the run was not finished or cancelled.
+    // missing) and the run was not finished or cancelled; never undoes a cancel.
     void RepeatRangeIfMissing(int upper, int lower);
 
     std::atomic<bool> bFinished{false};

@@ -3,6 +3,10 @@
 #include <QCryptographicHash>
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <vector>
 
@@ -18,13 +22,36 @@ constexpr char kEndOfText = 0x1A;
 // text-mode rule depends only on neighbouring bytes, not on the block size.
 constexpr qint64 kBlockSize = 1 << 20;
 
+// Opens `path` for reading only when it is a regular file: a FIFO would block
+// the open or the reads, a device such as /dev/zero would never end. The open
+// itself does not wait (O_NONBLOCK), and the check is made on what was opened.
+bool OpenRegularFile(const QString& path, QFile& file)
+{
+    if (path.isEmpty())
+        return false;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    // Regular files ignore O_NONBLOCK; the QFile owns the descriptor from here.
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString ComputeRecordingId(const QString& path)
 {
     QCryptographicHash md5(QCryptographicHash::Md5);
-    QFile file(path);
-    if (!path.isEmpty() && file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    QFile file;
+    if (OpenRegularFile(path, file)) {
         std::vector<char> block(static_cast<std::size_t>(kBlockSize));
         // A CR that ended the previous block: its fate depends on the next byte.
         bool pendingCR = false;

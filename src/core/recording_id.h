@@ -10,8 +10,9 @@ namespace wendax {
 // 32 lower-case hex digits of the MD5 over the file's bytes up to (not
 // including) the first 0x1A byte, with every CR that is immediately followed
 // by LF left out (also across any read boundary). A CR right before 0x1A or at
-// the end of the file stays. A file that cannot be opened gives the digest of
-// no data, d41d8cd98f00b204e9800998ecf8427e.
+// the end of the file stays. A file that cannot be opened, or is not a
+// regular file (a FIFO, a device), gives the digest of no data,
+// d41d8cd98f00b204e9800998ecf8427e.
 QString ComputeRecordingId(const QString& path);
 
 } // namespace wendax

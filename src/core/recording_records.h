@@ -59,7 +59,7 @@ struct SXRKImageExtItem : SXRKFileExtItem {
 
     void SetLevel(std::int32_t level) { nLevel = level; }
 
-    Text256 szPath;
+    TextPath szPath; // full path of the JPEG
     SXRKVideoExtItem* pVideoItem = nullptr; // not owned
     double dbSeconds = 0; // play position of the snapshot
 };
@@ -76,7 +76,7 @@ struct SXRKVideoExtItem : SXRKFileExtItem {
     // The same path with another extension (side files: nmea, nme, txt).
     QString PathWithExtension(const QString& extension) const;
 
-    Text256 szFolder;
+    TextPath szFolder; // the whole folder, however deep
     Text256 szFileName;
     SXRKExtItem* pExtItem = nullptr; // not owned
     Text16 szDiskExt; // the file's extension as written on disk ("MOV" for the type "mov")

@@ -53,6 +53,44 @@ QString CutToField(const QString& text, std::size_t capacity)
     return text.left(keep);
 }
 
+struct SMultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+
+// Runs the transfer of `h`, looking at `abandon` at least every 100 ms while
+// it waits on the network, so an owner that no longer wants the answer is
+// not kept waiting for the server.
+CURLcode Perform(CURL* h, const std::atomic<bool>* abandon)
+{
+    if (!abandon)
+        return curl_easy_perform(h);
+    const std::unique_ptr<CURLM, SMultiDeleter> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), h) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+    for (int running = 1; running > 0;) {
+        if (abandon->load()) {
+            result = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running == 0) {
+            int queued = 0;
+            result = CURLE_RECV_ERROR;
+            while (CURLMsg* msg = curl_multi_info_read(multi.get(), &queued))
+                if (msg->msg == CURLMSG_DONE && msg->easy_handle == h)
+                    result = msg->data.result;
+            break;
+        }
+        curl_multi_poll(multi.get(), nullptr, 0, 100, nullptr);
+    }
+    curl_multi_remove_handle(multi.get(), h);
+    return result;
+}
+
 bool HasHttpScheme(const QString& url)
 {
     return url.startsWith(u"https://", Qt::CaseInsensitive) || url.startsWith(u"http://", Qt::CaseInsensitive);
@@ -182,7 +220,7 @@ SGeocoderConfig CBaiduApiConvertWrapper::Config() const
     return m_config;
 }
 
-bool CBaiduApiConvertWrapper::ReverseGeocode(const SGeoPoint& point, SAddressInfo* info)
+bool CBaiduApiConvertWrapper::ReverseGeocode(const SGeoPoint& point, SAddressInfo* info, const std::atomic<bool>* abandon)
 {
     if (info)
         info->Clear();
@@ -236,7 +274,7 @@ bool CBaiduApiConvertWrapper::ReverseGeocode(const SGeoPoint& point, SAddressInf
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
 
     qCDebug(lcGeocoder) << "GET" << shownUrl;
-    const CURLcode result = curl_easy_perform(h);
+    const CURLcode result = Perform(h, abandon);
     if (result != CURLE_OK) {
         QString why = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(result));
         why.replace(config.accessKey, QStringLiteral("***"));

@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QString>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -69,7 +70,9 @@ public:
     // thread. info (may be null) is cleared first. True when at least one
     // address field was filled; false without an access key (nothing is
     // sent), on a network failure or time-out, or for a status other than 200.
-    bool ReverseGeocode(const SGeoPoint& point, SAddressInfo* info);
+    // When `abandon` is given and becomes true, the request is given up
+    // within about 100 ms and the answer is false.
+    bool ReverseGeocode(const SGeoPoint& point, SAddressInfo* info, const std::atomic<bool>* abandon = nullptr);
 
     // Picks the address fields out of a reply text (JSON wrapped in the
     // callback name, read as quote-separated pieces, not as JSON). Returns

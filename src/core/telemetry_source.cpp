@@ -1,5 +1,6 @@
 #include "core/telemetry_source.h"
 
+#include "core/folder_listing.h"
 #include "core/gps_info.h"
 
 #include <QDir>
@@ -7,20 +8,18 @@
 
 namespace wendax {
 
-QString FindSideFile(const QString& folder, const QString& baseName)
+QString FindSideFile(const CFolderListing& folder, const QString& baseName)
 {
-    const QDir dir(folder);
     for (const char* ext : {"nmea", "nme", "txt"}) {
-        const QString wanted = baseName + u'.' + QLatin1String(ext);
-        const QFileInfo exact(dir.filePath(wanted));
-        if (exact.isFile())
-            return exact.filePath();
-        // Name filters match without regard to case unless told otherwise.
-        const QStringList matches = dir.entryList({wanted}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-        if (!matches.isEmpty())
-            return dir.filePath(matches.front());
+        if (const SListedFile* file = folder.Find(QString(baseName + u'.' + QLatin1String(ext))))
+            return folder.PathOf(*file);
     }
     return {};
+}
+
+QString FindSideFile(const QString& folder, const QString& baseName)
+{
+    return FindSideFile(CFolderListing(QDir::cleanPath(folder)), baseName);
 }
 
 bool IsTelemetryContainer(const QString& path)

@@ -6,12 +6,16 @@
 
 namespace wendax {
 
+class CFolderListing;
 class CGPSInfo;
 
 // The side file of the video `baseName` in `folder`: baseName.nmea, else .nme,
-// else .txt, the extension matched without regard to case (cards come from
-// file systems that ignore it). Empty when there is none.
+// else .txt, the name matched as plain text without regard to case (cards
+// come from file systems that ignore it); only a regular file counts. Empty
+// when there is none.
 QString FindSideFile(const QString& folder, const QString& baseName);
+// The same in a listing already taken (the scanner lists each folder once).
+QString FindSideFile(const CFolderListing& folder, const QString& baseName);
 
 // True for a .mov or .mp4 file (any case): its container may hold telemetry blocks.
 bool IsTelemetryContainer(const QString& path);

@@ -89,6 +89,7 @@ Commands:
                    setting, or PATH), never overwriting another. Prints the
                    snapshot's path.
   help, --help     Prints this text.
+  --version        Prints the program's version.
 
 Exit status: 0 success, 1 an input could not be read, 2 a usage error.
 )";
@@ -108,6 +109,10 @@ int main(int argc, char** argv)
     const QString command = args.takeFirst();
     if (command == u"--help" || command == u"-h" || command == u"help") {
         std::fputs(kHelp, stdout);
+        return kExitOk;
+    }
+    if (command == u"--version" || command == u"-v") {
+        std::printf("wendax-tool %s\n", WENDAX_VERSION);
         return kExitOk;
     }
     static const std::map<QString, int (*)(const QStringList&)> commands = {

@@ -116,8 +116,8 @@ int RunScan(const QStringList& args)
     scanner.SetMakeThumbnails(thumbnails);
     if (titles) {
         CBaiduApiConvertWrapper::Instance().SetConfig(ReadGeocoderConfig());
-        scanner.SetGeocoder([](std::int32_t lon, std::int32_t lat, SAddressInfo* out) {
-            return CBaiduApiConvertWrapper::Instance().ReverseGeocode(SGeoPoint{lon, lat}, out);
+        scanner.SetGeocoder([](std::int32_t lon, std::int32_t lat, SAddressInfo* out, const std::atomic<bool>& retired) {
+            return CBaiduApiConvertWrapper::Instance().ReverseGeocode(SGeoPoint{lon, lat}, out, &retired);
         });
     }
     const int count = scanner.ScanAll();

@@ -10,14 +10,20 @@
 
 #include <QDateTime>
 #include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <chrono>
+#include <future>
 #include <cmath>
 #include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
+
+#include <sys/stat.h>
 
 using namespace wendax;
 using namespace std::chrono_literals;
@@ -125,17 +131,27 @@ class FakeDialog : public CProgressProtocol {
 public:
     std::atomic<bool> window{false};
     int cancelAtPos = -1;
+    int cancelInRange = -1; // counted from 1; -1 any
+    int ranges = 0;
+    bool closeOnCancel = false; // the dialog's window goes away with the cancel
     std::mutex mutex;
     QStringList log;
 
 protected:
     bool WindowExists() const override { return window; }
-    void ShowRange(int upper, int lower) override { record(QStringLiteral("range %1/%2").arg(lower).arg(upper)); }
+    void ShowRange(int upper, int lower) override
+    {
+        ++ranges;
+        record(QStringLiteral("range %1/%2").arg(lower).arg(upper));
+    }
     void ShowPos(int pos) override
     {
         record(QStringLiteral("pos %1").arg(pos));
-        if (pos == cancelAtPos) // the user presses Cancel while this item shows
+        if (pos == cancelAtPos && (cancelInRange < 0 || ranges == cancelInRange) && !bFinished) { // the user presses Cancel while this item shows
             bFinished = true;
+            bRangeSet = false;
+            window = !closeOnCancel;
+        }
     }
     void PostClose() override { record(QStringLiteral("close")); }
 
@@ -320,13 +336,16 @@ TEST_F(ScannerTest, ProgressShowsEachItemAndCancelKeepsWhatWasDone)
     dialog.window = true;
     m_scanner.SetProgress(&dialog);
     EXPECT_EQ(m_scanner.ScanAll(), 4);
-    EXPECT_EQ(dialog.log, (QStringList{QStringLiteral("range 0/4"), QStringLiteral("pos 1"), QStringLiteral("pos 2"),
-                                       QStringLiteral("pos 3"), QStringLiteral("pos 4"), QStringLiteral("close")}));
+    // The checks of the four files, then the telemetry pass over them.
+    const QStringList pass = {QStringLiteral("range 0/4"), QStringLiteral("pos 1"), QStringLiteral("pos 2"),
+                              QStringLiteral("pos 3"), QStringLiteral("pos 4")};
+    EXPECT_EQ(dialog.log, QStringList{QStringLiteral("range 0/0")} + pass + pass + QStringList{QStringLiteral("close")});
 
     FakeDialog cancelling;
     cancelling.window = true;
     cancelling.cancelAtPos = 2;
     m_scanner.SetProgress(&cancelling);
+    cancelling.cancelInRange = 3; // the telemetry pass, after the start and the checks
     EXPECT_EQ(m_scanner.ScanAll(), 4);
     // Cancelled while item 2 showed: item 3 is dropped at the next check, and nothing closes the dialog twice.
     EXPECT_EQ(m_scanner.Segments().size(), 2u);
@@ -341,22 +360,68 @@ TEST_F(ScannerTest, EmptySourceStillOpensAndClosesTheDialog)
     m_scanner.SetProgress(&dialog);
     m_scanner.SetRootPath(m_cardDir.filePath(QStringLiteral("missing")));
     EXPECT_EQ(m_scanner.ScanAll(), 0);
-    EXPECT_EQ(dialog.log, (QStringList{QStringLiteral("range 0/0"), QStringLiteral("close")}));
+    EXPECT_EQ(dialog.log, (QStringList{QStringLiteral("range 0/0"), QStringLiteral("range 0/0"),
+                                       QStringLiteral("range 0/0"), QStringLiteral("close")}));
 }
 
-TEST_F(ScannerTest, RescanReadsTheContainerTelemetry)
+TEST_F(ScannerTest, RescanBringsTheContainerTelemetryToTheDrive)
 {
-    addVideo(QStringLiteral("REC/a.MOV"), at(8, 0, 0));
-    addVideo(QStringLiteral("REC/b.MOV"), at(8, 1, 0));
+    // Two recordings of one drive whose telemetry is only inside the container.
+    const QString manifestPath = m_temp.filePath(QStringLiteral("manifest.json"));
+    const test::ProcessResult made = test::runProcess(test::binDir() + QStringLiteral("/wendax-democard"),
+        {QStringLiteral("--out"), m_card, QStringLiteral("--drives"), QStringLiteral("1"), QStringLiteral("--videos-per-drive"), QStringLiteral("2"),
+         QStringLiteral("--seconds"), QStringLiteral("4"), QStringLiteral("--size"), QStringLiteral("64x48"), QStringLiteral("--fps"), QStringLiteral("1"),
+         QStringLiteral("--emergency"), QStringLiteral("0"), QStringLiteral("--broken"), QStringLiteral("0"), QStringLiteral("--telemetry"),
+         QStringLiteral("container"), QStringLiteral("--cold-start"), QStringLiteral("1"), QStringLiteral("--quiet"), QStringLiteral("--manifest"), manifestPath});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    QFile manifestFile(manifestPath);
+    ASSERT_TRUE(manifestFile.open(QIODevice::ReadOnly));
+    const QJsonArray recordings = QJsonDocument::fromJson(manifestFile.readAll()).object().value(QStringLiteral("recordings")).toArray();
+    ASSERT_EQ(recordings.size(), 2);
+
+    ASSERT_EQ(m_scanner.ScanAll(), 2);
+    ASSERT_EQ(m_scanner.Segments().size(), 2u);
+    EXPECT_EQ(m_scanner.Segments()[1].tStart, -1) << "no side file: nothing known before the rescan";
     FakeDialog dialog;
     dialog.window = true;
-    m_scanner.ScanAll();
     m_scanner.SetProgress(&dialog);
     m_scanner.RescanVideo(1);
     EXPECT_EQ(dialog.log, (QStringList{QStringLiteral("range 0/0"), QStringLiteral("pos 2"), QStringLiteral("close")}));
-    EXPECT_EQ(m_scanner.Segments()[1].vecVideo.front(), m_scanner.GetVideo(1));
-    EXPECT_EQ(m_scanner.GetVideo(1)->pSegment, &m_scanner.Segments()[1]);
+
+    SXRKVideoExtItem* video = m_scanner.GetVideo(1);
+    QJsonObject recording;
+    for (const QJsonValue& r : recordings)
+        if (video->VideoPath().endsWith(r.toObject().value(QStringLiteral("path")).toString()))
+            recording = r.toObject();
+    ASSERT_FALSE(recording.isEmpty());
+    const QJsonArray fixes = recording.value(QStringLiteral("fixes")).toArray();
+    ASSERT_EQ(fixes.size(), 4);
+    int firstValid = -1, lastValid = -1;
+    for (int i = 0; i < fixes.size(); ++i) {
+        if (fixes[i].toObject().value(QStringLiteral("status")).toString() == QStringLiteral("A")) {
+            lastValid = i;
+            if (firstValid < 0)
+                firstValid = i;
+        }
+    }
+    ASSERT_GE(firstValid, 0);
+    const QJsonObject first = fixes[firstValid].toObject(), last = fixes[lastValid].toObject();
+
+    const SXRKSegmentExtItem& drive = m_scanner.Segments()[1];
+    EXPECT_EQ(video->gpsInfo.GetGPSCount(), 4u);
+    EXPECT_EQ(drive.vecVideo, std::vector<SXRKVideoExtItem*>{video});
+    EXPECT_EQ(video->pSegment, &drive);
+    EXPECT_EQ(m_scanner.GetVideo(0)->pSegment, &m_scanner.Segments()[0]);
+    EXPECT_EQ(drive.nStartLat, std::int32_t(first.value(QStringLiteral("lat")).toDouble()));
+    EXPECT_EQ(drive.nStartLon, std::int32_t(first.value(QStringLiteral("lon")).toDouble()));
+    EXPECT_EQ(drive.nEndLat, std::int32_t(last.value(QStringLiteral("lat")).toDouble()));
+    EXPECT_EQ(drive.nEndLon, std::int32_t(last.value(QStringLiteral("lon")).toDouble()));
+    EXPECT_EQ(drive.tEnd - drive.tStart, lastValid - firstValid);
+    EXPECT_GT(drive.tStart, 0);
+    EXPECT_TRUE(drive.bTelemetryMarker);
+    EXPECT_GT(video->fDistance, 0.0f);
     m_scanner.RescanVideo(7); // out of range: nothing changes, the dialog still closes
+    EXPECT_EQ(m_scanner.Segments()[1].tStart, drive.tStart);
 }
 
 TEST_F(ScannerTest, AddressWorkerTitlesDrivesOfItsOwnScanOnly)
@@ -428,4 +493,307 @@ TEST_F(ScannerTest, TitlesFromASlowServerLandInTheLatestScan)
     // The first worker gives up after its time-outs and must leave the new title alone.
     std::this_thread::sleep_for(3500ms);
     EXPECT_EQ(m_scanner.GetSegmentName(0), QStringLiteral("1 Harbour Road to 1 Harbour Road"));
+}
+
+namespace {
+
+// Runs ScanAll on a thread of its own and waits at most a minute: a scan that
+// blocks or never ends fails the test instead of hanging the run.
+int scanWithin(CXRKFileDetect& scanner, bool* finished)
+{
+    auto result = std::make_shared<std::promise<int>>();
+    std::future<int> done = result->get_future();
+    std::thread([&scanner, result] { result->set_value(scanner.ScanAll()); }).detach();
+    *finished = done.wait_for(60s) == std::future_status::ready;
+    return *finished ? done.get() : -1;
+}
+
+} // namespace
+
+TEST_F(ScannerTest, CancelDuringTheChecksEndsTheRunAndStaysCancelled)
+{
+    for (int i = 0; i < 6; ++i)
+        addVideo(QStringLiteral("REC/v%1.MOV").arg(i), at(8, i, 0));
+    FakeDialog dialog;
+    dialog.window = true;
+    dialog.cancelAtPos = 1; // Cancel after the first file was checked; the window goes
+    dialog.cancelInRange = 2;
+    dialog.closeOnCancel = true;
+    m_scanner.SetProgress(&dialog);
+    bool finished = false;
+    scanWithin(m_scanner, &finished);
+    ASSERT_TRUE(finished) << "the worker waited for a window that was gone";
+    EXPECT_TRUE(dialog.bFinished) << "a later range call undid the cancel";
+    EXPECT_EQ(dialog.log.count(QStringLiteral("close")), 0);
+    // The start and the checks; no telemetry pass after the cancel.
+    EXPECT_EQ(dialog.log.filter(QStringLiteral("range")), (QStringList{QStringLiteral("range 0/0"), QStringLiteral("range 0/6")}));
+    EXPECT_TRUE(m_scanner.Segments().empty());
+    EXPECT_LT(m_scanner.LastScanStats().checked, 6);
+}
+
+TEST(ProgressProtocolTest, RangeCallsWithinARunNeverUndoACancel)
+{
+    FakeDialog dialog;
+    dialog.window = true;
+    dialog.SetProgressRange(10, 0); // the run starts
+    dialog.FinishProgress(); // Cancel
+    dialog.ChangeProgressRange(20, 0);
+    dialog.RepeatRangeIfMissing(20, 0);
+    EXPECT_TRUE(dialog.bFinished);
+    EXPECT_FALSE(dialog.bRangeSet);
+    dialog.FinishWhenShown(); // returns at once: the run is over
+    EXPECT_EQ(dialog.log, (QStringList{QStringLiteral("range 0/10"), QStringLiteral("close")}));
+    dialog.SetProgressRange(5, 0); // the next run starts afresh
+    EXPECT_FALSE(dialog.bFinished);
+}
+
+TEST_F(ScannerTest, OnlyRegularFilesAreRecordingsSideFilesOrSnapshots)
+{
+    const QString video = addVideo(QStringLiteral("REC/real.MOV"), at(8, 0, 0));
+    const QString rec = QFileInfo(video).absolutePath();
+    const auto mkfifo = [&](const QString& name) {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(QDir(rec).filePath(name)).constData(), 0600), 0) << name.toStdString();
+    };
+    mkfifo(QStringLiteral("fifo.MOV")); // a reader would block in open()
+    mkfifo(QStringLiteral("real.NMEA")); // the side file of the real video
+    QDir(rec).mkpath(QStringLiteral("Images"));
+    mkfifo(QStringLiteral("Images/real_1000.jpg"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), QDir(rec).filePath(QStringLiteral("zero.mov")))); // never ends
+    ASSERT_TRUE(QFile::link(QStringLiteral("fifo.MOV"), QDir(rec).filePath(QStringLiteral("tofifo.mov"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("real.MOV"), QDir(rec).filePath(QStringLiteral("link.mov")))); // a link to a video is one
+    ASSERT_TRUE(QFile::link(QStringLiteral("gone.MOV"), QDir(rec).filePath(QStringLiteral("dangling.mov"))));
+
+    bool finished = false;
+    const int count = scanWithin(m_scanner, &finished);
+    ASSERT_TRUE(finished) << "the scan blocked on a file that is not a regular file";
+    EXPECT_EQ(count, 2);
+    QStringList found = names();
+    found.sort();
+    EXPECT_EQ(found, (QStringList{QStringLiteral("link"), QStringLiteral("real")}));
+    for (int i = 0; i < m_scanner.GetCount(); ++i) {
+        EXPECT_EQ(m_scanner.GetVideo(i)->fDistance, -1.0f) << "a FIFO was read as a side file";
+        EXPECT_TRUE(m_scanner.GetVideo(i)->vecImage.empty());
+    }
+    // The identifier alone refuses them too.
+    EXPECT_EQ(ComputeRecordingId(QDir(rec).filePath(QStringLiteral("fifo.MOV"))), QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
+    EXPECT_EQ(ComputeRecordingId(QDir(rec).filePath(QStringLiteral("zero.mov"))), QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
+}
+
+TEST_F(ScannerTest, ADeepFolderKeepsItsWholePathForVideoSideFileAndSnapshots)
+{
+    // A card copied deep into a home folder: far more than 255 characters.
+    QString deep = QStringLiteral("copies");
+    for (int i = 0; i < 8; ++i)
+        deep += QStringLiteral("/a-rather-long-folder-name-of-a-user-%1").arg(i);
+    const QString root = QDir(m_card).filePath(deep);
+    ASSERT_GT(root.size(), 300);
+    m_scanner.SetRootPath(root);
+    const QString video = addVideo(deep + QStringLiteral("/REC/far.MOV"), at(8, 0, 0));
+    test::writeFile(root, QStringLiteral("REC/far.nmea"), nmeaTrack(at(8, 0, 0), 5, 121.4, 31.2));
+
+    ASSERT_EQ(m_scanner.ScanAll(), 1);
+    const SXRKVideoExtItem& v = *m_scanner.GetVideo(0);
+    EXPECT_EQ(v.szFolder.str(), QDir::cleanPath(root + QStringLiteral("/REC")));
+    EXPECT_EQ(v.VideoPath(), video);
+    EXPECT_EQ(v.gpsInfo.GetGPSCount(), 5u) << "the side file was looked for elsewhere";
+}
+
+TEST_F(ScannerTest, NamesAreMatchedLiterallyNotAsPatterns)
+{
+    const QString video = addVideo(QStringLiteral("REC/clip[1].MOV"), at(8, 0, 0));
+    addVideo(QStringLiteral("REC/clip?.MOV"), at(8, 1, 0));
+    const QString id = ComputeRecordingId(video);
+    // Side files: the pattern clip[1].nmea would take clip1.nmea.
+    test::writeFile(m_card, QStringLiteral("REC/clip1.nmea"), nmeaTrack(at(8, 0, 0), 7, 121.4, 31.2));
+    test::writeFile(m_card, QStringLiteral("REC/clipX.nmea"), nmeaTrack(at(8, 0, 0), 9, 121.4, 31.2));
+    // Snapshots: clip[1]_*.jpg as a pattern matches clip1_*.jpg and then
+    // reads the digits from the wrong place.
+    const auto snapshot = [&](const QString& name) {
+        const QString path = QDir(m_card).filePath(QStringLiteral("REC/Images/") + name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile::copy(s_media->filePath(QStringLiteral("still.jpg")), path);
+        auto image = Exiv2::ImageFactory::open(path.toStdString());
+        image->readMetadata();
+        Exiv2::ExifData exif;
+        Exiv2::AsciiValue value(id.toStdString());
+        exif.add(Exiv2::ExifKey("Exif.Photo.UserComment"), &value);
+        image->setExifData(exif);
+        image->writeMetadata();
+    };
+    snapshot(QStringLiteral("clip1_5000.jpg"));
+    snapshot(QStringLiteral("clip[1]_2000.jpg"));
+
+    ASSERT_EQ(m_scanner.ScanAll(), 2);
+    const SXRKVideoExtItem* bracket = m_scanner.GetVideo(0)->szFileName == QStringLiteral("clip[1]") ? m_scanner.GetVideo(0) : m_scanner.GetVideo(1);
+    const SXRKVideoExtItem* question = bracket == m_scanner.GetVideo(0) ? m_scanner.GetVideo(1) : m_scanner.GetVideo(0);
+    EXPECT_EQ(bracket->gpsInfo.GetGPSCount(), 0u);
+    EXPECT_EQ(question->gpsInfo.GetGPSCount(), 0u);
+    ASSERT_EQ(bracket->vecImage.size(), 1u);
+    EXPECT_DOUBLE_EQ(bracket->vecImage[0].dbSeconds, 2.0);
+    EXPECT_TRUE(bracket->vecImage[0].szPath.str().endsWith(QStringLiteral("clip[1]_2000.jpg")));
+}
+
+TEST_F(ScannerTest, WarmScanReusesIdentifiersAndVerdictsOfUnchangedFilesOnly)
+{
+    addVideo(QStringLiteral("REC/a.MOV"), at(8, 0, 0));
+    const QString b = addVideo(QStringLiteral("REC/b.MOV"), at(8, 1, 0));
+    test::writeFile(m_card, QStringLiteral("REC/broken.MOV"), QByteArray(5000, 'x'));
+
+    ASSERT_EQ(m_scanner.ScanAll(), 2);
+    const QString idB = m_scanner.GetVideo(1)->szMD5.str();
+    EXPECT_EQ(m_scanner.LastScanStats().checked, 3);
+    EXPECT_EQ(m_scanner.LastScanStats().fromCache, 0);
+
+    ASSERT_EQ(m_scanner.ScanAll(), 2) << "the broken verdict is remembered too";
+    EXPECT_EQ(m_scanner.LastScanStats().checked, 0);
+    EXPECT_EQ(m_scanner.LastScanStats().fromCache, 3);
+    EXPECT_EQ(m_scanner.GetVideo(1)->szMD5.str(), idB);
+
+    // b changes (other bytes, same size, its time set back); broken.MOV is replaced
+    // by a good file: both are checked again, a is not.
+    {
+        QFile f(b);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(f.size() - 1);
+        const char last = f.peek(1).at(0);
+        f.write(QByteArray(1, char(last ^ 0x55)));
+        f.close();
+        f.open(QIODevice::ReadWrite);
+        f.setFileTime(at(8, 1, 0), QFileDevice::FileModificationTime);
+    }
+    QFile::remove(QDir(m_card).filePath(QStringLiteral("REC/broken.MOV")));
+    addVideo(QStringLiteral("REC/broken.MOV"), at(8, 2, 0));
+    ASSERT_EQ(m_scanner.ScanAll(), 3);
+    EXPECT_EQ(m_scanner.LastScanStats().fromCache, 1);
+    EXPECT_EQ(m_scanner.LastScanStats().checked, 2);
+    EXPECT_EQ(m_scanner.GetVideo(1)->szMD5.str(), ComputeRecordingId(b));
+}
+
+TEST(TelemetrySummary, EdgeRules)
+{
+    // Positions chosen to be exact in binary: 31°30' = 31.5°, 30.9375' = 1/64°.
+    const char* p1 = "3130.0000,N,12115.0000,E";
+    const char* p2 = "3130.9375,N,12115.9375,E";
+    const SGeoPoint g1{121250000, 31500000}, g2{121265625, 31515625};
+    const auto fix = [](const char* time, const char* date, const char* where) {
+        return QStringLiteral("$GPRMC,%1.000,A,%2,10.0,45.0,%3,,,A*00").arg(QLatin1String(time), QLatin1String(where), QLatin1String(date));
+    };
+    const auto noFix = [](const char* time) { return QStringLiteral("$GPRMC,%1.000,V,,,,,,,161226,,,N*00").arg(QLatin1String(time)); };
+    struct SCase {
+        const char* what;
+        QStringList lines;
+        float distance;
+        bool hasTimes; // tStart/tEnd set (not -1)
+        int span; // tEnd - tStart
+        SGeoPoint start, end;
+    };
+    const SCase cases[] = {
+        {"no GPS record", {}, -1.0f, false, 0, {}, {}},
+        {"records but no 'A'", {noFix("080000"), noFix("080001")}, 0.0f, true, 0, {}, {}},
+        {"one valid fix", {fix("080000", "161226", p1)}, 0.0f, true, 0, g1, g1},
+        {"leading and trailing invalid records", {noFix("075958"), noFix("075959"), fix("080000", "161226", p1), fix("080001", "161226", p2), noFix("080002")},
+         GetDistance(g1, g2), true, 1, g1, g2},
+        {"a drive across midnight", {fix("235959", "161226", p1), fix("000000", "171226", p2)}, GetDistance(g1, g2), true, 1, g1, g2},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SXRKExtItem ext;
+        SXRKVideoExtItem video(&ext, QStringLiteral("/card"), QStringLiteral("v"), QString(32, u'0'), false);
+        for (const QString& line : c.lines) {
+            const QByteArray bytes = line.toLatin1();
+            video.gpsInfo.ParseSentence(bytes.constData(), std::size_t(bytes.size()));
+        }
+        video.gpsInfo.SetTelemetryMarker(true);
+        SXRKSegmentExtItem segment(&video);
+        SummarizeTelemetry(video, segment);
+        EXPECT_EQ(video.fDistance, c.distance);
+        if (!c.hasTimes) {
+            EXPECT_EQ(segment.tStart, -1);
+            EXPECT_EQ(segment.tEnd, -1);
+            EXPECT_FALSE(segment.bTelemetryMarker);
+        } else {
+            EXPECT_EQ(segment.tEnd - segment.tStart, c.span);
+            EXPECT_EQ(segment.tStart > 0, c.start.nLon != 0);
+            EXPECT_TRUE(segment.bTelemetryMarker);
+        }
+        EXPECT_EQ(segment.nStartLon, c.start.nLon);
+        EXPECT_EQ(segment.nStartLat, c.start.nLat);
+        EXPECT_EQ(segment.nEndLon, c.end.nLon);
+        EXPECT_EQ(segment.nEndLat, c.end.nLat);
+    }
+}
+
+TEST_F(ScannerTest, ARetiredWorkerGivesUpItsRequestAndKeepsNothingOfItsOwner)
+{
+    addVideo(QStringLiteral("REC/d.MOV"), at(8, 0, 0));
+    test::writeFile(m_card, QStringLiteral("REC/d.nmea"), nmeaTrack(at(8, 0, 0), 3, 121.4, 31.2));
+    test::HttpTestServer server;
+    ASSERT_TRUE(server.isListening());
+    server.setSilent(std::chrono::seconds(120)); // accepts and never answers
+    CBaiduApiConvertWrapper client;
+    SGeocoderConfig config;
+    config.baseUrl = server.baseUrl();
+    config.accessKey = QStringLiteral("k");
+    config.totalTimeoutMs = 60000;
+    client.SetConfig(config);
+
+    auto owned = std::make_shared<int>(7); // stands for whatever the lookup holds
+    std::atomic<int> named{0};
+    auto scanner = std::make_unique<CXRKFileDetect>();
+    scanner->AddDefaultExts();
+    scanner->SetMakeThumbnails(false);
+    scanner->SetRootPath(m_card);
+    scanner->SetGeocoder([&client, owned](std::int32_t lon, std::int32_t lat, SAddressInfo* out, const std::atomic<bool>& retired) {
+        return client.ReverseGeocode(SGeoPoint{lon, lat}, out, &retired);
+    });
+    scanner->SetSegmentNamedCallback([&] { ++named; });
+    scanner->ScanAll();
+    for (int i = 0; i < 600 && server.connectionCount() == 0; ++i)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_GT(server.connectionCount(), 0);
+
+    // Destroying the scanner retires the worker: its request is abandoned at
+    // once (not after the minute the client would wait), and the worker is gone.
+    const auto begin = std::chrono::steady_clock::now();
+    scanner.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 20s);
+    EXPECT_EQ(owned.use_count(), 1) << "the worker still holds what the lookup captured";
+    EXPECT_EQ(named, 0);
+}
+
+TEST_F(ScannerTest, RescanRetiresTheWorkerSoNoTitleFromOldPointsLands)
+{
+    addVideo(QStringLiteral("REC/d.MOV"), at(8, 0, 0));
+    test::writeFile(m_card, QStringLiteral("REC/d.nmea"), nmeaTrack(at(8, 0, 0), 3, 121.4, 31.2));
+    std::atomic<bool> entered{false};
+    m_scanner.SetGeocoder([&](std::int32_t, std::int32_t, SAddressInfo* out, const std::atomic<bool>& retired) {
+        entered = true;
+        while (!retired) // a lookup that takes its time, but listens
+            std::this_thread::sleep_for(10ms);
+        out->tszFormattedAddress = QStringLiteral("Old place");
+        return true;
+    });
+    m_scanner.ScanAll();
+    for (int i = 0; i < 600 && !entered; ++i)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(entered);
+
+    // The container has no telemetry: the new drive has no position and is
+    // titled with the video's name by the new worker.
+    m_scanner.RescanVideo(0);
+    m_scanner.WaitForAddressWorker();
+    EXPECT_EQ(m_scanner.GetSegmentName(0), QStringLiteral("d"));
+}
+
+TEST_F(ScannerTest, ATitleTooLongForTheFieldFallsBackToTheVideoName)
+{
+    addVideo(QStringLiteral("REC/d.MOV"), at(8, 0, 0));
+    test::writeFile(m_card, QStringLiteral("REC/d.nmea"), nmeaTrack(at(8, 0, 0), 3, 121.4, 31.2));
+    m_scanner.SetGeocoder([](std::int32_t, std::int32_t, SAddressInfo* out) {
+        out->tszFormattedAddress = QString(200, u'x'); // "x... to x..." has 404 characters
+        return true;
+    });
+    m_scanner.ScanAll();
+    m_scanner.WaitForAddressWorker();
+    EXPECT_EQ(m_scanner.GetSegmentName(0), QStringLiteral("d"));
 }

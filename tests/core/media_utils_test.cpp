@@ -350,6 +350,15 @@ TEST(MediaDistance, SamePointIsZeroAndAQuarterMeridianIsAQuarterOfTheCircle)
     EXPECT_EQ(GetDistance({0, 0}, {180000000, 0}), 20002522.0f);
 }
 
+TEST(MediaDistance, KeepsTheSinglePrecisionStepsToTheLastBit)
+{
+    // Values worked out step by step apart from this code, with the C
+    // library's sinf and cosf: a sum of many such steps drifts when one
+    // rounding differs.
+    EXPECT_EQ(GetDistance({121473701, 31230416}, {121473901, 31230516}), 22.014854431152344f); // 0x41b01e6c
+    EXPECT_EQ(GetDistance({2352200, 48856600}, {-127600, 51507200}), 343314.1875f); // 0x48a7a246
+}
+
 TEST(MediaDistance, RealWorldPairsMatchTheHaversine)
 {
     // Tolerances of the single-precision steps: a few parts in ten million,

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, ASan + UBSan) and runs each of them.
+#   scripts/fuzz.sh                 every target for an hour (or 10 million runs)
+#   scripts/fuzz.sh SECONDS [RUNS]  every target for SECONDS (or RUNS runs)
+#   scripts/fuzz.sh --quick         every target for 5 seconds (the test command)
+# Seeds come from ../shared/realdata (or $WENDAX_REALDATA) and a demo card;
+# each target's corpus grows in build-fuzz/corpus/<target> between runs.
+# Findings (crash-*, leak-*, timeout-*) are left in build-fuzz/findings.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=3600 runs=10000000
+if [ "${1:-}" = "--quick" ]; then
+  seconds=5 runs=0
+elif [ $# -ge 1 ]; then
+  seconds=$1 runs=${2:-0}
+fi
+dir=build-fuzz
+scripts/build.sh "$dir" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DWENDAX_FUZZ=ON \
+  -DBUILD_TESTING=OFF -DWENDAX_BENCHMARKS=OFF -DWENDAX_WERROR=ON -- wendax_fuzz
+# The seeds are made with the normal build's demo-card generator and tool.
+scripts/build.sh build -- wendax-democard wendax-tool
+scripts/fuzz_seeds.sh build/bin "$dir/seeds"
+mkdir -p "$dir/findings"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# The settings target writes settings files: never near the user's own.
+export XDG_CONFIG_HOME="$PWD/$dir/xdg/user" XDG_CONFIG_DIRS="$PWD/$dir/xdg/machine"
+status=0
+for target in nmea_sentence nmea_loader mov_walk geocoder_reply snapshot_name image_comment settings scan_cache; do
+  corpus="$dir/corpus/$target"
+  mkdir -p "$corpus"
+  log="$dir/findings/$target.log"
+  if ! "$dir/bin/fuzz_$target" -max_total_time="$seconds" -runs="$runs" -timeout=10 -rss_limit_mb=2048 \
+      -max_len=65536 -print_final_stats=1 -artifact_prefix="$dir/findings/$target-" \
+      "$corpus" "$dir/seeds/$target" >"$log" 2>&1; then
+    echo "fuzz_$target: FINDING (see $log)"
+    tail -n 30 "$log"
+    status=1
+  else
+    echo "fuzz_$target: $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') runs, no finding"
+  fi
+done
+exit $status

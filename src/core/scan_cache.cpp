@@ -1,0 +1,197 @@
+#include "core/scan_cache.h"
+
+#include <QSaveFile>
+#include <QFile>
+#include <QtEndian>
+
+#include <algorithm>
+#include <vector>
+
+namespace wendax {
+
+namespace {
+
+constexpr char kMagic[] = "WXSCAN2\n";
+constexpr qsizetype kMagicSize = sizeof(kMagic) - 1;
+// Longest path in bytes: 4096 characters of up to three UTF-8 bytes each.
+constexpr quint32 kMaxPathBytes = 3 * 4096;
+constexpr quint32 kMaxCheckerBytes = 4096;
+constexpr int kDigestBytes = 16;
+
+// Reads fixed-size little-endian values off the front of a byte range and
+// says when the range ran out.
+class CReader {
+public:
+    explicit CReader(const QByteArray& bytes) : m_p(bytes.constData()), m_end(m_p + bytes.size()) {}
+
+    bool AtEnd() const { return m_p == m_end; }
+    template <typename T>
+    bool Read(T* out)
+    {
+        if (m_end - m_p < qsizetype(sizeof(T)))
+            return false;
+        *out = qFromLittleEndian<T>(m_p);
+        m_p += sizeof(T);
+        return true;
+    }
+    bool ReadBytes(qsizetype n, QByteArray* out)
+    {
+        if (n < 0 || m_end - m_p < n)
+            return false;
+        *out = QByteArray(m_p, n);
+        m_p += n;
+        return true;
+    }
+
+private:
+    const char* m_p;
+    const char* m_end;
+};
+
+template <typename T>
+void append(QByteArray& out, T value)
+{
+    char bytes[sizeof(T)];
+    qToLittleEndian(value, bytes);
+    out.append(bytes, qsizetype(sizeof(T)));
+}
+
+void appendText(QByteArray& out, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    append<quint32>(out, quint32(utf8.size()));
+    out.append(utf8);
+}
+
+bool storable(const QString& path)
+{
+    return !path.isEmpty() && path.toUtf8().size() <= qsizetype(kMaxPathBytes);
+}
+
+bool isLowerHex(const QString& text)
+{
+    if (text.size() != 2 * kDigestBytes)
+        return false;
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+    });
+}
+
+} // namespace
+
+// Layout, all numbers little-endian:
+//   "WXSCAN2\n"  u32 n  checker (n bytes of UTF-8)
+//   then per entry: u32 n  path (n bytes of UTF-8)  i64 size  i64 mtime (ns)
+//                   i64 ctime (ns)  u64 inode  u64 device  16 bytes digest
+//                   u8 broken (0 or 1)
+void CScanCache::Parse(const QByteArray& bytes, const QString& checker)
+{
+    m_entries.clear();
+    m_checker = checker;
+    m_nextOrder = 0;
+    if (bytes.size() < kMagicSize || !bytes.startsWith(QByteArrayView(kMagic, kMagicSize)))
+        return;
+    CReader in(bytes.mid(kMagicSize));
+    quint32 n = 0;
+    QByteArray text;
+    if (!in.Read(&n) || n > kMaxCheckerBytes || !in.ReadBytes(n, &text) || QString::fromUtf8(text) != checker)
+        return;
+    while (!in.AtEnd() && m_entries.size() < kMaxEntries) {
+        SEntry e;
+        QByteArray digest;
+        quint8 broken = 0;
+        qint64 size = 0, mtime = 0, ctime = 0;
+        quint64 inode = 0, device = 0;
+        if (!in.Read(&n) || n == 0 || n > kMaxPathBytes || !in.ReadBytes(n, &text) || !in.Read(&size)
+            || !in.Read(&mtime) || !in.Read(&ctime) || !in.Read(&inode) || !in.Read(&device) || !in.ReadBytes(kDigestBytes, &digest)
+            || !in.Read(&broken) || broken > 1 || size < 0)
+            return; // damaged from here on
+        e.key = {QString::fromUtf8(text), size, mtime, ctime, inode, device};
+        if (!storable(e.key.path))
+            continue; // not valid UTF-8, and too long once written out again
+        e.verdict = {QString::fromLatin1(digest.toHex()), broken == 1};
+        e.order = m_nextOrder++;
+        m_entries.insert(e.key.path, e);
+    }
+}
+
+QByteArray CScanCache::Serialize() const
+{
+    std::vector<const SEntry*> order;
+    order.reserve(std::size_t(m_entries.size()));
+    for (const SEntry& e : m_entries)
+        order.push_back(&e);
+    // What this run used first, then the rest in the order they were kept.
+    std::sort(order.begin(), order.end(), [](const SEntry* a, const SEntry* b) {
+        if (a->touched != b->touched)
+            return a->touched;
+        return a->order < b->order;
+    });
+    if (order.size() > std::size_t(kMaxEntries))
+        order.resize(std::size_t(kMaxEntries));
+
+    QByteArray out(kMagic, kMagicSize);
+    appendText(out, m_checker);
+    for (const SEntry* e : order) {
+        if (!storable(e->key.path))
+            continue;
+        appendText(out, e->key.path);
+        append<qint64>(out, e->key.size);
+        append<qint64>(out, e->key.mtimeNs);
+        append<qint64>(out, e->key.ctimeNs);
+        append<quint64>(out, e->key.inode);
+        append<quint64>(out, e->key.device);
+        out.append(QByteArray::fromHex(e->verdict.md5.toLatin1()));
+        append<quint8>(out, e->verdict.broken ? 1 : 0);
+    }
+    return out;
+}
+
+void CScanCache::Load(const QString& file, const QString& checker)
+{
+    QFile f(file);
+    // Our own file in our private folder; still bounded, it may be damaged.
+    constexpr qint64 kMaxFileBytes = qint64(CScanCache::kMaxEntries) * (kMaxPathBytes / 8 + 64) + 8192;
+    if (file.isEmpty() || !f.open(QIODevice::ReadOnly) || f.size() > kMaxFileBytes) {
+        Parse({}, checker);
+        return;
+    }
+    Parse(f.readAll(), checker);
+}
+
+bool CScanCache::Save(const QString& file) const
+{
+    if (file.isEmpty())
+        return false;
+    QSaveFile f(file);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = Serialize();
+    return f.write(bytes) == bytes.size() && f.commit();
+}
+
+std::optional<SScanVerdict> CScanCache::Lookup(const SScanCacheKey& key)
+{
+    const auto it = m_entries.find(key.path);
+    if (it == m_entries.end())
+        return std::nullopt;
+    const SScanCacheKey& k = it->key;
+    if (k.size != key.size || k.mtimeNs != key.mtimeNs || k.ctimeNs != key.ctimeNs || k.inode != key.inode
+        || k.device != key.device)
+        return std::nullopt;
+    it->touched = true;
+    return it->verdict;
+}
+
+void CScanCache::Store(const SScanCacheKey& key, const SScanVerdict& verdict)
+{
+    if (!storable(key.path) || !isLowerHex(verdict.md5))
+        return;
+    SEntry e;
+    e.key = key;
+    e.verdict = verdict;
+    e.touched = true;
+    m_entries.insert(key.path, e);
+}
+
+} // namespace wendax
