@@ -95,7 +95,7 @@ protected:
     {
         auto view = std::make_unique<CXRKFileSelView>();
         view->Scanner().SetMakeThumbnails(false);
-        view->Scanner().SetGeocoder({});
+        view->Scanner().SetGeocoder(AbandonableGeocodeFn{});
         view->SetMessageSink([this](QWidget*, const QString& text) { m_messages << text; });
         QObject::connect(view.get(), &CXRKFileSelView::recordingListFilled, [this] { ++m_fills; });
         view->resize(400, 600);
