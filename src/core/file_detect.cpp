@@ -4,6 +4,7 @@
 #include "core/folder_listing.h"
 #include "core/image_comment.h"
 #include "core/media_utils.h"
+#include "core/probe_worker.h"
 #include "core/progress_protocol.h"
 #include "core/recording_id.h"
 #include "core/reverse_geocoder.h"
@@ -12,7 +13,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLoggingCategory>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <atomic>
 #include <ctime>
@@ -328,6 +331,71 @@ struct CXRKFileDetect::FoundFile {
     }
 };
 
+// Probe workers for the scan's threads: each job borrows one and gives it
+// back, so there are never more workers than threads, each started once.
+class CXRKFileDetect::CProbePool {
+public:
+    explicit CProbePool(QString program) : m_program(std::move(program)) {}
+    bool Available() const { return !m_program.isEmpty(); }
+    std::unique_ptr<CProbeWorker> Take()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_idle.empty())
+            return std::make_unique<CProbeWorker>(m_program);
+        std::unique_ptr<CProbeWorker> worker = std::move(m_idle.back());
+        m_idle.pop_back();
+        return worker;
+    }
+    void Give(std::unique_ptr<CProbeWorker> worker)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_idle.push_back(std::move(worker));
+    }
+
+private:
+    QString m_program;
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<CProbeWorker>> m_idle;
+};
+
+// The verdict (unless known) and the thumbnail (unless present) of one file:
+// through a probe worker when there is one, else cmd.sh and ffmpeg.
+void CXRKFileDetect::checkAndMakeThumbnail(FoundFile& f, const QString& path, const QString& picture, CProbePool& probes)
+{
+    const bool needThumbnail = !picture.isEmpty() && !QFileInfo::exists(picture);
+    if (probes.Available() && (!f.known || needThumbnail)) {
+        // The worker writes beside the picture under a name of our own, which
+        // then takes the picture's name without replacing one made meanwhile.
+        QTemporaryFile part(picture + QStringLiteral(".XXXXXX.part"));
+        const bool partReady = needThumbnail && part.open();
+        if (partReady)
+            part.close();
+        std::unique_ptr<CProbeWorker> worker = probes.Take();
+        const CProbeWorker::SResult r = worker->Probe(path, partReady ? part.fileName() : QString());
+        probes.Give(std::move(worker));
+        if (r.check != EVideoCheck::NoAnswer) {
+            if (!f.known) {
+                f.broken = r.check == EVideoCheck::Broken;
+                f.known = f.checkedNow = true;
+            }
+            if (r.thumbnailWritten && !f.broken)
+                QFile::rename(part.fileName(), picture);
+            if (!f.broken && !picture.isEmpty())
+                RegisterThumbnail(picture);
+            return;
+        }
+        // The worker could not start: the external programs answer instead.
+    }
+    if (!f.known) {
+        const EVideoCheck check = CheckVideo(path);
+        f.broken = check == EVideoCheck::Broken;
+        f.known = true;
+        f.checkedNow = check != EVideoCheck::NoAnswer;
+    }
+    if (!f.broken && !picture.isEmpty())
+        MakeThumbnail(path, kThumbnailWidth, kThumbnailHeight);
+}
+
 // Lists the three folders (EMC, the root, REC), gives every video its
 // identifier and verdict, from the cache when the file is unchanged, and
 // makes the thumbnails; then adds the good videos in listing order.
@@ -372,7 +440,7 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
         const QString temp = GetTempFolder();
         if (!temp.isEmpty())
             cacheFile = temp + QStringLiteral("scan-cache");
-        cache.Load(cacheFile, BrokenFileCheckerIdentity());
+        cache.Load(cacheFile, ScanCheckerIdentity());
         for (FoundFile& f : files) {
             if (const std::optional<SScanVerdict> v = cache.Lookup(f.key())) {
                 f.md5 = v->md5;
@@ -388,6 +456,7 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
     // many files are done; a cancel leaves the files not yet checked out.
     if (m_progress)
         m_progress->ChangeProgressRange(int(files.size()), 0);
+    CProbePool probes(CProbeWorker::ProgramPath());
     std::mutex progressMutex;
     int done = 0;
     runBounded(int(files.size()), [&](int i) {
@@ -395,15 +464,10 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
         if (m_progress && m_progress->bFinished)
             return;
         const QString path = f.path();
-        if (!f.known) {
+        if (!f.known)
             f.md5 = ComputeRecordingId(path);
-            const EVideoCheck check = CheckVideo(path);
-            f.broken = check == EVideoCheck::Broken;
-            f.known = true;
-            f.checkedNow = check != EVideoCheck::NoAnswer;
-        }
-        if (!f.broken && m_makeThumbnails)
-            MakeThumbnail(path, kThumbnailWidth, kThumbnailHeight);
+        const QString picture = m_makeThumbnails ? GetThumbnailPath(path) : QString();
+        checkAndMakeThumbnail(f, path, picture, probes);
         if (m_progress) {
             const std::lock_guard lock(progressMutex);
             m_progress->SetProgressPos(done++);

@@ -95,8 +95,10 @@ private:
     struct AddressJob;
     struct FoundFile;
     class ScanListings;
+    class CProbePool;
 
     int ScanFolders(const QString& root, ScanListings& listings);
+    void checkAndMakeThumbnail(FoundFile& f, const QString& path, const QString& picture, CProbePool& probes);
     int FindSnapshots(SXRKVideoExtItem& video, ScanListings& listings);
     void AssignBackPointers();
     void MergeSegments();
