@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages needed to build, test and run Wendax Player.
-# Idempotent: when everything is present it prints nothing and exits 0.
+# Idempotent: when everything is present it prints nothing and exits 0, without
+# asking the network. Every name below is a real package that dpkg-query reports
+# once installed (no virtual packages), so a second run does nothing.
+#   --check   only lists what is missing (exit 1 when something is)
 set -euo pipefail
+check_only=0
+[ "${1:-}" = "--check" ] && check_only=1
 
 PACKAGES=(
   # build
@@ -19,6 +24,8 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   # external programs used at run time and by tests
   ffmpeg xvfb xauth gpsbabel libimage-exiftool-perl imagemagick
+  # the installed tree's desktop entry and AppStream file are validated
+  appstream desktop-file-utils
   # the dialogs' own texts are Chinese
   fonts-wqy-microhei
   # tests and benchmarks
@@ -35,6 +42,10 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
+if [ $check_only -eq 1 ]; then
+  echo "Missing: ${missing[*]}"
+  exit 1
+fi
 
 SUDO=()
 [ "$(id -u)" -ne 0 ] && SUDO=(sudo)

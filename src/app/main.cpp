@@ -3,14 +3,48 @@
 #include "ui/frame/xrk5_app.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <cstring>
+
+namespace {
+
+// --help and --version are answered without a window system, so that they
+// work in a terminal without a display (and in packaging scripts).
+bool AsksForHelpOrVersion(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        for (const char* option : {"--help", "-h", "-?", "--help-all", "--version", "-v"}) {
+            if (std::strcmp(argv[i], option) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+void NameTheApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("wendax-player"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(WENDAX_VERSION));
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    if (AsksForHelpOrVersion(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        NameTheApplication();
+        QCommandLineParser parser;
+        wendax::SetUpCommandLine(parser);
+        parser.process(app); // prints and exits
+        return 0;
+    }
+
     // The embedded web view shares its GL contexts with the widgets; Qt wants
     // this before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("wendax-player"));
+    NameTheApplication();
     QApplication::setApplicationDisplayName(QStringLiteral("Wendax Player"));
 
     wendax::CXRK5App theApp;

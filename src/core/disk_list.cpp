@@ -105,12 +105,19 @@ QList<SMountedVolume> ParseMountTable(const QByteArray& mounts, const QString& s
     return volumes;
 }
 
+QString SystemMountTablePath()
+{
+    const QString injected = qEnvironmentVariable("WENDAX_MOUNT_TABLE");
+    return injected.isEmpty() ? QStringLiteral("/proc/self/mounts") : injected;
+}
+
 QList<SMountedVolume> SystemMountedVolumes()
 {
-    QFile mounts(QStringLiteral("/proc/self/mounts"));
+    QFile mounts(SystemMountTablePath());
     if (!mounts.open(QIODevice::ReadOnly))
         return {};
-    return ParseMountTable(mounts.readAll(), QStringLiteral("/sys/class/block"));
+    const QString sysBlock = qEnvironmentVariable("WENDAX_SYS_BLOCK");
+    return ParseMountTable(mounts.readAll(), sysBlock.isEmpty() ? QStringLiteral("/sys/class/block") : sysBlock);
 }
 
 int CXRKDiskList::EnumRemovableDrives(const QList<SMountedVolume>& volumes)

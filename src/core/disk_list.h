@@ -29,6 +29,10 @@ struct SMountedVolume {
 // partition's disk has removable = 1) or when it is mounted where desktop
 // automounters put removable media (/media, /run/media).
 QList<SMountedVolume> ParseMountTable(const QByteArray& mounts, const QString& sysBlockRoot);
+// The mount table the program watches: /proc/self/mounts, or the file named
+// by WENDAX_MOUNT_TABLE (end-to-end tests stand in cards that way; the
+// removable flags are then read below WENDAX_SYS_BLOCK when it is set).
+QString SystemMountTablePath();
 // The volumes mounted on this machine now.
 QList<SMountedVolume> SystemMountedVolumes();
 

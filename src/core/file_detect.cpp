@@ -505,6 +505,13 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
     return added;
 }
 
+int CXRKFileDetect::RefreshSnapshots(SXRKVideoExtItem& video)
+{
+    video.vecImage.clear();
+    ScanListings listings; // the folder as it is now
+    return FindSnapshots(video, listings);
+}
+
 int CXRKFileDetect::FindSnapshots(SXRKVideoExtItem& video, ScanListings& listings)
 {
     const QString setting = QDir::fromNativeSeparators(m_snapshotFolder);
@@ -599,7 +606,17 @@ void CXRKFileDetect::RescanVideo(int index)
         m_progress->RepeatRangeIfMissing(0, 0);
     }
     // The caller keeps the index below both counts; a stale one changes nothing.
-    if (index >= 0 && index < GetCount() && std::size_t(index) < m_segments.size()) {
+    // Segments and videos correspond one to one only when no drive was merged;
+    // otherwise the segment at `index` is another video's, so the one made
+    // of this video alone is rewritten.
+    std::size_t target = std::size_t(index);
+    if (index >= 0 && index < GetCount()) {
+        const SXRKVideoExtItem* wanted = m_sorted[std::size_t(index)];
+        for (std::size_t s = 0; s < m_segments.size(); ++s)
+            if (m_segments[s].vecVideo.size() == 1 && m_segments[s].vecVideo.front() == wanted)
+                target = s;
+    }
+    if (index >= 0 && index < GetCount() && target < m_segments.size()) {
         // A title still being looked up would come from the old points.
         RetireAddressWorker();
         SXRKVideoExtItem& video = *m_sorted[std::size_t(index)];
@@ -608,7 +625,7 @@ void CXRKFileDetect::RescanVideo(int index)
         SummarizeTelemetry(video, segment);
         if (m_progress)
             m_progress->SetProgressPos(index);
-        m_segments[std::size_t(index)] = segment;
+        m_segments[target] = segment;
         AssignBackPointers();
         // The new drive and any the retired worker had not reached yet.
         StartAddressWorker(true);

@@ -64,7 +64,8 @@ public:
     // number of videos found. Runs on a worker thread while the progress
     // dialog is shown; starts the address worker at the end.
     int ScanAll();
-    // Rebuilds segment `index` from the telemetry inside sorted video `index`.
+    // Rebuilds the segment of sorted video `index` from the telemetry inside
+    // the video: the segment that holds only that video, else segment `index`.
     void RescanVideo(int index);
     void ClearCatalog();
 
@@ -74,6 +75,10 @@ public:
     const std::vector<SXRKSegmentExtItem>& Segments() const { return m_segments; }
     // The title of segment `index`, read safely while the address worker runs.
     QString GetSegmentName(int index) const;
+
+    // Reads the snapshots of `video` from the snapshot folder again (the
+    // list does when the video is selected, to show snapshots taken since).
+    int RefreshSnapshots(SXRKVideoExtItem& video);
 
     // Blocks until the address worker of the last scan has finished.
     void WaitForAddressWorker();

@@ -23,6 +23,10 @@ STrackPageConfig ReadTrackPageConfig()
     if (!s.MapsHost.isEmpty())
         config.mapsHost = s.MapsHost;
     config.mapsKey = s.MapsKey;
+    if (!s.MapProvider.isEmpty())
+        config.provider = s.MapProvider;
+    if (!s.TileHost.isEmpty())
+        config.tileHost = s.TileHost;
     return config;
 }
 

@@ -128,6 +128,8 @@ SServiceSettings ReadServiceSettings()
         readText(key, u"ScriptHost", kMaxServiceText, s.ScriptHost);
         readText(key, u"MapsHost", kMaxServiceText, s.MapsHost);
         readText(key, u"MapsKey", kMaxServiceText, s.MapsKey);
+        readText(key, u"MapProvider", kMaxServiceText, s.MapProvider);
+        readText(key, u"TileHost", kMaxServiceText, s.TileHost);
     });
     return s;
 }

@@ -117,6 +117,8 @@ struct SServiceSettings {
     QString ScriptHost;   // scheme://host that serves jQuery to the map page
     QString MapsHost;     // scheme://host of the maps script
     QString MapsKey;      // key appended to the maps script address
+    QString MapProvider;  // "google" (the maps service's page) or "osm" (the open page)
+    QString TileHost;     // scheme://host[:port] of the open page's raster tiles
 };
 SServiceSettings ReadServiceSettings();
 

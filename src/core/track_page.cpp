@@ -43,6 +43,52 @@ QByteArray latLng(double latitude, double longitude)
     return text;
 }
 
+QByteArray latLngPair(double latitude, double longitude)
+{
+    QByteArray text("[");
+    appendFixed6(text, latitude / 1000000.0);
+    text += ',';
+    appendFixed6(text, longitude / 1000000.0);
+    text += ']';
+    return text;
+}
+
+// One element per entry, joined by ",\n": entries without a fix repeat the
+// previous fix, leading ones the first fix; empty when no entry has a fix.
+template <typename Element>
+QByteArray coordinateArray(const STrackPoints& track, Element element)
+{
+    const std::size_t count = std::min({std::size_t(std::max(track.nCount, 0)), track.dbLatitudes.size(),
+                                        track.dbLongitudes.size()});
+    QByteArray out;
+    QByteArray last;
+    std::int32_t pending = 0; // records before the first fix
+    bool written = false;
+    for (std::size_t k = 0; k < count; ++k) {
+        const double latitude = track.dbLatitudes[k];
+        const double longitude = track.dbLongitudes[k];
+        if (!hasPosition(latitude, longitude)) {
+            if (!last.isEmpty()) {
+                out += ",\n";
+                out += last;
+            } else {
+                ++pending;
+            }
+            continue;
+        }
+        if (written)
+            out += ",\n";
+        last = element(latitude, longitude);
+        for (; pending > 0; --pending) {
+            out += last;
+            out += ",\n";
+        }
+        out += last;
+        written = true;
+    }
+    return out;
+}
+
 // Scheme, host and port of a script source, percent-encoded so that nothing a
 // setting holds can leave the src attribute; the default when the text is not
 // a bare http(s) origin.
@@ -67,39 +113,74 @@ QByteArray scriptOrigin(const QString& host, const char* fallback)
 
 QByteArray TrackCoordinateArray(const STrackPoints& track)
 {
-    const std::size_t count = std::min({std::size_t(std::max(track.nCount, 0)), track.dbLatitudes.size(),
-                                        track.dbLongitudes.size()});
-    QByteArray out;
-    QByteArray last;
-    std::int32_t pending = 0; // records before the first fix
-    bool written = false;
-    for (std::size_t k = 0; k < count; ++k) {
-        const double latitude = track.dbLatitudes[k];
-        const double longitude = track.dbLongitudes[k];
-        if (!hasPosition(latitude, longitude)) {
-            if (!last.isEmpty()) {
-                out += ",\n";
-                out += last;
-            } else {
-                ++pending;
-            }
-            continue;
-        }
-        if (written)
-            out += ",\n";
-        last = latLng(latitude, longitude);
-        for (; pending > 0; --pending) {
-            out += last;
-            out += ",\n";
-        }
-        out += last;
-        written = true;
-    }
-    return out;
+    return coordinateArray(track, latLng);
+}
+
+QByteArray OpenTrackCoordinateArray(const STrackPoints& track)
+{
+    return coordinateArray(track, latLngPair);
+}
+
+bool UsesOpenMap(const STrackPageConfig& config)
+{
+    return config.provider.trimmed().compare(QLatin1String(kMapProviderOsm), Qt::CaseInsensitive) == 0;
+}
+
+SMapOrigin MapServiceOrigin(const STrackPageConfig& config)
+{
+    const QUrl url(QString::fromLatin1(UsesOpenMap(config) ? scriptOrigin(config.tileHost, kDefaultTileHost)
+                                                           : scriptOrigin(config.mapsHost, kDefaultMapsHost)));
+    SMapOrigin origin;
+    origin.host = url.host();
+    origin.port = quint16(url.port(url.scheme() == u"http" ? 80 : 443));
+    return origin;
+}
+
+QByteArray OpenTrackPageText(const STrackPoints& track, std::uint16_t updateFrequency, const STrackPageConfig& config)
+{
+    // The marker picture (current.png, 30 x 40) is a pin whose tip is the point.
+    QByteArray page;
+    page += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+            "<meta name=\"viewport\" content=\"initial-scale=1.0, user-scalable=no\">\n"
+            "<title>ZELMOR TRACK</title>\n";
+    page += "<link rel=\"stylesheet\" href=\"";
+    page += kLeafletStyleName;
+    page += "\">\n<style type=\"text/css\">\nhtml { height: 100% }\nbody { height: 100%; margin: 0px; padding: 0px }\n"
+            "#map_canvas { height: 100% }\n</style>\n";
+    page += "<script type=\"text/javascript\" src=\"";
+    page += kLeafletScriptName;
+    page += "\"></script>\n</head>\n<body>\n<div id=\"map_canvas\"></div>\n";
+    page += "<script type=\"text/javascript\">\nvar map;\nvar companyMarker;\nvar pLa, pLo;\n"
+            "var flightPlanCoordinates = [\n";
+    page += OpenTrackCoordinateArray(track);
+    page += "\n];\nfunction initialize() {\nmap = L.map(\"map_canvas\");\nL.tileLayer(\"";
+    page += scriptOrigin(config.tileHost, kDefaultTileHost);
+    page += "/{z}/{x}/{y}.png\", {\nmaxZoom: 19,\n"
+            "attribution: '&copy; <a href=\"https://www.openstreetmap.org/copyright\">OpenStreetMap</a> contributors'\n"
+            "}).addTo(map);\n";
+    page += "if (flightPlanCoordinates.length > 0) {\nmap.setView(flightPlanCoordinates[0], 15);\n"
+            "L.polyline(flightPlanCoordinates, {\ncolor: \"#0033FF\",\nopacity: 1.0,\nweight: 5\n}).addTo(map);\n"
+            "companyMarker = L.marker(flightPlanCoordinates[0], {\n"
+            "icon: L.icon({iconUrl: \"current.png\", iconSize: [30, 40], iconAnchor: [15, 40]}),\n"
+            "title: \"ZELMOR\"\n}).addTo(map);\n} else {\nmap.setView([0, 0], 2);\n}\npLa = 0;\npLo = 0;\n"
+            "StartTime();\n}\n";
+    // The position file is read with a plain request: the page loads no other
+    // library. A text that is not an index leaves the map as it is.
+    page += "function StartTime() {\nvar request = new XMLHttpRequest();\nrequest.onload = function() {\n"
+            "var index = parseInt(request.responseText);\nvar latLng = flightPlanCoordinates[index];\n"
+            "if (latLng != null && companyMarker)\n{\nmap.panTo(latLng);\ncompanyMarker.setLatLng(latLng);\n"
+            "pLa = latLng[0];\npLo = latLng[1];\n}\n};\nrequest.open(\"GET\", \"";
+    page += kPositionFileName;
+    page += "\");\nrequest.send();\nsetTimeout(StartTime, ";
+    page += QByteArray::number(updateFrequency);
+    page += ");\n}\nwindow.onload = initialize;\n</script>\n</body>\n</html>\n";
+    return page;
 }
 
 QByteArray TrackPageText(const STrackPoints& track, std::uint16_t updateFrequency, const STrackPageConfig& config)
 {
+    if (UsesOpenMap(config))
+        return OpenTrackPageText(track, updateFrequency, config);
     QByteArray page;
     page += "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
             "\"http://www.w3.org/TR/html4/loose.dtd\">";

@@ -24,6 +24,17 @@ inline constexpr char kPositionFileName[] = "GMaplatlng.txt";
 
 inline constexpr char kDefaultScriptHost[] = "https://ajax.googleapis.com";
 inline constexpr char kDefaultMapsHost[] = "https://maps.googleapis.com";
+inline constexpr char kDefaultTileHost[] = "https://tile.openstreetmap.org";
+
+// Which page is written: the maps service's page (the default) or the page on
+// the open map library with raster tiles, for installations without a key.
+inline constexpr char kMapProviderGoogle[] = "google";
+inline constexpr char kMapProviderOsm[] = "osm";
+
+// Files the open page loads from beside itself (the library is embedded in
+// the program and written into the temporary folder with the other assets).
+inline constexpr char kLeafletScriptName[] = "leaflet.js";
+inline constexpr char kLeafletStyleName[] = "leaflet.css";
 
 // Where the page loads its two scripts from. A host is a scheme (http or
 // https), a host name and an optional port, nothing else; any other text falls
@@ -34,15 +45,38 @@ struct STrackPageConfig {
     QString scriptHost = QString::fromLatin1(kDefaultScriptHost); // serves jQuery 1.6.2
     QString mapsHost = QString::fromLatin1(kDefaultMapsHost);
     QString mapsKey;
+    QString provider = QString::fromLatin1(kMapProviderGoogle); // "google" or "osm"
+    QString tileHost = QString::fromLatin1(kDefaultTileHost);    // serves /{z}/{x}/{y}.png
 };
+
+// True when the configuration asks for the open page ("osm", any case).
+bool UsesOpenMap(const STrackPageConfig& config);
+
+// Scheme, host and port the map page needs first (the maps script host, or
+// the tile host for the open page): what the connection check tries.
+struct SMapOrigin {
+    QString host;
+    quint16 port = 443;
+};
+SMapOrigin MapServiceOrigin(const STrackPageConfig& config);
 
 // The page's coordinate array: one "new google.maps.LatLng(lat,lon)" element
 // per entry, joined by ",\n". Entries without a fix repeat the previous fix,
 // leading ones the first fix; empty when no entry has a fix.
 QByteArray TrackCoordinateArray(const STrackPoints& track);
 
-// The whole page text (pure ASCII). updateFrequency is the polling period of
-// the position file in milliseconds.
+// The open page's coordinate array: one "[lat,lon]" element per entry, with
+// the same rule for entries without a fix.
+QByteArray OpenTrackCoordinateArray(const STrackPoints& track);
+
+// The page on the open map library: the same track line and marker, the
+// same position file and polling period, tiles from config.tileHost with the
+// attribution the tile provider asks for.
+QByteArray OpenTrackPageText(const STrackPoints& track, std::uint16_t updateFrequency,
+                             const STrackPageConfig& config = {});
+
+// The whole page text (pure ASCII) of the configured provider. updateFrequency
+// is the polling period of the position file in milliseconds.
 QByteArray TrackPageText(const STrackPoints& track, std::uint16_t updateFrequency,
                          const STrackPageConfig& config = {});
 

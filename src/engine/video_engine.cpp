@@ -1,5 +1,6 @@
 #include "engine/video_engine.h"
 
+#include "engine/decoder_settings.h"
 #include "engine/engine_messages.h"
 
 #include <QCoreApplication>
@@ -222,7 +223,13 @@ void cVideo::DrainBus()
         return;
     while (GstMessage* msg = gst_bus_pop(pMediaEvent.get())) {
         switch (GST_MESSAGE_TYPE(msg)) {
+        case GST_MESSAGE_EOS:
+            m_atEnd = true;
+            break;
         case GST_MESSAGE_ERROR: {
+            // The panel sees this through HasFailed(); a failed pipeline
+            // shows no more pictures until the next open.
+            m_failed = true;
             GError* err = nullptr;
             gchar* dbg = nullptr;
             gst_message_parse_error(msg, &err, &dbg);
@@ -281,6 +288,8 @@ void cVideo::Close()
     pGraph.reset();
     m_automatic = false;
     m_rate = 1.0;
+    m_atEnd = false;
+    m_failed = false;
 }
 
 void cVideo::SetVideoRect(const QRect&) {}
@@ -331,6 +340,13 @@ void cVideo::GetPosition(double& seconds)
     if (!pGraph)
         return;
     DrainBus();
+    if (m_atEnd) {
+        // The last frame's time stamp may stop short of the duration (and a
+        // shorter sound stream even more so); at the end the position is the
+        // duration, so that the whole seconds of both agree.
+        GetDuration(seconds);
+        return;
+    }
     gint64 p = 0;
     if (gst_element_query_position(pGraph.get(), GST_FORMAT_TIME, &p) && p > 0)
         seconds = double(p) / GST_SECOND;
@@ -342,6 +358,7 @@ void cVideo::SetPosition(double seconds)
         return;
     DrainBus();
     const auto t = static_cast<gint64>(std::max(0.0, seconds) * GST_SECOND);
+    m_atEnd = false;
     if (gst_element_seek(pGraph.get(), m_rate, GST_FORMAT_TIME,
                          GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET, t,
                          GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE)) {
@@ -377,6 +394,7 @@ bool cVideo::SetRate(double rate)
         return false;
     gst_element_get_state(pGraph.get(), nullptr, nullptr, kSeekTimeout);
     m_rate = rate;
+    m_atEnd = false;
     return true;
 }
 
@@ -486,6 +504,7 @@ HRESULT cVideo::BuildGraph(const QString& path)
     LoadModule(QStringLiteral("codec"), hFfdshowModule);
     LoadModule(QStringLiteral("codec/MatroskaSplitter"), hSplitterModule);
 
+    m_decoderSettings = m_decoderOverride ? *m_decoderOverride : ReadDecoderSettings();
     pVideoDecoder = CDecoderFilter::Create(m_elements.videoDecoder, m_decoderSettings, true);
     if (!pVideoDecoder) {
         r = kREGDB_E_CLASSNOTREG;

@@ -11,13 +11,16 @@
 #include "engine/gst_support.h"
 #include "engine/video_filters.h"
 
+#include <QImage>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 #include <qwindowdefs.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -58,8 +61,24 @@ public:
     // Called from the paint handler of the video window.
     virtual void Repaint(QPainter* painter);
     virtual void SetAudioFocus();
+    // The frame on screen for a renderer that hands frames to the program
+    // (null otherwise, and before the first frame).
+    virtual QImage CurrentFrame() const { return {}; }
+    // Called on a streaming thread after each new frame of such a renderer;
+    // the receiver must bring the news to its own thread (never touch widgets
+    // from there). Renderers that draw into the window never call it.
+    virtual void SetRepaintCallback(std::function<void()> callback) { (void)callback; }
+    // True when the renderer draws straight into the native window given at
+    // the open (the caller then keeps that window where the video goes).
+    virtual bool DrawsIntoWindow() const { return false; }
 
     bool IsOpen() const;
+    // The end of the stream was reached: the position reads as the duration
+    // until the next seek, rate change or open.
+    bool IsAtEnd() const { return m_atEnd; }
+    // The pipeline reported an error while playing; the picture stopped. The
+    // state stays until the next open or Close.
+    bool HasFailed() const { return m_failed; }
     HRESULT Play();
     void Pause();
     void GetDuration(double& seconds);
@@ -83,8 +102,12 @@ public:
     // its EXIF user comment; `path` becomes the copy's path.
     void WriteMetadataJpeg(QString& path);
 
-    // Which streams the decoder elements take (read at each manual build).
-    void SetDecoderSettings(const SDecoderSettings& settings) { m_decoderSettings = settings; }
+    // Which streams the decoder elements take. Without this the manual build
+    // reads the decoder keys anew each time (ReadDecoderSettings), so a
+    // changed setting or a re-registration between two attempts counts.
+    void SetDecoderSettings(const SDecoderSettings& settings) { m_decoderOverride = settings; }
+    // The settings the last manual build used.
+    const SDecoderSettings& DecoderSettingsUsed() const { return m_decoderSettings; }
     // The element factories behind the named elements.
     void SetEngineElements(const SEngineElements& elements) { m_elements = elements; }
     // False: sound goes to a clocked fakesink even when a device exists.
@@ -141,11 +164,14 @@ protected:
     GstElement* pBasicAudio = nullptr; // volume element inside the sound output (owned by it)
 
     SDecoderSettings m_decoderSettings;
+    std::optional<SDecoderSettings> m_decoderOverride;
     SEngineElements m_elements;
     QString m_programFolder;
     double m_rate = 1.0;
     bool m_automatic = false;
     bool m_soundDevice = true;
+    bool m_atEnd = false;
+    bool m_failed = false;
 };
 
 } // namespace wendax

@@ -4,7 +4,6 @@
 #include "engine/frame_image.h"
 
 #include <QPainter>
-#include <QSysInfo>
 
 #include <gst/app/gstappsink.h>
 #include <gst/video/videooverlay.h>
@@ -280,12 +279,6 @@ std::unique_ptr<cVideo> CreateVideoEngine(int browserMajorVersion, int systemMaj
     if (ChooseVideo9(browserMajorVersion, systemMajorVersion))
         return std::make_unique<cVideo9>();
     return std::make_unique<cVideo7>();
-}
-
-int KernelMajorVersion()
-{
-    const QString v = QSysInfo::kernelVersion();
-    return v.section(QLatin1Char('.'), 0, 0).toInt();
 }
 
 } // namespace wendax

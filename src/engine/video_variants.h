@@ -31,6 +31,7 @@ public:
     // Redraws the last frame into the window (the painter is not used).
     void Repaint(QPainter* painter) override;
     void SetAudioFocus() override;
+    bool DrawsIntoWindow() const override { return true; }
 
 protected:
     GstElement* CreateVideoSink() override;
@@ -53,11 +54,8 @@ public:
     // Paints the frame on screen at the top-left corner, scaled to the video rectangle.
     void Repaint(QPainter* painter) override;
 
-    // The frame on screen (null before the first frame).
-    QImage CurrentFrame() const;
-    // Called on a streaming thread after each new frame; the panel posts
-    // itself an update from it (never touch widgets from there).
-    void SetRepaintCallback(std::function<void()> callback);
+    QImage CurrentFrame() const override;
+    void SetRepaintCallback(std::function<void()> callback) override;
 
 protected:
     GstElement* CreateVideoSink() override;
@@ -78,11 +76,10 @@ private:
 extern cVideo* g_pVideo;
 
 // The variant choice: cVideo9 when the embedded browser's major version is
-// 9 or more and the system's major version 6 or more, else cVideo7.
+// 9 or more and the system's major version 6 or more, else cVideo7. The
+// system's version is the kernel's (GetWindowsMajorVersion), the browser's
+// the embedded web engine's Chromium major version.
 bool ChooseVideo9(int browserMajorVersion, int systemMajorVersion);
 std::unique_ptr<cVideo> CreateVideoEngine(int browserMajorVersion, int systemMajorVersion);
-
-// Major version of the running kernel (the system version of the choice).
-int KernelMajorVersion();
 
 } // namespace wendax

@@ -49,13 +49,16 @@ Commands:
                    G-sensor values in thousandths of g.
   id FILE          Prints the recording identifier of FILE: 32 hexadecimal
                    digits, the identifier the player stores in snapshots.
-  page OUT.html [--period MS] FILE...
+  page OUT.html [--period MS] [--provider google|osm] FILE...
                    Writes the map page the player shows for a drive: the GPS
                    records of the telemetry FILEs (read as for telemetry), in
                    order, as one track. The page moves its marker to the
                    record whose index GMaplatlng.txt beside it holds, checking
-                   every MS milliseconds (1 to 65535, default 1000). Prints
-                   the page's path.
+                   every MS milliseconds (1 to 65535, default 1000). The
+                   provider (default: the MapProvider setting, else google)
+                   picks the maps service's page or the open page on raster
+                   tiles (leaflet.js and leaflet.css beside it). Prints the
+                   page's path.
   gpx OUT.gpx FILE...
                    Writes the valid fixes (status A) of the telemetry FILEs
                    as a GPX 1.1 track, one segment per FILE, each point with
@@ -86,6 +89,7 @@ Commands:
                    setting, or PATH), never overwriting another. Prints the
                    snapshot's path.
   help, --help     Prints this text.
+  --version        Prints the program's version.
 
 Exit status: 0 success, 1 an input could not be read, 2 a usage error.
 )";
@@ -105,6 +109,10 @@ int main(int argc, char** argv)
     const QString command = args.takeFirst();
     if (command == u"--help" || command == u"-h" || command == u"help") {
         std::fputs(kHelp, stdout);
+        return kExitOk;
+    }
+    if (command == u"--version" || command == u"-v") {
+        std::printf("wendax-tool %s\n", WENDAX_VERSION);
         return kExitOk;
     }
     static const std::map<QString, int (*)(const QStringList&)> commands = {

@@ -14,7 +14,8 @@ namespace {
 // The player's own default for UpdateFrequency.
 constexpr std::uint16_t kDefaultPeriod = 1000;
 
-const QString kPageUsage = QStringLiteral("usage: wendax-tool page OUT.html [--period MS] TELEMETRY_FILE...");
+const QString kPageUsage =
+    QStringLiteral("usage: wendax-tool page OUT.html [--period MS] [--provider google|osm] TELEMETRY_FILE...");
 
 // 1 to 65535: the page's setTimeout with 0 would poll without pause.
 bool parsePeriod(const QString& text, std::uint16_t& period)
@@ -32,6 +33,7 @@ bool parsePeriod(const QString& text, std::uint16_t& period)
 int RunPage(const QStringList& args)
 {
     std::uint16_t period = kDefaultPeriod;
+    STrackPageConfig config = ReadTrackPageConfig();
     QStringList files;
     bool options = true;
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -50,6 +52,18 @@ int RunPage(const QStringList& args)
                                .arg(value));
                 return kExitUsage;
             }
+        } else if (options && (arg == u"--provider" || arg.startsWith(u"--provider="))) {
+            const bool inline_ = arg.startsWith(u"--provider=");
+            if (!inline_ && i + 1 >= args.size()) {
+                PrintError(QStringLiteral("--provider needs a value: google or osm"));
+                return kExitUsage;
+            }
+            const QString value = inline_ ? arg.mid(11) : args[++i];
+            if (value != QLatin1String(kMapProviderGoogle) && value != QLatin1String(kMapProviderOsm)) {
+                PrintError(QStringLiteral("--provider must be google or osm, not '%1'").arg(value));
+                return kExitUsage;
+            }
+            config.provider = value;
         } else if (options && arg.startsWith(u'-') && arg.size() > 1) {
             PrintError(QStringLiteral("unknown option '%1'; %2").arg(arg, kPageUsage));
             return kExitUsage;
@@ -64,7 +78,7 @@ int RunPage(const QStringList& args)
     STrackPoints track;
     for (const auto& info : loaded)
         AppendGpsRecords(track, *info);
-    if (!WriteTrackPageTo(out, track, period, ReadTrackPageConfig())) {
+    if (!WriteTrackPageTo(out, track, period, config)) {
         PrintError(QStringLiteral("cannot write %1").arg(out));
         return kExitInputError;
     }

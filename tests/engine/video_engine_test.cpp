@@ -416,7 +416,6 @@ TEST(EngineVariant, ChoiceFollowsBrowserAndSystemVersions)
         EXPECT_EQ(dynamic_cast<cVideo9*>(v.get()) != nullptr, c.nine);
         EXPECT_EQ(dynamic_cast<cVideo7*>(v.get()) != nullptr, !c.nine);
     }
-    EXPECT_GT(KernelMajorVersion(), 0);
 }
 
 // ---- playing ----

@@ -6,6 +6,7 @@ namespace wendax {
 
 Q_LOGGING_CATEGORY(lcFrame, "wendax.ui.frame", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcApp, "wendax.ui.app", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcHub, "wendax.ui.hub", QtWarningMsg)
 
 namespace {
 // The address worker posts from its own thread while the window may be going
@@ -39,6 +40,12 @@ bool PostToMainFrame(const SHubMessage& message)
         return false;
     g_hub->QueueHubMessage(message);
     return true;
+}
+
+void ReleaseCatalogBeforeScan()
+{
+    SendToMainFrame(UM_STOP_PLAYBACK);
+    SendToMainFrame(SHubMessage{UM_OPEN_RECORDING, 0, nullptr, nullptr, nullptr});
 }
 
 } // namespace wendax

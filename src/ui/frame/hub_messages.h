@@ -16,6 +16,7 @@ struct SXRKVideoExtItem;
 
 Q_DECLARE_LOGGING_CATEGORY(lcFrame)  // "wendax.ui.frame": sizes, device and power events
 Q_DECLARE_LOGGING_CATEGORY(lcApp)    // "wendax.ui.app": start-up, single instance, shutdown
+Q_DECLARE_LOGGING_CATEGORY(lcHub)    // "wendax.ui.hub": every message the frame handles, one line each
 
 // Message numbers count from the user message base of 1024.
 inline constexpr int WM_USER = 1024;
@@ -75,6 +76,19 @@ std::int64_t SendToMainFrame(const SHubMessage& message);
 // Queued: handled later on the UI thread. Safe from any thread; a message
 // posted while no main window exists is dropped (false).
 bool PostToMainFrame(const SHubMessage& message);
+
+// Catalog lifetime during a scan. The main frame keeps the video being
+// played, and the info view its current container, as raw pointers into the
+// catalog, and the panel's timer keeps ticking (UM_PLAY_POSITION) while the
+// progress dialog's event loop runs. So, as a rule of the hub: before a scan
+// replaces the catalog (ScanAll) or a rescan rewrites an entry (RescanVideo),
+// the pane that starts it calls ReleaseCatalogBeforeScan() on the UI thread.
+// It sends UM_STOP_PLAYBACK (the panel resets: engine closed, timer stopped)
+// and then UM_OPEN_RECORDING with no video (the frame forgets its video and
+// tells the info view to drop its container), so no pane holds a pointer into
+// a catalog being freed. After the scan, the pane opens what it selects with
+// UM_OPEN_RECORDING as usual.
+void ReleaseCatalogBeforeScan();
 
 // Typed helpers for the common shapes.
 inline std::int64_t SendToMainFrame(int number, std::int64_t lParam = 0)

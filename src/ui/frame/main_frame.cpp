@@ -1,6 +1,7 @@
 #include "ui/frame/main_frame.h"
 
 #include "core/app_globals.h"
+#include "core/disk_list.h"
 #include "core/media_utils.h"
 #include "core/recording_records.h"
 #include "core/track_page.h"
@@ -103,7 +104,7 @@ void CMainFrame::onCreate()
     UpdateDecoderSettings();
     EnsureWebAssets();
 
-    m_mountWatcher = new CMountWatcher(QStringLiteral("/proc/self/mounts"), this);
+    m_mountWatcher = new CMountWatcher(SystemMountTablePath(), this);
     connect(m_mountWatcher, &CMountWatcher::deviceChange, this, [this](int event, const QString& point) {
         qCDebug(lcFrame) << "mount table:" << (event == DBT_DEVICEARRIVAL ? "arrival" : "removal") << point;
         OnMyDeviceChange(event);
@@ -243,6 +244,16 @@ void CMainFrame::customEvent(QEvent* event)
 
 std::int64_t CMainFrame::HandleHubMessage(const SHubMessage& message)
 {
+    // One line per message: what the panes asked of each other, in order. The
+    // end-to-end tests follow the program through it.
+    if (lcHub().isDebugEnabled()) {
+        QString record;
+        if (message.pVideo)
+            record = QStringLiteral(" video=") + message.pVideo->VideoPath();
+        else if (message.pImage)
+            record = QStringLiteral(" image=") + message.pImage->szPath.str();
+        qCDebug(lcHub).noquote() << QStringLiteral("message %1 lParam=%2%3").arg(message.nMessage).arg(message.lParam).arg(record);
+    }
     switch (message.nMessage) {
     case UM_FIT_PANEL_WIDTH:
         onFitPanelWidth();
@@ -397,10 +408,13 @@ void CMainFrame::onOpenRecording(SXRKVideoExtItem* video)
         m_strTimeText = spaces(11);
         m_bRecordingShown = false;
         m_fRate = 0.0f;
-        // The records may go with the next scan: keep no pointer to them.
+        // The records may go with the next scan: keep no pointer to them,
+        // and neither may the info view.
         m_pCurrentVideo = nullptr;
         if (IPanelPane* p = panel())
             p->ResetPanel();
+        if (IInfoPane* i = info())
+            i->ReleaseRecording();
         return;
     }
     m_strFileText = path;

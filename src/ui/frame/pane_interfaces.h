@@ -70,6 +70,9 @@ public:
     // True when the record of that second has a valid fix.
     virtual bool SetCurrentIndex(int second) = 0;
     virtual void OnSnapshot(int second) = 0;
+    // Nothing is open any more (the catalog may be about to go): forget
+    // every pointer into it.
+    virtual void ReleaseRecording() {}
 };
 
 // Makes the widget for each pane place, as a child of the splitter given. A

@@ -5,6 +5,7 @@
 
 #include <QDBusConnection>
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QSocketNotifier>
 
 #include <fcntl.h>
@@ -15,6 +16,16 @@ namespace wendax {
 CMountWatcher::CMountWatcher(const QString& mountTable, QObject* parent) : QObject(parent), m_path(mountTable)
 {
     m_mountPoints = readMountPoints();
+    if (!m_path.startsWith(u"/proc/")) {
+        // A table kept in a plain file (one standing in for the system's)
+        // raises no condition when it changes; watch the file instead.
+        auto* files = new QFileSystemWatcher({m_path}, this);
+        connect(files, &QFileSystemWatcher::fileChanged, this, [this, files] {
+            if (!files->files().contains(m_path))
+                files->addPath(m_path); // replaced by a rename
+            CheckNow();
+        });
+    }
     m_fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0)
         return;

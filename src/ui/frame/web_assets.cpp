@@ -57,6 +57,10 @@ void EnsureWebAssets()
                 [](const QString& path) { return WriteResourceToFile(path, kJQueryResource); });
     EnsureAsset(programFolder, tempFolder, kMarkerFileName,
                 [](const QString& path) { return WriteBytes(path, art::MarkerPng()); });
+    for (const QLatin1StringView name : kLeafletFiles)
+        EnsureAsset(programFolder, tempFolder, name, [name](const QString& path) {
+            return WriteResourceToFile(path, QStringLiteral(":/web/") + name);
+        });
 }
 
 void RemoveWebAssets()
@@ -66,6 +70,8 @@ void RemoveWebAssets()
         return;
     for (const QLatin1StringView name : {kJQueryFileName, kMarkerFileName, QLatin1StringView(kTrackPageName),
                                         QLatin1StringView(kPositionFileName)})
+        QFile::remove(tempFolder + name);
+    for (const QLatin1StringView name : kLeafletFiles)
         QFile::remove(tempFolder + name);
 }
 

@@ -29,6 +29,16 @@ void onTerminationSignal(int)
 }
 } // namespace
 
+void SetUpCommandLine(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription(QStringLiteral("Wendax Player: dash camera recordings with their maps and telemetry."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("folder"),
+                                 QStringLiteral("Folder of recordings to open (a camera card's REC folder or any folder)."),
+                                 QStringLiteral("[folder]"));
+}
+
 CXRK5App::CXRK5App() = default;
 
 CXRK5App::~CXRK5App()
@@ -43,19 +53,16 @@ bool CXRK5App::InitInstance(const QStringList& arguments, int& exitCode)
     // here: Qt's application object (already made by main) stands for all three.
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Wendax Player: dash camera recordings with their maps and telemetry."));
-    parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("folder"),
-                                 QStringLiteral("Folder of recordings to open (a camera card's REC folder or any folder)."),
-                                 QStringLiteral("[folder]"));
+    SetUpCommandLine(parser);
     if (!parser.parse(arguments)) {
         qCritical().noquote() << parser.errorText();
         exitCode = 2;
         return false;
     }
-    if (parser.isSet(QStringLiteral("help"))) {
+    if (parser.isSet(QStringLiteral("help")))
         parser.showHelp(0); // exits
-    }
+    if (parser.isSet(QStringLiteral("version")))
+        parser.showVersion(); // exits
 
     // One instance per user: a second one hands over to the first and ends.
     if (!m_instanceGuard.Check(CSingleInstanceGuard::ClassNameFrom(QString::fromLatin1(kDocTemplateString))))

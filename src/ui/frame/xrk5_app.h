@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <memory>
 
+class QCommandLineParser;
+
 class QSocketNotifier;
 
 namespace wendax {
@@ -18,6 +20,10 @@ class CMainFrame;
 
 // First line: the class name's stem, as the document template gives it.
 inline constexpr char kDocTemplateString[] = "XRK5\n\nXRK5\n\n\nXRK5.Document\nXRK5.Document";
+
+// The player's command line: --help, --version and an optional folder. main()
+// answers --help and --version with it before any window system is needed.
+void SetUpCommandLine(QCommandLineParser& parser);
 
 class CXRK5App : public QObject {
     Q_OBJECT

@@ -75,6 +75,7 @@ public:
         return validFix;
     }
     void OnSnapshot(int second) override { g_calls << QStringLiteral("OnSnapshot(%1)").arg(second); }
+    void ReleaseRecording() override { g_calls << QStringLiteral("ReleaseRecording"); }
 };
 
 SPaneFactory recordingPanes()
@@ -323,6 +324,24 @@ TEST_F(MainFrameTest, PlayPositionWritesTrackIndexAndSetsMapStateFromTheFix)
     g_calls.clear();
     SendToMainFrame(UM_PLAY_POSITION, 6);
     EXPECT_EQ(g_calls.last(), QStringLiteral("SetState(1)"));
+}
+
+TEST_F(MainFrameTest, BeforeAScanPlaybackStopsAndNoPaneKeepsACatalogPointer)
+{
+    storeLayout(900, 600, 300, 250, 400);
+    auto frame = makeFrame();
+    auto rec = std::make_unique<Recording>(true, 120);
+    open(*frame, rec->video.get());
+    g_calls.clear();
+    ReleaseCatalogBeforeScan();
+    EXPECT_EQ(g_calls, (QStringList{QStringLiteral("ResetPanel"), QStringLiteral("SetState(1)"),
+                                    QStringLiteral("ResetPanel"), QStringLiteral("ReleaseRecording")}));
+    // The scan frees the records; a late position message touches none of them.
+    rec.reset();
+    g_calls.clear();
+    SendToMainFrame(UM_PLAY_POSITION, 5);
+    EXPECT_FALSE(g_calls.contains(QStringLiteral("WritePositionFile(125)")));
+    EXPECT_FALSE(g_calls.contains(QStringLiteral("SetCurrentIndex(5)")));
 }
 
 TEST_F(MainFrameTest, FullScreenCollapsesLeftColumnAndInfoAndRestoresThem)

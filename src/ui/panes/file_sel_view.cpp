@@ -1,0 +1,522 @@
+#include "ui/panes/file_sel_view.h"
+
+#include "core/media_utils.h"
+#include "core/reverse_geocoder.h"
+#include "core/service_settings.h"
+#include "core/settings_store.h"
+#include "core/telemetry_source.h"
+#include "ui/art/list_art.h"
+#include "ui/dialogs/progress_dlg.h"
+#include "ui/frame/hub_messages.h"
+#include "ui/panes/disk_combo_box.h"
+#include "ui/panes/file_sel_buttons.h"
+#include "ui/panes/recording_copy.h"
+#include "ui/panes/recordings_list.h"
+#include "ui/widgets/gradient_fill.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace wendax {
+
+namespace {
+
+constexpr QRgb kBackTop = qRgb(238, 238, 238);
+constexpr QRgb kBackBottom = qRgb(172, 172, 172);
+
+QString chooseFolder(QWidget* owner, const QString& start)
+{
+    return QFileDialog::getExistingDirectory(owner, QString(), start, QFileDialog::ShowDirsOnly);
+}
+
+QString chooseSavePath(QWidget* owner, const QString& initialPath, const QString& extension)
+{
+    QFileDialog dialog(owner);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QCoreApplication::translate("CXRKFileSelView", "Video files (*.*)"));
+    dialog.setDefaultSuffix(extension);
+    dialog.setDirectory(QFileInfo(initialPath).absolutePath());
+    dialog.selectFile(QFileInfo(initialPath).fileName());
+    // Qt asks before overwriting a file unless told not to.
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+}
+
+void showWarning(QWidget* owner, const QString& text) { QMessageBox::warning(owner, QString(), text); }
+
+QString durationText(int seconds)
+{
+    return seconds >= 3600 ? QString::asprintf("%d:%02d:%02d", seconds / 3600, (seconds / 60) % 60, seconds % 60)
+                           : QString::asprintf("%02d:%02d", seconds / 60, seconds % 60);
+}
+
+} // namespace
+
+CXRKFileSelView::CXRKFileSelView(QWidget* parent)
+    : QWidget(parent), m_pickFolder(chooseFolder), m_pickSavePath(chooseSavePath), m_showMessage(showWarning)
+{
+    setObjectName(QStringLiteral("fileSelView"));
+    setAcceptDrops(true);
+
+    // Creation order: list, Open button, play mode, play-mode button, selector.
+    m_list = new CListBoxCH(this);
+    m_list->setObjectName(QStringLiteral("recordings%1").arg(kIdList));
+    m_list->SetBottomEdge(true);
+    m_openButton = MakeImageButton(this, tr("Open"), art::kPngOpenFolder, 0);
+    m_openButton->setObjectName(QStringLiteral("open%1").arg(kIdOpen));
+    LoadCycleMode();
+    m_playModeButton = MakeImageButton(this, QStringLiteral("PlayMode"), art::kPngPlayModeCycle, art::kPngPlayModeOnce);
+    m_playModeButton->setObjectName(QStringLiteral("playMode%1").arg(kIdPlayMode));
+    updatePlayModeImage();
+    m_selector = new CDiskComboBox(this);
+    m_selector->setObjectName(QStringLiteral("sources%1").arg(kIdSelector));
+
+    m_progress = std::make_unique<CProgressDlg>(this);
+    m_scanner.SetProgress(m_progress.get());
+    m_scanner.AddDefaultExts();
+    m_scanner.SetSnapshotFolder(RenderSettings().SnapShotPath);
+    m_scanner.SetMakeThumbnails(true);
+    CBaiduApiConvertWrapper::Instance().SetConfig(ReadGeocoderConfig());
+    m_scanner.SetGeocoder([](std::int32_t lon, std::int32_t lat, SAddressInfo* out) {
+        return CBaiduApiConvertWrapper::Instance().ReverseGeocode(SGeoPoint{lon, lat}, out);
+    });
+    m_scanner.SetSegmentNamedCallback([] { PostToMainFrame(UM_TITLES_READY); });
+
+    m_list->SetSnapshotReader([this](SXRKVideoExtItem& video) {
+        // The snapshot folder may have changed in the settings since the scan.
+        m_scanner.SetSnapshotFolder(RenderSettings().SnapShotPath);
+        m_scanner.RefreshSnapshots(video);
+    });
+    m_list->SetToolTipProvider([this](const SXRKFileExtItem& entry) { return toolTipFor(entry); });
+
+    connect(m_list, &CListBoxCH::selectionChangedByUser, this, &CXRKFileSelView::PlaySelected);
+    connect(m_selector, &QComboBox::activated, this, &CXRKFileSelView::OnSourceChanged);
+    connect(m_openButton, &QAbstractButton::clicked, this, &CXRKFileSelView::OnOpenButton);
+    connect(m_playModeButton, &QAbstractButton::clicked, this, &CXRKFileSelView::OnPlayModeButton);
+
+    LoadPaths();
+    BuildSources();
+    FillSourceSelector();
+    if (const SXRKDiskItem* disk = m_selector->SelectedDisk())
+        m_scanner.SetRootPath(disk->szPath.str());
+    QMetaObject::invokeMethod(this, &CXRKFileSelView::OnInitialScan, Qt::QueuedConnection);
+}
+
+CXRKFileSelView::~CXRKFileSelView()
+{
+    if (window() != this)
+        window()->removeEventFilter(this);
+}
+
+// ------------------------------------------------------------------ settings
+
+void CXRKFileSelView::LoadPaths()
+{
+    const SSourcePaths stored = ReadSourcePaths();
+    if (stored.DefaultPath)
+        m_scanner.SetRootPath(*stored.DefaultPath);
+    if (stored.BackupPath)
+        m_strUserFolder = *stored.BackupPath;
+    const QString programFolder = GetProgramFolder();
+    if (!stored.DefaultPath) {
+        m_scanner.SetRootPath(programFolder);
+        m_strUserFolder = programFolder;
+        WriteSourcePaths(programFolder, programFolder);
+    }
+    if (m_scanner.GetRootPath().isEmpty())
+        m_scanner.SetRootPath(programFolder);
+    if (m_strUserFolder.isEmpty())
+        m_strUserFolder = programFolder;
+}
+
+void CXRKFileSelView::SavePaths() { WriteSourcePaths(m_scanner.GetRootPath(), m_strUserFolder); }
+
+void CXRKFileSelView::LoadCycleMode() { m_nCycleMode = ReadCycleMode(); }
+
+void CXRKFileSelView::SaveCycleMode() { WriteCycleMode(m_nCycleMode); }
+
+// ------------------------------------------------------------------ sources
+
+void CXRKFileSelView::BuildSources()
+{
+    m_sources.EnumRemovableDrives(SystemMountedVolumes());
+    m_sources.AddDisk(kDiskLocal, m_strUserFolder);
+}
+
+void CXRKFileSelView::FillSourceSelector()
+{
+    const QSignalBlocker block(m_selector);
+    m_selector->clear();
+    bool card = false;
+    for (int i = 0; i < m_sources.GetCount(); ++i) {
+        SXRKDiskItem* disk = m_sources.GetAt(i);
+        m_selector->AddDisk(disk);
+        card = card || disk->nType == kDiskCardRec;
+    }
+    m_selector->setCurrentIndex(m_selector->count() > 0 ? 0 : -1);
+    if (const SXRKDiskItem* found = m_sources.FindDiskByPath(m_scanner.GetRootPath()))
+        m_selector->setCurrentIndex(m_selector->FindDisk(found));
+    m_nSourceIndex = m_selector->currentIndex();
+    QMetaObject::invokeMethod(this, [this, card] { OnCardPresent(card); }, Qt::QueuedConnection);
+}
+
+void CXRKFileSelView::OnCardPresent(bool present)
+{
+    m_bCardPresent = present;
+    PostToMainFrame(UM_CARD_PRESENT, present ? 1 : 0);
+    emit cardPresentPosted(present);
+}
+
+void CXRKFileSelView::RefreshSources()
+{
+    if (m_bBusy) {
+        m_bRefreshPending = true; // after the scan under way
+        return;
+    }
+    const SXRKDiskItem* selected = m_selector->SelectedDisk();
+    const QString remembered = selected ? selected->szPath.str() : QString();
+    m_selector->clear(); // items point into the list rebuilt now
+    BuildSources();
+    FillSourceSelector();
+    const SXRKDiskItem* now = m_selector->SelectedDisk();
+    const QString current = now ? now->szPath.str() : QString();
+    if (current == remembered)
+        return;
+    m_scanner.SetRootPath(current);
+    ScanWithProgress();
+    FillRecordingList();
+    PlayAfterRefill();
+}
+
+void CXRKFileSelView::PlayAfterRefill()
+{
+    if (m_scanner.GetCount() > 0)
+        PlaySelected(); // nothing is selected after a refill: a no-op, as the frame expects
+    else
+        SendToMainFrame(SHubMessage{UM_OPEN_RECORDING, 0, nullptr, nullptr, nullptr});
+}
+
+void CXRKFileSelView::OnSourceChanged(int index)
+{
+    if (m_bBusy || index == m_nSourceIndex)
+        return;
+    m_nSourceIndex = index;
+    const SXRKDiskItem* disk = m_selector->DiskAt(index);
+    if (!disk)
+        return;
+    m_scanner.SetRootPath(disk->szPath.str());
+    ScanWithProgress();
+    FillRecordingList();
+    SavePaths();
+    PlayAfterRefill();
+    update();
+}
+
+// ------------------------------------------------------------------ scanning
+
+void CXRKFileSelView::ReleaseCatalog()
+{
+    m_list->ClearRows();
+    SendToMainFrame(UM_STOP_PLAYBACK);
+    SendToMainFrame(SHubMessage{UM_OPEN_RECORDING, 0, nullptr, nullptr, nullptr});
+}
+
+void CXRKFileSelView::RunBehindProgress(const std::function<void()>& work)
+{
+    m_bBusy = true;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        work();
+        done = true;
+    });
+    m_progress->ShowProgress();
+    // After a cancel the worker stops at its next check. Until then it owns
+    // the catalog: wait for it, repainting but taking no input. The flag is
+    // raised again each time because a range the worker sets clears it.
+    while (!done) {
+        m_progress->bFinished = true;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    worker.join();
+    m_bBusy = false;
+}
+
+void CXRKFileSelView::ScanWithProgress()
+{
+    ReleaseCatalog();
+    m_scanner.SetSnapshotFolder(RenderSettings().SnapShotPath);
+    RunBehindProgress([this] { m_scanner.ScanAll(); });
+}
+
+void CXRKFileSelView::FillRecordingList()
+{
+    m_list->ClearRows();
+    for (SXRKSegmentExtItem& segment : m_scanner.Segments())
+        m_list->AddEntry(&segment);
+    m_list->setFocus();
+    emit recordingListFilled(m_scanner.GetCount());
+    if (m_bRefreshPending) {
+        m_bRefreshPending = false;
+        QMetaObject::invokeMethod(this, &CXRKFileSelView::RefreshSources, Qt::QueuedConnection);
+    }
+}
+
+void CXRKFileSelView::OnInitialScan()
+{
+    ScanWithProgress();
+    FillRecordingList();
+}
+
+// ------------------------------------------------------------------ playing
+
+void CXRKFileSelView::PlaySelected()
+{
+    if (m_bBusy)
+        return;
+    SXRKFileExtItem* entry = m_list->GetSelectedEntry();
+    if (!entry)
+        return;
+    if (entry->nType == kEntryImage) {
+        SendToMainFrame(SHubMessage{UM_SHOW_SNAPSHOT, 0, nullptr, static_cast<SXRKImageExtItem*>(entry), nullptr});
+        return;
+    }
+    if (entry->nType != kEntryVideo)
+        return;
+    auto* video = static_cast<SXRKVideoExtItem*>(entry);
+    const QString side = FindSideFile(video->szFolder.str(), video->szFileName.str());
+    if (!side.isEmpty()) {
+        video->gpsInfo.LoadNmeaFile(side);
+    } else if (IsTelemetryContainer(video->VideoPath())) {
+        int index = -1;
+        for (int i = 0; i < m_scanner.GetCount(); ++i)
+            if (m_scanner.GetVideo(i) == video)
+                index = i;
+        if (index >= 0) {
+            // The rescan rewrites this video's drive: nothing may show or
+            // play the catalog meanwhile. The list comes back as it was.
+            const int scroll = m_list->verticalScrollBar()->value();
+            ReleaseCatalog();
+            m_scanner.m_nCurrentIndex = index;
+            RunBehindProgress([this, index] { m_scanner.RescanVideo(index); });
+            FillRecordingList();
+            m_list->SelectEntry(video);
+            m_list->verticalScrollBar()->setValue(scroll);
+        }
+    }
+    SendToMainFrame(SHubMessage{UM_OPEN_RECORDING, 0, video, nullptr, nullptr});
+}
+
+bool CXRKFileSelView::SelectRelative(int step)
+{
+    if (m_bBusy)
+        return false;
+    const int count = m_list->GetCount();
+    const int cur = m_list->GetCurSel();
+    if (cur + step >= count || cur + step < 1)
+        return false;
+    const SXRKFileExtItem* entry = m_list->EntryAt(cur);
+    m_list->SelectNextOfKind(step, entry ? entry->nType : kEntryVideo, m_nCycleMode != 0);
+    return m_list->GetCurSel() != cur;
+}
+
+void CXRKFileSelView::ReselectOpenedVideo()
+{
+    if (m_bBusy)
+        return;
+    if (m_list->m_pOpenedVideo && m_list->FindRow(m_list->m_pOpenedVideo) >= 0)
+        m_list->SelectEntry(m_list->m_pOpenedVideo);
+}
+
+void CXRKFileSelView::RepaintRecordingList() { m_list->viewport()->repaint(); }
+
+// ------------------------------------------------------------------ saving
+
+void CXRKFileSelView::SaveSelectedAs()
+{
+    if (m_bBusy)
+        return;
+    const SXRKFileExtItem* entry = m_list->GetSelectedEntry();
+    const SXRKVideoExtItem* video = nullptr;
+    if (entry && entry->nType == kEntryVideo)
+        video = static_cast<const SXRKVideoExtItem*>(entry);
+    else if (entry && entry->nType == kEntryImage)
+        video = static_cast<const SXRKImageExtItem*>(entry)->pVideoItem;
+    if (!video)
+        return;
+    const QString extension = QFileInfo(video->VideoPath()).suffix();
+    const QString chosen = m_pickSavePath(this, QDir(m_strUserFolder).filePath(video->szFileName.str()), extension);
+    if (chosen.isEmpty())
+        return;
+    const SCopyResult result = CopyRecording(*video, chosen);
+    if (!result.ok)
+        m_showMessage(this, result.error);
+}
+
+// ------------------------------------------------------------------ buttons
+
+void CXRKFileSelView::OnOpenButton()
+{
+    if (m_bBusy)
+        return;
+    const QString chosen = m_pickFolder(this, m_strUserFolder);
+    if (chosen.isEmpty())
+        return;
+    OpenFolder(QDir::cleanPath(chosen));
+}
+
+void CXRKFileSelView::OpenFolder(const QString& folder)
+{
+    if (m_bBusy)
+        return;
+    if (folder == m_strUserFolder) {
+        update();
+        return;
+    }
+    SendToMainFrame(UM_STOP_PLAYBACK);
+    m_strUserFolder = folder;
+    SXRKDiskItem* local = m_sources.FindDiskByType(kDiskLocal);
+    if (!local)
+        local = m_sources.AddDisk(kDiskLocal, folder);
+    local->szPath = folder;
+    FillSourceSelector();
+    m_selector->setCurrentIndex(m_selector->FindDisk(local));
+    m_nSourceIndex = m_selector->currentIndex();
+    m_scanner.SetRootPath(folder);
+    SavePaths();
+    ScanWithProgress();
+    FillRecordingList();
+    SendToMainFrame(SHubMessage{UM_OPEN_RECORDING, 0, nullptr, nullptr, nullptr});
+    update();
+}
+
+void CXRKFileSelView::OnPlayModeButton()
+{
+    m_nCycleMode = 1 - m_nCycleMode;
+    updatePlayModeImage();
+    SaveCycleMode();
+}
+
+void CXRKFileSelView::updatePlayModeImage() { SetImageButtonAlternate(m_playModeButton, m_nCycleMode == 0); }
+
+// ------------------------------------------------------------------ window
+
+void CXRKFileSelView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    FillVerticalGradient(p, rect(), kBackTop, kBackBottom);
+}
+
+void CXRKFileSelView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int cx = width(), cy = height();
+    qCDebug(lcFrame, "CXRKFileSelView OnSize %d,%d,%d\n", 0, cx, cy);
+    m_selector->setGeometry(5, 3, cx - 60, kDiskItemHeight + 6);
+    m_selector->view()->setMinimumHeight(0);
+    m_selector->setMaxVisibleItems(std::max(1, (cy - 10) / kDiskItemHeight));
+    m_openButton->setGeometry(cx - 52, 1, 45, 45);
+    m_playModeButton->setGeometry(0, 0, 0, 0);
+    m_list->setGeometry(5, 48, cx - 10, cy - 50);
+}
+
+void CXRKFileSelView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // A folder dropped anywhere on the window is meant for the play list.
+    QWidget* top = window();
+    if (top != this && !top->acceptDrops()) {
+        top->setAcceptDrops(true);
+        top->installEventFilter(this);
+    }
+}
+
+QString CXRKFileSelView::droppedFolder(const QMimeData* mime)
+{
+    if (!mime || !mime->hasUrls())
+        return {};
+    for (const QUrl& url : mime->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QFileInfo info(url.toLocalFile());
+        if (info.isDir())
+            return QDir::cleanPath(info.absoluteFilePath());
+        if (info.isFile())
+            return QDir::cleanPath(info.absolutePath());
+    }
+    return {};
+}
+
+void CXRKFileSelView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!m_bBusy && !droppedFolder(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void CXRKFileSelView::dropEvent(QDropEvent* event)
+{
+    const QString folder = droppedFolder(event->mimeData());
+    if (folder.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // After the drag has ended: the scan runs a modal dialog.
+    QMetaObject::invokeMethod(this, [this, folder] { OpenFolder(folder); }, Qt::QueuedConnection);
+}
+
+bool CXRKFileSelView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window() && watched != this) {
+        if (event->type() == QEvent::DragEnter) {
+            dragEnterEvent(static_cast<QDragEnterEvent*>(event));
+            return event->isAccepted();
+        }
+        if (event->type() == QEvent::DragMove) {
+            static_cast<QDragMoveEvent*>(event)->acceptProposedAction();
+            return true;
+        }
+        if (event->type() == QEvent::Drop) {
+            dropEvent(static_cast<QDropEvent*>(event));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QString CXRKFileSelView::toolTipFor(const SXRKFileExtItem& entry) const
+{
+    if (entry.nType == kEntryImage) {
+        const auto& snapshot = static_cast<const SXRKImageExtItem&>(entry);
+        return tr("%1\nSnapshot at %2").arg(QDir::toNativeSeparators(snapshot.szPath.str()), snapshot.szName.str());
+    }
+    if (entry.nType != kEntryVideo)
+        return {};
+    const auto& video = static_cast<const SXRKVideoExtItem&>(entry);
+    QStringList lines{QDir::toNativeSeparators(video.VideoPath())};
+    // One telemetry record per second of the recording.
+    if (const std::size_t seconds = video.gpsInfo.GetGPSCount())
+        lines << tr("Duration: %1").arg(durationText(int(seconds)));
+    const auto& segments = m_scanner.Segments();
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        if (std::find(segments[i].vecVideo.begin(), segments[i].vecVideo.end(), &video) == segments[i].vecVideo.end())
+            continue;
+        const QString title = m_scanner.GetSegmentName(int(i));
+        if (!title.isEmpty())
+            lines << tr("Drive: %1").arg(title);
+        break;
+    }
+    return lines.join(u'\n');
+}
+
+} // namespace wendax

@@ -1,0 +1,132 @@
+#pragma once
+// CXRKFileSelView: the play list pane (top left). The user picks where the
+// recordings come from (a card's REC or EmgRec folder, or a folder chosen
+// with Open or dropped on the window), the view scans it behind the progress
+// dialog and lists the drives; choosing a row opens that recording through
+// the hub, or shows that snapshot. It also answers the frame's requests for
+// the next or previous recording, a copy of the open one and a new look at
+// the sources after a card came or went.
+//
+// The catalog belongs to the scanner and changes only while a worker runs
+// behind the modal progress dialog; the list is emptied before and refilled
+// after, and every request that would read the catalog meanwhile waits or
+// is ignored.
+
+#include "core/disk_list.h"
+#include "core/file_detect.h"
+#include "ui/frame/pane_interfaces.h"
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QAbstractButton;
+class QMimeData;
+
+namespace wendax {
+
+class CDiskComboBox;
+class CListBoxCH;
+class CProgressDlg;
+
+class CXRKFileSelView : public QWidget, public IFileSelPane {
+    Q_OBJECT
+public:
+    // Control ids of the pane's children.
+    enum : int { kIdList = 1001, kIdSelector = 1002, kIdPlayMode = 1003, kIdOpen = 2000 };
+
+    explicit CXRKFileSelView(QWidget* parent = nullptr);
+    ~CXRKFileSelView() override;
+
+    bool SelectRelative(int step) override;
+    void PlaySelected() override;
+    void ReselectOpenedVideo() override;
+    void SaveSelectedAs() override;
+    void RefreshSources() override;
+    void RepaintRecordingList() override;
+    // The folder scanned last.
+    QString GetSourcePath() const { return m_scanner.GetRootPath(); }
+
+    // The Open button's work once a folder is chosen (also a dropped folder).
+    void OpenFolder(const QString& folder);
+
+    // Where the user chooses: replaceable so tests can answer for the user.
+    using FolderPicker = std::function<QString(QWidget* owner, const QString& start)>;
+    using SavePicker = std::function<QString(QWidget* owner, const QString& initialPath, const QString& extension)>;
+    using MessageSink = std::function<void(QWidget* owner, const QString& text)>;
+    void SetFolderPicker(FolderPicker picker) { m_pickFolder = std::move(picker); }
+    void SetSavePicker(SavePicker picker) { m_pickSavePath = std::move(picker); }
+    void SetMessageSink(MessageSink sink) { m_showMessage = std::move(sink); }
+
+    CListBoxCH* List() const { return m_list; }
+    CDiskComboBox* Selector() const { return m_selector; }
+    QAbstractButton* OpenButton() const { return m_openButton; }
+    QAbstractButton* PlayModeButton() const { return m_playModeButton; }
+    CProgressDlg* ProgressDialog() const { return m_progress.get(); }
+    CXRKFileDetect& Scanner() { return m_scanner; }
+    CXRKDiskList& Sources() { return m_sources; }
+    const QString& UserFolder() const { return m_strUserFolder; }
+    int CycleMode() const { return m_nCycleMode; }
+    // The last card-present value the view told the frame.
+    bool CardPresent() const { return m_bCardPresent; }
+    bool IsBusy() const { return m_bBusy; }
+
+signals:
+    // A full scan ended and the list was refilled (tests, benchmarks).
+    void recordingListFilled(int videos);
+    void cardPresentPosted(bool present);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void LoadPaths();
+    void SavePaths();
+    void LoadCycleMode();
+    void SaveCycleMode();
+    void BuildSources();
+    void FillSourceSelector();
+    void ScanWithProgress();
+    void FillRecordingList();
+    void OnInitialScan();
+    void OnSourceChanged(int index);
+    void OnOpenButton();
+    void OnPlayModeButton();
+    void OnCardPresent(bool present);
+    void PlayAfterRefill();
+
+    // Runs `work` on a worker thread while the progress dialog is up; returns
+    // once the worker has ended, so the catalog is ours again.
+    void RunBehindProgress(const std::function<void()>& work);
+    // The frame stops playing and forgets the open recording: the catalog is
+    // about to change.
+    void ReleaseCatalog();
+    void updatePlayModeImage();
+    QString toolTipFor(const SXRKFileExtItem& entry) const;
+    static QString droppedFolder(const QMimeData* mime);
+
+    CListBoxCH* m_list = nullptr;
+    CDiskComboBox* m_selector = nullptr;
+    CXRKFileDetect m_scanner;
+    CXRKDiskList m_sources;
+    QString m_strUserFolder;
+    QAbstractButton* m_openButton = nullptr;
+    QAbstractButton* m_playModeButton = nullptr;
+    int m_nCycleMode = 1;
+    std::unique_ptr<CProgressDlg> m_progress;
+
+    int m_nSourceIndex = -1;
+    bool m_bCardPresent = false;
+    bool m_bBusy = false;
+    bool m_bRefreshPending = false;
+    FolderPicker m_pickFolder;
+    SavePicker m_pickSavePath;
+    MessageSink m_showMessage;
+};
+
+} // namespace wendax

@@ -1,0 +1,218 @@
+#include "ui/panes/html_map_view.h"
+
+#include "core/media_utils.h"
+#include "core/service_settings.h"
+#include "core/settings_store.h"
+#include "ui/art/artwork.h"
+#include "ui/panes/connection_check.h"
+#include "ui/widgets/gradient_fill.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QTimerEvent>
+#include <QWebEngineSettings>
+
+#include <algorithm>
+
+namespace wendax {
+
+Q_LOGGING_CATEGORY(lcMapView, "wendax.ui.map", QtWarningMsg)
+
+namespace {
+
+constexpr QRgb kPaneTop = qRgb(238, 238, 238);
+constexpr QRgb kPaneBottom = qRgb(172, 172, 172);
+
+} // namespace
+
+bool CHtmlPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    if (url.toString().startsWith(QLatin1String("app:"), Qt::CaseInsensitive)) {
+        if (commandHook)
+            commandHook(url);
+        return false;
+    }
+    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+}
+
+CHtmlCtrl::CHtmlCtrl(QWidget* parent)
+    : QWebEngineView(parent)
+    , m_page(new CHtmlPage(this))
+{
+    setPage(m_page);
+    // The track page is a local file that loads the map service's scripts
+    // and tiles from the internet and reads the position file beside it.
+    QWebEngineSettings* settings = m_page->settings();
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    setObjectName(QStringLiteral("CHtmlCtrl%1").arg(kControlId));
+}
+
+void CHtmlCtrl::Navigate2(const QString& path)
+{
+    load(QUrl::fromLocalFile(path));
+}
+
+CXRKHtmlMapView::CXRKHtmlMapView(QWidget* parent)
+    : QWidget(parent)
+    , m_nUpdateFrequency(ReadUpdateFrequency(GetProgramFolder()))
+    , m_trackCheck(new CConnectionCheck(this))
+    , m_stateCheck(new CConnectionCheck(this))
+{
+    connect(m_trackCheck, &CConnectionCheck::finished, this, &CXRKHtmlMapView::onTrackChecked);
+    connect(m_stateCheck, &CConnectionCheck::finished, this, [this](bool connected) {
+        if (m_stateCheckIsFirstNavigation)
+            onFirstNavigationChecked(connected);
+        else
+            onPeriodicChecked(connected);
+    });
+    m_browser = new CHtmlCtrl(this);
+    m_browser->setGeometry(0, 0, 0, 0);
+    // The page has no commands for this view: "app:" links are only cancelled.
+    m_browser->htmlPage()->commandHook = [](const QUrl&) {};
+    m_browser->hide();
+    m_nState = kNoGps;
+    m_firstNavigationTimer.start(100, this);
+}
+
+CXRKHtmlMapView::~CXRKHtmlMapView() = default;
+
+void CXRKHtmlMapView::SetState(int state)
+{
+    if (m_pendingTrack) {
+        // Comes after the pending track in the order of the calls.
+        m_deferredState = state;
+        return;
+    }
+    applyState(state);
+}
+
+void CXRKHtmlMapView::applyState(int state)
+{
+    if (state == m_nState)
+        return;
+    m_nState = state;
+    if (state == kMapShown) {
+        m_connectionTimer.start(kConnectionPeriodMs, this);
+        m_browser->show();
+    } else {
+        m_browser->hide();
+        m_connectionTimer.stop();
+    }
+    update();
+}
+
+void CXRKHtmlMapView::ShowTrack(const STrackPoints& track)
+{
+    // A newer track replaces one whose check is still running, and with it
+    // the state changes that waited for that one.
+    m_stateCheck->Cancel();
+    m_deferredState.reset();
+    m_pendingTrack = track;
+    startCheck(m_trackCheck);
+}
+
+void CXRKHtmlMapView::startCheck(CConnectionCheck* check)
+{
+    const SMapOrigin origin = MapServiceOrigin(ReadTrackPageConfig());
+    qCDebug(lcMapView).noquote() << "connection check" << origin.host << origin.port;
+    check->Start(origin.host, origin.port, kConnectionLimitMs);
+}
+
+void CXRKHtmlMapView::onTrackChecked(bool connected)
+{
+    emit connectionChecked(connected);
+    if (!m_pendingTrack)
+        return;
+    const STrackPoints track = std::move(*m_pendingTrack);
+    m_pendingTrack.reset();
+    if (!connected) {
+        applyState(kNoInternet);
+    } else {
+        navigate(WriteTrackPage(GetTempFolder(), track, m_nUpdateFrequency, ReadTrackPageConfig()));
+        m_connectionTimer.start(kConnectionPeriodMs, this);
+        m_nState = kMapShown;
+        m_browser->show();
+        update();
+    }
+    if (m_deferredState) {
+        const int state = *m_deferredState;
+        m_deferredState.reset();
+        applyState(state);
+    }
+}
+
+void CXRKHtmlMapView::onPeriodicChecked(bool connected)
+{
+    emit connectionChecked(connected);
+    // Only a map still shown is given up; a track on its way decides itself.
+    if (!connected && !m_pendingTrack && m_nState == kMapShown)
+        applyState(kNoInternet);
+}
+
+void CXRKHtmlMapView::onFirstNavigationChecked(bool connected)
+{
+    emit connectionChecked(connected);
+    if (!connected || m_pendingTrack)
+        return;
+    // A page left by an earlier run is shown if there is one; the browser
+    // is hidden until a track or a valid position asks for the map.
+    const QString page = QDir(GetTempFolder()).filePath(QLatin1String(kTrackPageName));
+    if (!GetTempFolder().isEmpty() && FileExists(page))
+        navigate(page);
+    else
+        m_browser->setUrl(QUrl(QStringLiteral("about:blank")));
+}
+
+void CXRKHtmlMapView::navigate(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    m_browser->Navigate2(path);
+    emit navigated(path);
+}
+
+void CXRKHtmlMapView::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == m_firstNavigationTimer.timerId()) {
+        m_firstNavigationTimer.stop();
+        if (!m_pendingTrack) {
+            m_stateCheckIsFirstNavigation = true;
+            startCheck(m_stateCheck);
+        }
+    } else if (event->timerId() == m_connectionTimer.timerId()) {
+        if (!m_pendingTrack && !m_stateCheck->IsRunning()) {
+            m_stateCheckIsFirstNavigation = false;
+            startCheck(m_stateCheck);
+        }
+    } else {
+        QWidget::timerEvent(event);
+    }
+}
+
+void CXRKHtmlMapView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const QSize size = event->size();
+    qCDebug(lcMapView, "CXRKHtmlMapView OnSize %d,%d,%d", 0, size.width(), size.height());
+    m_browser->setGeometry(0, 0, std::max(size.width(), kMinBrowserSize), std::max(size.height(), kMinBrowserSize));
+}
+
+void CXRKHtmlMapView::paintEvent(QPaintEvent*)
+{
+    if (m_browser->isVisible())
+        return;
+    QPainter p(this);
+    FillVerticalGradient(p, rect(), kPaneTop, kPaneBottom);
+    const bool noInternet = m_nState == kNoInternet;
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(QRect(width() - 60, height() - 20, 60, 20), Qt::AlignRight | Qt::TextSingleLine | Qt::TextDontClip,
+               noInternet ? QStringLiteral("NO Internet") : QStringLiteral("NO GPS"));
+    const QImage picture = noInternet ? art::NoInternetPicture(devicePixelRatioF())
+                                      : art::NoGpsPicture(devicePixelRatioF());
+    const QSize size = picture.deviceIndependentSize().toSize();
+    p.drawImage(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), picture);
+}
+
+} // namespace wendax

@@ -1,0 +1,115 @@
+#pragma once
+// CXRKHtmlMapView: the pane under the file list that shows the drive on a web
+// map. Its browser shows the track page written into the temporary folder;
+// the page follows the playback by polling the position file. With nothing to
+// show the browser is hidden and the pane paints a placeholder: "NO GPS" or
+// "NO Internet" with its picture.
+//
+// States: 0 map shown, 1 no GPS (initial), 2 no internet. Timer 100 (100 ms,
+// once) makes the first navigation; timer 1000 (10 s) checks the connection
+// while the map is shown. Connection checks run on the event loop: a check in
+// progress never blocks the window. While the check of a new track runs, the
+// state changes asked for meanwhile wait and are applied, in order, after the
+// track's own outcome, as if the check had answered at once.
+
+#include "core/track_page.h"
+#include "ui/frame/pane_interfaces.h"
+
+#include <QBasicTimer>
+#include <QLoggingCategory>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace wendax {
+
+Q_DECLARE_LOGGING_CATEGORY(lcMapView) // "wendax.ui.map": size trace, connection checks
+
+class CConnectionCheck;
+
+// The browser's page: navigations to "app:" addresses (any case) are
+// cancelled and handed to the command hook.
+class CHtmlPage : public QWebEnginePage {
+    Q_OBJECT
+public:
+    using QWebEnginePage::QWebEnginePage;
+    std::function<void(const QUrl&)> commandHook;
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+};
+
+// The embedded browser control (control id 100).
+class CHtmlCtrl : public QWebEngineView {
+    Q_OBJECT
+public:
+    static constexpr int kControlId = 100;
+    explicit CHtmlCtrl(QWidget* parent = nullptr);
+    CHtmlPage* htmlPage() const { return m_page; }
+    // Shows the local file at `path`.
+    void Navigate2(const QString& path);
+
+private:
+    CHtmlPage* m_page = nullptr;
+};
+
+class CXRKHtmlMapView : public QWidget, public IMapPane {
+    Q_OBJECT
+public:
+    enum State : int { kMapShown = 0, kNoGps = 1, kNoInternet = 2 };
+    static constexpr int kTimerFirstNavigation = 100;
+    static constexpr int kTimerConnection = 1000;
+    static constexpr int kConnectionPeriodMs = 10000;
+    // How long a connection check may take before it counts as failed.
+    static constexpr int kConnectionLimitMs = 3000;
+    static constexpr int kMinBrowserSize = 100;
+
+    explicit CXRKHtmlMapView(QWidget* parent = nullptr);
+    ~CXRKHtmlMapView() override;
+
+    // IMapPane
+    void SetState(int state) override;
+    void ShowTrack(const STrackPoints& track) override;
+
+    int State() const { return m_nState; }
+    CHtmlCtrl* Browser() const { return m_browser; }
+    bool IsConnectionTimerActive() const { return m_connectionTimer.isActive(); }
+    int ConnectionTimerId() const { return m_connectionTimer.timerId(); }
+    bool IsTrackCheckPending() const { return m_pendingTrack.has_value(); }
+    quint16 UpdateFrequency() const { return m_nUpdateFrequency; }
+
+signals:
+    // A connection check answered (tests, traces).
+    void connectionChecked(bool connected);
+    // The browser was sent to a page.
+    void navigated(const QString& path);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    void applyState(int state);
+    void startCheck(CConnectionCheck* check);
+    void onTrackChecked(bool connected);
+    void onPeriodicChecked(bool connected);
+    void onFirstNavigationChecked(bool connected);
+    void navigate(const QString& path);
+
+    CHtmlCtrl* m_browser = nullptr;
+    int m_nState = kNoGps;
+    quint16 m_nUpdateFrequency = 1000;
+    QBasicTimer m_firstNavigationTimer; // timer 100
+    QBasicTimer m_connectionTimer;      // timer 1000
+    CConnectionCheck* m_trackCheck = nullptr;
+    CConnectionCheck* m_stateCheck = nullptr; // timer 100 and timer 1000
+    bool m_stateCheckIsFirstNavigation = false;
+    std::optional<STrackPoints> m_pendingTrack;
+    std::optional<int> m_deferredState; // last SetState while the track check runs
+};
+
+} // namespace wendax

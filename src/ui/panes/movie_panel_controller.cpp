@@ -1,0 +1,329 @@
+#include "ui/panes/movie_panel_controller.h"
+
+#include "engine/video_engine.h"
+#include "ui/frame/hub_messages.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace wendax {
+
+int g_bFullScreen = 0;
+
+// ---- the real engine ----
+
+bool CVideoPanelEngine::IsOpen() const { return m_video && m_video->IsOpen(); }
+
+void CVideoPanelEngine::Play()
+{
+    if (m_video)
+        m_video->Play();
+}
+
+void CVideoPanelEngine::Pause()
+{
+    if (m_video)
+        m_video->Pause();
+}
+
+double CVideoPanelEngine::Duration()
+{
+    double d = 0;
+    if (m_video)
+        m_video->GetDuration(d);
+    return d;
+}
+
+double CVideoPanelEngine::Position()
+{
+    double p = 0;
+    if (m_video)
+        m_video->GetPosition(p);
+    return p;
+}
+
+void CVideoPanelEngine::SetPosition(double seconds)
+{
+    if (m_video)
+        m_video->SetPosition(seconds);
+}
+
+void CVideoPanelEngine::SetRate(double rate)
+{
+    if (m_video)
+        m_video->SetRate(rate);
+}
+
+double CVideoPanelEngine::GetRate() { return m_video ? m_video->GetRate() : 0.0; }
+
+void CVideoPanelEngine::SetVolume(long v)
+{
+    if (m_video)
+        m_video->SetVolume(v);
+}
+
+// ---- rules ----
+
+CMoviePanelController::CMoviePanelController(IPanelEngine& engine, SPanelHooks hooks, int storedVolume)
+    : m_engine(engine), m_hooks(std::move(hooks)), m_nVolume(VolumeFromStore(storedVolume)),
+      m_szTime(QStringLiteral("00:00 / 00:00"))
+{
+}
+
+int CMoviePanelController::VolumeFromStore(int stored) { return stored >= 100 ? kFullVolume : stored; }
+
+long CMoviePanelController::EngineVolume(int nVolume)
+{
+    if (nVolume <= 0)
+        return kSilence;
+    const long v = long(std::trunc((1.0 - nVolume / 99.0) * -5000.0));
+    return std::min(v, 0L);
+}
+
+int CMoviePanelController::Seconds(double s)
+{
+    if (!std::isfinite(s))
+        return 0;
+    return int(std::trunc(std::clamp(s, -2147483647.0, 2147483647.0)));
+}
+
+QString CMoviePanelController::TimeText(int p, int d)
+{
+    if (d < 3600)
+        return QString::asprintf("%02d:%02d / %02d:%02d", p / 60, p % 60, d / 60, d % 60);
+    return QString::asprintf("%02d:%02d:%02d / %02d:%02d:%02d", p / 3600, p % 3600 / 60, p % 60, d / 3600,
+                             d % 3600 / 60, d % 60);
+}
+
+QString CMoviePanelController::OpenedTimeText(int d)
+{
+    if (d < 3600)
+        return QString::asprintf("00:00 / %02d:%02d", d / 60, d % 60);
+    return QString::asprintf("00:00:00 / %02d:%02d:%02d", d / 3600, d % 3600 / 60, d % 60);
+}
+
+std::int64_t CMoviePanelController::send(int message, std::int64_t lParam)
+{
+    return m_hooks.send ? m_hooks.send(message, lParam) : 0;
+}
+
+void CMoviePanelController::setTimer(bool run)
+{
+    m_timer = run;
+    if (m_hooks.timer)
+        m_hooks.timer(run);
+}
+
+void CMoviePanelController::ApplyVolume() { m_engine.SetVolume(EngineVolume(m_nVolume)); }
+
+void CMoviePanelController::applySound()
+{
+    if (m_bMute)
+        m_engine.SetVolume(kSilence);
+    else
+        ApplyVolume();
+}
+
+void CMoviePanelController::setRate(double rate)
+{
+    m_engine.SetRate(rate);
+    m_dbRate = m_engine.GetRate();
+}
+
+int CMoviePanelController::PlayButtonImage() const
+{
+    if (!m_transportEnabled)
+        return 2;
+    return m_nPlayState == 1 ? 1 : 0;
+}
+
+void CMoviePanelController::Opened()
+{
+    m_nPlayState = 1;
+    m_engine.Play();
+    setRate(1.0);
+    applySound();
+    setTimer(true);
+    const int d = Seconds(m_engine.Duration());
+    m_szTime = OpenedTimeText(d);
+    m_seekMax = d;
+    m_seekPos = 0;
+    m_transportEnabled = true;
+}
+
+void CMoviePanelController::Reset()
+{
+    if (m_engine.Exists()) {
+        m_engine.Pause();
+        setTimer(false);
+    }
+    m_nPlayState = 0;
+    m_seekPos = 0;
+    m_seekMax = 0;
+    m_transportEnabled = false;
+}
+
+CMoviePanelController::TickResult CMoviePanelController::Tick()
+{
+    const int p = m_engine.Exists() ? Seconds(m_engine.Position()) : 0;
+    const int d = m_engine.Exists() ? Seconds(m_engine.Duration()) : 0;
+    m_seekPos = p;
+    m_szTime = TimeText(p, d);
+    if (p < d) {
+        send(UM_PLAY_POSITION, p);
+        return TickResult::Moved;
+    }
+    if (p == d) {
+        setTimer(false);
+        send(UM_SELECT_RELATIVE, +1);
+        return TickResult::EndReached;
+    }
+    return TickResult::Beyond;
+}
+
+void CMoviePanelController::Play()
+{
+    if (!m_engine.IsOpen()) {
+        if (m_hooks.messageBox)
+            m_hooks.messageBox(QStringLiteral("Click on left play list."));
+        m_nPlayState = 0;
+        return;
+    }
+    if (m_nPlayState != 1) {
+        m_engine.Play();
+        setRate(1.0);
+        setTimer(true);
+        m_nPlayState = 1;
+        send(UM_RESELECT_OPENED, 0);
+    } else {
+        m_engine.Pause();
+        setTimer(false);
+        m_nPlayState = 0;
+    }
+}
+
+void CMoviePanelController::TogglePause()
+{
+    if (!m_engine.Exists()) {
+        m_nPlayState = 0;
+    } else if (m_engine.IsOpen()) {
+        m_engine.Pause();
+        setTimer(false);
+        m_nPlayState = 0;
+    } else {
+        m_engine.Play();
+        setTimer(true);
+        m_nPlayState = 1;
+    }
+}
+
+void CMoviePanelController::PrevFile()
+{
+    if (m_engine.IsOpen())
+        send(UM_SELECT_RELATIVE, -1);
+    else if (m_hooks.messageBox)
+        m_hooks.messageBox(QStringLiteral("Click on left play list."));
+}
+
+void CMoviePanelController::NextFile()
+{
+    if (m_engine.IsOpen())
+        send(UM_SELECT_RELATIVE, +1);
+    else if (m_hooks.messageBox)
+        m_hooks.messageBox(QStringLiteral("Click on left play list."));
+}
+
+void CMoviePanelController::SpeedUp()
+{
+    if (m_engine.IsOpen() && m_nPlayState == 1 && m_dbRate != 2.0)
+        setRate(2.0);
+}
+
+void CMoviePanelController::SpeedDown()
+{
+    if (m_engine.IsOpen() && m_nPlayState == 1 && m_dbRate != 0.5)
+        setRate(0.5);
+}
+
+void CMoviePanelController::FullScreen()
+{
+    g_bFullScreen = (m_engine.IsOpen() && g_bFullScreen == 0) ? 1 : 0;
+    send(UM_FULL_SCREEN, g_bFullScreen);
+}
+
+void CMoviePanelController::LeaveFullScreen()
+{
+    if (!m_engine.IsOpen())
+        return;
+    send(UM_FULL_SCREEN, 0);
+    g_bFullScreen = 0;
+}
+
+void CMoviePanelController::BackupFile()
+{
+    if (m_engine.IsOpen())
+        send(UM_SAVE_RECORDING_AS, 0);
+}
+
+void CMoviePanelController::Sound()
+{
+    m_bMute = !m_bMute;
+    if (m_bMute) {
+        if (m_engine.Exists())
+            m_engine.SetVolume(kSilence);
+    } else {
+        ApplyVolume();
+    }
+}
+
+void CMoviePanelController::VolumeReleased(int sliderPosition)
+{
+    m_nVolume = sliderPosition;
+    ApplyVolume();
+    m_bMute = false;
+}
+
+void CMoviePanelController::StepVolume(int delta)
+{
+    VolumeReleased(std::clamp(VolumeSliderPos() + delta, 0, 100));
+}
+
+void CMoviePanelController::SeekTo(double seconds)
+{
+    if (!m_engine.Exists())
+        return;
+    m_engine.SetPosition(seconds);
+    const int d = Seconds(m_engine.Duration());
+    const int p = Seconds(seconds);
+    m_seekPos = p;
+    m_szTime = TimeText(p, d);
+    send(UM_PLAY_POSITION, p);
+}
+
+void CMoviePanelController::SeekToSnapshot(double seconds)
+{
+    TogglePause();
+    SeekTo(seconds);
+    m_seekPos = Seconds(seconds);
+}
+
+void CMoviePanelController::PausePlayback()
+{
+    if (!m_engine.IsOpen())
+        return;
+    m_engine.Pause();
+    setTimer(false);
+    m_nPlayState = 0;
+}
+
+bool CMoviePanelController::PauseForCapture()
+{
+    if (m_nPlayState != 1)
+        return false;
+    TogglePause();
+    return true;
+}
+
+void CMoviePanelController::ResumeAfterCapture() { Play(); }
+
+} // namespace wendax

@@ -1,0 +1,145 @@
+#pragma once
+// The playback panel's rules without the widget: play state, the three
+// rates, mute and volume, the time texts, the once-a-second tick and the
+// commands of the control bar. The widget drives it and draws what it says;
+// the engine is reached through a small interface so the rules run without
+// media in tests.
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace wendax {
+
+class cVideo;
+
+// Program-wide: 1 after the panel asked the main frame for full screen.
+extern int g_bFullScreen;
+
+// What the controller needs of the engine.
+class IPanelEngine {
+public:
+    virtual ~IPanelEngine() = default;
+    virtual bool Exists() const = 0; // there is an engine at all
+    virtual bool IsOpen() const = 0; // its graph is open
+    virtual void Play() = 0;
+    virtual void Pause() = 0;
+    virtual double Duration() = 0;
+    virtual double Position() = 0;
+    virtual void SetPosition(double seconds) = 0;
+    virtual void SetRate(double rate) = 0;
+    virtual double GetRate() = 0;
+    virtual void SetVolume(long hundredthsOfDecibel) = 0;
+};
+
+// The interface over the real engine (null: no engine).
+class CVideoPanelEngine : public IPanelEngine {
+public:
+    explicit CVideoPanelEngine(cVideo* video = nullptr) : m_video(video) {}
+    void Reset(cVideo* video) { m_video = video; }
+    bool Exists() const override { return m_video != nullptr; }
+    bool IsOpen() const override;
+    void Play() override;
+    void Pause() override;
+    double Duration() override;
+    double Position() override;
+    void SetPosition(double seconds) override;
+    void SetRate(double rate) override;
+    double GetRate() override;
+    void SetVolume(long hundredthsOfDecibel) override;
+
+private:
+    cVideo* m_video;
+};
+
+// What the controller does to the world around it.
+struct SPanelHooks {
+    std::function<std::int64_t(int message, std::int64_t lParam)> send; // to the main frame
+    std::function<void(bool run)> timer;                                // timer 101
+    std::function<void(const QString& text)> messageBox;                // "Click on left play list."
+};
+
+class CMoviePanelController {
+public:
+    static constexpr int kFullVolume = 99;
+    static constexpr long kSilence = -10000;
+
+    CMoviePanelController(IPanelEngine& engine, SPanelHooks hooks, int storedVolume);
+
+    // Volume as stored (any value) to the slider scale: 100 or more gives 99.
+    static int VolumeFromStore(int stored);
+    // Slider scale to the engine's hundredths of a decibel.
+    static long EngineVolume(int nVolume);
+    // "%02d:%02d / %02d:%02d", or with hours when the duration is an hour or more.
+    static QString TimeText(int p, int d);
+    // The text right after an open: "00:00 / …" in the duration's format.
+    static QString OpenedTimeText(int d);
+    static int Seconds(double s); // truncated toward zero, 0 for what is not finite
+
+    // After the engine opened a recording (the open sequence's success).
+    void Opened();
+    // Back to idle; the engine is closed by the caller.
+    void Reset();
+
+    enum class TickResult { Moved, EndReached, Beyond };
+    TickResult Tick();
+
+    // The control bar's commands.
+    void Play();              // 1000
+    void TogglePause();       // 1001
+    void PrevFile();          // 1002
+    void NextFile();          // 1003
+    void SpeedUp();           // 1004
+    void SpeedDown();         // 1005
+    void FullScreen();        // 1008
+    void BackupFile();        // 1010
+    void Sound();             // 1011
+    void LeaveFullScreen();   // Esc
+    void VolumeReleased(int sliderPosition); // 5394
+    void SeekTo(double seconds);             // 5393 and snapshots
+    void SeekToSnapshot(double seconds);
+    void PausePlayback();     // suspend, standby
+    // Volume steps from the keyboard and the wheel, as a slider move would do.
+    void StepVolume(int delta);
+
+    // The capture's play-state part: pauses as 1001 when playing and tells
+    // whether it did; Resume plays as the Play command does.
+    bool PauseForCapture();
+    void ResumeAfterCapture();
+
+    // State the widget shows.
+    int nVolume() const { return m_nVolume; }
+    bool bMute() const { return m_bMute; }
+    double dbRate() const { return m_dbRate; }
+    int nPlayState() const { return m_nPlayState; }
+    const QString& szTime() const { return m_szTime; }
+    bool TransportEnabled() const { return m_transportEnabled; }
+    int SeekPos() const { return m_seekPos; }
+    int SeekMax() const { return m_seekMax; }
+    int VolumeSliderPos() const { return m_bMute ? 0 : m_nVolume; }
+    // 0 standard, 1 alternate (pause), 2 disabled look.
+    int PlayButtonImage() const;
+    bool TimerRunning() const { return m_timer; }
+
+private:
+    void setTimer(bool run);
+    std::int64_t send(int message, std::int64_t lParam);
+    void ApplyVolume();
+    void applySound();
+    void setRate(double rate);
+
+    IPanelEngine& m_engine;
+    SPanelHooks m_hooks;
+    int m_nVolume;
+    bool m_bMute = false;
+    double m_dbRate = 1.0;
+    int m_nPlayState = 0;
+    QString m_szTime;
+    bool m_transportEnabled = false;
+    int m_seekPos = 0;
+    int m_seekMax = 0;
+    bool m_timer = false;
+};
+
+} // namespace wendax

@@ -1,0 +1,589 @@
+#include "ui/panes/movie_panel_view.h"
+
+#include "core/media_utils.h"
+#include "core/recording_records.h"
+#include "core/reg_key.h"
+#include "core/settings_store.h"
+#include "core/snapshot_files.h"
+#include "engine/engine_messages.h"
+#include "engine/open_protocol.h"
+#include "engine/snapshot_capture.h"
+#include "engine/video_variants.h"
+#include "ui/art/artwork.h"
+#include "ui/art/control_bar_art.h"
+#include "ui/dialogs/about_dlg.h"
+#include "ui/dialogs/setting_dlg.h"
+#include "ui/frame/hub_messages.h"
+#include "ui/widgets/bit_slider.h"
+#include "ui/widgets/gdip_button.h"
+#include "ui/widgets/gradient_fill.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QShortcut>
+#include <QTimerEvent>
+#include <QWebEngineView>
+#include <QtWebEngineCore/qtwebenginecoreglobal.h>
+
+#include <cmath>
+
+namespace wendax {
+
+namespace {
+
+constexpr int kB = CXRKMoviePanelView::kBarHeight;
+const QEvent::Type kFrameEvent = QEvent::Type(QEvent::registerEventType());
+
+// Top of an item of height h centred in the bar (each half truncated).
+int centredTop(int H, int h) { return H - kB / 2 - h / 2 + 16; }
+
+// The stored volume: machine-wide first, then per-user, else full.
+int readStoredVolume()
+{
+    for (const RegHive hive : {RegHive::LocalMachine, RegHive::CurrentUser}) {
+        CERegKey key;
+        quint32 value = 0;
+        if (key.Open(hive, kSettingsKey, KEY_READ) == ERROR_SUCCESS &&
+            key.QueryDWORDValue(value, u"volume") == ERROR_SUCCESS)
+            return int(value);
+    }
+    return CMoviePanelController::kFullVolume;
+}
+
+void writeStoredVolume(int volume)
+{
+    for (const RegHive hive : {RegHive::CurrentUser, RegHive::LocalMachine}) {
+        CERegKey key;
+        if (key.Open(hive, kSettingsKey, KEY_WRITE) == ERROR_SUCCESS)
+            key.SetDWORDValue(quint32(volume), u"volume");
+    }
+}
+
+struct SButtonSpec {
+    int id;
+    const char* text;    // window text, as the commands name them
+    const char* tooltip; // what the user reads when hovering
+    int image;
+    int altImage;
+};
+
+// In the order the controls are created.
+constexpr SButtonSpec kButtons[] = {
+    {CXRKMoviePanelView::IDC_PLAY, "Play", QT_TRANSLATE_NOOP("CXRKMoviePanelView", "Play"), art::kPngPlay, art::kPngPause},
+    {CXRKMoviePanelView::IDC_SPEED_UP, "SpeedUp", QT_TRANSLATE_NOOP("CXRKMoviePanelView", "Faster"), art::kPngSpeedUp, 0},
+    {CXRKMoviePanelView::IDC_SPEED_DOWN, "SpeedDown", QT_TRANSLATE_NOOP("CXRKMoviePanelView", "Slower"), art::kPngSpeedDown, 0},
+    {CXRKMoviePanelView::IDC_NEXT_FILE, "Next File", QT_TRANSLATE_NOOP("CXRKMoviePanelView", "Next file"), art::kPngNextFile, 0},
+    {CXRKMoviePanelView::IDC_PREV_FILE, "Prev File", QT_TRANSLATE_NOOP("CXRKMoviePanelView", "Previous file"), art::kPngPrevFile, 0},
+    {CXRKMoviePanelView::IDC_CAPTURE, "Capture", QT_TRANSLATE_NOOP("CXRKMoviePanelView", "Take a snapshot"), art::kPngCapture, 0},
+    {CXRKMoviePanelView::IDC_SETTING, "Setting", QT_TRANSLATE_NOOP("CXRKMoviePanelView", "Settings"), art::kPngSetting, 0},
+    {CXRKMoviePanelView::IDC_FULL_SCREEN, "Full Screen", QT_TRANSLATE_NOOP("CXRKMoviePanelView", "Full screen"), art::kPngFullScreen, art::kPngLeaveFullScreen},
+    {CXRKMoviePanelView::IDC_TRACK_UPLOAD, "Track Upload", QT_TRANSLATE_NOOP("CXRKMoviePanelView", "Upload track"), art::kPngTrackUpload, 0},
+    {CXRKMoviePanelView::IDC_BACKUP_FILE, "Backup File", QT_TRANSLATE_NOOP("CXRKMoviePanelView", "Save a copy of the recording"), art::kPngBackupFile, 0},
+    {CXRKMoviePanelView::IDC_ABOUT, "About", QT_TRANSLATE_NOOP("CXRKMoviePanelView", "About"), art::kPngAbout, 0},
+    {CXRKMoviePanelView::IDC_SOUND, "Sound", QT_TRANSLATE_NOOP("CXRKMoviePanelView", "Sound on/off"), art::kPngSound, art::kPngMuted},
+};
+
+// The buttons whose look follows whether a recording is open.
+constexpr int kTransportButtons[] = {
+    CXRKMoviePanelView::IDC_PLAY,      CXRKMoviePanelView::IDC_SPEED_UP,    CXRKMoviePanelView::IDC_SPEED_DOWN,
+    CXRKMoviePanelView::IDC_NEXT_FILE, CXRKMoviePanelView::IDC_PREV_FILE,   CXRKMoviePanelView::IDC_CAPTURE,
+    CXRKMoviePanelView::IDC_FULL_SCREEN, CXRKMoviePanelView::IDC_BACKUP_FILE,
+};
+
+CGdipButton::Picture picture(int id)
+{
+    return [id](qreal dpr) { return art::ControlBarPicture(id, dpr); };
+}
+
+} // namespace
+
+std::unique_ptr<cVideo> CreatePanelVideoEngine()
+{
+    const int chromium = QString::fromLatin1(qWebEngineChromiumVersion()).section(QLatin1Char('.'), 0, 0).toInt();
+    return CreateVideoEngine(chromium, GetWindowsMajorVersion());
+}
+
+CXRKMoviePanelView::CXRKMoviePanelView(QWidget* parent, EngineFactory factory) : QWidget(parent)
+{
+    SPanelHooks hooks;
+    hooks.send = [](int message, std::int64_t lParam) { return SendToMainFrame(message, lParam); };
+    hooks.timer = [this](bool run) {
+        if (run)
+            m_timer.start(1000, this);
+        else
+            m_timer.stop();
+    };
+    hooks.messageBox = [this](const QString& text) { showMessage(text); };
+    m_ctl = std::make_unique<CMoviePanelController>(m_engineAdapter, std::move(hooks), readStoredVolume());
+    g_pVideo = nullptr;
+
+    setAttribute(Qt::WA_OpaquePaintEvent); // the background is never erased: paintEvent covers it all
+    setMouseTracking(false);
+    setMinimumSize(0, 0);
+
+    createControls();
+    if (factory)
+        m_video = factory();
+    m_engineAdapter.Reset(m_video.get());
+    g_pVideo = m_video.get();
+    if (m_video) {
+        m_video->SetRepaintCallback([this] {
+            // A streaming thread: only post, and only one request at a time.
+            if (!m_framePending.exchange(true))
+                QCoreApplication::postEvent(this, new QEvent(kFrameEvent));
+        });
+        if (m_video->DrawsIntoWindow()) {
+            // The overlay renderer draws into a native child window over the
+            // video area; it takes no input, so clicks reach the panel.
+            m_videoWindow = new QWidget(this);
+            m_videoWindow->setAttribute(Qt::WA_NativeWindow);
+            m_videoWindow->setAttribute(Qt::WA_DontCreateNativeAncestors);
+            m_videoWindow->setAttribute(Qt::WA_NoSystemBackground);
+            m_videoWindow->setAttribute(Qt::WA_TransparentForMouseEvents);
+            m_videoWindow->setAutoFillBackground(true);
+            QPalette pal = m_videoWindow->palette();
+            pal.setColor(QPalette::Window, QColor::fromRgba(art::kStage));
+            m_videoWindow->setPalette(pal);
+            m_videoWindow->hide();
+            m_videoWindow->lower();
+        }
+    }
+    SetEngineMessageHook([this](WId owner, const QString& text, const QString& caption) {
+        QWidget* parentWidget = QWidget::find(owner);
+        if (!parentWidget || parentWidget->window() != window())
+            parentWidget = this;
+        QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, parentWidget);
+        box.exec();
+    });
+    createShortcuts();
+}
+
+CXRKMoviePanelView::~CXRKMoviePanelView()
+{
+    writeStoredVolume(m_ctl->nVolume());
+    SetEngineMessageHook({});
+    m_timer.stop();
+    if (m_video) {
+        // Close joins the streaming threads, so no frame callback runs after it.
+        m_video->SetRepaintCallback({});
+        m_video->Close();
+    }
+    m_engineAdapter.Reset(nullptr);
+    if (g_pVideo == m_video.get())
+        g_pVideo = nullptr;
+    m_video.reset();
+}
+
+void CXRKMoviePanelView::createControls()
+{
+    for (const SButtonSpec& spec : kButtons) {
+        auto* b = new CGdipButton(QString::fromLatin1(spec.text), spec.id, this);
+        b->LoadStdImage(picture(spec.image));
+        if (spec.altImage)
+            b->LoadAltImage(picture(spec.altImage));
+        b->setToolTip(tr(spec.tooltip));
+        b->setGeometry(QRect());
+        b->EnableButton(spec.id == IDC_ABOUT || spec.id == IDC_SOUND);
+        connect(b, &QAbstractButton::clicked, this, [this, id = spec.id] { OnCommand(id); });
+        m_buttons[spec.id] = b;
+    }
+    m_buttons[IDC_TRACK_UPLOAD]->hide(); // keeps its place in the layout only
+
+    m_seek = new CBitSlider(IDC_SEEK_SLIDER, CBitSlider::kPosition, this);
+    m_seek->SetRange(0, 0);
+    m_volume = new CBitSlider(IDC_VOLUME_SLIDER, CBitSlider::kVolume, this);
+    m_volume->SetPageSize(0);
+    m_volume->SetRange(0, 100);
+    m_volume->SetPos(m_ctl->nVolume());
+    connect(m_seek, &CBitSlider::Notify, this, [this](int) { SeekTo(m_seek->GetPos()); });
+    connect(m_volume, &CBitSlider::Notify, this, [this](int) {
+        m_ctl->VolumeReleased(m_volume->GetPos());
+        updateLook();
+    });
+}
+
+void CXRKMoviePanelView::createShortcuts()
+{
+    auto key = [this](QKeySequence seq, std::function<void()> fn) {
+        auto* s = new QShortcut(seq, this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, std::move(fn));
+        return s;
+    };
+    key(Qt::Key_Space, [this] { OnCommand(IDC_PLAY); });
+    key(Qt::Key_Left, [this] { SeekTo(std::max(0, m_ctl->SeekPos() - 5)); });
+    key(Qt::Key_Right, [this] { SeekTo(std::min(m_ctl->SeekMax(), m_ctl->SeekPos() + 5)); });
+    m_upKey = key(Qt::Key_Up, [this] {
+        m_ctl->StepVolume(+5);
+        updateLook();
+    });
+    m_downKey = key(Qt::Key_Down, [this] {
+        m_ctl->StepVolume(-5);
+        updateLook();
+    });
+    key(Qt::Key_M, [this] { OnCommand(IDC_SOUND); });
+    key(Qt::Key_S, [this] { OnCommand(IDC_CAPTURE); });
+    key(Qt::Key_F, [this] { OnCommand(IDC_FULL_SCREEN); });
+    key(Qt::Key_PageUp, [this] { OnCommand(IDC_PREV_FILE); });
+    key(Qt::Key_PageDown, [this] { OnCommand(IDC_NEXT_FILE); });
+    key(Qt::Key_Escape, [this] {
+        m_ctl->LeaveFullScreen();
+        updateLook();
+    });
+    // In the recordings list the arrows move the selection.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        const bool inList = qobject_cast<QAbstractItemView*>(now) != nullptr;
+        m_upKey->setEnabled(!inList);
+        m_downKey->setEnabled(!inList);
+    });
+}
+
+CGdipButton* CXRKMoviePanelView::Button(int id) const
+{
+    const auto it = m_buttons.find(id);
+    return it == m_buttons.end() ? nullptr : it->second;
+}
+
+// ---- layout ----
+
+void CXRKMoviePanelView::resizeEvent(QResizeEvent*)
+{
+    const int W = width(), H = height();
+    qCDebug(lcFrame, "CXRKMoviePanelView OnSize %d,%d,%d\n", 0, W, H);
+    layoutControls(W, H);
+    UpdatePlayButton();
+    if (W > 0 && W < 470)
+        PostToMainFrame(UM_FIT_PANEL_WIDTH);
+    if (H > 0 && H < 300)
+        PostToMainFrame(UM_FIT_PANEL_HEIGHT);
+}
+
+void CXRKMoviePanelView::placeSliders(int W, int H)
+{
+    m_seek->ResetBitmaps();
+    m_seek->SetThumbBitmap(art::kBmpSeekThumb, 9, 9);
+    m_seek->SetChannelBitmaps(art::kBmpSeekChannel, art::kBmpSeekThumb, W, 9);
+    m_seek->setGeometry(QRect(QPoint(16, H - kB + 27), QPoint(W - 18 - 1, H - kB + 35 - 1)));
+    m_seek->show();
+
+    m_volume->ResetBitmaps();
+    m_volume->SetThumbBitmap(art::kBmpVolumeThumb, 15, 14);
+    m_volume->SetChannelBitmaps(art::kBmpVolumeChannel, art::kBmpVolumeThumb,
+                                art::ControlBarPictureSize(art::kBmpVolumeChannel).width(), 14);
+}
+
+void CXRKMoviePanelView::layoutControls(int W, int H)
+{
+    placeSliders(W, H);
+    m_rcTime = QRect(QPoint(W - 150, H - kB + 1), QPoint(W - 15 - 1, H - kB + 20 - 1));
+    m_rcVideo = QRect(0, 0, W, std::max(0, H - kB));
+    if (m_video)
+        m_video->SetVideoRect(m_rcVideo);
+    if (m_videoWindow)
+        m_videoWindow->setGeometry(m_rcVideo);
+
+    auto place = [this](int id, int left, int top, int w, int h) { m_buttons[id]->setGeometry(left, top, w, h); };
+    const QRect play((W - 68) / 2, centredTop(H, 68), 68, 68);
+    m_rcPlay = play;
+    place(IDC_PLAY, play.left(), play.top(), 68, 68);
+    place(IDC_SPEED_UP, play.left() + 68, centredTop(H, 39), 0, 0);
+    place(IDC_SPEED_DOWN, play.left(), centredTop(H, 39), 0, 0);
+    const int top39 = centredTop(H, 39);
+    const QRect next(play.left() + 68, top39, 84, 39);
+    const QRect prev(play.left() - 84, top39, 84, 39);
+    place(IDC_NEXT_FILE, next.left(), next.top(), 84, 39);
+    place(IDC_PREV_FILE, prev.left(), prev.top(), 84, 39);
+
+    const int top31 = centredTop(H, 31), top33 = centredTop(H, 33);
+    int x = W - 15 - 31;
+    place(IDC_ABOUT, x, top31, 31, 31);
+    for (int id : {IDC_TRACK_UPLOAD, IDC_BACKUP_FILE, IDC_CAPTURE, IDC_FULL_SCREEN}) {
+        x -= 10 + 33;
+        place(id, x, top33, 33, 33);
+    }
+    const int nextRight = next.left() + next.width();
+    if (m_buttons[IDC_FULL_SCREEN]->x() <= nextRight + 30) {
+        int left = nextRight + 30;
+        for (int id : {IDC_FULL_SCREEN, IDC_CAPTURE, IDC_BACKUP_FILE, IDC_TRACK_UPLOAD}) {
+            place(id, left, top33, 33, 33);
+            left += 33 + 10;
+        }
+        place(IDC_ABOUT, left, top31, 40, 31);
+    }
+
+    const int soundTop = centredTop(H, 39);
+    QRect sound(15, soundTop, 39, 39);
+    QRect volume(sound.left() + 39 + 10, sound.top() + 39 / 2 - 7, 90, 14);
+    if (volume.left() + volume.width() >= prev.left() - 30) {
+        volume.moveLeft(prev.left() - 30 - 90);
+        sound.moveLeft(volume.left() - 10 - 39);
+    }
+    place(IDC_SOUND, sound.left(), sound.top(), 39, 39);
+    m_volume->setGeometry(volume);
+    m_volume->show();
+    update();
+}
+
+// ---- look ----
+
+void CXRKMoviePanelView::UpdatePlayButton() { m_buttons[IDC_PLAY]->SetImage(m_ctl->PlayButtonImage()); }
+
+void CXRKMoviePanelView::updateLook()
+{
+    const bool enabled = m_ctl->TransportEnabled();
+    for (int id : kTransportButtons)
+        m_buttons[id]->EnableButton(enabled);
+    UpdatePlayButton();
+    m_buttons[IDC_PLAY]->setToolTip(m_ctl->nPlayState() == 1 ? tr("Pause") : tr("Play"));
+    m_buttons[IDC_FULL_SCREEN]->SetImage(g_bFullScreen ? CGdipButton::kAltImage : CGdipButton::kStdImage);
+    m_buttons[IDC_FULL_SCREEN]->setToolTip(g_bFullScreen ? tr("Leave full screen") : tr("Full screen"));
+    m_buttons[IDC_SOUND]->SetImage(m_ctl->bMute() ? CGdipButton::kAltImage : CGdipButton::kStdImage);
+    m_volume->SetPos(m_ctl->VolumeSliderPos());
+    m_volume->update();
+    if (m_seek->maximum() != m_ctl->SeekMax())
+        m_seek->SetRange(0, m_ctl->SeekMax());
+    // While the user drags the position, the ticks leave the slider alone.
+    if (!m_seek->IsDragging())
+        m_seek->SetPos(m_ctl->SeekPos());
+    m_seek->update();
+    if (m_videoWindow)
+        m_videoWindow->setVisible(m_video && m_video->IsOpen());
+}
+
+void CXRKMoviePanelView::DrawTimeText() { update(m_rcTime); }
+
+void CXRKMoviePanelView::paintTimeText(QPainter& painter)
+{
+    if (m_rcTime.width() <= 0 || m_rcTime.height() <= 0)
+        return;
+    // A slice of the bar from under the time: 50 pixels wide, 100 before the
+    // bar's right end, from the rows that lie under the time rectangle.
+    const QImage bar = art::ControlBarPicture(art::kBmpBar, devicePixelRatioF());
+    const qreal dpr = bar.devicePixelRatio();
+    const int barW = art::ControlBarPictureSize(art::kBmpBar).width();
+    const int row = m_rcTime.top() - (height() - kB);
+    const QRect slice(qRound((barW - 100) * dpr), qRound(std::max(0, row) * dpr), qRound(50 * dpr),
+                      qRound(m_rcTime.height() * dpr));
+    QImage piece = art::KeyedOut(bar.copy(slice), art::kKeyLime);
+    piece.setDevicePixelRatio(dpr);
+    painter.drawImage(m_rcTime, piece);
+
+    // The platform's UI font has figures of one width: the text does not jiggle.
+    painter.setFont(font());
+    painter.setPen(Qt::white);
+    painter.drawText(m_rcTime, Qt::AlignRight | Qt::AlignVCenter, m_ctl->szTime());
+}
+
+void CXRKMoviePanelView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const int W = width(), H = height();
+    const bool open = m_video && m_video->IsOpen();
+    if (!open)
+        FillVerticalGradient(painter, rect(), 0xEEEEEE, 0xACACAC);
+    else
+        painter.fillRect(m_rcVideo, QColor::fromRgba(art::kStage));
+    if (m_video && !open) {
+        const QImage logo = art::KeyedOut(art::ControlBarPicture(art::kBmpLogo, devicePixelRatioF()), art::kKeyLogo);
+        const QSize s = art::ControlBarPictureSize(art::kBmpLogo);
+        painter.drawImage(QPoint((W - s.width()) / 2, (H - s.height()) / 2), logo);
+    }
+    const QImage bar = art::KeyedOut(art::ControlBarPicture(art::kBmpBar, devicePixelRatioF()), art::kKeyWhite);
+    painter.drawImage(QRect(0, H - kB, W, kB), bar);
+    painter.drawImage(QPoint(10, H - kB + 3), art::ControlBarPicture(art::kBmpTimeArea, devicePixelRatioF()));
+    if (m_video) {
+        painter.save();
+        painter.setClipRect(m_rcVideo);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        m_video->Repaint(&painter);
+        painter.restore();
+    }
+    paintTimeText(painter);
+    if (open && !m_videoWindow && !m_video->CurrentFrame().isNull()) {
+        ++m_framesPainted;
+        emit framePainted();
+    }
+}
+
+void CXRKMoviePanelView::customEvent(QEvent* event)
+{
+    if (event->type() == kFrameEvent) {
+        m_framePending = false;
+        update(m_rcVideo);
+        return;
+    }
+    QWidget::customEvent(event);
+}
+
+// ---- open, reset, tick ----
+
+void CXRKMoviePanelView::OpenRecording(const QString& path)
+{
+    if (m_video)
+        m_video->Close();
+    m_framesPainted = 0;
+    bool opened = false;
+    if (m_video) {
+        const WId window = m_videoWindow ? m_videoWindow->winId() : 0;
+        opened = OpenRecordingWithRetries(*m_video, RenderSettings().AutoRender, path, window, m_rcVideo,
+                                          [] { SendToMainFrame(UM_REGISTER_DECODERS); });
+    }
+    if (!opened) {
+        ResetPanel();
+        return;
+    }
+    m_video->SetVideoRect(m_rcVideo);
+    m_ctl->Opened();
+    updateLook();
+    update();
+}
+
+void CXRKMoviePanelView::ResetPanel()
+{
+    if (m_video) {
+        m_ctl->Reset();
+        m_video->Close();
+        m_video->SetVideoRect(QRect());
+    } else {
+        m_ctl->Reset();
+    }
+    updateLook();
+    update();
+}
+
+void CXRKMoviePanelView::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_timer.timerId()) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    onTick();
+}
+
+void CXRKMoviePanelView::onTick()
+{
+    if (m_video && m_video->HasFailed()) {
+        // The pipeline broke while playing: back to idle, as a failed open.
+        ResetPanel();
+        return;
+    }
+    const auto result = m_ctl->Tick();
+    updateLook();
+    if (result == CMoviePanelController::TickResult::Moved)
+        DrawTimeText();
+}
+
+void CXRKMoviePanelView::SeekTo(double seconds)
+{
+    if (!m_video)
+        return;
+    m_ctl->SeekTo(seconds);
+    updateLook();
+    DrawTimeText();
+}
+
+void CXRKMoviePanelView::SeekToSnapshot(SXRKImageExtItem* snapshot)
+{
+    if (!snapshot)
+        return;
+    m_ctl->SeekToSnapshot(snapshot->dbSeconds);
+    updateLook();
+    DrawTimeText();
+}
+
+void CXRKMoviePanelView::PausePlayback()
+{
+    m_ctl->PausePlayback();
+    updateLook();
+}
+
+// ---- commands ----
+
+void CXRKMoviePanelView::showMessage(const QString& text)
+{
+    QMessageBox box(QMessageBox::NoIcon, window()->windowTitle(), text, QMessageBox::Ok, this);
+    box.exec();
+}
+
+void CXRKMoviePanelView::OnCommand(int id)
+{
+    switch (id) {
+    case IDC_PLAY: m_ctl->Play(); break;
+    case IDC_PAUSE: m_ctl->TogglePause(); break;
+    case IDC_PREV_FILE: m_ctl->PrevFile(); break;
+    case IDC_NEXT_FILE: m_ctl->NextFile(); break;
+    case IDC_SPEED_UP: m_ctl->SpeedUp(); break;
+    case IDC_SPEED_DOWN: m_ctl->SpeedDown(); break;
+    case IDC_ABOUT: {
+        CAboutDlg dlg(this);
+        dlg.exec();
+        break;
+    }
+    case IDC_CAPTURE: capture(); break;
+    case IDC_FULL_SCREEN: m_ctl->FullScreen(); break;
+    case IDC_BACKUP_FILE: m_ctl->BackupFile(); break;
+    case IDC_SOUND: m_ctl->Sound(); break;
+    case IDC_SETTING: {
+        CSettingDlg::SHost host;
+        host.sendMessage = [](int message) { SendToMainFrame(message); };
+        host.closeMainWindow = [w = QPointer<QWidget>(window())] {
+            if (w)
+                w->close();
+        };
+        CSettingDlg dlg(std::move(host), this);
+        dlg.exec();
+        break;
+    }
+    default: break;
+    }
+    updateLook();
+}
+
+void CXRKMoviePanelView::capture()
+{
+    if (!m_video || !m_video->IsOpen())
+        return;
+    double s = 0;
+    m_video->GetPosition(s);
+    const int second = CMoviePanelController::Seconds(s);
+    const bool wasPlaying = m_ctl->PauseForCapture();
+    updateLook();
+    // Grab and encode here; the info view adds the position and the
+    // identifier and files the picture when it hears 2034.
+    // No private temporary folder: nothing is written (an empty folder
+    // would put the files into the current folder).
+    const QString temp = GetTempFolder();
+    g_szLastSnapshot = temp.isEmpty() ? QString() : CaptureFrameToJpeg(*m_video, temp);
+    SendToMainFrame(UM_SNAPSHOT_TAKEN, second);
+    if (wasPlaying)
+        m_ctl->ResumeAfterCapture();
+    else
+        SendToMainFrame(UM_RESELECT_OPENED, second);
+}
+
+// ---- mouse ----
+
+void CXRKMoviePanelView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && m_rcVideo.contains(event->position().toPoint()))
+        OnCommand(IDC_FULL_SCREEN);
+}
+
+void CXRKMoviePanelView::wheelEvent(QWheelEvent* event)
+{
+    if (!m_rcVideo.contains(event->position().toPoint())) {
+        event->ignore();
+        return;
+    }
+    const int notches = event->angleDelta().y() / 120;
+    if (notches != 0) {
+        m_ctl->StepVolume(5 * notches);
+        updateLook();
+    }
+    event->accept();
+}
+
+} // namespace wendax

@@ -1,0 +1,131 @@
+#pragma once
+// The playback panel: the video area with the control bar under it. It owns
+// the video engine, opens each recording the main frame hands it, ticks once
+// a second while playing (time text, position slider, the position message
+// to the other panes, the next file at the end) and turns its buttons, keys
+// and sliders into engine calls or messages to the main frame.
+
+#include "engine/video_engine.h"
+#include "ui/frame/pane_interfaces.h"
+#include "ui/panes/movie_panel_controller.h"
+
+#include <QBasicTimer>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+
+class QShortcut;
+
+namespace wendax {
+
+class CBitSlider;
+class CGdipButton;
+
+// The engine variant for this machine: cVideo9 or cVideo7 from the kernel's
+// and the embedded web engine's Chromium major versions.
+std::unique_ptr<cVideo> CreatePanelVideoEngine();
+
+class CXRKMoviePanelView : public QWidget, public IPanelPane {
+    Q_OBJECT
+public:
+    // Control ids, as the commands know them.
+    enum ControlId : int {
+        IDC_PLAY = 1000,
+        IDC_PAUSE = 1001, // no control: the snapshot seek's pause
+        IDC_PREV_FILE = 1002,
+        IDC_NEXT_FILE = 1003,
+        IDC_SPEED_UP = 1004,
+        IDC_SPEED_DOWN = 1005,
+        IDC_ABOUT = 1006,
+        IDC_CAPTURE = 1007,
+        IDC_FULL_SCREEN = 1008,
+        IDC_TRACK_UPLOAD = 1009,
+        IDC_BACKUP_FILE = 1010,
+        IDC_SOUND = 1011,
+        IDC_SEEK_SLIDER = 1013,
+        IDC_VOLUME_SLIDER = 1014,
+        IDC_SETTING = 1016,
+    };
+    static constexpr int kBarHeight = 117; // B, the bar image's height
+    static constexpr int kTimerId = 101;
+
+    using EngineFactory = std::function<std::unique_ptr<cVideo>()>;
+
+    explicit CXRKMoviePanelView(QWidget* parent = nullptr, EngineFactory factory = CreatePanelVideoEngine);
+    ~CXRKMoviePanelView() override;
+
+    // IPanelPane
+    void OpenRecording(const QString& path) override;
+    void ResetPanel() override;
+    void SeekToSnapshot(SXRKImageExtItem* snapshot) override;
+    void PausePlayback() override;
+    QString TimeText() const override { return m_ctl->szTime(); }
+    float Rate() const override { return float(m_ctl->dbRate()); }
+
+    // The command of a control id, as a click on it does.
+    void OnCommand(int id);
+    void SeekTo(double seconds);
+
+    cVideo* Engine() const { return m_video.get(); }
+    const CMoviePanelController& Controller() const { return *m_ctl; }
+    CGdipButton* Button(int id) const;
+    CBitSlider* SeekSlider() const { return m_seek; }
+    CBitSlider* VolumeSlider() const { return m_volume; }
+    QRect VideoRect() const { return m_rcVideo; }
+    QRect TimeRect() const { return m_rcTime; }
+    QRect PlayRect() const { return m_rcPlay; }
+    // The native window the overlay renderer draws into (null for the
+    // renderer that hands frames to the panel).
+    QWidget* VideoWindow() const { return m_videoWindow; }
+    // How many frames the panel has painted since the last open.
+    int FramesPainted() const { return m_framesPainted; }
+
+signals:
+    // After each frame painted in the video area (first frame timing).
+    void framePainted();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void customEvent(QEvent* event) override;
+
+private:
+    void createControls();
+    void createShortcuts();
+    void layoutControls(int W, int H);
+    void placeSliders(int W, int H);
+    void updateLook();
+    void UpdatePlayButton();
+    void DrawTimeText();
+    void paintTimeText(QPainter& painter);
+    void onTick();
+    void capture();
+    void showMessage(const QString& text);
+    void attachEngineWindow();
+
+    std::unique_ptr<cVideo> m_video;
+    CVideoPanelEngine m_engineAdapter;
+    std::unique_ptr<CMoviePanelController> m_ctl;
+    std::map<int, CGdipButton*> m_buttons;
+    CBitSlider* m_seek = nullptr;
+    CBitSlider* m_volume = nullptr;
+    QWidget* m_videoWindow = nullptr;
+    QBasicTimer m_timer;
+    QRect m_rcPlay;
+    QRect m_rcTime;
+    QRect m_rcVideo;
+    std::atomic<bool> m_framePending{false};
+    int m_framesPainted = 0;
+    QShortcut* m_upKey = nullptr;
+    QShortcut* m_downKey = nullptr;
+};
+
+} // namespace wendax

@@ -1,0 +1,278 @@
+#include "ui/widgets/bit_slider.h"
+
+#include "ui/art/control_bar_art.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QToolTip>
+
+namespace wendax {
+
+namespace {
+
+// The fill behind the volume slider's channel (0x0E0D06 in BGR order).
+constexpr QRgb kVolumeFill = qRgb(0x06, 0x0D, 0x0E);
+constexpr QRgb kBandGrey = qRgb(0x80, 0x80, 0x80);
+
+} // namespace
+
+QString SliderTimeTip(int seconds)
+{
+    return QString::asprintf("%d:%02d", seconds / 60, seconds % 60);
+}
+
+// ---- CBitItem ----
+
+bool CBitItem::Create(int id, int frameWidth, int frameHeight, qreal dpr)
+{
+    return Create(art::ControlBarPicture(id, dpr), frameWidth, frameHeight);
+}
+
+bool CBitItem::Create(const QImage& image, int frameWidth, int frameHeight)
+{
+    *this = CBitItem();
+    const QSize logical = image.deviceIndependentSize().toSize();
+    if (image.isNull() || logical.width() <= 0 || logical.height() <= 0)
+        return false;
+    m_image = image;
+    m_width = logical.width();
+    m_height = logical.height();
+    m_frameWidth = frameWidth > 0 ? frameWidth : m_width;
+    m_frameHeight = frameHeight > 0 ? frameHeight : m_height;
+    m_vertical = m_height > m_width;
+    m_frameCount = m_vertical ? m_height / m_frameHeight : m_width / m_frameWidth;
+    return true;
+}
+
+QRect CBitItem::FrameRect(int frame) const
+{
+    return m_vertical ? QRect(0, frame * m_frameHeight, m_frameWidth, m_frameHeight)
+                      : QRect(frame * m_frameWidth, 0, m_frameWidth, m_frameHeight);
+}
+
+QRect CBitItem::TargetRect(int x, int y, int w, int h, bool stretch, bool centreX, bool centreY) const
+{
+    const int availW = w > 0 ? w : m_frameWidth;
+    const int availH = h > 0 ? h : m_frameHeight;
+    QRect target(x + m_origin.x(), y + m_origin.y(), stretch ? availW : m_frameWidth, stretch ? availH : m_frameHeight);
+    if (centreX && availW >= m_frameWidth) {
+        target.moveLeft(target.left() + (availW - m_frameWidth + 1) / 2);
+        target.setWidth(m_frameWidth);
+    }
+    if (centreY && availH >= m_frameHeight) {
+        target.moveTop(target.top() + (availH - m_frameHeight + 1) / 2);
+        target.setHeight(m_frameHeight);
+    }
+    return target;
+}
+
+void CBitItem::Draw(QPainter& painter, int x, int y, int w, int h, int frame, bool stretch, QRgb key, bool centreX,
+                    bool centreY) const
+{
+    if (m_image.isNull())
+        return;
+    const QRect target = TargetRect(x, y, w, h, stretch, centreX, centreY);
+    const qreal dpr = m_image.devicePixelRatio();
+    const QRect logical = FrameRect(frame);
+    const QRect source(qRound(logical.x() * dpr), qRound(logical.y() * dpr), qRound(logical.width() * dpr),
+                       qRound(logical.height() * dpr));
+    QImage piece = m_image.copy(source);
+    if (key != 0)
+        piece = art::KeyedOut(piece, key);
+    piece.setDevicePixelRatio(dpr);
+    painter.drawImage(target, piece);
+}
+
+// ---- CBitWnd ----
+
+CBitWnd::CBitWnd(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::ArrowCursor);
+}
+
+bool CBitWnd::Create(int id, int frameWidth, int frameHeight, qreal dpr)
+{
+    if (!m_item.Create(id, frameWidth, frameHeight, dpr))
+        return false;
+    resize(m_item.FrameWidth(), m_item.FrameHeight());
+    return true;
+}
+
+void CBitWnd::forward(QMouseEvent* event)
+{
+    QWidget* target = parentWidget();
+    if (!m_forward || !target) {
+        event->ignore();
+        return;
+    }
+    const QPointF at = mapToParent(event->position());
+    QMouseEvent copy(event->type(), at, event->globalPosition(), event->button(), event->buttons(),
+                     event->modifiers());
+    QApplication::sendEvent(target, &copy);
+    event->accept();
+}
+
+void CBitWnd::mousePressEvent(QMouseEvent* event) { forward(event); }
+void CBitWnd::mouseMoveEvent(QMouseEvent* event) { forward(event); }
+void CBitWnd::mouseReleaseEvent(QMouseEvent* event) { forward(event); }
+
+// ---- CBitSlider ----
+
+CBitSlider::CBitSlider(int id, int kind, QWidget* parent) : QSlider(Qt::Horizontal, parent), m_id(id), m_kind(kind)
+{
+    // The slider never takes the focus from the panel: its keys are the
+    // window's (Space, arrows).
+    setFocusPolicy(Qt::NoFocus);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setRange(0, 0);
+    hide(); // the parent's first layout shows it
+}
+
+void CBitSlider::ResetBitmaps()
+{
+    delete m_thumbWnd;
+    m_thumbWnd = nullptr;
+    setToolTip({});
+    m_channel.reset();
+    m_thumb.reset();
+}
+
+void CBitSlider::SetThumbBitmap(int id, int width, int height)
+{
+    if (m_thumbWnd)
+        return;
+    m_thumbWnd = new CBitWnd(this);
+    m_thumbWnd->Create(id, width, height, devicePixelRatioF());
+    m_thumbWnd->SetForward(true);
+    m_thumbWnd->setToolTip(toolTip());
+    m_thumbWnd->show();
+    placeThumbWindow();
+}
+
+void CBitSlider::SetChannelBitmaps(int channelId, int thumbId, int length, int thickness)
+{
+    const qreal dpr = devicePixelRatioF();
+    m_channel = std::make_unique<CBitItem>();
+    m_channel->Create(channelId, 0, 0, dpr);
+    m_thumb = std::make_unique<CBitItem>();
+    m_thumb->Create(thumbId, 0, 0, dpr);
+    resize(length > 0 ? length : m_channel->Width(), thickness > 0 ? thickness : m_channel->Height());
+    update();
+}
+
+int CBitSlider::positionAt(int x) const
+{
+    if (width() <= 0)
+        return value();
+    // Integer arithmetic as the control always did: x * maximum / width.
+    return int(qint64(x) * maximum() / width());
+}
+
+QRect CBitSlider::ThumbRect() const
+{
+    const int thumbW = m_thumbWnd ? m_thumbWnd->width() : (m_thumb ? m_thumb->Width() : 0);
+    const int thumbH = m_thumbWnd ? m_thumbWnd->height() : (m_thumb ? m_thumb->Height() : 0);
+    const int span = std::max(0, width() - thumbW);
+    const int left = QStyle::sliderPositionFromValue(minimum(), maximum(), value(), span);
+    const int centre = left + (thumbW >> 1);
+    return QRect(centre - (thumbW >> 1), 0, thumbW, thumbH);
+}
+
+void CBitSlider::placeThumbWindow()
+{
+    if (m_thumbWnd)
+        m_thumbWnd->move(ThumbRect().topLeft());
+}
+
+void CBitSlider::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    setValue(positionAt(int(event->position().x())));
+    m_dragging = true;
+    setSliderDown(true);
+    placeThumbWindow();
+    update();
+    event->accept();
+}
+
+void CBitSlider::mouseMoveEvent(QMouseEvent* event)
+{
+    const int x = int(event->position().x());
+    if (m_dragging)
+        setValue(positionAt(x));
+    QString tip;
+    if (m_kind == kPosition)
+        tip = SliderTimeTip(positionAt(x));
+    else if (m_kind == kPlain)
+        tip = QString::asprintf("%d%%", value());
+    if (!tip.isNull()) {
+        setToolTip(tip);
+        if (m_thumbWnd)
+            m_thumbWnd->setToolTip(tip);
+        if (underMouse() || (m_thumbWnd && m_thumbWnd->underMouse()) || m_dragging)
+            QToolTip::showText(event->globalPosition().toPoint(), tip, this);
+    }
+    placeThumbWindow();
+    update();
+    event->accept();
+}
+
+void CBitSlider::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_dragging) {
+        event->ignore();
+        return;
+    }
+    m_dragging = false;
+    setSliderDown(false);
+    if (m_kind == kPosition)
+        emit Notify(kBitSliderPositionReleased);
+    else if (m_kind == kVolume)
+        emit Notify(kBitSliderVolumeReleased);
+    update();
+    event->accept();
+}
+
+void CBitSlider::wheelEvent(QWheelEvent* event)
+{
+    // The wheel belongs to the panel (volume over the picture); a slider that
+    // moved without telling its parent would disagree with the engine.
+    event->ignore();
+}
+
+void CBitSlider::resizeEvent(QResizeEvent* event)
+{
+    QSlider::resizeEvent(event);
+    placeThumbWindow();
+}
+
+void CBitSlider::paintEvent(QPaintEvent*)
+{
+    placeThumbWindow();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRect thumb = ThumbRect();
+    if (m_channel && !m_channel->IsNull()) {
+        if (m_kind == kVolume) {
+            painter.fillRect(rect(), QColor(kVolumeFill));
+            m_channel->Draw(painter, 0, 0, width(), height(), 0, true, 0, true, true);
+        } else {
+            painter.fillRect(QRect(0, 0, width(), m_channel->Height() + 1), QColor(kBandGrey));
+            if (thumb.left() > 0)
+                m_channel->Draw(painter, 0, 0, thumb.left(), height(), 0, true);
+        }
+    }
+    if (m_thumb && !m_thumb->IsNull())
+        m_thumb->Draw(painter, thumb.left(), thumb.top(), thumb.width(), thumb.height(), 0, false,
+                      m_kind == kVolume ? art::kKeyWhite : art::kKeyLime);
+}
+
+} // namespace wendax

@@ -1,0 +1,190 @@
+// The installed program: `cmake --install` lays out a tree that can be moved
+// as a whole, whose desktop entry and AppStream file validate, whose player and
+// tool answer --version and --help without a display, and whose player starts
+// from there and writes nothing into its own (read-only when installed) folder.
+
+#include "e2e/player_fixture.h"
+
+#include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSize>
+
+namespace wendax {
+namespace {
+
+constexpr char kAppId[] = "com.zelmorinc.WendaxPlayer";
+
+QString buildRoot() { return QDir(test::binDir() + QStringLiteral("/..")).absolutePath(); }
+
+// Width and height from a PNG file's header (its IHDR chunk), 0 x 0 when the
+// file is not a PNG.
+QSize pngSize(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = f.read(24);
+    if (head.size() < 24 || !head.startsWith("\x89PNG\r\n\x1a\n") || head.mid(12, 4) != "IHDR")
+        return {};
+    const auto be32 = [&](int at) {
+        return int((uchar(head[at]) << 24) | (uchar(head[at + 1]) << 16) | (uchar(head[at + 2]) << 8) | uchar(head[at + 3]));
+    };
+    return QSize(be32(16), be32(20));
+}
+
+// Every file below root with its size and modification time.
+QStringList treeListing(const QString& root)
+{
+    QStringList listing;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        listing << QStringLiteral("%1 %2 %3").arg(info.filePath()).arg(info.size()).arg(
+            info.lastModified().toMSecsSinceEpoch());
+    }
+    listing.sort();
+    return listing;
+}
+
+class InstalledTree : public test::PlayerFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        PlayerFixture::SetUpTestSuite();
+        s_dir = new QTemporaryDir;
+        // Installed into one prefix, then moved: nothing may depend on the
+        // prefix it was installed to.
+        const QString first = s_dir->filePath(QStringLiteral("first"));
+        const test::ProcessResult r = test::runProcess(
+            QStringLiteral(WENDAX_TEST_CMAKE), {QStringLiteral("--install"), buildRoot(), QStringLiteral("--prefix"), first});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString() << r.out.toStdString();
+        ASSERT_TRUE(QDir().rename(first, prefix()));
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_dir;
+        s_dir = nullptr;
+        PlayerFixture::TearDownTestSuite();
+    }
+    void SetUp() override {} // the tests that need a display start from the fixture's SetUp
+
+    static QString prefix() { return s_dir->filePath(QStringLiteral("moved")); }
+    static QString installed(const QString& relative) { return prefix() + QLatin1Char('/') + relative; }
+    QString playerPath() const override { return installed(QStringLiteral("bin/wendax-player")); }
+
+    static test::ProcessResult runWithoutDisplay(const QString& program, const QStringList& args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        p.setProcessEnvironment(env);
+        p.start(program, args);
+        test::ProcessResult r;
+        if (!p.waitForFinished(60000))
+            return r;
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = p.readAllStandardOutput();
+        r.err = p.readAllStandardError();
+        return r;
+    }
+
+    static QTemporaryDir* s_dir;
+};
+
+QTemporaryDir* InstalledTree::s_dir = nullptr;
+
+TEST_F(InstalledTree, LaysOutProgramsHelpersAndDesktopFiles)
+{
+    for (const char* program : {"bin/wendax-player", "bin/wendax-tool", "bin/cmd.sh"}) {
+        const QFileInfo info(installed(QString::fromLatin1(program)));
+        EXPECT_TRUE(info.isFile() && info.isExecutable()) << program;
+    }
+    EXPECT_TRUE(QFileInfo(installed(QStringLiteral("bin/codec"))).isDir());
+    EXPECT_EQ(pngSize(installed(QStringLiteral("bin/current.png"))).isEmpty(), false);
+    EXPECT_GT(QFileInfo(installed(QStringLiteral("bin/jquery-1.6.2.min.js"))).size(), 80000);
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const QString icon = installed(QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(QLatin1String(kAppId)));
+        EXPECT_EQ(pngSize(icon), QSize(size, size)) << size;
+    }
+    const QString desktop = installed(QStringLiteral("share/applications/%1.desktop").arg(QLatin1String(kAppId)));
+    const QString metainfo = installed(QStringLiteral("share/metainfo/%1.metainfo.xml").arg(QLatin1String(kAppId)));
+    const test::ProcessResult entry = test::runProcess(QStringLiteral("desktop-file-validate"), {desktop});
+    EXPECT_EQ(entry.exitCode, 0) << entry.out.toStdString() << entry.err.toStdString();
+    const test::ProcessResult appstream =
+        test::runProcess(QStringLiteral("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"), metainfo});
+    EXPECT_EQ(appstream.exitCode, 0) << appstream.out.toStdString() << appstream.err.toStdString();
+    QFile xml(metainfo);
+    ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(xml.readAll().contains("<release version=\"" WENDAX_VERSION "\""));
+}
+
+TEST_F(InstalledTree, BothProgramsAnswerVersionAndHelpWithoutADisplay)
+{
+    const test::ProcessResult player = runWithoutDisplay(installed(QStringLiteral("bin/wendax-player")), {QStringLiteral("--version")});
+    EXPECT_EQ(player.exitCode, 0) << player.err.toStdString();
+    EXPECT_EQ(player.out.trimmed(), QByteArray("wendax-player " WENDAX_VERSION));
+    const test::ProcessResult tool = runWithoutDisplay(installed(QStringLiteral("bin/wendax-tool")), {QStringLiteral("--version")});
+    EXPECT_EQ(tool.exitCode, 0);
+    EXPECT_EQ(tool.out.trimmed(), QByteArray("wendax-tool " WENDAX_VERSION));
+
+    const test::ProcessResult help = runWithoutDisplay(installed(QStringLiteral("bin/wendax-player")), {QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0) << help.err.toStdString();
+    EXPECT_TRUE(help.out.contains("[folder]")) << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains("--version"));
+}
+
+TEST_F(InstalledTree, InstalledToolScansACardWithTheCheckerBesideIt)
+{
+    QTemporaryDir card;
+    const test::ProcessResult made = test::runProcess(test::binDir() + QStringLiteral("/wendax-democard"),
+        {QStringLiteral("--out"), card.path(), QStringLiteral("--seconds"), QStringLiteral("3"), QStringLiteral("--size"),
+         QStringLiteral("64x48"), QStringLiteral("--fps"), QStringLiteral("2")});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), card.filePath(QStringLiteral(".config")));
+    env.insert(QStringLiteral("XDG_CONFIG_DIRS"), card.filePath(QStringLiteral(".etc-xdg")));
+    tool.setProcessEnvironment(env);
+    tool.start(installed(QStringLiteral("bin/wendax-tool")), {QStringLiteral("scan"), card.path()});
+    ASSERT_TRUE(tool.waitForFinished(300000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    // The broken recording is left out only when cmd.sh beside the program ran.
+    EXPECT_EQ(QJsonDocument::fromJson(tool.readAllStandardOutput()).object().value(u"count").toInt(), 6);
+}
+
+TEST_F(InstalledTree, InstalledPlayerStartsAndWritesNothingIntoItsFolder)
+{
+    PlayerFixture::SetUp();
+    if (IsSkipped())
+        return;
+    const QStringList before = treeListing(prefix());
+    auto player = startPlayer();
+    ASSERT_TRUE(waitForWindow(*player)) << player->readAllStandardError().toStdString();
+    EXPECT_EQ(closeNormally(*player), 0);
+    const QStringList after = treeListing(prefix());
+    QStringList changed;
+    for (const QString& line : after)
+        if (!before.contains(line))
+            changed << QStringLiteral("+ ") + line;
+    for (const QString& line : before)
+        if (!after.contains(line))
+            changed << QStringLiteral("- ") + line;
+    EXPECT_TRUE(changed.isEmpty()) << changed.join(u'\n').toStdString();
+}
+
+// The set-up step ran before the tests: a second run must find every package
+// installed (a virtual package name would never be reported as installed and
+// would send every run to apt-get).
+TEST(SetUpScript, FindsEverythingItInstalledWithoutAskingTheNetwork)
+{
+    const test::ProcessResult r = test::runProcess(
+        QStringLiteral("bash"), {test::sourceDir() + QStringLiteral("/scripts/install-deps.sh"), QStringLiteral("--check")});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+}
+
+} // namespace
+} // namespace wendax

@@ -1,0 +1,128 @@
+// What the playback panel relies on in the engine: the decoder keys read at
+// each manual build, the end of a recording reached to the second, failures
+// the panel can see.
+#include "core/reg_key.h"
+#include "core/settings_sandbox.h"
+#include "engine/decoder_settings.h"
+#include "engine/engine_messages.h"
+#include "engine/open_protocol.h"
+#include "engine/video_variants.h"
+#include "engine_media.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace wendax;
+using wendax::test::EngineMedia;
+
+namespace {
+
+// Every manual build reads the decoder keys: no engine test may see the
+// keys of this machine or its user. Tests with their own sandbox replace it.
+class PrivateSettings : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+            QSettings::setPath(format, QSettings::SystemScope, m_dir.filePath(QStringLiteral("machine")));
+            QSettings::setPath(format, QSettings::UserScope, m_dir.filePath(QStringLiteral("user")));
+        }
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+[[maybe_unused]] ::testing::Environment* const g_privateSettings =
+    ::testing::AddGlobalTestEnvironment(new PrivateSettings);
+
+const QRect kRect(0, 0, 320, 240);
+
+class EngineSeams : public test::SettingsTest {
+protected:
+    EngineSeams()
+    {
+        SetEngineMessageHook([this](WId, const QString& text, const QString&) { messages.push_back(text); });
+    }
+    ~EngineSeams() override { SetEngineMessageHook({}); }
+    std::vector<QString> messages;
+};
+
+} // namespace
+
+TEST_F(EngineSeams, UsersDecoderSettingCountsAtTheNextManualBuildAndRegistrationLiftsIt)
+{
+    {
+        CERegKey key;
+        ASSERT_EQ(key.Create(RegHive::CurrentUser, kDecoderVideoKey), ERROR_SUCCESS);
+        ASSERT_EQ(key.SetDWORDValue(0, u"h264"), ERROR_SUCCESS);
+    }
+    cVideo9 v;
+    int registrations = 0;
+    std::vector<EOpenMethod> attempts;
+    // Manual first (AutoRender off): the first manual attempt sees h264=0 and
+    // fails; the registration between the attempts writes every value again,
+    // and the second manual attempt sees it.
+    const bool ok = OpenRecordingWithRetries(
+        v, false, EngineMedia().h264AacMov, 0, kRect,
+        [&registrations] {
+            ++registrations;
+            RegisterDecoders(QString());
+        },
+        [&attempts](EOpenMethod m) { attempts.push_back(m); });
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(attempts, (std::vector<EOpenMethod>{EOpenMethod::Manual, EOpenMethod::Manual}));
+    EXPECT_EQ(registrations, 1);
+    EXPECT_TRUE(v.DecoderSettingsUsed().h264);
+    EXPECT_TRUE(v.IsOpen());
+    EXPECT_FALSE(v.IsAutomatic());
+    EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("Coudn't load any ffdshow!!")});
+}
+
+TEST_F(EngineSeams, PositionAtTheEndEqualsTheDurationToTheSecond)
+{
+    cVideo9 v;
+    v.SetSoundDevice(false);
+    ASSERT_TRUE(v.OpenManual(EngineMedia().h264AacMov, 0, kRect));
+    double d = 0;
+    v.GetDuration(d);
+    ASSERT_GT(d, 3.0);
+    v.SetPosition(d - 0.6);
+    ASSERT_EQ(v.Play(), kS_OK);
+    QDeadlineTimer deadline(20000);
+    while (!v.IsAtEnd() && !deadline.hasExpired()) {
+        double p = 0;
+        v.GetPosition(p); // reads the bus as the panel's tick does
+        QThread::msleep(50);
+    }
+    ASSERT_TRUE(v.IsAtEnd());
+    double p = 0;
+    v.GetPosition(p);
+    EXPECT_EQ(std::trunc(p), std::trunc(d));
+    EXPECT_EQ(p, d);
+    // A seek leaves the end again.
+    v.SetPosition(1.0);
+    EXPECT_FALSE(v.IsAtEnd());
+    v.GetPosition(p);
+    EXPECT_NEAR(p, 1.0, 0.1);
+}
+
+TEST_F(EngineSeams, BaseClassGivesTheFramesAndTellsWhoDrawsIntoTheWindow)
+{
+    std::unique_ptr<cVideo> nine = std::make_unique<cVideo9>();
+    std::unique_ptr<cVideo> seven = std::make_unique<cVideo7>();
+    EXPECT_FALSE(nine->DrawsIntoWindow());
+    EXPECT_TRUE(seven->DrawsIntoWindow());
+    std::atomic<int> frames{0};
+    nine->SetRepaintCallback([&frames] { ++frames; });
+    ASSERT_TRUE(nine->OpenManual(EngineMedia().h264AacMov, 0, kRect));
+    EXPECT_FALSE(nine->CurrentFrame().isNull()) << "the preroll frame";
+    EXPECT_GT(frames.load(), 0);
+    EXPECT_TRUE(seven->CurrentFrame().isNull());
+}

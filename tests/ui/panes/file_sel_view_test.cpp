@@ -1,0 +1,341 @@
+// The play list pane on real folders, real scans behind the real progress
+// dialog and a mount table that stands in for the system's: the sources it
+// offers, the settings it keeps, what it tells the frame, moving through the
+// list and saving a copy. Settings live in a sandbox.
+
+#include "core/media_utils.h"
+#include "core/recording_id.h"
+#include "core/settings_sandbox.h"
+#include "core/settings_store.h"
+#include "ui/frame/hub_messages.h"
+#include "ui/panes/disk_combo_box.h"
+#include "ui/panes/file_sel_view.h"
+#include "ui/panes/recordings_list.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QSettings>
+#include <QThread>
+#include <exiv2/exiv2.hpp>
+#include <gtest/gtest.h>
+
+namespace wendax {
+namespace {
+
+template <typename Pred>
+bool waitFor(Pred done, int ms = 30000)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return done();
+}
+
+class FileSelViewTest : public test::SettingsTest, public IMessageHub {
+protected:
+    void SetUp() override
+    {
+        m_program = path(QStringLiteral("program"));
+        QDir().mkpath(m_program);
+        SetProgramFolderOverride(m_program);
+        m_mounts = path(QStringLiteral("mounts"));
+        setMounts({});
+        qputenv("WENDAX_MOUNT_TABLE", m_mounts.toLocal8Bit());
+        qputenv("WENDAX_SYS_BLOCK", path(QStringLiteral("sys")).toLocal8Bit());
+        SetMainWindowHub(this);
+    }
+    void TearDown() override
+    {
+        SetMainWindowHub(nullptr);
+        qunsetenv("WENDAX_MOUNT_TABLE");
+        qunsetenv("WENDAX_SYS_BLOCK");
+        SetProgramFolderOverride(QString());
+    }
+
+    std::int64_t HandleHubMessage(const SHubMessage& m) override
+    {
+        m_sent.push_back(m);
+        return 0;
+    }
+    void QueueHubMessage(const SHubMessage& m) override { m_posted.push_back(m); }
+
+    QString path(const QString& relative) const { return m_root.filePath(relative); }
+
+    // Cards mounted in this order; each is a removable device with REC and EmgRec.
+    void setMounts(const QStringList& cards)
+    {
+        QByteArray table = "/dev/sda1 / ext4 rw 0 0\n";
+        for (int i = 0; i < cards.size(); ++i) {
+            const QString device = QStringLiteral("sdz%1").arg(i);
+            test::writeFile(path(QStringLiteral("sys/") + device), QStringLiteral("removable"), "1\n");
+            QDir().mkpath(cards[i] + QStringLiteral("/REC"));
+            QDir().mkpath(cards[i] + QStringLiteral("/EmgRec"));
+            table += "/dev/" + device.toLatin1() + ' ' + cards[i].toLocal8Bit() + " vfat rw 0 0\n";
+        }
+        test::writeFile(m_root.path(), QStringLiteral("mounts"), table);
+    }
+
+    // A video file with its write time `minute` minutes after 08:00.
+    QString addVideo(const QString& file, int minute, const QByteArray& bytes = {})
+    {
+        const QString p = test::writeFile(QFileInfo(file).absolutePath(), QFileInfo(file).fileName(),
+                                          bytes.isEmpty() ? file.toUtf8() : bytes);
+        QFile f(p);
+        f.open(QIODevice::ReadWrite);
+        f.setFileTime(QDateTime(QDate(2026, 12, 16), QTime(8, minute)), QFileDevice::FileModificationTime);
+        return p;
+    }
+
+    std::unique_ptr<CXRKFileSelView> makeView()
+    {
+        auto view = std::make_unique<CXRKFileSelView>();
+        view->Scanner().SetMakeThumbnails(false);
+        view->Scanner().SetGeocoder({});
+        view->SetMessageSink([this](QWidget*, const QString& text) { m_messages << text; });
+        QObject::connect(view.get(), &CXRKFileSelView::recordingListFilled, [this] { ++m_fills; });
+        view->resize(400, 600);
+        return view;
+    }
+    std::unique_ptr<CXRKFileSelView> makeScannedView()
+    {
+        auto view = makeView();
+        EXPECT_TRUE(waitFor([&] { return m_fills == 1; }));
+        return view;
+    }
+
+    QStringList selectorPaths(const CXRKFileSelView& view) const
+    {
+        QStringList paths;
+        for (int i = 0; i < view.Selector()->count(); ++i)
+            paths << view.Selector()->DiskAt(i)->szPath.str();
+        return paths;
+    }
+    int countSent(int number) const
+    {
+        return int(std::count_if(m_sent.begin(), m_sent.end(), [&](const SHubMessage& m) { return m.nMessage == number; }));
+    }
+    QSettings userSettings() const { return QSettings(userFile(), QSettings::IniFormat); }
+
+    QString m_program, m_mounts;
+    std::vector<SHubMessage> m_sent, m_posted;
+    QStringList m_messages;
+    int m_fills = 0;
+};
+
+TEST_F(FileSelViewTest, FirstStartTakesTheProgramFolderEvenWithACardInserted)
+{
+    const QString card = path(QStringLiteral("media/CARD"));
+    setMounts({card});
+    auto view = makeScannedView();
+    EXPECT_EQ(view->UserFolder(), m_program);
+    EXPECT_EQ(view->GetSourcePath(), m_program);
+    EXPECT_EQ(selectorPaths(*view), (QStringList{card + QStringLiteral("/REC"), card + QStringLiteral("/EmgRec"), m_program}));
+    EXPECT_EQ(view->Selector()->currentIndex(), 2);
+    EXPECT_EQ(userSettings().value(QStringLiteral("DefaultPath")).toString(), m_program);
+    EXPECT_EQ(userSettings().value(QStringLiteral("BackupPath")).toString(), m_program);
+    EXPECT_TRUE(waitFor([&] { return !m_posted.empty(); }));
+    EXPECT_EQ(m_posted.back().nMessage, UM_CARD_PRESENT);
+    EXPECT_EQ(m_posted.back().lParam, 1);
+    // The scan released the catalog first: playback stopped, nothing open.
+    EXPECT_EQ(countSent(UM_STOP_PLAYBACK), 1);
+    EXPECT_EQ(countSent(UM_OPEN_RECORDING), 1);
+    EXPECT_EQ(view->CycleMode(), 1);
+}
+
+TEST_F(FileSelViewTest, TwoCardsAreOfferedInMountOrderBeforeTheUserFolder)
+{
+    const QString f = path(QStringLiteral("media/F")), e = path(QStringLiteral("media/E"));
+    setMounts({f, e});
+    auto view = makeScannedView();
+    EXPECT_EQ(selectorPaths(*view), (QStringList{f + QStringLiteral("/REC"), f + QStringLiteral("/EmgRec"),
+                                                 e + QStringLiteral("/REC"), e + QStringLiteral("/EmgRec"), m_program}));
+}
+
+TEST_F(FileSelViewTest, DefaultPathOfAMissingCardScansTheFirstSourceAndKeepsTheSetting)
+{
+    const QString card = path(QStringLiteral("media/CARD"));
+    setMounts({card});
+    addVideo(card + QStringLiteral("/REC/a.avi"), 1);
+    ReadSourcePaths(); // creates the key
+    ASSERT_TRUE(WriteSourcePaths(QStringLiteral("/gone/REC"), m_program));
+    auto view = makeScannedView();
+    EXPECT_EQ(view->GetSourcePath(), card + QStringLiteral("/REC"));
+    EXPECT_EQ(view->Scanner().GetCount(), 1);
+    EXPECT_EQ(userSettings().value(QStringLiteral("DefaultPath")).toString(), QStringLiteral("/gone/REC"));
+}
+
+TEST_F(FileSelViewTest, RowsPlayThroughTheHubAndSelectRelativeStopsAtBothEnds)
+{
+    for (int i = 0; i < 3; ++i)
+        addVideo(m_program + QStringLiteral("/v%1.avi").arg(i), i);
+    auto view = makeScannedView();
+    CListBoxCH* list = view->List();
+    ASSERT_EQ(list->GetCount(), 6); // three drives of one video each
+    EXPECT_FALSE(view->SelectRelative(+1)); // nothing selected after a refill
+
+    m_sent.clear();
+    list->SelectRow(1);
+    view->PlaySelected();
+    ASSERT_EQ(m_sent.size(), 1u); // an avi without side file: no rescan, no dialog
+    EXPECT_EQ(m_sent[0].nMessage, UM_OPEN_RECORDING);
+    EXPECT_EQ(m_sent[0].pVideo, view->Scanner().GetVideo(0));
+
+    EXPECT_FALSE(view->SelectRelative(-1));
+    EXPECT_EQ(list->GetCurSel(), 1);
+    EXPECT_TRUE(view->SelectRelative(+1));
+    EXPECT_EQ(list->GetCurSel(), 3);
+    list->SelectRow(5);
+    EXPECT_FALSE(view->SelectRelative(+1));
+    EXPECT_EQ(list->GetCurSel(), 5);
+
+    // A click plays the row as PlaySelected does.
+    m_sent.clear();
+    list->setCurrentIndex(list->Rows()->index(3));
+    EXPECT_TRUE(waitFor([&] { return countSent(UM_OPEN_RECORDING) == 1; }));
+    EXPECT_EQ(m_sent.back().pVideo, view->Scanner().GetVideo(1));
+}
+
+TEST_F(FileSelViewTest, OpenOnTheUserFolderDoesNotRescanAnotherFolderDoes)
+{
+    auto view = makeScannedView();
+    view->SetFolderPicker([&](QWidget*, const QString& start) {
+        EXPECT_EQ(start, m_program);
+        return m_program;
+    });
+    view->OpenButton()->click();
+    EXPECT_EQ(m_fills, 1);
+
+    const QString other = path(QStringLiteral("elsewhere"));
+    addVideo(other + QStringLiteral("/x.avi"), 3);
+    m_sent.clear();
+    view->SetFolderPicker([&](QWidget*, const QString&) { return other; });
+    view->OpenButton()->click();
+    EXPECT_EQ(m_fills, 2);
+    EXPECT_EQ(view->UserFolder(), other);
+    EXPECT_EQ(view->GetSourcePath(), other);
+    EXPECT_EQ(selectorPaths(*view).back(), other);
+    EXPECT_EQ(view->Selector()->SelectedDisk()->szPath.str(), other);
+    EXPECT_EQ(view->List()->GetCount(), 2);
+    EXPECT_EQ(m_sent.front().nMessage, UM_STOP_PLAYBACK);
+    EXPECT_EQ(m_sent.back().nMessage, UM_OPEN_RECORDING);
+    EXPECT_EQ(m_sent.back().pVideo, nullptr);
+    EXPECT_EQ(userSettings().value(QStringLiteral("DefaultPath")).toString(), other);
+    EXPECT_EQ(userSettings().value(QStringLiteral("BackupPath")).toString(), other);
+}
+
+TEST_F(FileSelViewTest, PlayModeButtonTogglesAndStoresTheMode)
+{
+    auto view = makeScannedView();
+    view->PlayModeButton()->click();
+    EXPECT_EQ(view->CycleMode(), 0);
+    EXPECT_EQ(ReadCycleMode(), 0);
+    view->PlayModeButton()->click();
+    EXPECT_EQ(ReadCycleMode(), 1);
+}
+
+// A JPEG whose EXIF user comment carries `id` as the player writes it.
+void writeSnapshot(const QString& file, const QString& id)
+{
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QImage picture(160, 120, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(file, "JPG"));
+    auto image = Exiv2::ImageFactory::open(file.toStdString());
+    image->readMetadata();
+    std::vector<Exiv2::byte> bytes;
+    for (const QChar c : id) {
+        bytes.push_back(Exiv2::byte(c.unicode()));
+        bytes.push_back(0);
+    }
+    bytes.insert(bytes.end(), {0, 0});
+    Exiv2::ExifData exif;
+    Exiv2::DataValue value(bytes.data(), long(bytes.size()), Exiv2::invalidByteOrder, Exiv2::undefined);
+    exif.add(Exiv2::ExifKey("Exif.Photo.UserComment"), &value);
+    image->setExifData(exif);
+    image->writeMetadata();
+}
+
+TEST_F(FileSelViewTest, SnapshotsFollowTheOpenedVideoAndACopyTakesVideoAndSideFile)
+{
+    const QString video = addVideo(m_program + QStringLiteral("/clip.MOV"), 1, "video bytes");
+    test::writeFile(m_program, QStringLiteral("clip.nme"), "$GPRMC,,V*00\r\n");
+    const QString id = ComputeRecordingId(video);
+    writeSnapshot(m_program + QStringLiteral("/Images/clip_61500.jpg"), id);
+    auto view = makeScannedView();
+    CListBoxCH* list = view->List();
+    list->SelectRow(1);
+    ASSERT_EQ(list->GetCount(), 3);
+    EXPECT_EQ(list->EntryAt(2)->szName.str(), QStringLiteral("01:01"));
+
+    // A snapshot taken since shows up when the opened video is reselected.
+    writeSnapshot(m_program + QStringLiteral("/Images/clip_3723000.jpg"), id);
+    view->ReselectOpenedVideo();
+    EXPECT_EQ(list->GetCount(), 4);
+    EXPECT_EQ(list->GetCurSel(), 1);
+
+    // Choosing a snapshot row shows it.
+    m_sent.clear();
+    list->SelectRow(2);
+    view->PlaySelected();
+    ASSERT_EQ(m_sent.size(), 1u);
+    EXPECT_EQ(m_sent[0].nMessage, UM_SHOW_SNAPSHOT);
+    EXPECT_EQ(m_sent[0].pImage, list->EntryAt(2));
+
+    // Saving from the snapshot row copies its video and the side file.
+    const QString out = path(QStringLiteral("backup"));
+    QDir().mkpath(out);
+    view->SetSavePicker([&](QWidget*, const QString& initial, const QString& extension) {
+        EXPECT_EQ(initial, m_program + QStringLiteral("/clip"));
+        EXPECT_EQ(extension, QStringLiteral("MOV"));
+        return out + QStringLiteral("/drive.bin");
+    });
+    view->SaveSelectedAs();
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
+    QFile copy(out + QStringLiteral("/drive.MOV")), side(out + QStringLiteral("/drive.nme"));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), "video bytes");
+    ASSERT_TRUE(side.open(QIODevice::ReadOnly));
+    EXPECT_EQ(side.readAll(), "$GPRMC,,V*00\r\n");
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 2); // no temporaries left
+
+    // Onto itself: refused with a message, the original untouched.
+    view->SetSavePicker([&](QWidget*, const QString&, const QString&) { return video; });
+    view->SaveSelectedAs();
+    ASSERT_EQ(m_messages.size(), 1);
+    QFile original(video);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(original.readAll(), "video bytes");
+}
+
+TEST_F(FileSelViewTest, RefreshSourcesRescansOnlyWhenTheSelectedSourceWent)
+{
+    const QString card = path(QStringLiteral("media/CARD"));
+    auto view = makeScannedView();
+    setMounts({card});
+    view->RefreshSources();
+    EXPECT_EQ(selectorPaths(*view).size(), 3);
+    EXPECT_EQ(view->Selector()->SelectedDisk()->szPath.str(), m_program);
+    EXPECT_EQ(m_fills, 1);
+    EXPECT_TRUE(waitFor([&] { return view->CardPresent(); }));
+
+    // The user picks the card; then it is pulled out.
+    view->Selector()->setCurrentIndex(0);
+    emit view->Selector()->activated(0);
+    EXPECT_EQ(m_fills, 2);
+    EXPECT_EQ(view->GetSourcePath(), card + QStringLiteral("/REC"));
+    setMounts({});
+    m_sent.clear();
+    view->RefreshSources();
+    EXPECT_EQ(m_fills, 3);
+    EXPECT_EQ(view->GetSourcePath(), m_program);
+    EXPECT_EQ(m_sent.back().nMessage, UM_OPEN_RECORDING); // an empty folder: nothing open
+    EXPECT_TRUE(waitFor([&] { return !view->CardPresent(); }));
+}
+
+} // namespace
+} // namespace wendax

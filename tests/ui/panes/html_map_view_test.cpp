@@ -1,0 +1,334 @@
+// The map pane: its states and timers, the browser's minimum size, the
+// connection check that never blocks the window, and the real browser
+// engine showing the written page of a demo-card drive, with a local
+// stand-in for the maps service (a few lines of ours that record the map,
+// line and marker calls) and a local tile server for the open page.
+
+#include "pane_fixtures.h"
+
+#include "core/gps_info.h"
+#include "core/track_merge.h"
+#include "core/track_page.h"
+#include "ui/frame/web_assets.h"
+#include "ui/panes/html_map_view.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace wendax {
+namespace {
+
+// The maps service as the page uses it, recording what the page asks of it.
+constexpr char kMapsStandIn[] = R"JS(
+window.calls = {map: null, polyline: null, polylineShown: false, marker: null, icon: null, pans: 0};
+function point(p) { return [p.lat(), p.lng()]; }
+var google = {maps: {
+  MapTypeId: {ROADMAP: 'roadmap'},
+  LatLng: function(a, b) { this.lat = function() { return a; }; this.lng = function() { return b; }; },
+  Map: function(element, options) {
+    window.calls.map = {zoom: options.zoom, center: point(options.center), type: options.mapTypeId};
+    this.panTo = function(p) { window.calls.pans++; };
+  },
+  Polyline: function(options) {
+    window.calls.polyline = options.path.map(point);
+    window.calls.stroke = [options.strokeColor, options.strokeOpacity, options.strokeWeight];
+    this.setMap = function(m) { window.calls.polylineShown = true; };
+  },
+  MarkerImage: function(url) { this.url = url; },
+  Marker: function(options) {
+    window.calls.marker = point(options.position);
+    window.calls.icon = options.icon.url;
+    this.setPosition = function(p) { window.calls.marker = point(p); };
+  }
+}};
+)JS";
+
+STrackPoints shortTrack()
+{
+    STrackPoints track;
+    track.dbLatitudes = {22500000, 22500100, 22500200};
+    track.dbLongitudes = {114100000, 114100100, 114100200};
+    track.nCount = 3;
+    return track;
+}
+
+class MapViewTest : public test::PaneTest {
+protected:
+    MapViewTest()
+    {
+        SetProgramFolderOverride(m_program.path());
+        // A short polling period keeps the browser tests quick.
+        test::writeFile(m_program.path(), QStringLiteral("zelmor.ini"), "[Setting]\nUpdateFrequency=300\n");
+        EnsureWebAssets();
+    }
+    ~MapViewTest() override
+    {
+        m_view.reset();
+        RemoveWebAssets();
+        SetProgramFolderOverride({});
+    }
+
+    CXRKHtmlMapView& view()
+    {
+        if (!m_view) {
+            m_view = std::make_unique<CXRKHtmlMapView>();
+            m_view->resize(640, 480);
+            m_view->show();
+            QApplication::processEvents();
+        }
+        return *m_view;
+    }
+
+    // Runs a script in the page and waits for its answer.
+    QVariant js(const QString& script)
+    {
+        QVariant result;
+        bool done = false;
+        view().Browser()->page()->runJavaScript(script, [&](const QVariant& v) {
+            result = v;
+            done = true;
+        });
+        test::waitFor([&] { return done; }, 10000);
+        return result;
+    }
+    QJsonValue jsonOf(const QString& expression)
+    {
+        const QString text = js(QStringLiteral("JSON.stringify(%1)").arg(expression)).toString();
+        return QJsonDocument::fromJson(QStringLiteral("[%1]").arg(text).toUtf8()).array().at(0);
+    }
+
+    // The first drive of the demo card as one track, with the valid fixes.
+    STrackPoints demoDrive(QJsonArray* fixes = nullptr)
+    {
+        const QString card = test::smallDemoCard();
+        EXPECT_FALSE(card.isEmpty());
+        QFile file(QDir(card).filePath(QStringLiteral("manifest.json")));
+        file.open(QIODevice::ReadOnly);
+        const QJsonArray recordings = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("recordings")).toArray();
+        STrackPoints track;
+        for (const QJsonValue r : recordings) {
+            CGPSInfo info;
+            EXPECT_TRUE(info.LoadNmeaFile(QDir(card).filePath(r.toObject().value(QStringLiteral("sideFile")).toString())));
+            AppendGpsRecords(track, info);
+            if (fixes)
+                for (const QJsonValue f : r.toObject().value(QStringLiteral("fixes")).toArray())
+                    fixes->append(f);
+        }
+        return track;
+    }
+
+    QTemporaryDir m_program;
+    std::unique_ptr<CXRKHtmlMapView> m_view;
+};
+
+TEST_F(MapViewTest, StartsWithoutGpsAndTheBrowserHidden)
+{
+    EXPECT_EQ(view().State(), CXRKHtmlMapView::kNoGps);
+    EXPECT_FALSE(view().Browser()->isVisible());
+    EXPECT_FALSE(view().IsConnectionTimerActive());
+    EXPECT_EQ(view().UpdateFrequency(), 300);
+}
+
+TEST_F(MapViewTest, SetStateWithTheCurrentStateKeepsTheTimerAsItIs)
+{
+    view().SetState(0);
+    EXPECT_TRUE(view().Browser()->isVisible());
+    ASSERT_TRUE(view().IsConnectionTimerActive());
+    const int timer = view().ConnectionTimerId();
+    view().SetState(0);
+    EXPECT_EQ(view().ConnectionTimerId(), timer) << "not restarted";
+    view().SetState(1);
+    EXPECT_FALSE(view().IsConnectionTimerActive());
+    EXPECT_FALSE(view().Browser()->isVisible());
+    view().SetState(1);
+    EXPECT_FALSE(view().IsConnectionTimerActive()) << "not started";
+    view().SetState(2);
+    EXPECT_FALSE(view().Browser()->isVisible());
+}
+
+TEST_F(MapViewTest, BrowserIsNeverSmallerThanAHundredSquare)
+{
+    view().resize(50, 40);
+    QApplication::processEvents();
+    EXPECT_EQ(view().Browser()->geometry(), QRect(0, 0, 100, 100));
+    view().resize(300, 200);
+    QApplication::processEvents();
+    EXPECT_EQ(view().Browser()->geometry(), QRect(0, 0, 300, 200));
+}
+
+TEST_F(MapViewTest, ClosedPortShowsNoInternetWhileTheWindowKeepsAnswering)
+{
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(0);
+    view().ShowTrack(shortTrack());
+    EXPECT_TRUE(view().IsTrackCheckPending()) << "ShowTrack returns before the check answers";
+    EXPECT_EQ(view().State(), CXRKHtmlMapView::kNoGps);
+    ASSERT_TRUE(test::waitFor([&] { return view().State() == CXRKHtmlMapView::kNoInternet; }));
+    EXPECT_GT(ticks, 0) << "the event loop ran while the check was out";
+    EXPECT_FALSE(view().Browser()->isVisible());
+    EXPECT_FALSE(QFile::exists(tempFile(QString::fromLatin1(kTrackPageName)))) << "no page without a connection";
+
+    const QImage placeholder = view().grab().toImage();
+    EXPECT_EQ(placeholder.pixelColor(2, 0), QColor(238, 238, 238)) << "the pane's gradient";
+}
+
+TEST_F(MapViewTest, StatesAskedDuringTheCheckFollowTheTrackInOrder)
+{
+    test::LocalWebServer server;
+    setMapService(server.origin());
+    QString navigated;
+    QObject::connect(&view(), &CXRKHtmlMapView::navigated, [&](const QString& p) { navigated = p; });
+    view().ShowTrack(shortTrack());
+    view().SetState(1); // a second without a fix, asked before the check answered
+    ASSERT_TRUE(test::waitFor([&] { return !view().IsTrackCheckPending(); }));
+    EXPECT_EQ(navigated, tempFile(QString::fromLatin1(kTrackPageName)));
+    EXPECT_TRUE(QFile::exists(navigated));
+    EXPECT_EQ(view().State(), CXRKHtmlMapView::kNoGps);
+    EXPECT_FALSE(view().Browser()->isVisible());
+
+    view().SetState(0);
+    EXPECT_TRUE(view().Browser()->isVisible()) << "the loaded page comes back without a reload";
+}
+
+TEST_F(MapViewTest, LosingTheConnectionSwitchesToNoInternetWithinTheCheckPeriod)
+{
+    auto server = std::make_unique<test::LocalWebServer>();
+    setMapService(server->origin());
+    view().ShowTrack(shortTrack());
+    ASSERT_TRUE(test::waitFor([&] { return view().State() == CXRKHtmlMapView::kMapShown; }));
+    server.reset();
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(test::waitFor([&] { return view().State() == CXRKHtmlMapView::kNoInternet; }, 20000));
+    EXPECT_GE(clock.elapsed(), 5000) << "checked by the 10-second timer, not at once";
+    view().SetState(0);
+    EXPECT_TRUE(view().IsConnectionTimerActive()) << "a valid position shows the map and checks again";
+}
+
+// The browser's page as the engine asks it about a navigation.
+class PageProbe : public CHtmlPage {
+public:
+    using CHtmlPage::CHtmlPage;
+    using CHtmlPage::acceptNavigationRequest;
+};
+
+TEST_F(MapViewTest, AppNavigationsAreCancelledAndHandedToTheHook)
+{
+    PageProbe page;
+    QStringList hooked;
+    page.commandHook = [&](const QUrl& url) { hooked << url.toString(); };
+    EXPECT_FALSE(page.acceptNavigationRequest(QUrl(QStringLiteral("APP:close")), QWebEnginePage::NavigationTypeLinkClicked, true));
+    EXPECT_FALSE(page.acceptNavigationRequest(QUrl(QStringLiteral("app:zoom?1")), QWebEnginePage::NavigationTypeTyped, false));
+    EXPECT_EQ(hooked, (QStringList{QStringLiteral("app:close"), QStringLiteral("app:zoom?1")}));
+    EXPECT_TRUE(page.acceptNavigationRequest(QUrl::fromLocalFile(tempFile(QStringLiteral("Track.html"))),
+                                             QWebEnginePage::NavigationTypeTyped, true));
+    EXPECT_TRUE(page.acceptNavigationRequest(QUrl(QStringLiteral("https://tile.example/app:x")),
+                                             QWebEnginePage::NavigationTypeLinkClicked, true));
+    EXPECT_EQ(hooked.size(), 2);
+}
+
+// The maps service's page in the real browser engine, with the scripts from
+// a local host: the line holds the drive's fixes, the marker follows the file.
+TEST_F(MapViewTest, GooglePageDrawsTheDriveAndTheMarkerFollowsThePositionFile)
+{
+    QFile jquery{QString(kJQueryResource)};
+    ASSERT_TRUE(jquery.open(QIODevice::ReadOnly));
+    test::LocalWebServer server;
+    server.serve(QStringLiteral("/ajax/libs/jquery/1.6.2/jquery.min.js"), "text/javascript", jquery.readAll());
+    server.serve(QStringLiteral("/maps/api/js"), "text/javascript", QByteArray(kMapsStandIn));
+    setMapService(server.origin());
+
+    QJsonArray fixes;
+    const STrackPoints track = demoDrive(&fixes);
+    ASSERT_EQ(track.nCount, 28);
+    ASSERT_EQ(fixes.size(), 28);
+    ASSERT_TRUE(WritePositionFile(GetTempFolder(), 0));
+    view().ShowTrack(track);
+    ASSERT_TRUE(test::waitFor([&] { return view().State() == CXRKHtmlMapView::kMapShown; }));
+    ASSERT_TRUE(test::waitFor([&] { return jsonOf(QStringLiteral("window.calls && window.calls.polylineShown")).toBool(); }));
+
+    const QJsonArray line = jsonOf(QStringLiteral("window.calls.polyline")).toArray();
+    ASSERT_EQ(line.size(), track.nCount);
+    int valid = 0;
+    for (qsizetype i = 0; i < fixes.size(); ++i) {
+        const QJsonObject f = fixes.at(i).toObject();
+        if (f.value(QStringLiteral("status")).toString() != QStringLiteral("A"))
+            continue;
+        ++valid;
+        EXPECT_NEAR(line.at(i).toArray().at(0).toDouble(), f.value(QStringLiteral("lat")).toDouble() / 1e6, 2e-6) << i;
+        EXPECT_NEAR(line.at(i).toArray().at(1).toDouble(), f.value(QStringLiteral("lon")).toDouble() / 1e6, 2e-6) << i;
+    }
+    EXPECT_GT(valid, 20);
+    EXPECT_EQ(jsonOf(QStringLiteral("window.calls.map.zoom")).toInt(), 15);
+    EXPECT_EQ(jsonOf(QStringLiteral("window.calls.icon")).toString(), QStringLiteral("current.png"));
+    EXPECT_EQ(jsonOf(QStringLiteral("window.calls.stroke")).toArray(), (QJsonArray{QStringLiteral("#0033FF"), 1, 5}));
+
+    // The marker moves to the fix of the index written, polled every 300 ms.
+    ASSERT_TRUE(WritePositionFile(GetTempFolder(), 20));
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(test::waitFor([&] { return jsonOf(QStringLiteral("window.calls.marker")).toArray() == line.at(20).toArray(); }, 10000));
+    RecordProperty("marker_follow_ms", int(clock.elapsed()));
+}
+
+// The open page in the real browser engine with a local tile server.
+TEST_F(MapViewTest, OpenPageDrawsTheDriveOnLocalTilesAndFollowsThePositionFile)
+{
+    test::LocalWebServer server;
+    QByteArray tile;
+    {
+        QImage img(256, 256, QImage::Format_RGB32);
+        img.fill(qRgb(230, 240, 220));
+        QBuffer buffer(&tile);
+        buffer.open(QIODevice::WriteOnly);
+        img.save(&buffer, "PNG");
+    }
+    QJsonArray fixes;
+    const STrackPoints track = demoDrive(&fixes);
+    // Tiles around the drive at zoom 15.
+    const double lat = track.dbLatitudes[10] / 1e6, lon = track.dbLongitudes[10] / 1e6;
+    const int n = 1 << 15;
+    const int tx = int((lon + 180.0) / 360.0 * n);
+    const int ty = int((1.0 - std::asinh(std::tan(lat * M_PI / 180.0)) / M_PI) / 2.0 * n);
+    for (int dx = -3; dx <= 3; ++dx)
+        for (int dy = -3; dy <= 3; ++dy)
+            server.serve(QStringLiteral("/15/%1/%2.png").arg(tx + dx).arg(ty + dy), "image/png", tile);
+    setMapService(server.origin(), QStringLiteral("osm"));
+    ASSERT_TRUE(WritePositionFile(GetTempFolder(), 0));
+
+    view().ShowTrack(track);
+    ASSERT_TRUE(test::waitFor([&] { return view().State() == CXRKHtmlMapView::kMapShown; }));
+    ASSERT_TRUE(test::waitFor([&] { return jsonOf(QStringLiteral("typeof companyMarker !== 'undefined' && !!companyMarker")).toBool(); }));
+    const QJsonArray line = jsonOf(QStringLiteral("flightPlanCoordinates")).toArray();
+    ASSERT_EQ(line.size(), track.nCount);
+    for (qsizetype i = 0; i < fixes.size(); ++i) {
+        const QJsonObject f = fixes.at(i).toObject();
+        if (f.value(QStringLiteral("status")).toString() == QStringLiteral("A")) {
+            EXPECT_NEAR(line.at(i).toArray().at(0).toDouble(), f.value(QStringLiteral("lat")).toDouble() / 1e6, 2e-6) << i;
+        }
+    }
+    EXPECT_EQ(jsonOf(QStringLiteral("document.querySelectorAll('path.leaflet-interactive').length")).toInt(), 1)
+        << "one track line";
+    EXPECT_TRUE(jsonOf(QStringLiteral("document.querySelector('.leaflet-control-attribution').textContent")).toString().contains(QStringLiteral("OpenStreetMap")));
+    ASSERT_TRUE(test::waitFor([&] { return server.requests(QStringLiteral("/15/")) > 0; })) << "tiles come from the tile host";
+
+    ASSERT_TRUE(WritePositionFile(GetTempFolder(), 20));
+    ASSERT_TRUE(test::waitFor([&] {
+        const QJsonArray at = jsonOf(QStringLiteral("[companyMarker.getLatLng().lat, companyMarker.getLatLng().lng]")).toArray();
+        return std::abs(at.at(0).toDouble() - line.at(20).toArray().at(0).toDouble()) < 1e-9
+            && std::abs(at.at(1).toDouble() - line.at(20).toArray().at(1).toDouble()) < 1e-9;
+    }, 10000));
+}
+
+} // namespace
+} // namespace wendax

@@ -1,0 +1,398 @@
+// The telemetry strip: its drawing rules as a table, then the real strip and
+// map in a real main frame, driven by the frame's messages: the merge, the
+// position file, the painted instruments, the height fit and the snapshot
+// filing on a real engine.
+
+#include "pane_fixtures.h"
+
+#include "core/recording_records.h"
+#include "core/settings_store.h"
+#include "core/snapshot_files.h"
+#include "core/telemetry_source.h"
+#include "engine/video_variants.h"
+#include "ui/art/instruments_art.h"
+#include "ui/frame/main_frame.h"
+#include "ui/frame/view_layout.h"
+#include "ui/panes/html_map_view.h"
+#include "ui/panes/movie_info_view.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace wendax {
+namespace {
+
+S_GPSINFO fix(char status, double speed, int course = 0)
+{
+    S_GPSINFO g;
+    g.cStatus = status;
+    g.dbSpeed = speed;
+    g.nAngle = course;
+    return g;
+}
+
+TEST(InfoRules, RectanglesFollowThePictureSizes)
+{
+    const SInfoLayout l = ComputeInfoLayout(art::kSpeedDialSize, art::kCompassSize, art::kGraphFrameSize);
+    EXPECT_EQ(l.gauge, (SInfoRect{5, 5, 125, 125}));
+    EXPECT_EQ(l.speedText, (SInfoRect{48, 81, 82, 95}));
+    EXPECT_EQ(l.compass, (SInfoRect{130, 0, 260, 130}));
+    EXPECT_EQ(l.graph, (SInfoRect{265, 9, 1046, 121}));
+    EXPECT_EQ(l.plot, (SInfoRect{272, 15, 867, 114}));
+    EXPECT_EQ(l.axisText, (SInfoRect{924, 9, 1043, 121}));
+}
+
+TEST(InfoRules, SpeedometerPictureAndText)
+{
+    const struct {
+        const char* what;
+        std::optional<S_GPSINFO> record;
+        int picture;
+        const char* text;
+    } cases[] = {
+        {"0.4 km/h with a fix shows 0 on the dial at 0", fix('A', 0.4), 200, "0"},
+        {"standing still shows --", fix('A', 0.0), 200, "--"},
+        {"a fix without a valid status shows --", fix('V', 50.0), 210, "--"},
+        {"dial rounds to the nearest 5 km/h", fix('A', 57.9), 211, "57"},
+        {"240 km/h is the last dial", fix('A', 240.0), 248, "240"},
+        {"241 km/h draws nothing", fix('A', 241.0), -1, "241"},
+        {"no record shows the dial at 0 and --", std::nullopt, 200, "--"},
+    };
+    for (const auto& c : cases) {
+        const S_GPSINFO* r = c.record ? &*c.record : nullptr;
+        EXPECT_EQ(SpeedDialPicture(r), c.picture) << c.what;
+        EXPECT_EQ(SpeedText(r), QString::fromLatin1(c.text)) << c.what;
+    }
+}
+
+TEST(InfoRules, CompassRingForACourse)
+{
+    EXPECT_EQ(CompassRingPicture(0), 301);
+    EXPECT_EQ(CompassRingPicture(360), 301);
+    EXPECT_EQ(CompassRingPicture(31), 311);
+    EXPECT_EQ(CompassRingPicture(30), 312);
+    EXPECT_EQ(CompassRingPicture(359), 301);
+    EXPECT_EQ(CompassRingPicture(90), 310);
+    EXPECT_EQ(CompassRingPicture(-1), -1);
+    EXPECT_EQ(CompassRingPicture(361), -1);
+}
+
+TEST(InfoRules, AccelerationDotOffsets)
+{
+    const auto offset = [](double x, double y) {
+        const S_GSENSOR s{x, y, 0};
+        return AccelerationDotOffset(&s);
+    };
+    EXPECT_EQ(AccelerationDotOffset(nullptr), QPoint(43, 43)) << "no sample: the centre";
+    EXPECT_EQ(offset(0, 0), QPoint(43, 43));
+    EXPECT_EQ(offset(0, 2000), QPoint(1, 43)) << "+Y moves left";
+    EXPECT_EQ(offset(0, -2000), QPoint(84, 43));
+    EXPECT_EQ(offset(2000, 0), QPoint(43, 85)) << "+X moves down";
+    EXPECT_EQ(offset(-1000, 0), QPoint(43, 21));
+}
+
+TEST(InfoRules, GraphPointsMinuteMarksAndPositionLine)
+{
+    const SInfoRect plot{272, 15, 867, 114}; // 595 wide, half height 49
+    EXPECT_EQ(GraphPoint(plot, 0, 100, 2000), QPoint(272, 15)) << "+2 g on the top edge";
+    EXPECT_EQ(GraphPoint(plot, 99, 100, 0), QPoint(867, 64)) << "the last record on the right edge";
+    EXPECT_EQ(GraphPoint(plot, 0, 1, -2000), QPoint(272, 113));
+    EXPECT_EQ(MinuteMarkXs(plot, 125), (std::vector<int>{272 + 60 * 595 / 125, 272 + 120 * 595 / 125}));
+    EXPECT_TRUE(MinuteMarkXs(plot, 59).empty());
+    EXPECT_TRUE(MinuteMarkXs(plot, 0).empty());
+    EXPECT_EQ(PositionLineX(plot, 50, 100), 272 + 297);
+    EXPECT_EQ(PositionLineX(plot, 3, 0), 272) << "no records: the left edge";
+}
+
+TEST(InfoRules, InstrumentsAreDrawnAtTheirSizesAndCrispAtTwiceThePixels)
+{
+    for (const int id : {200, 224, 248, 300, 301, 312, 313}) {
+        const QImage one = art::InstrumentImage(id, 1.0);
+        const QImage two = art::InstrumentImage(id, 2.0);
+        EXPECT_EQ(one.size(), art::InstrumentSize(id)) << id;
+        EXPECT_EQ(two.size(), art::InstrumentSize(id) * 2) << id;
+        EXPECT_EQ(qAlpha(one.pixel(0, one.height() - 1)), 0) << id << ": the corner shows the pane through";
+    }
+    EXPECT_TRUE(art::InstrumentImage(249).isNull());
+    EXPECT_NE(art::InstrumentImage(200), art::InstrumentImage(248)) << "the needle moves";
+    EXPECT_NE(art::InstrumentImage(301), art::InstrumentImage(302)) << "the ring turns";
+}
+
+TEST(InfoRules, NumbersUseDigitsOfOneWidth)
+{
+    const QFontMetrics m{QFont()};
+    for (const QChar digit : QStringLiteral("0123456789"))
+        EXPECT_EQ(m.horizontalAdvance(digit), m.horizontalAdvance(QLatin1Char('0'))) << digit.toLatin1();
+}
+
+// ---- the strip in a real main frame ----
+
+// One drive of telemetry records, owned by the test as the catalog would own it.
+struct Drive {
+    SXRKExtItem ext;
+    std::vector<std::unique_ptr<SXRKVideoExtItem>> videos;
+    std::unique_ptr<SXRKSegmentExtItem> segment;
+
+    SXRKVideoExtItem* add(const QString& folder, const QString& name)
+    {
+        ext.szExt = QStringLiteral("MOV");
+        videos.push_back(std::make_unique<SXRKVideoExtItem>(&ext, folder, name, QStringLiteral("0123456789abcdef0123456789abcdef"), false));
+        SXRKVideoExtItem* v = videos.back().get();
+        if (!segment)
+            segment = std::make_unique<SXRKSegmentExtItem>(v);
+        else
+            segment->vecVideo.push_back(v);
+        v->pSegment = segment.get();
+        segment->nStartLat = 22500000;
+        segment->nStartLon = 114100000;
+        return v;
+    }
+};
+
+void fillSeconds(CGPSInfo& info, int n, double knots = 30.0, double course = 45.0)
+{
+    for (int i = 0; i < n; ++i)
+        test::addSecond(info, true, 22.5 + i * 0.0001, 114.1, knots, course, 0, 0, 0);
+}
+
+class InfoViewTest : public test::PaneTest {
+protected:
+    InfoViewTest()
+    {
+        RenderSettings() = SRenderSettings{};
+        m_frame = std::make_unique<CMainFrame>(DefaultPaneFactory());
+        m_frame->resize(1280, 800);
+        m_frame->show();
+        QApplication::processEvents();
+    }
+    ~InfoViewTest() override
+    {
+        m_frame->DestroyWindow();
+        m_frame.reset();
+        RenderSettings() = SRenderSettings{};
+    }
+
+    CXRKMovieInfoView* info() const { return dynamic_cast<CXRKMovieInfoView*>(m_frame->GetPane(kLayoutInfo)); }
+    CXRKHtmlMapView* map() const { return dynamic_cast<CXRKHtmlMapView*>(m_frame->GetPane(kLayoutMap)); }
+
+    void open(SXRKVideoExtItem* video) { m_frame->HandleHubMessage(SHubMessage{UM_OPEN_RECORDING, 0, video, nullptr, nullptr}); }
+    void play(int second) { m_frame->HandleHubMessage(SHubMessage{UM_PLAY_POSITION, second, nullptr, nullptr, nullptr}); }
+
+    QImage paintedStrip()
+    {
+        info()->resize(1100, 130);
+        return info()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    std::unique_ptr<CMainFrame> m_frame;
+};
+
+TEST_F(InfoViewTest, BothPanesComeFromTheFactory)
+{
+    ASSERT_NE(info(), nullptr);
+    ASSERT_NE(map(), nullptr);
+    EXPECT_FALSE(info()->HasCurrentContainer());
+}
+
+TEST_F(InfoViewTest, TwoVideosMergeIntoOneTrackAndTheSecondStartsAtSixty)
+{
+    Drive drive;
+    SXRKVideoExtItem* first = drive.add(m_temp.path(), QStringLiteral("A"));
+    SXRKVideoExtItem* second = drive.add(m_temp.path(), QStringLiteral("B"));
+    fillSeconds(first->gpsInfo, 60);
+    fillSeconds(second->gpsInfo, 40);
+    second->nTrackStart = -7;
+
+    open(second);
+    EXPECT_EQ(info()->RecordCount(), 100);
+    EXPECT_EQ(first->nTrackStart, 0);
+    EXPECT_EQ(second->nTrackStart, 60);
+    EXPECT_TRUE(info()->HasCurrentContainer());
+
+    play(5);
+    QFile position(tempFile(QString::fromLatin1(kPositionFileName)));
+    ASSERT_TRUE(position.open(QIODevice::ReadOnly));
+    EXPECT_EQ(position.readAll(), QByteArray("65"));
+    EXPECT_EQ(info()->CurrentIndex(), 5);
+
+    play(100);
+    EXPECT_EQ(info()->CurrentIndex(), 5) << "beyond the merged track the index stays";
+}
+
+TEST_F(InfoViewTest, VideoWithoutRecordsIsSkippedAndKeepsItsStart)
+{
+    Drive drive;
+    SXRKVideoExtItem* empty = drive.add(m_temp.path(), QStringLiteral("A"));
+    SXRKVideoExtItem* full = drive.add(m_temp.path(), QStringLiteral("B"));
+    empty->nTrackStart = 33;
+    fillSeconds(full->gpsInfo, 10);
+    open(full);
+    EXPECT_EQ(info()->RecordCount(), 10);
+    EXPECT_EQ(empty->nTrackStart, 33);
+    EXPECT_EQ(full->nTrackStart, 0);
+}
+
+TEST_F(InfoViewTest, EmptyTrackNeverShowsTheBrowser)
+{
+    Drive drive;
+    SXRKVideoExtItem* video = drive.add(m_temp.path(), QStringLiteral("A"));
+    bool everShown = false;
+    open(video);
+    for (int s = 0; s < 5; ++s) {
+        play(s);
+        QApplication::processEvents();
+        everShown = everShown || map()->Browser()->isVisible();
+    }
+    test::waitFor([&] { return !map()->IsTrackCheckPending(); }, 5000);
+    EXPECT_FALSE(everShown || map()->Browser()->isVisible());
+    EXPECT_EQ(map()->State(), CXRKHtmlMapView::kNoGps);
+    EXPECT_EQ(info()->RecordCount(), 0);
+}
+
+TEST_F(InfoViewTest, SecondWithoutFixAnswersFalseButTheStripFollows)
+{
+    Drive drive;
+    SXRKVideoExtItem* video = drive.add(m_temp.path(), QStringLiteral("A"));
+    test::addSecond(video->gpsInfo, true, 22.5, 114.1, 10, 90, 500, 0, 0);
+    test::addSecond(video->gpsInfo, false, 0, 0, 0, 0, -500, 0, 0);
+    open(video);
+    EXPECT_TRUE(info()->SetCurrentIndex(0));
+    EXPECT_FALSE(info()->SetCurrentIndex(1));
+    EXPECT_EQ(info()->CurrentIndex(), 1);
+    EXPECT_FALSE(info()->SetCurrentIndex(2)) << "beyond the track";
+    EXPECT_EQ(info()->CurrentIndex(), 1);
+}
+
+TEST_F(InfoViewTest, PaintsMinuteMarksAxesPositionLineAndValues)
+{
+    Drive drive;
+    SXRKVideoExtItem* video = drive.add(m_temp.path(), QStringLiteral("A"));
+    for (int i = 0; i < 125; ++i)
+        test::addSecond(video->gpsInfo, true, 22.5, 114.1, 30, 45, 1000, -1000, 0);
+    open(video);
+    play(30);
+    const SInfoLayout& l = info()->Layout();
+    const QImage strip = paintedStrip();
+
+    const std::vector<int> marks = MinuteMarkXs(l.plot, 125);
+    ASSERT_EQ(marks.size(), 2u);
+    for (const int x : marks)
+        EXPECT_EQ(strip.pixel(x, l.plot.top + 3), qRgb(93, 93, 93)) << "minute mark at " << x;
+    // X = +0.5 g a quarter down, Y = -0.5 g a quarter up from the bottom, Z = 0 in the middle.
+    const int half = l.plot.height() / 2;
+    const int x = l.plot.left + 20;
+    EXPECT_EQ(strip.pixel(x, l.plot.top + int(half * 0.5)), qRgb(255, 0, 0));
+    EXPECT_EQ(strip.pixel(x, l.plot.top + int(half * 1.5)), qRgb(0, 0, 255));
+    EXPECT_EQ(strip.pixel(x, l.plot.top + half), qRgb(0, 128, 0));
+    const int line = PositionLineX(l.plot, 30, 125);
+    EXPECT_EQ(strip.pixel(line, l.plot.top + 2), qRgb(0, 0, 0)) << "the position line";
+    EXPECT_EQ(info()->GraphPoints()[0].size(), 125u);
+}
+
+TEST_F(InfoViewTest, CourseOutOfRangeDrawsNeitherCompassNorGraph)
+{
+    Drive drive;
+    SXRKVideoExtItem* video = drive.add(m_temp.path(), QStringLiteral("A"));
+    for (int i = 0; i < 125; ++i)
+        test::addSecond(video->gpsInfo, true, 22.5, 114.1, 30, 45);
+    open(video);
+    play(0);
+    const SInfoLayout& l = info()->Layout();
+    const int mark = MinuteMarkXs(l.plot, 125).front();
+    ASSERT_EQ(paintedStrip().pixel(mark, l.plot.top + 3), qRgb(93, 93, 93));
+
+    // A course of -1 as a sentence can carry it.
+    Drive odd;
+    SXRKVideoExtItem* oddVideo = odd.add(m_temp.path(), QStringLiteral("B"));
+    for (int i = 0; i < 125; ++i)
+        test::addSecond(oddVideo->gpsInfo, true, 22.5, 114.1, 30, -1);
+    open(oddVideo);
+    play(0);
+    EXPECT_NE(paintedStrip().pixel(mark, l.plot.top + 3), qRgb(93, 93, 93));
+}
+
+TEST_F(InfoViewTest, ResizingAboveTheStripHeightAsksTheFrameToFit)
+{
+    Drive drive;
+    SXRKVideoExtItem* video = drive.add(m_temp.path(), QStringLiteral("A"));
+    fillSeconds(video->gpsInfo, 10);
+    open(video);
+    QApplication::processEvents();
+    const int before = info()->GraphComputations();
+    CLayoutSplitter* right = m_frame->GetSplitter(kLayoutRightColumn);
+    ASSERT_NE(right, nullptr);
+    right->SetRowInfo(0, 320, 0);
+    right->RecalcLayout();
+    ASSERT_GT(info()->height(), 140) << "made taller on purpose";
+    EXPECT_GT(info()->GraphComputations(), before) << "points follow the size";
+    ASSERT_TRUE(test::waitFor([&] { return info()->height() <= 141; }, 5000)) << info()->height();
+}
+
+// The capture example: FILE0001.MOV at 12.3456 s with the relative snapshot
+// folder Snap; the second capture at the same place gets (2).
+TEST_F(InfoViewTest, SnapshotIsGeotaggedAndFiledBesideItsRecording)
+{
+    const QString card = test::smallDemoCard();
+    ASSERT_FALSE(card.isEmpty());
+    QFile manifestFile(QDir(card).filePath(QStringLiteral("manifest.json")));
+    ASSERT_TRUE(manifestFile.open(QIODevice::ReadOnly));
+    const QJsonObject manifest = QJsonDocument::fromJson(manifestFile.readAll()).object();
+    const QJsonObject recording = manifest.value(QStringLiteral("recordings")).toArray().at(0).toObject();
+    const QString folder = m_temp.filePath(QStringLiteral("card"));
+    QDir().mkpath(folder);
+    const QString video = QDir(folder).filePath(QStringLiteral("FILE0001.MOV"));
+    ASSERT_TRUE(QFile::copy(QDir(card).filePath(recording.value(QStringLiteral("path")).toString()), video));
+    ASSERT_TRUE(QFile::copy(QDir(card).filePath(recording.value(QStringLiteral("sideFile")).toString()),
+                            QDir(folder).filePath(QStringLiteral("FILE0001.NMEA"))));
+
+    Drive drive;
+    SXRKVideoExtItem* item = drive.add(folder, QStringLiteral("FILE0001"));
+    ASSERT_EQ(item->VideoPath(), video);
+    ASSERT_TRUE(LoadRecordingTelemetry(video, item->gpsInfo));
+    open(item);
+    play(12);
+    const S_GPSINFO* expected = item->gpsInfo.GetGPSInfo(12);
+    ASSERT_NE(expected, nullptr);
+    ASSERT_EQ(expected->cStatus, 'A');
+
+    cVideo9 engine;
+    ASSERT_TRUE(engine.OpenManual(video, 0, QRect(0, 0, 64, 48)));
+    engine.SetMetadataText(QStringLiteral("00112233445566778899aabbccddeeff"));
+    engine.SetPosition(12.3456);
+    cVideo* const previous = g_pVideo;
+    g_pVideo = &engine;
+    RenderSettings().SnapShotPath = QStringLiteral("Snap");
+
+    QStringList filed;
+    for (int capture = 0; capture < 2; ++capture) {
+        // The panel's part: the frame encoded as JPEG in the temporary folder.
+        const QString jpeg = tempFile(QStringLiteral("bmptest.jpg"));
+        QImage frame(64, 48, QImage::Format_RGB32);
+        frame.fill(qRgb(40, 80, 120 + capture));
+        ASSERT_TRUE(frame.save(jpeg, "JPEG"));
+        g_szLastSnapshot = jpeg;
+        m_frame->HandleHubMessage(SHubMessage{UM_SNAPSHOT_TAKEN, 12, nullptr, nullptr, nullptr});
+        filed << g_szLastSnapshot.str();
+    }
+    g_pVideo = previous;
+
+    EXPECT_EQ(filed.value(0), QDir(folder).filePath(QStringLiteral("Snap/FILE0001_00012345.jpg")));
+    EXPECT_EQ(filed.value(1), QDir(folder).filePath(QStringLiteral("Snap/FILE0001_00012345(2).jpg")));
+    const test::ProcessResult read = test::runProcess(
+        QStringLiteral("exiftool"), {QStringLiteral("-j"), QStringLiteral("-n"), QStringLiteral("-GPSLatitude"),
+                                     QStringLiteral("-GPSLongitude"), QStringLiteral("-UserComment"), filed.value(0)});
+    ASSERT_EQ(read.exitCode, 0) << read.err.constData();
+    const QJsonObject exif = QJsonDocument::fromJson(read.out).array().at(0).toObject();
+    EXPECT_NEAR(exif.value(QStringLiteral("GPSLatitude")).toDouble(), expected->dbLatitude / 1e6, 1e-4);
+    EXPECT_NEAR(exif.value(QStringLiteral("GPSLongitude")).toDouble(), expected->dbLongitude / 1e6, 1e-4);
+    EXPECT_EQ(exif.value(QStringLiteral("UserComment")).toString(), QStringLiteral("00112233445566778899aabbccddeeff"));
+}
+
+} // namespace
+} // namespace wendax

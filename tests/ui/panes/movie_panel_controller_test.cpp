@@ -1,0 +1,253 @@
+#include "ui/panes/movie_panel_controller.h"
+
+#include "ui/frame/hub_messages.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+using namespace wendax;
+
+namespace {
+
+// An engine that only remembers what it was told.
+struct FakeEngine : IPanelEngine {
+    bool exists = true;
+    bool open = true;
+    double duration = 65.0;
+    double position = 0.0;
+    double rate = 1.0;
+    long volume = 12345;
+    int plays = 0, pauses = 0, rateCalls = 0;
+
+    bool Exists() const override { return exists; }
+    bool IsOpen() const override { return exists && open; }
+    void Play() override { ++plays; }
+    void Pause() override { ++pauses; }
+    double Duration() override { return duration; }
+    double Position() override { return position; }
+    void SetPosition(double s) override { position = s; }
+    void SetRate(double r) override
+    {
+        ++rateCalls;
+        rate = r;
+    }
+    double GetRate() override { return rate; }
+    void SetVolume(long v) override { volume = v; }
+};
+
+struct ControllerTest : ::testing::Test {
+    FakeEngine engine;
+    std::vector<std::pair<int, std::int64_t>> sent;
+    std::vector<QString> boxes;
+    bool timer = false;
+    std::unique_ptr<CMoviePanelController> ctl;
+
+    void make(int storedVolume = 99)
+    {
+        SPanelHooks hooks;
+        hooks.send = [this](int m, std::int64_t l) {
+            sent.emplace_back(m, l);
+            return std::int64_t(0);
+        };
+        hooks.timer = [this](bool run) { timer = run; };
+        hooks.messageBox = [this](const QString& t) { boxes.push_back(t); };
+        ctl = std::make_unique<CMoviePanelController>(engine, std::move(hooks), storedVolume);
+    }
+    void SetUp() override
+    {
+        g_bFullScreen = 0;
+        make();
+    }
+    int count(int message) const
+    {
+        int n = 0;
+        for (const auto& m : sent)
+            n += m.first == message;
+        return n;
+    }
+};
+
+} // namespace
+
+TEST(PanelTimeText, BothFormats)
+{
+    EXPECT_EQ(CMoviePanelController::TimeText(3, 65), QStringLiteral("00:03 / 01:05"));
+    EXPECT_EQ(CMoviePanelController::TimeText(3725, 4000), QStringLiteral("01:02:05 / 01:06:40"));
+    EXPECT_EQ(CMoviePanelController::TimeText(0, 3599), QStringLiteral("00:00 / 59:59"));
+    EXPECT_EQ(CMoviePanelController::OpenedTimeText(65), QStringLiteral("00:00 / 01:05"));
+    EXPECT_EQ(CMoviePanelController::OpenedTimeText(4000), QStringLiteral("00:00:00 / 01:06:40"));
+}
+
+TEST(PanelVolume, SliderScaleToEngine)
+{
+    struct {
+        int slider;
+        long engine;
+    } cases[] = {{99, 0}, {100, 0}, {50, -2474}, {1, -4949}, {0, -10000}, {-3, -10000}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CMoviePanelController::EngineVolume(c.slider), c.engine) << c.slider;
+    EXPECT_EQ(CMoviePanelController::VolumeFromStore(150), 99);
+    EXPECT_EQ(CMoviePanelController::VolumeFromStore(100), 99);
+    EXPECT_EQ(CMoviePanelController::VolumeFromStore(0), 0);
+}
+
+TEST_F(ControllerTest, OpenedPlaysAtRateOneWithTheStoredVolume)
+{
+    make(150);
+    engine.rate = 0.5;
+    ctl->Opened();
+    EXPECT_EQ(ctl->nPlayState(), 1);
+    EXPECT_EQ(ctl->dbRate(), 1.0);
+    EXPECT_EQ(engine.volume, 0) << "a stored 150 plays at full volume (99)";
+    EXPECT_TRUE(timer);
+    EXPECT_EQ(ctl->szTime(), QStringLiteral("00:00 / 01:05"));
+    EXPECT_EQ(ctl->SeekMax(), 65);
+    EXPECT_EQ(ctl->PlayButtonImage(), 1);
+}
+
+TEST_F(ControllerTest, StoredVolumeZeroStartsSilent)
+{
+    make(0);
+    ctl->Opened();
+    EXPECT_EQ(engine.volume, -10000);
+}
+
+TEST_F(ControllerTest, TickBeforeTheEndSendsThePosition)
+{
+    ctl->Opened();
+    engine.position = 3.9;
+    EXPECT_EQ(ctl->Tick(), CMoviePanelController::TickResult::Moved);
+    EXPECT_EQ(ctl->szTime(), QStringLiteral("00:03 / 01:05"));
+    EXPECT_EQ(ctl->SeekPos(), 3);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], std::make_pair(int(UM_PLAY_POSITION), std::int64_t(3)));
+}
+
+TEST_F(ControllerTest, TickAtTheEndAsksForTheNextFileOnce)
+{
+    ctl->Opened();
+    engine.duration = 65.7;
+    engine.position = 65.2; // the same whole second as the duration
+    EXPECT_EQ(ctl->Tick(), CMoviePanelController::TickResult::EndReached);
+    EXPECT_FALSE(timer);
+    EXPECT_EQ(count(UM_SELECT_RELATIVE), 1);
+    EXPECT_EQ(sent.back().second, 1);
+    // No next file followed: still "playing", and the first Play pauses.
+    EXPECT_EQ(ctl->nPlayState(), 1);
+    EXPECT_EQ(ctl->PlayButtonImage(), 1);
+    ctl->Play();
+    EXPECT_EQ(ctl->nPlayState(), 0);
+    EXPECT_EQ(engine.pauses, 1);
+}
+
+TEST_F(ControllerTest, TickBeyondTheEndKeepsTheTimer)
+{
+    ctl->Opened();
+    engine.position = 70;
+    EXPECT_EQ(ctl->Tick(), CMoviePanelController::TickResult::Beyond);
+    EXPECT_TRUE(timer);
+    EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(ControllerTest, SpeedRules)
+{
+    ctl->Opened();
+    const int base = engine.rateCalls;
+    ctl->SpeedUp();
+    ctl->SpeedUp();
+    EXPECT_EQ(engine.rateCalls, base + 1) << "SpeedUp twice sets the rate once";
+    EXPECT_EQ(ctl->dbRate(), 2.0);
+    ctl->SpeedDown();
+    EXPECT_EQ(ctl->dbRate(), 0.5) << "SpeedDown after SpeedUp goes straight to 0.5";
+    ctl->Play(); // pause
+    ctl->SpeedUp();
+    EXPECT_EQ(ctl->dbRate(), 0.5) << "SpeedUp while paused does nothing";
+    ctl->Play(); // play again: back to 1.0
+    EXPECT_EQ(ctl->dbRate(), 1.0);
+    EXPECT_EQ(count(UM_RESELECT_OPENED), 1);
+}
+
+TEST_F(ControllerTest, MuteThenVolumeSliderSwitchesSoundBackOn)
+{
+    ctl->Opened();
+    ctl->Sound();
+    EXPECT_TRUE(ctl->bMute());
+    EXPECT_EQ(engine.volume, -10000);
+    EXPECT_EQ(ctl->VolumeSliderPos(), 0);
+    ctl->VolumeReleased(50);
+    EXPECT_FALSE(ctl->bMute());
+    EXPECT_EQ(engine.volume, -2474);
+    EXPECT_EQ(ctl->VolumeSliderPos(), 50);
+}
+
+TEST_F(ControllerTest, WithoutARecording)
+{
+    engine.open = false;
+    ctl->Play();
+    ctl->NextFile();
+    ctl->PrevFile();
+    EXPECT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0], QStringLiteral("Click on left play list."));
+    EXPECT_EQ(ctl->PlayButtonImage(), 2);
+    EXPECT_TRUE(sent.empty());
+
+    // Full Screen without a recording sends 2026 with 0.
+    ctl->FullScreen();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], std::make_pair(int(UM_FULL_SCREEN), std::int64_t(0)));
+    EXPECT_EQ(g_bFullScreen, 0);
+    ctl->BackupFile();
+    EXPECT_EQ(sent.size(), 1u);
+}
+
+TEST_F(ControllerTest, EscThenFullScreenEntersAgain)
+{
+    ctl->Opened();
+    ctl->FullScreen();
+    EXPECT_EQ(g_bFullScreen, 1);
+    ctl->LeaveFullScreen();
+    EXPECT_EQ(g_bFullScreen, 0);
+    ctl->FullScreen();
+    EXPECT_EQ(g_bFullScreen, 1);
+    const std::vector<std::int64_t> expected{1, 0, 1};
+    std::vector<std::int64_t> got;
+    for (const auto& m : sent)
+        if (m.first == UM_FULL_SCREEN)
+            got.push_back(m.second);
+    EXPECT_EQ(got, expected);
+}
+
+TEST_F(ControllerTest, SeekSendsThePositionAndSnapshotSeekPauses)
+{
+    ctl->Opened();
+    engine.duration = 4000;
+    ctl->SeekTo(3725.8);
+    EXPECT_EQ(engine.position, 3725.8);
+    EXPECT_EQ(ctl->szTime(), QStringLiteral("01:02:05 / 01:06:40"));
+    EXPECT_EQ(sent.back(), std::make_pair(int(UM_PLAY_POSITION), std::int64_t(3725)));
+
+    ctl->SeekToSnapshot(61.5);
+    EXPECT_EQ(ctl->nPlayState(), 0);
+    EXPECT_FALSE(timer);
+    EXPECT_EQ(ctl->SeekPos(), 61);
+}
+
+TEST_F(ControllerTest, ResetGoesIdle)
+{
+    ctl->Opened();
+    ctl->Reset();
+    EXPECT_EQ(ctl->nPlayState(), 0);
+    EXPECT_FALSE(timer);
+    EXPECT_EQ(ctl->SeekMax(), 0);
+    EXPECT_EQ(ctl->PlayButtonImage(), 2);
+    EXPECT_EQ(ctl->szTime(), QStringLiteral("00:00 / 01:05")) << "the text stays as it was";
+}
+
+TEST_F(ControllerTest, TickWithoutEngineAsksForTheNextFile)
+{
+    engine.exists = false;
+    EXPECT_EQ(ctl->Tick(), CMoviePanelController::TickResult::EndReached);
+    EXPECT_EQ(ctl->szTime(), QStringLiteral("00:00 / 00:00"));
+}

@@ -1,0 +1,348 @@
+#include "ui/panes/movie_panel_view.h"
+
+#include "core/media_utils.h"
+#include "core/reg_key.h"
+#include "core/settings_sandbox.h"
+#include "core/settings_store.h"
+#include "core/snapshot_files.h"
+#include "engine/engine_messages.h"
+#include "engine/video_variants.h"
+#include "engine/engine_media.h"
+#include "ui/frame/hub_messages.h"
+#include "ui/widgets/bit_slider.h"
+#include "ui/widgets/gdip_button.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <mutex>
+#include <vector>
+
+using namespace wendax;
+
+namespace {
+
+// The main frame as the panel sees it: records what it is sent and posted.
+class RecordingHub : public IMessageHub {
+public:
+    std::vector<SHubMessage> sent;
+    std::vector<SHubMessage> posted;
+    std::mutex mutex;
+    std::function<void(const SHubMessage&)> onSend;
+
+    std::int64_t HandleHubMessage(const SHubMessage& m) override
+    {
+        sent.push_back(m);
+        if (onSend)
+            onSend(m);
+        return 0;
+    }
+    void QueueHubMessage(const SHubMessage& m) override
+    {
+        std::lock_guard lock(mutex);
+        posted.push_back(m);
+    }
+    int countSent(int number, std::optional<std::int64_t> lParam = {}) const
+    {
+        int n = 0;
+        for (const auto& m : sent)
+            n += m.nMessage == number && (!lParam || m.lParam == *lParam);
+        return n;
+    }
+    int countPosted(int number)
+    {
+        std::lock_guard lock(mutex);
+        int n = 0;
+        for (const auto& m : posted)
+            n += m.nMessage == number;
+        return n;
+    }
+};
+
+// Runs the event loop until `done` or the limit; true when done.
+bool waitFor(const std::function<bool()>& done, int limitMs = 20000)
+{
+    QDeadlineTimer deadline(limitMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+void saveScreenshot(QWidget& w, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("WENDAX_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        w.grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+void click(QWidget& w, QPoint at)
+{
+    const QPointF p(at);
+    QMouseEvent press(QEvent::MouseButtonPress, p, w.mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(&w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, w.mapToGlobal(p), Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(&w, &release);
+}
+
+class PanelTest : public test::SettingsTest {
+protected:
+    PanelTest()
+    {
+        SetMainWindowHub(&hub);
+        SetTempFolderBase(m_temp.path());
+        g_bFullScreen = 0;
+        RenderSettings() = SRenderSettings{};
+    }
+    ~PanelTest() override
+    {
+        SetMainWindowHub(nullptr);
+        SetTempFolderBase({});
+    }
+
+    std::unique_ptr<CXRKMoviePanelView> makePanel(bool overlay = false, QSize size = {800, 500})
+    {
+        auto panel = std::make_unique<CXRKMoviePanelView>(nullptr, [overlay]() -> std::unique_ptr<cVideo> {
+            if (overlay)
+                return std::make_unique<cVideo7>();
+            return std::make_unique<cVideo9>();
+        });
+        panel->resize(size);
+        panel->show();
+        QApplication::processEvents();
+        return panel;
+    }
+
+    RecordingHub hub;
+    QTemporaryDir m_temp;
+};
+
+} // namespace
+
+TEST_F(PanelTest, CreatesItsControlsIdle)
+{
+    auto panel = makePanel();
+    EXPECT_EQ(panel->TimeText(), QStringLiteral("00:00 / 00:00"));
+    for (int id : {1000, 1004, 1005, 1003, 1002, 1007, 1016, 1008, 1010}) {
+        ASSERT_NE(panel->Button(id), nullptr) << id;
+        EXPECT_TRUE(panel->Button(id)->IsDisabledLook()) << id;
+    }
+    EXPECT_FALSE(panel->Button(1006)->IsDisabledLook());
+    EXPECT_FALSE(panel->Button(1011)->IsDisabledLook());
+    EXPECT_FALSE(panel->Button(1009)->isVisible());
+    EXPECT_EQ(panel->Button(1000)->ImageShown(), 2);
+    EXPECT_EQ(panel->Button(1000)->text(), QStringLiteral("Play"));
+    EXPECT_EQ(panel->Button(1000)->toolTip(), QStringLiteral("Play"));
+    EXPECT_EQ(panel->VolumeSlider()->GetPos(), 99);
+    EXPECT_EQ(g_pVideo, panel->Engine());
+    saveScreenshot(*panel, QStringLiteral("panel-idle"));
+    panel.reset();
+    EXPECT_EQ(g_pVideo, nullptr);
+}
+
+TEST_F(PanelTest, LayoutAtTheUsualSize)
+{
+    auto panel = makePanel(false, {800, 500});
+    const int H = 500, B = 117;
+    EXPECT_EQ(panel->VideoRect(), QRect(0, 0, 800, H - B));
+    EXPECT_EQ(panel->PlayRect(), QRect((800 - 68) / 2, H - 58 - 34 + 16, 68, 68));
+    EXPECT_EQ(panel->TimeRect(), QRect(QPoint(650, H - B + 1), QPoint(784, H - B + 19)));
+    EXPECT_EQ(panel->Button(1006)->geometry(), QRect(800 - 15 - 31, H - 58 - 15 + 16, 31, 31));
+    EXPECT_EQ(panel->Button(1008)->geometry().left(), 800 - 15 - 31 - 4 * 43);
+    EXPECT_EQ(panel->Button(1011)->geometry(), QRect(15, H - 58 - 19 + 16, 39, 39));
+    EXPECT_EQ(panel->VolumeSlider()->geometry(), QRect(64, H - 58 - 19 + 16 + 12, 90, 14));
+    EXPECT_EQ(panel->SeekSlider()->geometry(), QRect(16, H - B + 27, 800 - 34, 8));
+    EXPECT_EQ(panel->Button(1004)->size(), QSize(0, 0));
+    EXPECT_EQ(hub.countPosted(UM_FIT_PANEL_WIDTH), 0);
+}
+
+TEST_F(PanelTest, NarrowWindowMovesTheRightGroupAndAsksForRoom)
+{
+    auto panel = makePanel(false, {400, 290});
+    const QRect next = panel->Button(1003)->geometry();
+    const int nextRight = next.left() + next.width();
+    EXPECT_EQ(panel->Button(1008)->x(), nextRight + 30);
+    EXPECT_EQ(panel->Button(1007)->x(), nextRight + 30 + 43);
+    EXPECT_EQ(panel->Button(1006)->size(), QSize(40, 31));
+    // The volume slider keeps 30 pixels from Prev File, Sound 10 left of it.
+    const QRect prev = panel->Button(1002)->geometry();
+    const QRect volume = panel->VolumeSlider()->geometry();
+    EXPECT_EQ(volume.left() + volume.width(), prev.left() - 30);
+    EXPECT_EQ(panel->Button(1011)->x() + 39, volume.left() - 10);
+    EXPECT_TRUE(waitFor([&] { return hub.countPosted(UM_FIT_PANEL_WIDTH) > 0; }, 2000));
+    EXPECT_GT(hub.countPosted(UM_FIT_PANEL_HEIGHT), 0);
+    saveScreenshot(*panel, QStringLiteral("panel-narrow"));
+}
+
+TEST_F(PanelTest, WithoutARecordingCommandsSayWhatToDo)
+{
+    auto panel = makePanel();
+    // Full screen without a recording: 2026 with 0, normal image.
+    panel->OnCommand(1008);
+    ASSERT_EQ(hub.countSent(UM_FULL_SCREEN, 0), 1);
+    EXPECT_EQ(panel->Button(1008)->ImageShown(), 0);
+    // Sound works without a recording.
+    panel->OnCommand(1011);
+    EXPECT_EQ(panel->Button(1011)->ImageShown(), 1);
+    EXPECT_EQ(panel->VolumeSlider()->GetPos(), 0);
+    panel->OnCommand(1011);
+    EXPECT_EQ(panel->VolumeSlider()->GetPos(), 99);
+}
+
+TEST_F(PanelTest, VolumeIsReadMachineWideFirstAndWrittenToBoth)
+{
+    for (const auto& [hive, value] : {std::pair{RegHive::LocalMachine, 40u}, std::pair{RegHive::CurrentUser, 70u}}) {
+        CERegKey key;
+        ASSERT_EQ(key.Create(hive, kSettingsKey), ERROR_SUCCESS);
+        ASSERT_EQ(key.SetDWORDValue(value, u"volume"), ERROR_SUCCESS);
+    }
+    {
+        auto panel = makePanel();
+        EXPECT_EQ(panel->Controller().nVolume(), 40);
+        EXPECT_EQ(panel->VolumeSlider()->GetPos(), 40);
+        panel->VolumeSlider()->SetPos(25);
+        emit panel->VolumeSlider()->Notify(kBitSliderVolumeReleased);
+        EXPECT_EQ(panel->Controller().nVolume(), 25);
+    }
+    for (const RegHive hive : {RegHive::LocalMachine, RegHive::CurrentUser}) {
+        CERegKey key;
+        quint32 value = 0;
+        ASSERT_EQ(key.Open(hive, kSettingsKey, KEY_READ), ERROR_SUCCESS);
+        ASSERT_EQ(key.QueryDWORDValue(value, u"volume"), ERROR_SUCCESS);
+        EXPECT_EQ(value, 25u);
+    }
+}
+
+TEST_F(PanelTest, StoredVolume150StartsAtFull)
+{
+    CERegKey key;
+    ASSERT_EQ(key.Create(RegHive::CurrentUser, kSettingsKey), ERROR_SUCCESS);
+    ASSERT_EQ(key.SetDWORDValue(150, u"volume"), ERROR_SUCCESS);
+    auto panel = makePanel();
+    EXPECT_EQ(panel->Controller().nVolume(), 99);
+}
+
+TEST_F(PanelTest, FailedOpenResetsAndAsksForDecodersBetweenAttempts)
+{
+    std::vector<QString> errors;
+    auto panel = makePanel();
+    // The panel shows the engine's messages; here they are only recorded.
+    SetEngineMessageHook([&errors](WId, const QString& text, const QString&) { errors.push_back(text); });
+    panel->OpenRecording(test::EngineMedia().notMedia);
+    EXPECT_EQ(hub.countSent(UM_REGISTER_DECODERS), 2);
+    EXPECT_FALSE(panel->Engine()->IsOpen());
+    EXPECT_TRUE(panel->Button(1000)->IsDisabledLook());
+    EXPECT_EQ(panel->Controller().nPlayState(), 0);
+}
+
+// A real recording in the panel, frames painted by the panel itself.
+TEST_F(PanelTest, PlaysSeeksChangesRateCapturesAndAsksForTheNextFile)
+{
+    auto panel = makePanel();
+    const QString video = test::EngineMedia().h264AacMov; // 4 s
+    panel->OpenRecording(video);
+    ASSERT_TRUE(panel->Engine()->IsOpen());
+    EXPECT_EQ(panel->TimeText(), QStringLiteral("00:00 / 00:04"));
+    EXPECT_EQ(panel->Controller().nPlayState(), 1);
+    EXPECT_EQ(panel->Button(1000)->ImageShown(), 1);
+    EXPECT_EQ(panel->Button(1000)->toolTip(), QStringLiteral("Pause"));
+    EXPECT_FALSE(panel->Button(1003)->IsDisabledLook());
+    EXPECT_EQ(panel->SeekSlider()->maximum(), 4);
+    ASSERT_TRUE(waitFor([&] { return panel->FramesPainted() > 0; }));
+
+    // The picture is in the video area, not the idle gradient.
+    const QImage shot = panel->grab().toImage();
+    EXPECT_NE(shot.pixelColor(panel->VideoRect().center()), QColor(0xEE, 0xEE, 0xEE));
+    saveScreenshot(*panel, QStringLiteral("panel-playing"));
+
+    // A click on the slider at half its width seeks to 2 s.
+    panel->OnCommand(1000); // pause first so the position stays put
+    EXPECT_EQ(panel->Controller().nPlayState(), 0);
+    QSlider* seek = panel->SeekSlider();
+    click(*seek, QPoint(seek->width() / 2, 3));
+    double p = 0;
+    panel->Engine()->GetPosition(p);
+    EXPECT_EQ(int(p), 2);
+    EXPECT_EQ(hub.countSent(UM_PLAY_POSITION, 2), 1);
+    EXPECT_EQ(panel->TimeText(), QStringLiteral("00:02 / 00:04"));
+
+    // Capture while paused: the JPEG is in the temporary folder, 2034 and
+    // 2038 carry the second.
+    panel->OnCommand(1007);
+    EXPECT_EQ(hub.countSent(UM_SNAPSHOT_TAKEN, 2), 1);
+    EXPECT_EQ(hub.countSent(UM_RESELECT_OPENED, 2), 1);
+    const QString jpeg = g_szLastSnapshot.str();
+    EXPECT_TRUE(jpeg.endsWith(QStringLiteral("bmptest.jpg"))) << jpeg.toStdString();
+    QImageReader reader(jpeg);
+    EXPECT_EQ(reader.format(), QByteArray("jpeg"));
+    EXPECT_EQ(reader.size(), QSize(320, 240));
+
+    // Rates: only while playing.
+    panel->OnCommand(1004);
+    EXPECT_EQ(panel->Rate(), 1.0f);
+    panel->OnCommand(1000);
+    panel->OnCommand(1004);
+    EXPECT_EQ(panel->Rate(), 2.0f);
+    panel->OnCommand(1005);
+    EXPECT_EQ(panel->Rate(), 0.5f);
+    panel->OnCommand(1000);
+    panel->OnCommand(1000);
+    EXPECT_EQ(panel->Rate(), 1.0f);
+
+    // Capture while playing keeps playing at 1.0.
+    panel->OnCommand(1007);
+    EXPECT_EQ(panel->Controller().nPlayState(), 1);
+
+    // The end of the recording asks for the next file, once.
+    ASSERT_TRUE(waitFor([&] { return hub.countSent(UM_SELECT_RELATIVE, 1) > 0; }, 30000));
+    EXPECT_FALSE(panel->Controller().TimerRunning());
+    QApplication::processEvents();
+    EXPECT_EQ(hub.countSent(UM_SELECT_RELATIVE, 1), 1);
+    EXPECT_EQ(panel->TimeText(), QStringLiteral("00:04 / 00:04"));
+}
+
+TEST_F(PanelTest, FullScreenAndEscWithARecording)
+{
+    auto panel = makePanel();
+    panel->OpenRecording(test::EngineMedia().h264AacMov);
+    ASSERT_TRUE(panel->Engine()->IsOpen());
+    // Double click in the video area = Full Screen.
+    const QPointF at(panel->VideoRect().center());
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, panel->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(panel.get(), &dbl);
+    EXPECT_EQ(g_bFullScreen, 1);
+    EXPECT_EQ(hub.countSent(UM_FULL_SCREEN, 1), 1);
+    EXPECT_EQ(panel->Button(1008)->ImageShown(), 1);
+    // Esc, wherever the focus is in the window.
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(panel.get(), &esc);
+    QApplication::processEvents();
+    panel->OnCommand(1008);
+    panel->OnCommand(1008);
+    EXPECT_EQ(hub.countSent(UM_FULL_SCREEN, 1), 2);
+}
+
+TEST_F(PanelTest, ResetGoesBackToTheLogo)
+{
+    auto panel = makePanel();
+    panel->OpenRecording(test::EngineMedia().h264AacMov);
+    ASSERT_TRUE(panel->Engine()->IsOpen());
+    panel->ResetPanel();
+    EXPECT_FALSE(panel->Engine()->IsOpen());
+    EXPECT_TRUE(panel->Button(1000)->IsDisabledLook());
+    EXPECT_EQ(panel->SeekSlider()->maximum(), 0);
+    const QImage shot = panel->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(2, 0), QColor(0xEE, 0xEE, 0xEE));
+}

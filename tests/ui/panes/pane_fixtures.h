@@ -1,0 +1,185 @@
+#pragma once
+// Shared by the map and info pane tests: telemetry records written as the
+// camera writes them, a small demo card made once per build tree, a private
+// temporary folder, and a local stand-in for the map service's host.
+
+#include "core/gps_info.h"
+#include "core/media_utils.h"
+#include "core/settings_sandbox.h"
+#include "test_support.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cmath>
+#include <functional>
+
+namespace wendax::test {
+
+// One second of telemetry: a $GPRMC sentence and five $GSENSOR sentences (the
+// loader keeps the first of each five). lat/lon in degrees north/east.
+inline void addSecond(CGPSInfo& info, bool valid, double latDeg, double lonDeg, double knots, double course,
+                      double x = 0, double y = 0, double z = 0, bool withSample = true)
+{
+    const auto nmea = [](double deg, int degDigits) {
+        const int whole = int(deg);
+        const double minutes = (deg - whole) * 60.0;
+        return QStringLiteral("%1%2").arg(whole, degDigits, 10, QLatin1Char('0')).arg(minutes, 7, 'f', 4, QLatin1Char('0'));
+    };
+    const QByteArray rmc = QStringLiteral("$GPRMC,081500.000,%1,%2,N,%3,E,%4,%5,161226,,,A*00")
+                               .arg(valid ? QStringLiteral("A") : QStringLiteral("V"), nmea(latDeg, 2),
+                                    nmea(lonDeg, 3))
+                               .arg(knots, 0, 'f', 4)
+                               .arg(course, 0, 'f', 2)
+                               .toLatin1();
+    info.ParseSentence(rmc.constData(), std::size_t(rmc.size()));
+    if (!withSample)
+        return;
+    const QByteArray g = QStringLiteral("$GSENSOR,%1,%2,%3").arg(x).arg(y).arg(z).toLatin1();
+    for (int i = 0; i < 5; ++i)
+        info.ParseSentence(g.constData(), std::size_t(g.size()));
+}
+
+// Waits for `done` while the event loop runs; false after `ms`.
+inline bool waitFor(const std::function<bool()>& done, int ms = 20000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// A small card of one drive (two 14-second recordings with NMEA side files),
+// written once per build tree; the tests only read it.
+inline QString smallDemoCard()
+{
+    static const QString card = [] {
+        const QDir bin(binDir());
+        const QString shared = bin.filePath(QStringLiteral("../tests/ui-democard-1"));
+        if (QFile::exists(QDir(shared).filePath(QStringLiteral("complete"))))
+            return QDir(shared).absolutePath();
+        QTemporaryDir dir(shared + QStringLiteral("-XXXXXX"));
+        const ProcessResult made = runProcess(
+            bin.filePath(QStringLiteral("wendax-democard")),
+            {QStringLiteral("--out"), dir.path(), QStringLiteral("--drives"), QStringLiteral("1"),
+             QStringLiteral("--videos-per-drive"), QStringLiteral("2"), QStringLiteral("--seconds"),
+             QStringLiteral("14"), QStringLiteral("--size"), QStringLiteral("64x48"), QStringLiteral("--fps"),
+             QStringLiteral("5"), QStringLiteral("--emergency"), QStringLiteral("0"), QStringLiteral("--broken"),
+             QStringLiteral("0"), QStringLiteral("--manifest"), QDir(dir.path()).filePath(QStringLiteral("manifest.json"))});
+        if (made.exitCode != 0)
+            return QString();
+        QFile(QDir(dir.path()).filePath(QStringLiteral("complete"))).open(QIODevice::WriteOnly);
+        if (QDir().rename(dir.path(), shared))
+            dir.setAutoRemove(false);
+        return QFile::exists(QDir(shared).filePath(QStringLiteral("complete"))) ? QDir(shared).absolutePath()
+                                                                                 : QString();
+    }();
+    return card;
+}
+
+// A tiny HTTP/1.0 server on 127.0.0.1 on the test's event loop: answers GET
+// requests from a table of paths (query ignored), 404 otherwise.
+class LocalWebServer : public QObject {
+public:
+    LocalWebServer()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    quint16 port() const { return m_server.serverPort(); }
+    QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
+    void serve(const QString& path, const QByteArray& type, const QByteArray& body) { m_files[path] = {type, body}; }
+    int requests(const QString& pathPrefix) const
+    {
+        int n = 0;
+        for (const QString& p : m_log)
+            n += p.startsWith(pathPrefix) ? 1 : 0;
+        return n;
+    }
+    void close() { m_server.close(); }
+
+private:
+    void answer(QTcpSocket* socket)
+    {
+        QByteArray& buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        if (!buffer.contains("\r\n\r\n"))
+            return;
+        const QList<QByteArray> words = buffer.left(buffer.indexOf("\r\n")).split(' ');
+        m_buffers.remove(socket);
+        const QString path = words.size() > 1 ? QString::fromLatin1(words[1]).section(u'?', 0, 0) : QString();
+        m_log << path;
+        const auto it = m_files.constFind(path);
+        QByteArray reply;
+        if (it == m_files.constEnd()) {
+            reply = "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        } else {
+            reply = "HTTP/1.0 200 OK\r\nContent-Type: " + it->first + "\r\nContent-Length: "
+                + QByteArray::number(it->second.size()) + "\r\nAccess-Control-Allow-Origin: *\r\nConnection: close\r\n\r\n"
+                + it->second;
+        }
+        socket->write(reply);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QHash<QString, std::pair<QByteArray, QByteArray>> m_files;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+    QStringList m_log;
+};
+
+// A port on 127.0.0.1 that nothing listens on.
+inline quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+// Settings sandbox plus a private temporary folder, and the map service
+// pointed at `mapsOrigin` (a closed local port unless a test says otherwise),
+// so no test reaches the internet.
+class PaneTest : public SettingsTest {
+protected:
+    PaneTest()
+    {
+        SetTempFolderBase(m_temp.path());
+        setMapService(QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
+    }
+    ~PaneTest() override { SetTempFolderBase(QString()); }
+
+    void setMapService(const QString& origin, const QString& provider = QStringLiteral("google"))
+    {
+        QSettings user(userFile(), QSettings::IniFormat);
+        user.setValue(QStringLiteral("MapsHost"), origin);
+        user.setValue(QStringLiteral("ScriptHost"), origin);
+        user.setValue(QStringLiteral("TileHost"), origin);
+        user.setValue(QStringLiteral("MapProvider"), provider);
+    }
+
+    QString tempFile(const QString& name) const { return QDir(GetTempFolder()).filePath(name); }
+
+    QTemporaryDir m_temp;
+};
+
+} // namespace wendax::test

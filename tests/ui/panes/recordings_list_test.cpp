@@ -1,0 +1,270 @@
+// The recordings list on hand-made catalog entries: the rows a catalog gives,
+// the snapshot rows that follow the opened video, moving by kind with and
+// without wrap, the keys, the row texts, and the picture cache.
+
+#include "core/recording_records.h"
+#include "test_support.h"
+#include "ui/panes/picture_cache.h"
+#include "ui/panes/recording_delegate.h"
+#include "ui/panes/recording_rows.h"
+#include "ui/panes/recordings_list.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <deque>
+#include <map>
+
+namespace wendax {
+namespace {
+
+// Processes events until `done` or 20 s.
+template <typename Pred>
+bool waitFor(Pred done)
+{
+    const QDeadlineTimer deadline(20000);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return done();
+}
+
+class Catalog {
+public:
+    Catalog() { m_ext.szExt = QStringLiteral("mov"); }
+
+    SXRKVideoExtItem* video(const QString& name)
+    {
+        m_videos.push_back(std::make_unique<SXRKVideoExtItem>(&m_ext, QStringLiteral("/nowhere"), name,
+                                                              QStringLiteral("0123456789abcdef0123456789abcdef"), false));
+        return m_videos.back().get();
+    }
+    // Segments of the given sizes, videos named v0, v1, ...
+    std::deque<SXRKSegmentExtItem>& segments(std::initializer_list<int> sizes)
+    {
+        for (int size : sizes) {
+            SXRKVideoExtItem* first = video(QStringLiteral("v%1").arg(m_videos.size()));
+            m_segments.emplace_back(first);
+            for (int i = 1; i < size; ++i)
+                m_segments.back().vecVideo.push_back(video(QStringLiteral("v%1").arg(m_videos.size())));
+        }
+        return m_segments;
+    }
+    SXRKVideoExtItem* at(int i) const { return m_videos[std::size_t(i)].get(); }
+
+    // Snapshots the list "finds on disk" for each video when it is selected.
+    std::map<const SXRKVideoExtItem*, int> snapshotCount;
+    std::function<void(SXRKVideoExtItem&)> reader()
+    {
+        return [this](SXRKVideoExtItem& v) {
+            v.vecImage.clear();
+            for (int i = 0; i < snapshotCount[&v]; ++i)
+                v.vecImage.emplace_back(&v, QStringLiteral("/nowhere/%1_%2.jpg").arg(v.szFileName.str()).arg(i),
+                                        QStringLiteral("00:0%1").arg(i), double(i));
+        };
+    }
+
+private:
+    SXRKExtItem m_ext;
+    std::vector<std::unique_ptr<SXRKVideoExtItem>> m_videos;
+    std::deque<SXRKSegmentExtItem> m_segments;
+};
+
+// Kinds of the rows: 's' spacer, 'v' video, 'i' snapshot.
+QString rowKinds(const CListBoxCH& list)
+{
+    QString kinds;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        const SXRKFileExtItem* e = list.EntryAt(i);
+        kinds += !e ? u's' : (e->nType == kEntryVideo ? u'v' : u'i');
+    }
+    return kinds;
+}
+
+TEST(RecordingsListTest, SegmentsGiveASpacerAndTheirVideosEmptyOnesNothing)
+{
+    Catalog catalog;
+    auto& segments = catalog.segments({1, 2, 1});
+    CListBoxCH list;
+    SXRKSegmentExtItem empty(catalog.video(QStringLiteral("lonely")));
+    empty.vecVideo.clear();
+    for (auto& s : segments)
+        list.AddEntry(&s);
+    list.AddEntry(&empty);
+    EXPECT_EQ(rowKinds(list), QStringLiteral("svsvvsv"));
+    EXPECT_EQ(list.EntryAt(4), catalog.at(2));
+    EXPECT_EQ(catalog.at(2)->nLevel, 1);
+    EXPECT_EQ(RowIndent(*catalog.at(2)), 20);
+    EXPECT_EQ(list.GetSelectedEntry(), nullptr);
+    // Heights: 1 for a spacer, 66 for a row.
+    EXPECT_EQ(list.visualRect(list.Rows()->index(0)).height(), kSpacerRowHeight);
+    EXPECT_EQ(list.visualRect(list.Rows()->index(1)).height(), kEntryRowHeight);
+}
+
+TEST(RecordingsListTest, SnapshotRowsOfTheOpenedVideoMoveUnderTheNextOne)
+{
+    Catalog catalog;
+    auto& segments = catalog.segments({2, 1});
+    SXRKVideoExtItem* a = catalog.at(0);
+    SXRKVideoExtItem* b = catalog.at(2);
+    catalog.snapshotCount[a] = 3;
+    catalog.snapshotCount[b] = 1;
+    CListBoxCH list;
+    list.SetSnapshotReader(catalog.reader());
+    for (auto& s : segments)
+        list.AddEntry(&s);
+
+    ASSERT_TRUE(list.SelectEntry(a));
+    EXPECT_EQ(rowKinds(list), QStringLiteral("sviiivsv"));
+    EXPECT_EQ(list.m_pOpenedVideo, a);
+    EXPECT_EQ(RowIndent(*list.EntryAt(2)), 40);
+    const int bRow = list.FindRow(b);
+    EXPECT_EQ(bRow, 7);
+    list.SelectRow(bRow);
+    EXPECT_EQ(list.GetCurSel(), bRow - 3);
+    EXPECT_EQ(list.GetSelectedEntry(), b);
+    EXPECT_EQ(rowKinds(list), QStringLiteral("svvsvi"));
+
+    // Selecting the opened video again reads its snapshots again.
+    catalog.snapshotCount[b] = 2;
+    list.SelectEntry(b);
+    EXPECT_EQ(rowKinds(list), QStringLiteral("svvsvii"));
+    EXPECT_EQ(list.GetSelectedEntry(), b);
+
+    list.ClearRows();
+    EXPECT_EQ(list.GetCount(), 0);
+    EXPECT_EQ(list.m_pOpenedVideo, nullptr);
+    EXPECT_FALSE(list.SelectEntry(a));
+}
+
+TEST(RecordingsListTest, SelectNextOfKindSkipsSnapshotsAndSpacersAndWrapsOnlyWhenAsked)
+{
+    Catalog catalog;
+    auto& segments = catalog.segments({1, 1});
+    SXRKVideoExtItem* last = catalog.at(1);
+    catalog.snapshotCount[last] = 2;
+    CListBoxCH list;
+    list.SetSnapshotReader(catalog.reader());
+    for (auto& s : segments)
+        list.AddEntry(&s);
+    list.SelectEntry(last);
+    ASSERT_EQ(rowKinds(list), QStringLiteral("svsvii"));
+
+    list.SelectNextOfKind(+1, kEntryVideo, false);
+    EXPECT_EQ(list.GetSelectedEntry(), last);
+    list.SelectNextOfKind(+1, kEntryVideo, true);
+    EXPECT_EQ(list.GetSelectedEntry(), catalog.at(0));
+    EXPECT_EQ(list.GetCurSel(), 1);
+    // Backward from the first video: a negative index is not wrapped.
+    list.SelectNextOfKind(-1, kEntryVideo, true);
+    EXPECT_EQ(list.GetCurSel(), 1);
+    // Moving by snapshots stays among them.
+    list.SelectEntry(last);
+    list.SelectRow(list.FindRow(last) + 1);
+    list.SelectNextOfKind(+1, kEntryImage, false);
+    EXPECT_EQ(list.GetCurSel(), list.FindRow(last) + 2);
+}
+
+TEST(RecordingsListTest, KeysSkipSpacersAndAnnounceTheChange)
+{
+    Catalog catalog;
+    auto& segments = catalog.segments({1, 1});
+    CListBoxCH list;
+    for (auto& s : segments)
+        list.AddEntry(&s);
+    list.resize(300, 400);
+    list.show();
+    int announced = 0;
+    QObject::connect(&list, &CListBoxCH::selectionChangedByUser, [&] { ++announced; });
+    list.SelectRow(1);
+    const auto press = [&](int key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(&list, &event);
+    };
+    press(Qt::Key_Down);
+    EXPECT_EQ(list.GetCurSel(), 3); // over the spacer at 2
+    press(Qt::Key_Home);
+    EXPECT_EQ(list.GetCurSel(), 1); // row 0 is a spacer
+    press(Qt::Key_End);
+    EXPECT_EQ(list.GetCurSel(), 3);
+    press(Qt::Key_Up);
+    EXPECT_EQ(list.GetCurSel(), 1);
+    EXPECT_TRUE(waitFor([&] { return announced >= 1; }));
+    EXPECT_EQ(announced, 1); // one announcement for changes made in one go
+}
+
+TEST(RecordingsListTest, RowTexts)
+{
+    const struct {
+        float metres;
+        const char* text;
+    } cases[] = {{999.9f, "999m"}, {0.0f, "0m"}, {1000.0f, "1.0km"}, {12345.0f, "12.3km"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(RowDistanceText(c.metres).value_or(QString()), QString::fromLatin1(c.text)) << c.metres;
+    EXPECT_FALSE(RowDistanceText(-1.0f).has_value());
+
+    // "%x %X" of 2026-12-16 08:15:00 in the C locale's form, in local time.
+    const QDateTime local(QDate(2026, 12, 16), QTime(8, 15, 0));
+    const std::uint64_t fileTime = (std::uint64_t(local.toSecsSinceEpoch()) + 11644473600ull) * 10000000ull;
+    EXPECT_EQ(RowTimeText(fileTime), QStringLiteral("12/16/26 08:15:00"));
+}
+
+TEST(RecordingsListTest, EmergencyMarkIsPremultipliedByItsAlpha)
+{
+    QImage mark(2, 1, QImage::Format_ARGB32);
+    mark.setPixel(0, 0, qRgba(200, 100, 50, 128));
+    mark.setPixel(1, 0, qRgba(255, 255, 255, 255));
+    const QImage out = PremultipliedEmergencyMark(mark);
+    ASSERT_EQ(out.format(), QImage::Format_ARGB32_Premultiplied);
+    const QRgb p = reinterpret_cast<const QRgb*>(out.constScanLine(0))[0];
+    EXPECT_EQ(qRed(p), 200 * 128 / 255);
+    EXPECT_EQ(qGreen(p), 100 * 128 / 255);
+    EXPECT_EQ(qBlue(p), 50 * 128 / 255);
+    EXPECT_EQ(qAlpha(p), 128);
+    EXPECT_EQ(reinterpret_cast<const QRgb*>(out.constScanLine(0))[1], qRgba(255, 255, 255, 255));
+    EXPECT_TRUE(PremultipliedEmergencyMark(QImage()).isNull());
+}
+
+TEST(PictureCacheTest, MissingThumbnailIsLookedForAgainAndSnapshotsAreReduced)
+{
+    QTemporaryDir dir;
+    CPictureCache cache;
+    const QString thumb = dir.filePath(QStringLiteral("t.jpg"));
+    EXPECT_EQ(cache.Thumbnail(thumb), nullptr);
+    cache.WaitForLoads();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cache.Thumbnail(thumb), nullptr); // not remembered as missing: asked again
+    cache.WaitForLoads();
+    QCoreApplication::processEvents();
+
+    QImage picture(80, 60, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(thumb));
+    QStringList ready;
+    QObject::connect(&cache, &CPictureCache::ready, [&](const QString& p) { ready << p; });
+    EXPECT_TRUE(waitFor([&] { return cache.Thumbnail(thumb) != nullptr; }));
+    EXPECT_EQ(cache.Thumbnail(thumb)->size(), QSize(80, 60));
+    EXPECT_EQ(ready, QStringList{thumb});
+
+    // A snapshot comes back at 80 x 60; one that cannot be read stays empty.
+    const QString big = dir.filePath(QStringLiteral("big.jpg"));
+    QImage full(640, 480, QImage::Format_RGB32);
+    full.fill(Qt::blue);
+    ASSERT_TRUE(full.save(big));
+    EXPECT_TRUE(waitFor([&] { return cache.Snapshot(big) != nullptr; }));
+    EXPECT_EQ(cache.Snapshot(big)->size(), QSize(80, 60));
+    const QString bad = test::writeFile(dir.path(), QStringLiteral("bad.jpg"), "not a picture");
+    EXPECT_TRUE(waitFor([&] { return cache.Snapshot(bad) != nullptr; }));
+    EXPECT_TRUE(cache.Snapshot(bad)->isNull());
+
+    cache.Clear();
+    EXPECT_EQ(cache.Count(), 0);
+}
+
+} // namespace
+} // namespace wendax
