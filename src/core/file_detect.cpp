@@ -18,6 +18,8 @@
 #include <QTemporaryFile>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <map>
 #include <optional>
@@ -33,6 +35,9 @@ constexpr int kThumbnailHeight = 60;
 // External checks are process starts that mostly wait on I/O; a few at once
 // keep a large card fast without flooding a 2-core machine.
 constexpr int kMaxParallelChecks = 4;
+// How long a new scan, a rescan or the scanner's end waits for a retired
+// address worker before leaving it to finish alone.
+constexpr std::chrono::milliseconds kRetireWait{2000};
 constexpr std::int64_t kUnixEpochAsFileTime = 116444736000000000LL; // 1601 → 1970 in 100 ns
 
 std::uint64_t toFileTime(std::int64_t mtimeNs)
@@ -169,6 +174,23 @@ struct CXRKFileDetect::AddressJob {
     bool current = true; // false once the scan's segments are replaced or cleared
     std::atomic<bool> retired{false}; // read by lookups in flight, without the lock
     std::vector<SXRKSegmentExtItem>* segments = nullptr;
+
+    // Set by the worker as it leaves.
+    std::mutex endMutex;
+    std::condition_variable endSignal;
+    bool ended = false;
+
+    void End()
+    {
+        const std::lock_guard lock(endMutex);
+        ended = true;
+        endSignal.notify_all();
+    }
+    bool WaitForEnd(std::chrono::milliseconds limit)
+    {
+        std::unique_lock lock(endMutex);
+        return endSignal.wait_for(lock, limit, [this] { return ended; });
+    }
 };
 
 CXRKFileDetect::CXRKFileDetect() = default;
@@ -224,6 +246,10 @@ void CXRKFileDetect::StartAddressWorker(bool untitledOnly)
     m_addressJob->segments = &m_segments;
     m_addressThread = std::thread([job = m_addressJob, items = std::move(items), geocoder = m_geocoder,
                                    notify = m_onSegmentNamed] {
+        struct SEndMark {
+            AddressJob& job;
+            ~SEndMark() { job.End(); }
+        } endMark{*job};
         for (const Item& item : items) {
             if (job->retired)
                 return;
@@ -261,16 +287,21 @@ void CXRKFileDetect::RetireAddressWorker()
         const std::lock_guard lock(m_addressJob->mutex);
         m_addressJob->current = false;
     }
-    m_addressJob.reset();
+    const std::shared_ptr<AddressJob> job = std::move(m_addressJob);
     if (!m_addressThread.joinable())
         return;
-    // Only a lookup that ignores the retirement flag keeps this waiting, and
-    // then no longer than its own time limit. Called from the worker itself
-    // (its notification started a scan), it cannot wait for itself.
-    if (m_addressThread.get_id() == std::this_thread::get_id())
-        m_addressThread.detach();
-    else
+    // A lookup that watches the retirement flag ends within a fraction of a
+    // second, and the worker is joined: nothing it holds outlives the
+    // scanner. One that ignores the flag is left to finish alone after a
+    // short wait (it no longer touches the catalog), so the user never waits
+    // for a slow server. Called from the worker itself (its notification
+    // started a scan), it cannot wait for itself.
+    if (m_addressThread.get_id() != std::this_thread::get_id() && (!job || job->WaitForEnd(kRetireWait))) {
         m_addressThread.join();
+        return;
+    }
+    qCDebug(lcScan) << "address worker left to finish its lookup alone";
+    m_addressThread.detach();
 }
 
 void CXRKFileDetect::WaitForAddressWorker()

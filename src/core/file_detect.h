@@ -126,8 +126,9 @@ private:
 
     // Shared with the address worker: it writes a title and notifies only
     // while the scan that started it is still the current one, under the
-    // lock. Retiring it sets its flag (its lookup gives up) and joins it, so
-    // nothing it holds outlives the scanner.
+    // lock. Retiring it sets its flag (an abandonable lookup gives up) and
+    // joins it, so nothing it holds outlives the scanner; a lookup that
+    // ignores the flag is waited for two seconds at most.
     std::shared_ptr<AddressJob> m_addressJob;
     std::thread m_addressThread;
 };
