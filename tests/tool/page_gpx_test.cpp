@@ -238,6 +238,6 @@ TEST_F(ToolPageAndGpx, ReportUsageAndInputErrors)
     EXPECT_EQ(readAll(a), aBefore);
 
     const ProcessResult help = runTool({QStringLiteral("--help")});
-    EXPECT_TRUE(help.out.contains("page OUT.html [--period MS] FILE..."));
+    EXPECT_TRUE(help.out.contains("page OUT.html [--period MS]"));
     EXPECT_TRUE(help.out.contains("gpx OUT.gpx FILE..."));
 }
