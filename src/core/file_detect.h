@@ -51,7 +51,9 @@ public:
     // The reverse-geocoding lookup of the address worker. Without one no
     // address worker runs and segments keep empty titles.
     void SetGeocoder(ReverseGeocodeFn geocoder);
-    void SetGeocoder(AbandonableGeocodeFn geocoder) { m_geocoder = std::move(geocoder); }
+    // The same with a lookup that gives up when its worker is retired (the
+    // player's choice: a new scan never waits for a slow server).
+    void SetAbandonableGeocoder(AbandonableGeocodeFn geocoder) { m_geocoder = std::move(geocoder); }
     // Called on the address worker's thread after each segment got its title,
     // while the scan that started the worker is still the current one (under
     // the worker's lock: it may read titles, but must not start a scan).
