@@ -20,6 +20,8 @@ PACKAGES=(
   gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-tools gstreamer1.0-x
   # metadata, HTTP
   libexiv2-dev libcurl4-openssl-dev
+  # the scanner's probe worker (broken-file verdict and thumbnails in one process)
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   # external programs used at run time and by tests
   ffmpeg xvfb xauth gpsbabel libimage-exiftool-perl imagemagick
   # end-to-end tests find the window (xwininfo) and click in it (xdotool)
