@@ -235,6 +235,8 @@ void CXRKMoviePanelView::createShortcuts()
     key(Qt::Key_F, [this] { OnCommand(IDC_FULL_SCREEN); });
     key(Qt::Key_PageUp, [this] { OnCommand(IDC_PREV_FILE); });
     key(Qt::Key_PageDown, [this] { OnCommand(IDC_NEXT_FILE); });
+    key(QKeySequence::Save, [this] { OnCommand(IDC_BACKUP_FILE); });     // Ctrl+S: save a copy
+    key(QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { OnCommand(IDC_SETTING); }); // Ctrl+,: settings
     key(Qt::Key_Escape, [this] {
         m_ctl->LeaveFullScreen();
         updateLook();
