@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         sentence.GetField(i, field, sizeof field - 1);
         if (const char* p = sentence.GetFieldPtr(i)) {
             volatile char sink = 0;
-            for (int k = 0; k < sentence.GetFieldLength(i); ++k)
+            for (std::size_t k = 0; k < std::size_t(sentence.GetFieldLength(i)); ++k)
                 sink = char(sink ^ p[k]);
         }
     }

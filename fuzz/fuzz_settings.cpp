@@ -28,7 +28,10 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static QTemporaryDir root;
+    // In memory where the system offers it: the settings store syncs every
+    // file it writes to disk.
+    static QTemporaryDir root(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/wendax-fuzz-XXXXXX")
+                                                                      : QDir::tempPath() + QStringLiteral("/wendax-fuzz-XXXXXX"));
     static int run = 0;
     const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
     const qsizetype zero = input.indexOf('\0');

@@ -10,9 +10,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=3600 runs=10000000
 if [ "${1:-}" = "--quick" ]; then
-  seconds=5 runs=0
+  seconds=5 runs=-1
 elif [ $# -ge 1 ]; then
-  seconds=$1 runs=${2:-0}
+  seconds=$1 runs=${2:--1}
 fi
 dir=build-fuzz
 scripts/build.sh "$dir" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DWENDAX_FUZZ=ON \

@@ -19,7 +19,7 @@ for f in "$realdata"/* "$work"/card/REC/*.{NMEA,nme,txt} ; do
     *.md|*.gpx) ;;
     *) head -c 65536 "$f" >"$out/nmea_loader/$(basename "$f")"
        # single lines for the tokenizer: the first few of each kind
-       grep -a '^\$' "$f" | head -n 20 | while IFS= read -r line; do
+       awk '/^\$/ && n++ < 20' "$f" | while IFS= read -r line; do
          n=$((n + 1)); printf '%s\r\n' "$line" >"$out/nmea_sentence/$(basename "$f").$n"; done ;;
   esac
 done

@@ -4,6 +4,7 @@
 #include "core/folder_listing.h"
 #include "core/image_comment.h"
 #include "core/media_utils.h"
+#include "core/probe_worker.h"
 #include "core/progress_protocol.h"
 #include "core/recording_id.h"
 #include "core/reverse_geocoder.h"
@@ -12,9 +13,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLoggingCategory>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <map>
 #include <optional>
@@ -30,6 +35,9 @@ constexpr int kThumbnailHeight = 60;
 // External checks are process starts that mostly wait on I/O; a few at once
 // keep a large card fast without flooding a 2-core machine.
 constexpr int kMaxParallelChecks = 4;
+// How long a new scan, a rescan or the scanner's end waits for a retired
+// address worker before leaving it to finish alone.
+constexpr std::chrono::milliseconds kRetireWait{2000};
 constexpr std::int64_t kUnixEpochAsFileTime = 116444736000000000LL; // 1601 → 1970 in 100 ns
 
 std::uint64_t toFileTime(std::int64_t mtimeNs)
@@ -166,6 +174,23 @@ struct CXRKFileDetect::AddressJob {
     bool current = true; // false once the scan's segments are replaced or cleared
     std::atomic<bool> retired{false}; // read by lookups in flight, without the lock
     std::vector<SXRKSegmentExtItem>* segments = nullptr;
+
+    // Set by the worker as it leaves.
+    std::mutex endMutex;
+    std::condition_variable endSignal;
+    bool ended = false;
+
+    void End()
+    {
+        const std::lock_guard lock(endMutex);
+        ended = true;
+        endSignal.notify_all();
+    }
+    bool WaitForEnd(std::chrono::milliseconds limit)
+    {
+        std::unique_lock lock(endMutex);
+        return endSignal.wait_for(lock, limit, [this] { return ended; });
+    }
 };
 
 CXRKFileDetect::CXRKFileDetect() = default;
@@ -221,6 +246,10 @@ void CXRKFileDetect::StartAddressWorker(bool untitledOnly)
     m_addressJob->segments = &m_segments;
     m_addressThread = std::thread([job = m_addressJob, items = std::move(items), geocoder = m_geocoder,
                                    notify = m_onSegmentNamed] {
+        struct SEndMark {
+            AddressJob& job;
+            ~SEndMark() { job.End(); }
+        } endMark{*job};
         for (const Item& item : items) {
             if (job->retired)
                 return;
@@ -258,16 +287,21 @@ void CXRKFileDetect::RetireAddressWorker()
         const std::lock_guard lock(m_addressJob->mutex);
         m_addressJob->current = false;
     }
-    m_addressJob.reset();
+    const std::shared_ptr<AddressJob> job = std::move(m_addressJob);
     if (!m_addressThread.joinable())
         return;
-    // Only a lookup that ignores the retirement flag keeps this waiting, and
-    // then no longer than its own time limit. Called from the worker itself
-    // (its notification started a scan), it cannot wait for itself.
-    if (m_addressThread.get_id() == std::this_thread::get_id())
-        m_addressThread.detach();
-    else
+    // A lookup that watches the retirement flag ends within a fraction of a
+    // second, and the worker is joined: nothing it holds outlives the
+    // scanner. One that ignores the flag is left to finish alone after a
+    // short wait (it no longer touches the catalog), so the user never waits
+    // for a slow server. Called from the worker itself (its notification
+    // started a scan), it cannot wait for itself.
+    if (m_addressThread.get_id() != std::this_thread::get_id() && (!job || job->WaitForEnd(kRetireWait))) {
         m_addressThread.join();
+        return;
+    }
+    qCDebug(lcScan) << "address worker left to finish its lookup alone";
+    m_addressThread.detach();
 }
 
 void CXRKFileDetect::WaitForAddressWorker()
@@ -328,6 +362,71 @@ struct CXRKFileDetect::FoundFile {
     }
 };
 
+// Probe workers for the scan's threads: each job borrows one and gives it
+// back, so there are never more workers than threads, each started once.
+class CXRKFileDetect::CProbePool {
+public:
+    explicit CProbePool(QString program) : m_program(std::move(program)) {}
+    bool Available() const { return !m_program.isEmpty(); }
+    std::unique_ptr<CProbeWorker> Take()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_idle.empty())
+            return std::make_unique<CProbeWorker>(m_program);
+        std::unique_ptr<CProbeWorker> worker = std::move(m_idle.back());
+        m_idle.pop_back();
+        return worker;
+    }
+    void Give(std::unique_ptr<CProbeWorker> worker)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_idle.push_back(std::move(worker));
+    }
+
+private:
+    QString m_program;
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<CProbeWorker>> m_idle;
+};
+
+// The verdict (unless known) and the thumbnail (unless present) of one file:
+// through a probe worker when there is one, else cmd.sh and ffmpeg.
+void CXRKFileDetect::checkAndMakeThumbnail(FoundFile& f, const QString& path, const QString& picture, CProbePool& probes)
+{
+    const bool needThumbnail = !picture.isEmpty() && !QFileInfo::exists(picture);
+    if (probes.Available() && (!f.known || needThumbnail)) {
+        // The worker writes beside the picture under a name of our own, which
+        // then takes the picture's name without replacing one made meanwhile.
+        QTemporaryFile part(picture + QStringLiteral(".XXXXXX.part"));
+        const bool partReady = needThumbnail && part.open();
+        if (partReady)
+            part.close();
+        std::unique_ptr<CProbeWorker> worker = probes.Take();
+        const CProbeWorker::SResult r = worker->Probe(path, partReady ? part.fileName() : QString());
+        probes.Give(std::move(worker));
+        if (r.check != EVideoCheck::NoAnswer) {
+            if (!f.known) {
+                f.broken = r.check == EVideoCheck::Broken;
+                f.known = f.checkedNow = true;
+            }
+            if (r.thumbnailWritten && !f.broken)
+                QFile::rename(part.fileName(), picture);
+            if (!f.broken && !picture.isEmpty())
+                RegisterThumbnail(picture);
+            return;
+        }
+        // The worker could not start: the external programs answer instead.
+    }
+    if (!f.known) {
+        const EVideoCheck check = CheckVideo(path);
+        f.broken = check == EVideoCheck::Broken;
+        f.known = true;
+        f.checkedNow = check != EVideoCheck::NoAnswer;
+    }
+    if (!f.broken && !picture.isEmpty())
+        MakeThumbnail(path, kThumbnailWidth, kThumbnailHeight);
+}
+
 // Lists the three folders (EMC, the root, REC), gives every video its
 // identifier and verdict, from the cache when the file is unchanged, and
 // makes the thumbnails; then adds the good videos in listing order.
@@ -372,7 +471,7 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
         const QString temp = GetTempFolder();
         if (!temp.isEmpty())
             cacheFile = temp + QStringLiteral("scan-cache");
-        cache.Load(cacheFile, BrokenFileCheckerIdentity());
+        cache.Load(cacheFile, ScanCheckerIdentity());
         for (FoundFile& f : files) {
             if (const std::optional<SScanVerdict> v = cache.Lookup(f.key())) {
                 f.md5 = v->md5;
@@ -388,6 +487,7 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
     // many files are done; a cancel leaves the files not yet checked out.
     if (m_progress)
         m_progress->ChangeProgressRange(int(files.size()), 0);
+    CProbePool probes(CProbeWorker::ProgramPath());
     std::mutex progressMutex;
     int done = 0;
     runBounded(int(files.size()), [&](int i) {
@@ -395,15 +495,10 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
         if (m_progress && m_progress->bFinished)
             return;
         const QString path = f.path();
-        if (!f.known) {
+        if (!f.known)
             f.md5 = ComputeRecordingId(path);
-            const EVideoCheck check = CheckVideo(path);
-            f.broken = check == EVideoCheck::Broken;
-            f.known = true;
-            f.checkedNow = check != EVideoCheck::NoAnswer;
-        }
-        if (!f.broken && m_makeThumbnails)
-            MakeThumbnail(path, kThumbnailWidth, kThumbnailHeight);
+        const QString picture = m_makeThumbnails ? GetThumbnailPath(path) : QString();
+        checkAndMakeThumbnail(f, path, picture, probes);
         if (m_progress) {
             const std::lock_guard lock(progressMutex);
             m_progress->SetProgressPos(done++);

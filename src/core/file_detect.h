@@ -51,7 +51,9 @@ public:
     // The reverse-geocoding lookup of the address worker. Without one no
     // address worker runs and segments keep empty titles.
     void SetGeocoder(ReverseGeocodeFn geocoder);
-    void SetGeocoder(AbandonableGeocodeFn geocoder) { m_geocoder = std::move(geocoder); }
+    // The same with a lookup that gives up when its worker is retired (the
+    // player's choice: a new scan never waits for a slow server).
+    void SetAbandonableGeocoder(AbandonableGeocodeFn geocoder) { m_geocoder = std::move(geocoder); }
     // Called on the address worker's thread after each segment got its title,
     // while the scan that started the worker is still the current one (under
     // the worker's lock: it may read titles, but must not start a scan).
@@ -100,8 +102,10 @@ private:
     struct AddressJob;
     struct FoundFile;
     class ScanListings;
+    class CProbePool;
 
     int ScanFolders(const QString& root, ScanListings& listings);
+    void checkAndMakeThumbnail(FoundFile& f, const QString& path, const QString& picture, CProbePool& probes);
     int FindSnapshots(SXRKVideoExtItem& video, ScanListings& listings);
     void AssignBackPointers();
     void MergeSegments();
@@ -124,8 +128,9 @@ private:
 
     // Shared with the address worker: it writes a title and notifies only
     // while the scan that started it is still the current one, under the
-    // lock. Retiring it sets its flag (its lookup gives up) and joins it, so
-    // nothing it holds outlives the scanner.
+    // lock. Retiring it sets its flag (an abandonable lookup gives up) and
+    // joins it, so nothing it holds outlives the scanner; a lookup that
+    // ignores the flag is waited for two seconds at most.
     std::shared_ptr<AddressJob> m_addressJob;
     std::thread m_addressThread;
 };

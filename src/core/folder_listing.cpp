@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -91,12 +90,6 @@ QString FindChildFolder(const QString& parent, const QString& name)
             found = dir.filePath(entry);
     }
     return found;
-}
-
-bool IsRegularFile(const QString& path)
-{
-    struct stat st {};
-    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 } // namespace wendax

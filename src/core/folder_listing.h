@@ -55,7 +55,4 @@ private:
 // write REC or EMC); empty when there is none.
 QString FindChildFolder(const QString& parent, const QString& name);
 
-// True when `path` is a regular file after resolving links.
-bool IsRegularFile(const QString& path);
-
 } // namespace wendax

@@ -265,6 +265,11 @@ void SetExternalToolTimeout(int milliseconds)
     g_toolTimeoutMs.store(milliseconds > 0 ? milliseconds : kExternalToolTimeoutMs);
 }
 
+int ExternalToolTimeout()
+{
+    return g_toolTimeoutMs.load();
+}
+
 namespace {
 
 enum class EToolRun { Finished, NotStarted, TimedOut };
@@ -439,11 +444,16 @@ void MakeThumbnail(const QString& videoPath, int width, int height)
     if (picture.isEmpty())
         return;
     ExtractFrame(videoPath, picture, width, height);
+    RegisterThumbnail(picture);
+}
+
+void RegisterThumbnail(const QString& picturePath)
+{
     // No hidden attribute here: the thumbnails live in the user's private
     // temporary folder, which is what hiding them was for.
     SMediaState& s = State();
     QMutexLocker lock(&s.mutex);
-    s.thumbnails.append(picture);
+    s.thumbnails.append(picturePath);
 }
 
 void DeleteThumbnails()

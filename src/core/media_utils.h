@@ -95,6 +95,8 @@ inline constexpr int kExternalToolTimeoutMs = 120000;
 
 // Changes that limit (tests); a value <= 0 restores kExternalToolTimeoutMs.
 void SetExternalToolTimeout(int milliseconds);
+// The limit in force.
+int ExternalToolTimeout();
 
 // Name of the environment variable through which cmd.sh learns the folder to
 // write checkVideo.log into: a fresh private folder inside the temporary
@@ -132,6 +134,10 @@ QString GetThumbnailPath(const QString& videoPath);
 // Makes the thumbnail of `videoPath` (ExtractFrame at width x height unless it
 // exists) and registers its path for DeleteThumbnails(). Thread-safe.
 void MakeThumbnail(const QString& videoPath, int width, int height);
+
+// Registers a thumbnail made elsewhere (the scanner's probe worker) for
+// DeleteThumbnails(). Thread-safe.
+void RegisterThumbnail(const QString& picturePath);
 
 // Deletes every registered thumbnail file and empties the register. Thread-safe.
 void DeleteThumbnails();

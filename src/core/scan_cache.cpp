@@ -22,7 +22,12 @@ constexpr int kDigestBytes = 16;
 // says when the range ran out.
 class CReader {
 public:
-    explicit CReader(const QByteArray& bytes) : m_p(bytes.constData()), m_end(m_p + bytes.size()) {}
+    // Reads `bytes` from `offset` on; `bytes` must outlive the reader.
+    CReader(const QByteArray& bytes, qsizetype offset)
+        : m_p(bytes.constData() + offset), m_end(bytes.constData() + bytes.size())
+    {
+    }
+    CReader(QByteArray&&, qsizetype) = delete;
 
     bool AtEnd() const { return m_p == m_end; }
     template <typename T>
@@ -91,7 +96,7 @@ void CScanCache::Parse(const QByteArray& bytes, const QString& checker)
     m_nextOrder = 0;
     if (bytes.size() < kMagicSize || !bytes.startsWith(QByteArrayView(kMagic, kMagicSize)))
         return;
-    CReader in(bytes.mid(kMagicSize));
+    CReader in(bytes, kMagicSize);
     quint32 n = 0;
     QByteArray text;
     if (!in.Read(&n) || n > kMaxCheckerBytes || !in.ReadBytes(n, &text) || QString::fromUtf8(text) != checker)

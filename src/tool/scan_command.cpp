@@ -116,7 +116,7 @@ int RunScan(const QStringList& args)
     scanner.SetMakeThumbnails(thumbnails);
     if (titles) {
         CBaiduApiConvertWrapper::Instance().SetConfig(ReadGeocoderConfig());
-        scanner.SetGeocoder([](std::int32_t lon, std::int32_t lat, SAddressInfo* out, const std::atomic<bool>& retired) {
+        scanner.SetAbandonableGeocoder([](std::int32_t lon, std::int32_t lat, SAddressInfo* out, const std::atomic<bool>& retired) {
             return CBaiduApiConvertWrapper::Instance().ReverseGeocode(SGeoPoint{lon, lat}, out, &retired);
         });
     }

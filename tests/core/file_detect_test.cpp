@@ -743,7 +743,7 @@ TEST_F(ScannerTest, ARetiredWorkerGivesUpItsRequestAndKeepsNothingOfItsOwner)
     scanner->AddDefaultExts();
     scanner->SetMakeThumbnails(false);
     scanner->SetRootPath(m_card);
-    scanner->SetGeocoder([&client, owned](std::int32_t lon, std::int32_t lat, SAddressInfo* out, const std::atomic<bool>& retired) {
+    scanner->SetAbandonableGeocoder([&client, owned](std::int32_t lon, std::int32_t lat, SAddressInfo* out, const std::atomic<bool>& retired) {
         return client.ReverseGeocode(SGeoPoint{lon, lat}, out, &retired);
     });
     scanner->SetSegmentNamedCallback([&] { ++named; });
@@ -766,7 +766,7 @@ TEST_F(ScannerTest, RescanRetiresTheWorkerSoNoTitleFromOldPointsLands)
     addVideo(QStringLiteral("REC/d.MOV"), at(8, 0, 0));
     test::writeFile(m_card, QStringLiteral("REC/d.nmea"), nmeaTrack(at(8, 0, 0), 3, 121.4, 31.2));
     std::atomic<bool> entered{false};
-    m_scanner.SetGeocoder([&](std::int32_t, std::int32_t, SAddressInfo* out, const std::atomic<bool>& retired) {
+    m_scanner.SetAbandonableGeocoder([&](std::int32_t, std::int32_t, SAddressInfo* out, const std::atomic<bool>& retired) {
         entered = true;
         while (!retired) // a lookup that takes its time, but listens
             std::this_thread::sleep_for(10ms);

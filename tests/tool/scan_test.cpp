@@ -2,6 +2,7 @@
 #include "test_support.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -112,4 +113,40 @@ TEST_F(ToolScan, SnapshotCommandWritesAStillAndNeverOverwrites)
     ASSERT_EQ(second.exitCode, 0);
     EXPECT_TRUE(QString::fromUtf8(second.out).trimmed().endsWith(u"_00001500(2).jpg"));
     EXPECT_EQ(wendax::test::runTool({QStringLiteral("snapshot"), video}).exitCode, 2);
+}
+
+// A card mounted read-only: the same catalogue as from the writable card, and
+// nothing on either changes. Needs a private mount namespace (root in a
+// container or on the machine); skipped where the system refuses one.
+TEST_F(ToolScan, ReadOnlyCardScansLikeAWritableOne)
+{
+    const auto tree = [&] {
+        QStringList entries;
+        QDirIterator it(s_card->path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo f(it.next());
+            entries << f.filePath() + u' ' + QString::number(f.size()) + u' ' + f.lastModified().toString(Qt::ISODateWithMs);
+        }
+        entries.sort();
+        return entries;
+    };
+    const QStringList before = tree();
+    const ScanRun writable = runScan({s_card->path()});
+    ASSERT_EQ(writable.exitCode, 0) << writable.err.toStdString();
+
+    QTemporaryDir mountPoint;
+    const wendax::test::ProcessResult ro = wendax::test::runProcess(QStringLiteral("unshare"),
+        {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+         QStringLiteral("mount --bind \"$1\" \"$2\" && mount -o remount,bind,ro \"$2\" || exit 99; touch \"$2/probe\" 2>/dev/null && exit 98; exec \"$3\" scan \"$2\""),
+         QStringLiteral("sh"), s_card->path(), mountPoint.path(), wendax::test::binDir() + QStringLiteral("/wendax-tool")});
+    if (ro.exitCode == 99 || ro.exitCode == -1)
+        GTEST_SKIP() << "no private read-only mount here: " << ro.err.toStdString();
+    ASSERT_NE(ro.exitCode, 98) << "the mount was writable";
+    ASSERT_EQ(ro.exitCode, 0) << ro.err.toStdString();
+
+    QByteArray fromReadOnly = ro.out;
+    fromReadOnly.replace(QFile::encodeName(mountPoint.path()), QFile::encodeName(s_card->path()));
+    EXPECT_EQ(QJsonDocument::fromJson(fromReadOnly).object(), writable.doc);
+    EXPECT_EQ(writable.doc.value(u"count").toInt(), 6);
+    EXPECT_EQ(tree(), before);
 }

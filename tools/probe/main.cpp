@@ -1,0 +1,62 @@
+// wendax-probe: answers the scanner's questions about one recording after
+// another over its standard input and output, until the input ends.
+//
+// Request:  u32 n, n bytes of the video's path, u32 m, m bytes of the path
+//           the thumbnail goes to (m = 0: no thumbnail). Little-endian.
+// Answer:   two bytes: 'B' broken or 'F' fine, then 'T' thumbnail written
+//           or 'N' none.
+// Anything else on the input ends the program with status 2.
+#include "probe.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr std::uint32_t kMaxPathBytes = 65536;
+constexpr int kThumbnailWidth = 80;
+constexpr int kThumbnailHeight = 60;
+
+bool readAll(void* data, std::size_t size)
+{
+    return size == 0 || std::fread(data, 1, size, stdin) == size;
+}
+
+// false at the end of the input or on a malformed request
+bool readText(std::string* text, bool* atEnd)
+{
+    unsigned char bytes[4];
+    const std::size_t got = std::fread(bytes, 1, 4, stdin);
+    if (got == 0 && atEnd) {
+        *atEnd = true;
+        return false;
+    }
+    if (got != 4)
+        return false;
+    const std::uint32_t n = std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16
+        | std::uint32_t(bytes[3]) << 24;
+    if (n > kMaxPathBytes)
+        return false;
+    text->resize(n);
+    return readAll(text->data(), n);
+}
+
+} // namespace
+
+int main()
+{
+    for (;;) {
+        std::string video, thumbnail;
+        bool atEnd = false;
+        if (!readText(&video, &atEnd))
+            return atEnd ? 0 : 2;
+        if (!readText(&thumbnail, nullptr) || video.empty())
+            return 2;
+        bool written = false;
+        const bool broken = wendax::probe::ProbeFile(video, thumbnail, kThumbnailWidth, kThumbnailHeight, &written);
+        const char answer[2] = {broken ? 'B' : 'F', written ? 'T' : 'N'};
+        if (std::fwrite(answer, 1, 2, stdout) != 2 || std::fflush(stdout) != 0)
+            return 1;
+    }
+}
