@@ -150,11 +150,10 @@ CXRKMoviePanelView::CXRKMoviePanelView(QWidget* parent, EngineFactory factory) :
         }
     }
     SetEngineMessageHook([this](WId owner, const QString& text, const QString& caption) {
-        QWidget* parentWidget = QWidget::find(owner);
-        if (!parentWidget || parentWidget->window() != window())
-            parentWidget = this;
-        QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, parentWidget);
-        box.exec();
+        QWidget* owningWindow = QWidget::find(owner);
+        if (!owningWindow || owningWindow->window() != window())
+            owningWindow = this;
+        showBox(owningWindow, caption, text);
     });
     createShortcuts();
 }
@@ -528,10 +527,22 @@ void CXRKMoviePanelView::PausePlayback()
 
 // ---- commands ----
 
-void CXRKMoviePanelView::showMessage(const QString& text)
+void CXRKMoviePanelView::showMessage(const QString& text) { showBox(this, window()->windowTitle(), text); }
+
+void CXRKMoviePanelView::showBox(QWidget* owner, const QString& caption, const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, window()->windowTitle(), text, QMessageBox::Ok, this);
-    box.exec();
+    // Modal to the window but not a nested event loop: the open sequence and
+    // the commands go on (the tick of a playing recording, further
+    // attempts), and the same text is not stacked while its box is up.
+    for (const QPointer<QMessageBox>& box : m_boxes)
+        if (box && box->isVisible() && box->text() == text)
+            return;
+    auto* box = new QMessageBox(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, owner);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    m_boxes.removeIf([](const QPointer<QMessageBox>& b) { return b.isNull(); });
+    m_boxes.append(box);
+    box->open();
 }
 
 void CXRKMoviePanelView::OnCommand(int id)
