@@ -21,7 +21,6 @@
 #include <memory>
 
 class QMessageBox;
-class QShortcut;
 
 namespace wendax {
 
@@ -129,8 +128,6 @@ private:
     QRect m_rcVideo;
     std::atomic<bool> m_framePending{false};
     int m_framesPainted = 0;
-    QShortcut* m_upKey = nullptr;
-    QShortcut* m_downKey = nullptr;
     QList<QPointer<QMessageBox>> m_boxes; // the message boxes shown, until they close
     std::map<quint64, QImage> m_pictures;
     qreal m_pictureDpr = 0;
