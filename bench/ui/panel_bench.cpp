@@ -25,6 +25,7 @@
 
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -103,6 +104,9 @@ int main(int argc, char** argv)
         QSettings::setPath(format, QSettings::SystemScope, home.filePath(QStringLiteral("machine")));
         QSettings::setPath(format, QSettings::UserScope, home.filePath(QStringLiteral("user")));
     }
+    // The map pane's web engine refuses its sandbox as root (CI, containers).
+    if (::geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);
     const QString video = home.filePath(QStringLiteral("20260101_080000.MP4"));
     if (!makeRecording(video)) {
