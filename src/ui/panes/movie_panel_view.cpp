@@ -21,6 +21,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QMessageBox>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -150,11 +151,10 @@ CXRKMoviePanelView::CXRKMoviePanelView(QWidget* parent, EngineFactory factory) :
         }
     }
     SetEngineMessageHook([this](WId owner, const QString& text, const QString& caption) {
-        QWidget* parentWidget = QWidget::find(owner);
-        if (!parentWidget || parentWidget->window() != window())
-            parentWidget = this;
-        QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, parentWidget);
-        box.exec();
+        QWidget* owningWindow = QWidget::find(owner);
+        if (!owningWindow || owningWindow->window() != window())
+            owningWindow = this;
+        showBox(owningWindow, caption, text);
     });
     createShortcuts();
 }
@@ -208,7 +208,8 @@ void CXRKMoviePanelView::createShortcuts()
     auto key = [this](QKeySequence seq, std::function<void()> fn) {
         auto* s = new QShortcut(seq, this);
         s->setContext(Qt::WindowShortcut);
-        connect(s, &QShortcut::activated, this, std::move(fn));
+        if (fn)
+            connect(s, &QShortcut::activated, this, std::move(fn));
         return s;
     };
     key(Qt::Key_Space, [this] { OnCommand(IDC_PLAY); });
@@ -222,14 +223,25 @@ void CXRKMoviePanelView::createShortcuts()
         if (m_video && m_video->IsOpen())
             SeekTo(std::min(m_ctl->SeekMax(), m_ctl->SeekPos() + 5));
     });
-    m_upKey = key(Qt::Key_Up, [this] {
-        m_ctl->StepVolume(+5);
-        updateLook();
-    });
-    m_downKey = key(Qt::Key_Down, [this] {
-        m_ctl->StepVolume(-5);
-        updateLook();
-    });
+    // Up and Down step the volume, except in the recordings list, where
+    // they move the selection: the key goes on to the list.
+    auto volumeKey = [this, key](Qt::Key k, int delta) {
+        auto* shortcut = key(k, {});
+        connect(shortcut, &QShortcut::activated, this, [this, shortcut, k, delta] {
+            QWidget* focus = window()->focusWidget();
+            if (qobject_cast<QAbstractItemView*>(focus)) {
+                shortcut->setEnabled(false);
+                QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+                QApplication::sendEvent(focus, &press);
+                shortcut->setEnabled(true);
+                return;
+            }
+            m_ctl->StepVolume(delta);
+            updateLook();
+        });
+    };
+    volumeKey(Qt::Key_Up, +5);
+    volumeKey(Qt::Key_Down, -5);
     key(Qt::Key_M, [this] { OnCommand(IDC_SOUND); });
     key(Qt::Key_S, [this] { OnCommand(IDC_CAPTURE); });
     key(Qt::Key_F, [this] { OnCommand(IDC_FULL_SCREEN); });
@@ -240,12 +252,6 @@ void CXRKMoviePanelView::createShortcuts()
     key(Qt::Key_Escape, [this] {
         m_ctl->LeaveFullScreen();
         updateLook();
-    });
-    // In the recordings list the arrows move the selection.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        const bool inList = qobject_cast<QAbstractItemView*>(now) != nullptr;
-        m_upKey->setEnabled(!inList);
-        m_downKey->setEnabled(!inList);
     });
 }
 
@@ -530,10 +536,22 @@ void CXRKMoviePanelView::PausePlayback()
 
 // ---- commands ----
 
-void CXRKMoviePanelView::showMessage(const QString& text)
+void CXRKMoviePanelView::showMessage(const QString& text) { showBox(this, window()->windowTitle(), text); }
+
+void CXRKMoviePanelView::showBox(QWidget* owner, const QString& caption, const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, window()->windowTitle(), text, QMessageBox::Ok, this);
-    box.exec();
+    // Modal to the window but not a nested event loop: the open sequence and
+    // the commands go on (the tick of a playing recording, further
+    // attempts), and the same text is not stacked while its box is up.
+    for (const QPointer<QMessageBox>& box : m_boxes)
+        if (box && box->isVisible() && box->text() == text)
+            return;
+    auto* box = new QMessageBox(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, owner);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    m_boxes.removeIf([](const QPointer<QMessageBox>& b) { return b.isNull(); });
+    m_boxes.append(box);
+    box->open();
 }
 
 void CXRKMoviePanelView::OnCommand(int id)
