@@ -24,12 +24,18 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   # external programs used at run time and by tests
   ffmpeg xvfb xauth gpsbabel libimage-exiftool-perl imagemagick
+  # end-to-end tests find the window (xwininfo) and click in it (xdotool)
+  x11-utils xdotool
   # the installed tree's desktop entry and AppStream file are validated
   appstream desktop-file-utils
+  # the end-to-end journeys press keys and click in the real window
+  xdotool
   # the dialogs' own texts are Chinese
   fonts-wqy-microhei
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # peers the benchmarks measure against: the player a Linux user would pick
+  mpv
 )
 # jQuery for the map page comes from npm during the build. A machine may already
 # have node and npm from another source, which conflicts with Debian's npm.

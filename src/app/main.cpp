@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -27,6 +29,16 @@ void NameTheApplication()
     QCoreApplication::setApplicationVersion(QStringLiteral(WENDAX_VERSION));
 }
 
+// The map's web engine refuses to start its sandbox for the root user and
+// would end the program; run as root, the player goes on without it.
+void AllowWebEngineAsRoot()
+{
+    if (::geteuid() != 0 || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        return;
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    std::fputs("wendax-player: running as root, the map's web engine runs without its sandbox\n", stderr);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -40,6 +52,7 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    AllowWebEngineAsRoot();
     // The embedded web view shares its GL contexts with the widgets; Qt wants
     // this before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -33,24 +33,25 @@ void appendFixed6(QByteArray& out, double value)
         out.append(buf, res.ptr - buf);
 }
 
-QByteArray latLng(double latitude, double longitude)
+// "<open>lat,lon<close>" in degrees with six decimals.
+QByteArray pointText(const char* open, double latitude, double longitude, char close)
 {
-    QByteArray text("new google.maps.LatLng(");
+    QByteArray text(open);
     appendFixed6(text, latitude / 1000000.0);
     text += ',';
     appendFixed6(text, longitude / 1000000.0);
-    text += ')';
+    text += close;
     return text;
+}
+
+QByteArray latLng(double latitude, double longitude)
+{
+    return pointText("new google.maps.LatLng(", latitude, longitude, ')');
 }
 
 QByteArray latLngPair(double latitude, double longitude)
 {
-    QByteArray text("[");
-    appendFixed6(text, latitude / 1000000.0);
-    text += ',';
-    appendFixed6(text, longitude / 1000000.0);
-    text += ']';
-    return text;
+    return pointText("[", latitude, longitude, ']');
 }
 
 // One element per entry, joined by ",\n": entries without a fix repeat the

@@ -4,6 +4,7 @@
 #include "core/media_utils.h"
 #include "core/recording_id.h"
 #include "core/settings_store.h"
+#include "core/telemetry_source.h"
 #include "engine/open_protocol.h"
 #include "engine/snapshot_capture.h"
 #include "engine/video_variants.h"
@@ -20,30 +21,6 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitInput = 1;
 constexpr int kExitUsage = 2;
-
-// The side file the player would load: <base>.nmea, .nme, .txt beside the
-// video, first that exists; the extension in any case.
-QString findSideFile(const QString& video)
-{
-    const QFileInfo info(video);
-    const QDir dir = info.absoluteDir();
-    const QString base = info.completeBaseName();
-    const QStringList entries = dir.entryList(QDir::Files | QDir::Readable);
-    for (const QString& ext : {QStringLiteral("nmea"), QStringLiteral("nme"), QStringLiteral("txt")}) {
-        for (const QString& name : entries) {
-            if (name.size() == base.size() + 1 + ext.size() && name.startsWith(base + QLatin1Char('.'))
-                && name.endsWith(ext, Qt::CaseInsensitive))
-                return dir.filePath(name);
-        }
-    }
-    return {};
-}
-
-bool isContainerWithTelemetry(const QString& video)
-{
-    const QString suffix = QFileInfo(video).suffix();
-    return suffix.compare(u"mov", Qt::CaseInsensitive) == 0 || suffix.compare(u"mp4", Qt::CaseInsensitive) == 0;
-}
 
 } // namespace
 
@@ -92,12 +69,9 @@ int RunSnapshotCommand(const QStringList& args, QTextStream& out, QTextStream& e
         return kExitInput;
     }
 
+    // The telemetry as the player loads it; none is fine (no GPS block values).
     CGPSInfo telemetry;
-    const QString side = findSideFile(video);
-    if (!side.isEmpty())
-        telemetry.LoadNmeaFile(side);
-    else if (isContainerWithTelemetry(video))
-        telemetry.LoadMovFile(video);
+    LoadRecordingTelemetry(video, telemetry);
     const S_GPSINFO* gps = telemetry.GetGPSInfo(static_cast<std::size_t>(std::trunc(seconds)));
 
     cVideo9 engine;

@@ -203,9 +203,28 @@ bool cVideo::Preroll()
         return false;
     PruneUnconnected();
     GstStateChangeReturn ret = gst_element_set_state(pGraph.get(), GST_STATE_PAUSED);
-    if (ret != GST_STATE_CHANGE_FAILURE)
-        ret = gst_element_get_state(pGraph.get(), nullptr, nullptr, kPrerollTimeout);
+    // Wait in slices and read the bus between them: a file that cannot play
+    // says so with an error long before the wait would end.
+    const GstClockTime limit = openWait(kPrerollTimeout);
+    GstClockTime waited = 0;
+    m_failed = false;
+    while (ret == GST_STATE_CHANGE_ASYNC) {
+        const GstClockTime slice = std::min<GstClockTime>(100 * GST_MSECOND, limit - waited);
+        ret = gst_element_get_state(pGraph.get(), nullptr, nullptr, slice);
+        waited += slice;
+        if (ret != GST_STATE_CHANGE_ASYNC)
+            break;
+        DrainBus();
+        if (m_failed) {
+            ret = GST_STATE_CHANGE_FAILURE;
+            break;
+        }
+        if (waited >= limit)
+            break;
+    }
     DrainBus();
+    if (m_failed)
+        ret = GST_STATE_CHANGE_FAILURE;
     if (ret == GST_STATE_CHANGE_SUCCESS || ret == GST_STATE_CHANGE_NO_PREROLL) {
         dumpGraph(pGraph.get(), DumpName());
         return true;
@@ -213,6 +232,14 @@ bool cVideo::Preroll()
     qCWarning(lcEngine) << "pipeline did not preroll" << (ret == GST_STATE_CHANGE_ASYNC ? "in time" : "");
     dumpGraph(pGraph.get(), DumpName() + QStringLiteral(" failed"));
     return false;
+}
+
+GstClockTime cVideo::openWait(GstClockTime limit) const
+{
+    if (m_openDeadline.isForever())
+        return limit;
+    const qint64 left = std::max<qint64>(m_openDeadline.remainingTimeNSecs(), 0);
+    return std::min<GstClockTime>(limit, GstClockTime(left));
 }
 
 QString cVideo::DumpName() const { return GraphName(pGraph.get()); }
@@ -526,7 +553,7 @@ HRESULT cVideo::BuildGraph(const QString& path)
     if (!pHaaliSplitter)
         return kREGDB_E_CLASSNOTREG;
 
-    pSource->Load(path);
+    pSource->Load(path, openWait(10 * GST_SECOND));
     pLavSplitter->SetMedia(&pSource->media());
     pHaaliSplitter->SetMedia(&pSource->media());
     pSplitter = pLavSplitter.get();

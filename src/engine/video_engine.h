@@ -11,6 +11,7 @@
 #include "engine/gst_support.h"
 #include "engine/video_filters.h"
 
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -115,6 +116,11 @@ public:
     // Folder whose codec/ subfolder may hold plugin files (default: the program's folder).
     void SetProgramFolder(const QString& folder) { m_programFolder = folder; }
 
+    // Bounds the waits of the opens that follow (discovery, preroll) so that
+    // a file that cannot play does not hold the window for long; Forever
+    // lifts the bound. The open sequence sets it for all of its attempts.
+    void SetOpenDeadline(QDeadlineTimer deadline) { m_openDeadline = deadline; }
+
     // Names of the elements directly in the pipeline (empty without one).
     QStringList GraphElementNames() const;
     // True when the pipeline was built by playbin.
@@ -170,6 +176,10 @@ protected:
     double m_rate = 1.0;
     bool m_automatic = false;
     bool m_soundDevice = true;
+    // What an open may still wait, at most `limit`.
+    GstClockTime openWait(GstClockTime limit) const;
+
+    QDeadlineTimer m_openDeadline{QDeadlineTimer::Forever};
     bool m_atEnd = false;
     bool m_failed = false;
 };

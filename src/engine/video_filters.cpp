@@ -5,6 +5,8 @@
 
 #include <gst/pbutils/pbutils.h>
 
+#include <algorithm>
+
 namespace wendax {
 
 namespace {
@@ -96,12 +98,17 @@ SEngineElements SEngineElements::Defaults()
     return e;
 }
 
-SMediaInfo DiscoverMedia(const QString& path)
+SMediaInfo DiscoverMedia(const QString& path, GstClockTime timeout)
 {
     EnsureGstInitialized();
     SMediaInfo info;
+    // No time left for it: nothing is known, and the build fails at once.
+    if (timeout == 0)
+        return info;
     GError* error = nullptr;
-    GstDiscoverer* discoverer = gst_discoverer_new(10 * GST_SECOND, &error);
+    // The discoverer takes whole seconds, one at least (a smaller value is
+    // refused and leaves its default of 15 s).
+    GstDiscoverer* discoverer = gst_discoverer_new(std::max<GstClockTime>(timeout, GST_SECOND), &error);
     if (!discoverer) {
         qCWarning(lcEngine) << "discovery unavailable:" << (error ? error->message : "");
         g_clear_error(&error);
@@ -184,10 +191,10 @@ std::unique_ptr<CSourceFilter> CSourceFilter::Create(const SEngineElements& elem
     return std::unique_ptr<CSourceFilter>(new CSourceFilter(e));
 }
 
-void CSourceFilter::Load(const QString& path)
+void CSourceFilter::Load(const QString& path, GstClockTime timeout)
 {
     g_object_set(m_element.get(), "location", QFile::encodeName(path).constData(), nullptr);
-    m_media = DiscoverMedia(path);
+    m_media = DiscoverMedia(path, timeout);
 }
 
 std::vector<SPinInfo> CSourceFilter::Pins() const

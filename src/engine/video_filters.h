@@ -57,8 +57,9 @@ struct SMediaInfo {
     double duration = 0;
 };
 
-// Runs discovery on a local file (bounded wait).
-SMediaInfo DiscoverMedia(const QString& path);
+// Runs discovery on a local file, waiting at most `timeout` (10 s by default,
+// one second at least); a timeout of 0 finds nothing.
+SMediaInfo DiscoverMedia(const QString& path, GstClockTime timeout = 10 * GST_SECOND);
 
 struct SPinInfo {
     QString name;
@@ -108,7 +109,7 @@ class CSourceFilter : public CFilter {
 public:
     static std::unique_ptr<CSourceFilter> Create(const SEngineElements& elements);
     // Gives the file to the source; discovery tells the output's media type.
-    void Load(const QString& path);
+    void Load(const QString& path, GstClockTime timeout = 10 * GST_SECOND);
     const SMediaInfo& media() const { return m_media; }
 
     std::vector<SPinInfo> Pins() const override;

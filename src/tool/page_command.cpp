@@ -7,6 +7,8 @@
 #include "core/service_settings.h"
 #include "core/track_page.h"
 
+#include <optional>
+
 namespace wendax::tool {
 
 namespace {
@@ -28,6 +30,24 @@ bool parsePeriod(const QString& text, std::uint16_t& period)
     return true;
 }
 
+// The value of "--name VALUE" or "--name=VALUE" at args[i] (i moves past a
+// separate value); nullopt when args[i] is not that option, an empty value
+// with `missing` set when the value is not there.
+std::optional<QString> optionValue(const QStringList& args, qsizetype& i, QStringView name, bool& missing)
+{
+    const QString& arg = args[i];
+    missing = false;
+    if (arg.startsWith(name) && arg.size() > name.size() && arg[name.size()] == u'=')
+        return arg.mid(name.size() + 1);
+    if (arg != name)
+        return std::nullopt;
+    if (i + 1 >= args.size()) {
+        missing = true;
+        return QString();
+    }
+    return args[++i];
+}
+
 } // namespace
 
 int RunPage(const QStringList& args)
@@ -36,34 +56,31 @@ int RunPage(const QStringList& args)
     STrackPageConfig config = ReadTrackPageConfig();
     QStringList files;
     bool options = true;
+    bool missing = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
+        const QString arg = args[i];
         if (options && arg == u"--") {
             options = false;
-        } else if (options && (arg == u"--period" || arg.startsWith(u"--period="))) {
-            const bool inline_ = arg.startsWith(u"--period=");
-            if (!inline_ && i + 1 >= args.size()) {
+        } else if (const auto value = options ? optionValue(args, i, u"--period", missing) : std::nullopt) {
+            if (missing) {
                 PrintError(QStringLiteral("--period needs a value in milliseconds"));
                 return kExitUsage;
             }
-            const QString value = inline_ ? arg.mid(9) : args[++i];
-            if (!parsePeriod(value, period)) {
+            if (!parsePeriod(*value, period)) {
                 PrintError(QStringLiteral("--period must be a whole number of milliseconds from 1 to 65535, not '%1'")
-                               .arg(value));
+                               .arg(*value));
                 return kExitUsage;
             }
-        } else if (options && (arg == u"--provider" || arg.startsWith(u"--provider="))) {
-            const bool inline_ = arg.startsWith(u"--provider=");
-            if (!inline_ && i + 1 >= args.size()) {
+        } else if (const auto provider = options ? optionValue(args, i, u"--provider", missing) : std::nullopt) {
+            if (missing) {
                 PrintError(QStringLiteral("--provider needs a value: google or osm"));
                 return kExitUsage;
             }
-            const QString value = inline_ ? arg.mid(11) : args[++i];
-            if (value != QLatin1String(kMapProviderGoogle) && value != QLatin1String(kMapProviderOsm)) {
-                PrintError(QStringLiteral("--provider must be google or osm, not '%1'").arg(value));
+            if (*provider != QLatin1String(kMapProviderGoogle) && *provider != QLatin1String(kMapProviderOsm)) {
+                PrintError(QStringLiteral("--provider must be google or osm, not '%1'").arg(*provider));
                 return kExitUsage;
             }
-            config.provider = value;
+            config.provider = *provider;
         } else if (options && arg.startsWith(u'-') && arg.size() > 1) {
             PrintError(QStringLiteral("unknown option '%1'; %2").arg(arg, kPageUsage));
             return kExitUsage;

@@ -153,6 +153,56 @@ TEST(TrackPage, ScriptHostsAndMapsKeyChangeOnlyTheScriptAddresses)
     }
 }
 
+TEST(TrackPage, OpenProviderWritesThePageOnTheOpenMapLibrary)
+{
+    STrackPageConfig config;
+    config.provider = QStringLiteral("OSM");
+    config.tileHost = QStringLiteral("http://127.0.0.1:8081");
+    const QByteArray page = TrackPageText(exampleTrack(), 750, config);
+    EXPECT_EQ(page, OpenTrackPageText(exampleTrack(), 750, config));
+    EXPECT_TRUE(page.contains("var flightPlanCoordinates = [\n[22.500000,114.100000],\n[22.500000,114.100000],\n"
+                              "[22.500000,114.100000],\n[22.500000,114.100000],\n[22.600000,114.200000]\n];\n"));
+    EXPECT_TRUE(page.contains("<script type=\"text/javascript\" src=\"leaflet.js\"></script>"));
+    EXPECT_TRUE(page.contains("<link rel=\"stylesheet\" href=\"leaflet.css\">"));
+    EXPECT_TRUE(page.contains("L.tileLayer(\"http://127.0.0.1:8081/{z}/{x}/{y}.png\""));
+    EXPECT_TRUE(page.contains("OpenStreetMap</a> contributors"));
+    EXPECT_TRUE(page.contains("color: \"#0033FF\",\nopacity: 1.0,\nweight: 5"));
+    EXPECT_TRUE(page.contains("iconUrl: \"current.png\""));
+    EXPECT_TRUE(page.contains("request.open(\"GET\", \"GMaplatlng.txt\");"));
+    EXPECT_TRUE(page.contains("setTimeout(StartTime, 750);"));
+    EXPECT_FALSE(page.contains("google"));
+    for (const char c : page)
+        ASSERT_TRUE(static_cast<unsigned char>(c) < 0x80) << "pure ASCII";
+
+    // A tile host that is not a bare origin falls back to the public one.
+    config.tileHost = QStringLiteral("https://a.org/\"><script>");
+    EXPECT_TRUE(TrackPageText(exampleTrack(), 750, config).contains("L.tileLayer(\"https://tile.openstreetmap.org/{z}/{x}/{y}.png\""));
+    // A track without a fix gives an empty array and a world view.
+    EXPECT_TRUE(TrackPageText(trackOf({{0, 0}}), 750, config).contains("var flightPlanCoordinates = [\n\n];"));
+    // Any other provider text is the maps service's page.
+    config.provider = QStringLiteral("bing");
+    EXPECT_EQ(TrackPageText(exampleTrack(), 1000, config), TrackPageText(exampleTrack(), 1000));
+}
+
+TEST(TrackPage, ConnectionCheckTriesTheHostThePageNeedsFirst)
+{
+    const auto origin = [](const char* provider, const char* maps, const char* tiles) {
+        STrackPageConfig c;
+        c.provider = QString::fromLatin1(provider);
+        if (*maps)
+            c.mapsHost = QString::fromLatin1(maps);
+        if (*tiles)
+            c.tileHost = QString::fromLatin1(tiles);
+        const SMapOrigin o = MapServiceOrigin(c);
+        return o.host + u':' + QString::number(o.port);
+    };
+    EXPECT_EQ(origin("google", "", ""), QStringLiteral("maps.googleapis.com:443"));
+    EXPECT_EQ(origin("osm", "", ""), QStringLiteral("tile.openstreetmap.org:443"));
+    EXPECT_EQ(origin("google", "http://127.0.0.1:8080", "http://tiles.test"), QStringLiteral("127.0.0.1:8080"));
+    EXPECT_EQ(origin("osm", "http://127.0.0.1:8080", "http://tiles.test"), QStringLiteral("tiles.test:80"));
+    EXPECT_EQ(origin("google", "ftp://x", ""), QStringLiteral("maps.googleapis.com:443"));
+}
+
 TEST(TrackPage, NewPageReplacesTheOldOne)
 {
     QTemporaryDir dir;

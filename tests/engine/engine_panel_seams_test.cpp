@@ -10,6 +10,7 @@
 #include "engine_media.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -125,4 +126,33 @@ TEST_F(EngineSeams, BaseClassGivesTheFramesAndTellsWhoDrawsIntoTheWindow)
     EXPECT_FALSE(nine->CurrentFrame().isNull()) << "the preroll frame";
     EXPECT_GT(frames.load(), 0);
     EXPECT_TRUE(seven->CurrentFrame().isNull());
+}
+
+TEST_F(EngineSeams, DamagedRecordingFailsAllFourAttemptsWithinTheOpenBudget)
+{
+    // The first half of a recording: the container's index is missing.
+    QTemporaryDir dir;
+    QFile in(EngineMedia().h264AacMov);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    const QString damaged = dir.filePath(QStringLiteral("damaged.mov"));
+    QFile out(damaged);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes.left(bytes.size() / 2));
+    out.close();
+
+    cVideo9 v;
+    ASSERT_TRUE(v.OpenManual(EngineMedia().h264AacMov, 0, kRect)); // the sound device probe is behind us
+    v.Close();
+    int attempts = 0;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(OpenRecordingWithRetries(v, true, damaged, 0, kRect, {}, [&attempts](EOpenMethod) { ++attempts; }));
+    EXPECT_EQ(attempts, 4);
+    EXPECT_FALSE(v.IsOpen());
+    // The budget is 6 s for the waits; room for a loaded machine (without
+    // it, four attempts could wait over a minute).
+    EXPECT_LT(clock.elapsed(), 15000);
+    // The bound is lifted afterwards: a good recording still opens.
+    EXPECT_TRUE(OpenRecordingWithRetries(v, true, EngineMedia().h264AacMov, 0, kRect, {}));
 }

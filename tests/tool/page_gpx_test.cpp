@@ -86,6 +86,17 @@ TEST_F(ToolPage, WritesTheDrivesMergedTrackAsTheMapPage)
     EXPECT_TRUE(readAll(page).contains("setTimeout(\"StartTime()\",1000);"));
     ASSERT_EQ(runTool({QStringLiteral("page"), page, a, QStringLiteral("--period=65535")}).exitCode, 0);
     EXPECT_TRUE(readAll(page).contains("setTimeout(\"StartTime()\",65535);"));
+
+    // The open page for the same drive.
+    ASSERT_EQ(runTool({QStringLiteral("page"), page, QStringLiteral("--provider"), QStringLiteral("osm"),
+                       QStringLiteral("--period=250"), a, noGps, b})
+                  .exitCode,
+              0);
+    wendax::STrackPageConfig open;
+    open.provider = QString::fromLatin1(wendax::kMapProviderOsm);
+    EXPECT_EQ(readAll(page), wendax::TrackPageText(track, 250, open));
+    ASSERT_EQ(runTool({QStringLiteral("page"), page, QStringLiteral("--provider=google"), a, noGps, b, QStringLiteral("--period=250")}).exitCode, 0);
+    EXPECT_EQ(readAll(page), text);
 }
 
 TEST_F(ToolGpx, WritesValidFixesAsOneSegmentPerFile)
@@ -215,6 +226,8 @@ TEST_F(ToolPageAndGpx, ReportUsageAndInputErrors)
         {{QStringLiteral("page"), result, QStringLiteral("--period"), QStringLiteral("65536"), a}, 2},
         {{QStringLiteral("page"), result, QStringLiteral("--period=1s"), a}, 2},
         {{QStringLiteral("page"), result, QStringLiteral("--zoom"), a}, 2},
+        {{QStringLiteral("page"), result, a, QStringLiteral("--provider")}, 2},
+        {{QStringLiteral("page"), result, QStringLiteral("--provider=bing"), a}, 2},
         {{QStringLiteral("page"), a, a}, 2},
         {{QStringLiteral("page"), result, a, missing}, 1},
         {{QStringLiteral("page"), result, empty}, 1},
@@ -238,6 +251,6 @@ TEST_F(ToolPageAndGpx, ReportUsageAndInputErrors)
     EXPECT_EQ(readAll(a), aBefore);
 
     const ProcessResult help = runTool({QStringLiteral("--help")});
-    EXPECT_TRUE(help.out.contains("page OUT.html [--period MS]"));
+    EXPECT_TRUE(help.out.contains("page OUT.html [--period MS] [--provider google|osm] FILE..."));
     EXPECT_TRUE(help.out.contains("gpx OUT.gpx FILE..."));
 }

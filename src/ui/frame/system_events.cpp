@@ -5,6 +5,7 @@
 
 #include <QDBusConnection>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QSocketNotifier>
 
@@ -19,12 +20,17 @@ CMountWatcher::CMountWatcher(const QString& mountTable, QObject* parent) : QObje
     if (!m_path.startsWith(u"/proc/")) {
         // A table kept in a plain file (one standing in for the system's)
         // raises no condition when it changes; watch the file instead.
-        auto* files = new QFileSystemWatcher({m_path}, this);
-        connect(files, &QFileSystemWatcher::fileChanged, this, [this, files] {
-            if (!files->files().contains(m_path))
-                files->addPath(m_path); // replaced by a rename
+        // Its folder is watched too, for a table replaced by a new file.
+        auto* files = new QFileSystemWatcher({m_path, QFileInfo(m_path).absolutePath()}, this);
+        const auto reread = [this, files] {
+            // A table replaced by a rename is a new file: watch that one. (The
+            // old one may live on, held open below, and would stay watched.)
+            files->removePath(m_path);
+            files->addPath(m_path);
             CheckNow();
-        });
+        };
+        connect(files, &QFileSystemWatcher::fileChanged, this, reread);
+        connect(files, &QFileSystemWatcher::directoryChanged, this, reread);
     }
     m_fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0)

@@ -9,9 +9,9 @@
 #include "ui/dialogs/progress_dlg.h"
 #include "ui/frame/hub_messages.h"
 #include "ui/panes/disk_combo_box.h"
-#include "ui/panes/file_sel_buttons.h"
 #include "ui/panes/recording_copy.h"
 #include "ui/panes/recordings_list.h"
+#include "ui/widgets/gdip_button.h"
 #include "ui/widgets/gradient_fill.h"
 
 #include <QAbstractButton>
@@ -20,16 +20,21 @@
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
 
 namespace wendax {
+
+Q_LOGGING_CATEGORY(lcFiles, "wendax.ui.files", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcFilesRows, "wendax.ui.files.rows", QtWarningMsg)
 
 namespace {
 
@@ -54,6 +59,11 @@ QString chooseSavePath(QWidget* owner, const QString& initialPath, const QString
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
+CGdipButton::Picture picture(int id)
+{
+    return [id](qreal dpr) { return art::ListPicture(id, 36, dpr); };
+}
+
 void showWarning(QWidget* owner, const QString& text) { QMessageBox::warning(owner, QString(), text); }
 
 QString durationText(int seconds)
@@ -74,11 +84,15 @@ CXRKFileSelView::CXRKFileSelView(QWidget* parent)
     m_list = new CListBoxCH(this);
     m_list->setObjectName(QStringLiteral("recordings%1").arg(kIdList));
     m_list->SetBottomEdge(true);
-    m_openButton = MakeImageButton(this, tr("Open"), art::kPngOpenFolder, 0);
+    m_openButton = new CGdipButton(tr("Open"), kIdOpen, this);
     m_openButton->setObjectName(QStringLiteral("open%1").arg(kIdOpen));
+    m_openButton->LoadStdImage(picture(art::kPngOpenFolder));
+    m_openButton->setToolTip(tr("Open a folder of recordings"));
     LoadCycleMode();
-    m_playModeButton = MakeImageButton(this, QStringLiteral("PlayMode"), art::kPngPlayModeCycle, art::kPngPlayModeOnce);
+    m_playModeButton = new CGdipButton(QStringLiteral("PlayMode"), kIdPlayMode, this);
     m_playModeButton->setObjectName(QStringLiteral("playMode%1").arg(kIdPlayMode));
+    m_playModeButton->LoadStdImage(picture(art::kPngPlayModeCycle));
+    m_playModeButton->LoadAltImage(picture(art::kPngPlayModeOnce));
     updatePlayModeImage();
     m_selector = new CDiskComboBox(this);
     m_selector->setObjectName(QStringLiteral("sources%1").arg(kIdSelector));
@@ -89,8 +103,8 @@ CXRKFileSelView::CXRKFileSelView(QWidget* parent)
     m_scanner.SetSnapshotFolder(RenderSettings().SnapShotPath);
     m_scanner.SetMakeThumbnails(true);
     CBaiduApiConvertWrapper::Instance().SetConfig(ReadGeocoderConfig());
-    m_scanner.SetGeocoder([](std::int32_t lon, std::int32_t lat, SAddressInfo* out) {
-        return CBaiduApiConvertWrapper::Instance().ReverseGeocode(SGeoPoint{lon, lat}, out);
+    m_scanner.SetAbandonableGeocoder([](std::int32_t lon, std::int32_t lat, SAddressInfo* out, const std::atomic<bool>& retired) {
+        return CBaiduApiConvertWrapper::Instance().ReverseGeocode(SGeoPoint{lon, lat}, out, &retired);
     });
     m_scanner.SetSegmentNamedCallback([] { PostToMainFrame(UM_TITLES_READY); });
 
@@ -98,6 +112,9 @@ CXRKFileSelView::CXRKFileSelView(QWidget* parent)
         // The snapshot folder may have changed in the settings since the scan.
         m_scanner.SetSnapshotFolder(RenderSettings().SnapShotPath);
         m_scanner.RefreshSnapshots(video);
+        // Rows in time order, whatever order the folder lists the files in.
+        std::stable_sort(video.vecImage.begin(), video.vecImage.end(),
+                         [](const SXRKImageExtItem& a, const SXRKImageExtItem& b) { return a.dbSeconds < b.dbSeconds; });
     });
     m_list->SetToolTipProvider([this](const SXRKFileExtItem& entry) { return toolTipFor(entry); });
 
@@ -114,11 +131,7 @@ CXRKFileSelView::CXRKFileSelView(QWidget* parent)
     QMetaObject::invokeMethod(this, &CXRKFileSelView::OnInitialScan, Qt::QueuedConnection);
 }
 
-CXRKFileSelView::~CXRKFileSelView()
-{
-    if (window() != this)
-        window()->removeEventFilter(this);
-}
+CXRKFileSelView::~CXRKFileSelView() = default;
 
 // ------------------------------------------------------------------ settings
 
@@ -169,6 +182,12 @@ void CXRKFileSelView::FillSourceSelector()
     if (const SXRKDiskItem* found = m_sources.FindDiskByPath(m_scanner.GetRootPath()))
         m_selector->setCurrentIndex(m_selector->FindDisk(found));
     m_nSourceIndex = m_selector->currentIndex();
+    if (lcFiles().isDebugEnabled()) {
+        QStringList paths;
+        for (int i = 0; i < m_selector->count(); ++i)
+            paths << m_selector->DiskAt(i)->szPath.str();
+        qCDebug(lcFiles).noquote() << "sources:" << paths.join(QStringLiteral(" | ")) << "selected" << m_nSourceIndex;
+    }
     QMetaObject::invokeMethod(this, [this, card] { OnCardPresent(card); }, Qt::QueuedConnection);
 }
 
@@ -229,8 +248,7 @@ void CXRKFileSelView::OnSourceChanged(int index)
 void CXRKFileSelView::ReleaseCatalog()
 {
     m_list->ClearRows();
-    SendToMainFrame(UM_STOP_PLAYBACK);
-    SendToMainFrame(SHubMessage{UM_OPEN_RECORDING, 0, nullptr, nullptr, nullptr});
+    ReleaseCatalogBeforeScan();
 }
 
 void CXRKFileSelView::RunBehindProgress(const std::function<void()>& work)
@@ -252,6 +270,10 @@ void CXRKFileSelView::RunBehindProgress(const std::function<void()>& work)
     }
     worker.join();
     m_bBusy = false;
+    if (m_bCloseRequested) {
+        m_bCloseRequested = false;
+        QMetaObject::invokeMethod(window(), &QWidget::close, Qt::QueuedConnection);
+    }
 }
 
 void CXRKFileSelView::ScanWithProgress()
@@ -267,6 +289,18 @@ void CXRKFileSelView::FillRecordingList()
     for (SXRKSegmentExtItem& segment : m_scanner.Segments())
         m_list->AddEntry(&segment);
     m_list->setFocus();
+    // One line per row, then the count: the end-to-end tests compare them.
+    if (lcFilesRows().isDebugEnabled()) {
+        for (int i = 0; i < m_list->GetCount(); ++i) {
+            const auto* video = static_cast<const SXRKVideoExtItem*>(m_list->EntryAt(i));
+            qCDebug(lcFilesRows).noquote() << QStringLiteral("row %1: %2").arg(i).arg(video ? video->VideoPath() : QStringLiteral("-"));
+        }
+    }
+    qCDebug(lcFiles).noquote() << QStringLiteral("list filled: %1 rows, %2 videos").arg(m_list->GetCount()).arg(m_scanner.GetCount());
+    qCDebug(lcHub).noquote() << QStringLiteral("recordings list: %1 videos in %2 drives from %3")
+                                    .arg(m_scanner.GetCount())
+                                    .arg(m_scanner.Segments().size())
+                                    .arg(m_scanner.GetRootPath());
     emit recordingListFilled(m_scanner.GetCount());
     if (m_bRefreshPending) {
         m_bRefreshPending = false;
@@ -409,7 +443,10 @@ void CXRKFileSelView::OnPlayModeButton()
     SaveCycleMode();
 }
 
-void CXRKFileSelView::updatePlayModeImage() { SetImageButtonAlternate(m_playModeButton, m_nCycleMode == 0); }
+void CXRKFileSelView::updatePlayModeImage()
+{
+    m_playModeButton->SetImage(m_nCycleMode == 1 ? CGdipButton::kStdImage : CGdipButton::kAltImage);
+}
 
 // ------------------------------------------------------------------ window
 
@@ -437,7 +474,8 @@ void CXRKFileSelView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     // A folder dropped anywhere on the window is meant for the play list.
     QWidget* top = window();
-    if (top != this && !top->acceptDrops()) {
+    if (top != this && !m_bWindowHooked) {
+        m_bWindowHooked = true;
         top->setAcceptDrops(true);
         top->installEventFilter(this);
     }
@@ -478,6 +516,14 @@ void CXRKFileSelView::dropEvent(QDropEvent* event)
 bool CXRKFileSelView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == window() && watched != this) {
+        if (event->type() == QEvent::Close && m_bBusy) {
+            // The window goes once the worker has let go of the catalog: the
+            // scan is cancelled and the close comes back when it has ended.
+            event->ignore();
+            m_bCloseRequested = true;
+            m_progress->reject();
+            return true;
+        }
         if (event->type() == QEvent::DragEnter) {
             dragEnterEvent(static_cast<QDragEnterEvent*>(event));
             return event->isAccepted();

@@ -20,12 +20,12 @@
 #include <functional>
 #include <memory>
 
-class QAbstractButton;
 class QMimeData;
 
 namespace wendax {
 
 class CDiskComboBox;
+class CGdipButton;
 class CListBoxCH;
 class CProgressDlg;
 
@@ -60,8 +60,8 @@ public:
 
     CListBoxCH* List() const { return m_list; }
     CDiskComboBox* Selector() const { return m_selector; }
-    QAbstractButton* OpenButton() const { return m_openButton; }
-    QAbstractButton* PlayModeButton() const { return m_playModeButton; }
+    CGdipButton* OpenButton() const { return m_openButton; }
+    CGdipButton* PlayModeButton() const { return m_playModeButton; }
     CProgressDlg* ProgressDialog() const { return m_progress.get(); }
     CXRKFileDetect& Scanner() { return m_scanner; }
     CXRKDiskList& Sources() { return m_sources; }
@@ -115,8 +115,8 @@ private:
     CXRKFileDetect m_scanner;
     CXRKDiskList m_sources;
     QString m_strUserFolder;
-    QAbstractButton* m_openButton = nullptr;
-    QAbstractButton* m_playModeButton = nullptr;
+    CGdipButton* m_openButton = nullptr;
+    CGdipButton* m_playModeButton = nullptr;
     int m_nCycleMode = 1;
     std::unique_ptr<CProgressDlg> m_progress;
 
@@ -124,6 +124,8 @@ private:
     bool m_bCardPresent = false;
     bool m_bBusy = false;
     bool m_bRefreshPending = false;
+    bool m_bCloseRequested = false;
+    bool m_bWindowHooked = false;
     FolderPicker m_pickFolder;
     SavePicker m_pickSavePath;
     MessageSink m_showMessage;

@@ -109,6 +109,7 @@ void CXRKHtmlMapView::ShowTrack(const STrackPoints& track)
     // the state changes that waited for that one.
     m_stateCheck->Cancel();
     m_deferredState.reset();
+    m_bTrackShown = true;
     m_pendingTrack = track;
     startCheck(m_trackCheck);
 }
@@ -154,7 +155,7 @@ void CXRKHtmlMapView::onPeriodicChecked(bool connected)
 void CXRKHtmlMapView::onFirstNavigationChecked(bool connected)
 {
     emit connectionChecked(connected);
-    if (!connected || m_pendingTrack)
+    if (!connected || m_bTrackShown)
         return;
     // A page left by an earlier run is shown if there is one; the browser
     // is hidden until a track or a valid position asks for the map.
@@ -177,7 +178,7 @@ void CXRKHtmlMapView::timerEvent(QTimerEvent* event)
 {
     if (event->timerId() == m_firstNavigationTimer.timerId()) {
         m_firstNavigationTimer.stop();
-        if (!m_pendingTrack) {
+        if (!m_bTrackShown) {
             m_stateCheckIsFirstNavigation = true;
             startCheck(m_stateCheck);
         }

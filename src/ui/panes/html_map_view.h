@@ -108,6 +108,7 @@ private:
     CConnectionCheck* m_trackCheck = nullptr;
     CConnectionCheck* m_stateCheck = nullptr; // timer 100 and timer 1000
     bool m_stateCheckIsFirstNavigation = false;
+    bool m_bTrackShown = false; // a track came: the first navigation has nothing to add
     std::optional<STrackPoints> m_pendingTrack;
     std::optional<int> m_deferredState; // last SetState while the track check runs
 };

@@ -10,6 +10,7 @@
 #include "engine/video_variants.h"
 #include "ui/art/instruments_art.h"
 #include "ui/frame/hub_messages.h"
+#include "ui/frame/main_frame.h"
 #include "ui/widgets/gradient_fill.h"
 
 #include <QPainter>
@@ -187,7 +188,13 @@ bool CXRKMovieInfoView::SetCurrentIndex(int second)
 void CXRKMovieInfoView::OnSnapshot(int /*second*/)
 {
     // The panel has encoded the picture and left its path in g_szLastSnapshot.
-    const S_GPSINFO* record = currentRecord();
+    // The picture is filed beside the recording the main frame has open. A
+    // recording opened without a drive leaves this strip with the records of
+    // the one before: those must not tag the picture.
+    QString videoPath = m_strVideoPath;
+    if (const auto* frame = dynamic_cast<const CMainFrame*>(GetMainWindowHub()); frame && frame->IsRecordingShown())
+        videoPath = frame->FileText();
+    const S_GPSINFO* record = videoPath == m_strVideoPath ? currentRecord() : nullptr;
     const S_GPSINFO* fix = record && record->cStatus == 'A' ? record : nullptr;
     if (!g_pVideo) {
         // Without an engine there is no identifier and no position to name
@@ -195,7 +202,7 @@ void CXRKMovieInfoView::OnSnapshot(int /*second*/)
         InsertGpsExif(g_szLastSnapshot.str(), fix);
         return;
     }
-    const SSnapshotContext context{GetTempFolder(), m_strVideoPath, RenderSettings().SnapShotPath, fix};
+    const SSnapshotContext context{GetTempFolder(), videoPath, RenderSettings().SnapShotPath, fix};
     FinishSnapshot(*g_pVideo, context);
 }
 

@@ -23,9 +23,9 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QShortcut>
 #include <QTimerEvent>
-#include <QWebEngineView>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
 #include <cmath>
@@ -93,7 +93,7 @@ constexpr int kTransportButtons[] = {
     CXRKMoviePanelView::IDC_FULL_SCREEN, CXRKMoviePanelView::IDC_BACKUP_FILE,
 };
 
-CGdipButton::Picture picture(int id)
+CGdipButton::Picture buttonPicture(int id)
 {
     return [id](qreal dpr) { return art::ControlBarPicture(id, dpr); };
 }
@@ -121,8 +121,6 @@ CXRKMoviePanelView::CXRKMoviePanelView(QWidget* parent, EngineFactory factory) :
     g_pVideo = nullptr;
 
     setAttribute(Qt::WA_OpaquePaintEvent); // the background is never erased: paintEvent covers it all
-    setMouseTracking(false);
-    setMinimumSize(0, 0);
 
     createControls();
     if (factory)
@@ -181,9 +179,9 @@ void CXRKMoviePanelView::createControls()
 {
     for (const SButtonSpec& spec : kButtons) {
         auto* b = new CGdipButton(QString::fromLatin1(spec.text), spec.id, this);
-        b->LoadStdImage(picture(spec.image));
+        b->LoadStdImage(buttonPicture(spec.image));
         if (spec.altImage)
-            b->LoadAltImage(picture(spec.altImage));
+            b->LoadAltImage(buttonPicture(spec.altImage));
         b->setToolTip(tr(spec.tooltip));
         b->setGeometry(QRect());
         b->EnableButton(spec.id == IDC_ABOUT || spec.id == IDC_SOUND);
@@ -214,8 +212,16 @@ void CXRKMoviePanelView::createShortcuts()
         return s;
     };
     key(Qt::Key_Space, [this] { OnCommand(IDC_PLAY); });
-    key(Qt::Key_Left, [this] { SeekTo(std::max(0, m_ctl->SeekPos() - 5)); });
-    key(Qt::Key_Right, [this] { SeekTo(std::min(m_ctl->SeekMax(), m_ctl->SeekPos() + 5)); });
+    // Seeks only with a recording open: the slider's own message has no such
+    // check, but a key pressed on the idle panel should not report a position.
+    key(Qt::Key_Left, [this] {
+        if (m_video && m_video->IsOpen())
+            SeekTo(std::max(0, m_ctl->SeekPos() - 5));
+    });
+    key(Qt::Key_Right, [this] {
+        if (m_video && m_video->IsOpen())
+            SeekTo(std::min(m_ctl->SeekMax(), m_ctl->SeekPos() + 5));
+    });
     m_upKey = key(Qt::Key_Up, [this] {
         m_ctl->StepVolume(+5);
         updateLook();
@@ -229,6 +235,8 @@ void CXRKMoviePanelView::createShortcuts()
     key(Qt::Key_F, [this] { OnCommand(IDC_FULL_SCREEN); });
     key(Qt::Key_PageUp, [this] { OnCommand(IDC_PREV_FILE); });
     key(Qt::Key_PageDown, [this] { OnCommand(IDC_NEXT_FILE); });
+    key(QKeySequence::Save, [this] { OnCommand(IDC_BACKUP_FILE); });     // Ctrl+S: save a copy
+    key(QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { OnCommand(IDC_SETTING); }); // Ctrl+,: settings
     key(Qt::Key_Escape, [this] {
         m_ctl->LeaveFullScreen();
         updateLook();
@@ -355,13 +363,31 @@ void CXRKMoviePanelView::updateLook()
 
 void CXRKMoviePanelView::DrawTimeText() { update(m_rcTime); }
 
+const QImage& CXRKMoviePanelView::picture(int id, QRgb key)
+{
+    const qreal dpr = devicePixelRatioF();
+    if (dpr != m_pictureDpr) {
+        m_pictures.clear();
+        m_pictureDpr = dpr;
+    }
+    const quint64 slot = (quint64(quint32(id)) << 32) | key;
+    auto it = m_pictures.find(slot);
+    if (it == m_pictures.end()) {
+        QImage image = art::ControlBarPicture(id, dpr);
+        if (key != 0)
+            image = art::KeyedOut(image, key);
+        it = m_pictures.emplace(slot, std::move(image)).first;
+    }
+    return it->second;
+}
+
 void CXRKMoviePanelView::paintTimeText(QPainter& painter)
 {
     if (m_rcTime.width() <= 0 || m_rcTime.height() <= 0)
         return;
     // A slice of the bar from under the time: 50 pixels wide, 100 before the
     // bar's right end, from the rows that lie under the time rectangle.
-    const QImage bar = art::ControlBarPicture(art::kBmpBar, devicePixelRatioF());
+    const QImage& bar = picture(art::kBmpBar, 0);
     const qreal dpr = bar.devicePixelRatio();
     const int barW = art::ControlBarPictureSize(art::kBmpBar).width();
     const int row = m_rcTime.top() - (height() - kB);
@@ -377,7 +403,7 @@ void CXRKMoviePanelView::paintTimeText(QPainter& painter)
     painter.drawText(m_rcTime, Qt::AlignRight | Qt::AlignVCenter, m_ctl->szTime());
 }
 
-void CXRKMoviePanelView::paintEvent(QPaintEvent*)
+void CXRKMoviePanelView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const int W = width(), H = height();
@@ -387,13 +413,16 @@ void CXRKMoviePanelView::paintEvent(QPaintEvent*)
     else
         painter.fillRect(m_rcVideo, QColor::fromRgba(art::kStage));
     if (m_video && !open) {
-        const QImage logo = art::KeyedOut(art::ControlBarPicture(art::kBmpLogo, devicePixelRatioF()), art::kKeyLogo);
         const QSize s = art::ControlBarPictureSize(art::kBmpLogo);
-        painter.drawImage(QPoint((W - s.width()) / 2, (H - s.height()) / 2), logo);
+        painter.drawImage(QPoint((W - s.width()) / 2, (H - s.height()) / 2), picture(art::kBmpLogo, art::kKeyLogo));
     }
-    const QImage bar = art::KeyedOut(art::ControlBarPicture(art::kBmpBar, devicePixelRatioF()), art::kKeyWhite);
-    painter.drawImage(QRect(0, H - kB, W, kB), bar);
-    painter.drawImage(QPoint(10, H - kB + 3), art::ControlBarPicture(art::kBmpTimeArea, devicePixelRatioF()));
+    // Frames repaint the video area only; the bar is drawn when it is dirty.
+    const QRect barRect(0, H - kB, W, kB);
+    if (event->region().intersects(barRect)) {
+        painter.drawImage(barRect, picture(art::kBmpBar, art::kKeyWhite));
+        painter.drawImage(QPoint(10, H - kB + 3), picture(art::kBmpTimeArea, 0));
+        paintTimeText(painter);
+    }
     if (m_video) {
         painter.save();
         painter.setClipRect(m_rcVideo);
@@ -401,7 +430,6 @@ void CXRKMoviePanelView::paintEvent(QPaintEvent*)
         m_video->Repaint(&painter);
         painter.restore();
     }
-    paintTimeText(painter);
     if (open && !m_videoWindow && !m_video->CurrentFrame().isNull()) {
         ++m_framesPainted;
         emit framePainted();

@@ -10,7 +10,6 @@
 #include "ui/panes/movie_panel_controller.h"
 
 #include <QBasicTimer>
-#include <QPointer>
 #include <QRect>
 #include <QWidget>
 
@@ -109,7 +108,9 @@ private:
     void onTick();
     void capture();
     void showMessage(const QString& text);
-    void attachEngineWindow();
+    // A picture of the control bar's art at this window's pixel ratio, with
+    // `key` made transparent (0: none); drawn once and kept.
+    const QImage& picture(int id, QRgb key);
 
     std::unique_ptr<cVideo> m_video;
     CVideoPanelEngine m_engineAdapter;
@@ -126,6 +127,8 @@ private:
     int m_framesPainted = 0;
     QShortcut* m_upKey = nullptr;
     QShortcut* m_downKey = nullptr;
+    std::map<quint64, QImage> m_pictures;
+    qreal m_pictureDpr = 0;
 };
 
 } // namespace wendax

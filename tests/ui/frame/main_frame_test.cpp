@@ -298,7 +298,8 @@ TEST_F(MainFrameTest, ClosingTheRecordingResetsPanelAndTexts)
     open(*frame, rec.video.get());
     g_calls.clear();
     open(*frame, nullptr);
-    EXPECT_EQ(g_calls, (QStringList{QStringLiteral("SetState(1)"), QStringLiteral("ResetPanel")}));
+    EXPECT_EQ(g_calls, (QStringList{QStringLiteral("SetState(1)"), QStringLiteral("ResetPanel"),
+                                    QStringLiteral("ReleaseRecording")}));
     EXPECT_FALSE(frame->IsRecordingShown());
     EXPECT_EQ(frame->FileText(), QString(11, u' '));
     EXPECT_EQ(frame->Rate(), 0.0f);

@@ -61,6 +61,18 @@ TEST_F(WebAssetsTest, EnsureWritesBothFilesIntoProgramAndTemporaryFolder)
     const QImage marker(inTemp(kMarkerFileName));
     ASSERT_FALSE(marker.isNull());
     EXPECT_TRUE(marker.hasAlphaChannel());
+
+    // The open page's library goes nowhere without its licence.
+    for (const QLatin1StringView name : kLeafletFiles) {
+        SCOPED_TRACE(name.data());
+        EXPECT_FALSE(readAll(inTemp(name)).isEmpty());
+        EXPECT_EQ(readAll(inTemp(name)), readAll(inProgram(name)));
+    }
+    EXPECT_TRUE(readAll(inTemp(kLeafletFiles[0])).startsWith("/* @preserve\n * Leaflet 1.9.4"));
+    EXPECT_TRUE(readAll(inTemp(kLeafletLicenseFileName)).contains("BSD 2-Clause License"));
+    RemoveWebAssets();
+    for (const QLatin1StringView name : kLeafletFiles)
+        EXPECT_FALSE(QFile::exists(inTemp(name)));
 }
 
 TEST_F(WebAssetsTest, ExistingCopiesStayUntilRemovedThenComeBackFresh)

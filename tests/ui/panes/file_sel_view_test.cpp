@@ -12,6 +12,8 @@
 #include "ui/panes/file_sel_view.h"
 #include "ui/panes/recordings_list.h"
 
+#include "ui/widgets/gdip_button.h"
+
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -19,6 +21,7 @@
 #include <QImage>
 #include <QSettings>
 #include <QThread>
+#include <QTimer>
 #include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
 
@@ -95,7 +98,7 @@ protected:
     {
         auto view = std::make_unique<CXRKFileSelView>();
         view->Scanner().SetMakeThumbnails(false);
-        view->Scanner().SetGeocoder({});
+        view->Scanner().SetGeocoder(ReverseGeocodeFn{});
         view->SetMessageSink([this](QWidget*, const QString& text) { m_messages << text; });
         QObject::connect(view.get(), &CXRKFileSelView::recordingListFilled, [this] { ++m_fills; });
         view->resize(400, 600);
@@ -335,6 +338,23 @@ TEST_F(FileSelViewTest, RefreshSourcesRescansOnlyWhenTheSelectedSourceWent)
     EXPECT_EQ(view->GetSourcePath(), m_program);
     EXPECT_EQ(m_sent.back().nMessage, UM_OPEN_RECORDING); // an empty folder: nothing open
     EXPECT_TRUE(waitFor([&] { return !view->CardPresent(); }));
+}
+
+TEST_F(FileSelViewTest, ClosingTheWindowDuringAScanWaitsForTheWorker)
+{
+    for (int i = 0; i < 3; ++i)
+        addVideo(m_program + QStringLiteral("/v%1.avi").arg(i), i);
+    QWidget window;
+    auto view = makeView();
+    view->setParent(&window);
+    window.show();
+    bool openWhenFilled = false;
+    QObject::connect(view.get(), &CXRKFileSelView::recordingListFilled, [&] { openWhenFilled = window.isVisible(); });
+    // Asked while the first scan runs behind its dialog.
+    QTimer::singleShot(0, &window, &QWidget::close);
+    EXPECT_TRUE(waitFor([&] { return m_fills == 1 && !window.isVisible(); }));
+    EXPECT_TRUE(openWhenFilled); // the window stayed while the worker held the catalog
+    view.release(); // owned by the window now
 }
 
 } // namespace

@@ -285,24 +285,9 @@ TEST_F(MapViewTest, GooglePageDrawsTheDriveAndTheMarkerFollowsThePositionFile)
 TEST_F(MapViewTest, OpenPageDrawsTheDriveOnLocalTilesAndFollowsThePositionFile)
 {
     test::LocalWebServer server;
-    QByteArray tile;
-    {
-        QImage img(256, 256, QImage::Format_RGB32);
-        img.fill(qRgb(230, 240, 220));
-        QBuffer buffer(&tile);
-        buffer.open(QIODevice::WriteOnly);
-        img.save(&buffer, "PNG");
-    }
     QJsonArray fixes;
     const STrackPoints track = demoDrive(&fixes);
-    // Tiles around the drive at zoom 15.
-    const double lat = track.dbLatitudes[10] / 1e6, lon = track.dbLongitudes[10] / 1e6;
-    const int n = 1 << 15;
-    const int tx = int((lon + 180.0) / 360.0 * n);
-    const int ty = int((1.0 - std::asinh(std::tan(lat * M_PI / 180.0)) / M_PI) / 2.0 * n);
-    for (int dx = -3; dx <= 3; ++dx)
-        for (int dy = -3; dy <= 3; ++dy)
-            server.serve(QStringLiteral("/15/%1/%2.png").arg(tx + dx).arg(ty + dy), "image/png", tile);
+    test::serveTilesAround(server, track);
     setMapService(server.origin(), QStringLiteral("osm"));
     ASSERT_TRUE(WritePositionFile(GetTempFolder(), 0));
 

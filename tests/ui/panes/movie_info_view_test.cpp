@@ -166,7 +166,12 @@ protected:
     InfoViewTest()
     {
         RenderSettings() = SRenderSettings{};
-        m_frame = std::make_unique<CMainFrame>(DefaultPaneFactory());
+        // The program's map and info panes; the file list and the panel keep
+        // their places empty (no scan, no playback: the messages stand for them).
+        SPaneFactory panes = DefaultPaneFactory();
+        panes.fileSel = nullptr;
+        panes.panel = nullptr;
+        m_frame = std::make_unique<CMainFrame>(panes);
         m_frame->resize(1280, 800);
         m_frame->show();
         QApplication::processEvents();
@@ -370,7 +375,10 @@ TEST_F(InfoViewTest, SnapshotIsGeotaggedAndFiledBesideItsRecording)
     RenderSettings().SnapShotPath = QStringLiteral("Snap");
 
     QStringList filed;
-    for (int capture = 0; capture < 2; ++capture) {
+    SXRKVideoExtItem alone(&drive.ext, folder, QStringLiteral("FILE0002"), QString(), false);
+    for (int capture = 0; capture < 3; ++capture) {
+        if (capture == 2)
+            open(&alone); // a recording without a drive: the strip keeps the last drive
         // The panel's part: the frame encoded as JPEG in the temporary folder.
         const QString jpeg = tempFile(QStringLiteral("bmptest.jpg"));
         QImage frame(64, 48, QImage::Format_RGB32);
@@ -384,6 +392,8 @@ TEST_F(InfoViewTest, SnapshotIsGeotaggedAndFiledBesideItsRecording)
 
     EXPECT_EQ(filed.value(0), QDir(folder).filePath(QStringLiteral("Snap/FILE0001_00012345.jpg")));
     EXPECT_EQ(filed.value(1), QDir(folder).filePath(QStringLiteral("Snap/FILE0001_00012345(2).jpg")));
+    EXPECT_EQ(filed.value(2), QDir(folder).filePath(QStringLiteral("Snap/FILE0002_00012345.jpg")))
+        << "filed beside the recording that is open";
     const test::ProcessResult read = test::runProcess(
         QStringLiteral("exiftool"), {QStringLiteral("-j"), QStringLiteral("-n"), QStringLiteral("-GPSLatitude"),
                                      QStringLiteral("-GPSLongitude"), QStringLiteral("-UserComment"), filed.value(0)});
@@ -392,6 +402,11 @@ TEST_F(InfoViewTest, SnapshotIsGeotaggedAndFiledBesideItsRecording)
     EXPECT_NEAR(exif.value(QStringLiteral("GPSLatitude")).toDouble(), expected->dbLatitude / 1e6, 1e-4);
     EXPECT_NEAR(exif.value(QStringLiteral("GPSLongitude")).toDouble(), expected->dbLongitude / 1e6, 1e-4);
     EXPECT_EQ(exif.value(QStringLiteral("UserComment")).toString(), QStringLiteral("00112233445566778899aabbccddeeff"));
+
+    const test::ProcessResult other = test::runProcess(
+        QStringLiteral("exiftool"), {QStringLiteral("-j"), QStringLiteral("-n"), QStringLiteral("-GPSLatitude"), filed.value(2)});
+    EXPECT_EQ(QJsonDocument::fromJson(other.out).array().at(0).toObject().value(QStringLiteral("GPSLatitude")).toDouble(-1), 0.0)
+        << "the last drive's position does not tag another recording's picture";
 }
 
 } // namespace

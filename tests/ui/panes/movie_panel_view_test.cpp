@@ -5,10 +5,11 @@
 #include "core/settings_sandbox.h"
 #include "core/settings_store.h"
 #include "core/snapshot_files.h"
+#include "engine/engine_media.h"
 #include "engine/engine_messages.h"
 #include "engine/video_variants.h"
-#include "engine/engine_media.h"
 #include "ui/frame/hub_messages.h"
+#include "ui/panes/pane_test_support.h"
 #include "ui/widgets/bit_slider.h"
 #include "ui/widgets/gdip_button.h"
 
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -28,6 +30,7 @@
 #include <vector>
 
 using namespace wendax;
+using wendax::test::waitFor;
 
 namespace {
 
@@ -67,19 +70,6 @@ public:
         return n;
     }
 };
-
-// Runs the event loop until `done` or the limit; true when done.
-bool waitFor(const std::function<bool()>& done, int limitMs = 20000)
-{
-    QDeadlineTimer deadline(limitMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(10);
-    }
-    return true;
-}
 
 void saveScreenshot(QWidget& w, const QString& name)
 {
@@ -345,4 +335,42 @@ TEST_F(PanelTest, ResetGoesBackToTheLogo)
     EXPECT_EQ(panel->SeekSlider()->maximum(), 0);
     const QImage shot = panel->grab().toImage();
     EXPECT_EQ(shot.pixelColor(2, 0), QColor(0xEE, 0xEE, 0xEE));
+}
+
+// The overlay renderer drawing into the panel's own native child window: only
+// under a real X server (run the tests under xvfb-run with QT_QPA_PLATFORM=xcb).
+TEST_F(PanelTest, OverlayRendererDrawsIntoThePanelsWindow)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        GTEST_SKIP() << "needs an X server";
+    auto panel = makePanel(true, {640, 480});
+    QWidget* videoWindow = panel->VideoWindow();
+    ASSERT_NE(videoWindow, nullptr);
+    EXPECT_EQ(videoWindow->geometry(), panel->VideoRect());
+    panel->OpenRecording(test::EngineMedia().h264AacMov);
+    ASSERT_TRUE(panel->Engine()->IsOpen());
+    EXPECT_TRUE(videoWindow->isVisible());
+    EXPECT_TRUE(videoWindow->testAttribute(Qt::WA_NativeWindow));
+    // The sink shows frames in that window: the X server holds a coloured
+    // bar of the test picture there (the idle look is grey, the stage dark).
+    QImage shown;
+    const bool painted = waitFor([&] {
+        shown = panel->screen()->grabWindow(panel->winId()).toImage();
+        if (shown.isNull())
+            return false;
+        const QPoint centre = panel->VideoRect().center();
+        const QColor c = shown.pixelColor(centre.x() + 2, centre.y()); // the yellow bar
+        const int hi = std::max({c.red(), c.green(), c.blue()}), lo = std::min({c.red(), c.green(), c.blue()});
+        return hi - lo > 80;
+    });
+    EXPECT_TRUE(painted);
+    const QString shot = qEnvironmentVariable("WENDAX_SCREENSHOT_DIR");
+    if (!shot.isEmpty())
+        panel->screen()->grabWindow(panel->winId()).save(QDir(shot).filePath(QStringLiteral("panel-overlay.png")));
+    // The frame grab of the capture works on this renderer too.
+    panel->OnCommand(1000);
+    panel->OnCommand(1007);
+    EXPECT_EQ(QImageReader(g_szLastSnapshot.str()).format(), QByteArray("jpeg"));
+    panel->ResetPanel();
+    EXPECT_FALSE(videoWindow->isVisible());
 }

@@ -5,10 +5,14 @@
 
 #include "core/gps_info.h"
 #include "core/media_utils.h"
+#include "core/track_page.h"
 #include "core/settings_sandbox.h"
 #include "test_support.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -145,6 +149,32 @@ private:
     QHash<QTcpSocket*, QByteArray> m_buffers;
     QStringList m_log;
 };
+
+// Plain map-coloured tiles with a faint grid around the drive's tenth
+// record, at zoom 15, served by `server`.
+inline void serveTilesAround(LocalWebServer& server, const STrackPoints& track)
+{
+    QByteArray tile;
+    QImage img(256, 256, QImage::Format_RGB32);
+    img.fill(qRgb(242, 239, 233));
+    QPainter p(&img);
+    p.setPen(QColor(225, 221, 212));
+    for (int i = 0; i < 256; i += 32) {
+        p.drawLine(i, 0, i, 255);
+        p.drawLine(0, i, 255, i);
+    }
+    p.end();
+    QBuffer b(&tile);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "PNG");
+    const double lat = track.dbLatitudes[10] / 1e6, lon = track.dbLongitudes[10] / 1e6;
+    const int n = 1 << 15;
+    const int tx = int((lon + 180.0) / 360.0 * n);
+    const int ty = int((1.0 - std::asinh(std::tan(lat * M_PI / 180.0)) / M_PI) / 2.0 * n);
+    for (int dx = -4; dx <= 4; ++dx)
+        for (int dy = -4; dy <= 4; ++dy)
+            server.serve(QStringLiteral("/15/%1/%2.png").arg(tx + dx).arg(ty + dy), "image/png", tile);
+}
 
 // A port on 127.0.0.1 that nothing listens on.
 inline quint16 closedPort()

@@ -1,0 +1,178 @@
+// The playback panel beside mpv on the same 1080p recording, in the same run,
+// under an X server (scripts/bench.sh uses xvfb-run):
+//  - first frame: ours from the hub's open message to the first frame painted
+//    in the panel (the program is already running); mpv's whole process from
+//    its start to the end of a one-frame run (its first frame is shown before).
+//  - CPU: processor time per second of playback, ours in the panel of the
+//    real main frame, mpv drawing into its own X window; no sound device for
+//    either (both fall back to a null output).
+#include "core/media_utils.h"
+#include "core/settings_store.h"
+#include "ui/frame/main_frame.h"
+#include "ui/panes/movie_panel_view.h"
+#include "core/recording_records.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+using namespace wendax;
+
+namespace {
+
+constexpr int kPlaySeconds = 8;
+
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1 : v[v.size() / 2];
+}
+
+bool makeRecording(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"),
+            {QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
+             QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc2=size=1920x1080:rate=30:duration=20"),
+             QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+             QStringLiteral("sine=frequency=440:sample_rate=48000:duration=20"), QStringLiteral("-c:v"),
+             QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"), QStringLiteral("-pix_fmt"),
+             QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"), path});
+    return p.waitForFinished(600000) && p.exitCode() == 0;
+}
+
+void spin(int ms)
+{
+    QDeadlineTimer d(ms);
+    while (!d.hasExpired()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+}
+
+// mpv run to its end; wall milliseconds and the child's CPU seconds.
+bool runMpv(const QStringList& args, double& wallMs, double& cpu)
+{
+    rusage before{};
+    getrusage(RUSAGE_CHILDREN, &before);
+    QElapsedTimer clock;
+    clock.start();
+    QProcess p;
+    p.start(QStringLiteral("mpv"), args);
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+        std::fprintf(stderr, "mpv failed: %s\n", p.readAllStandardError().constData());
+        return false;
+    }
+    wallMs = double(clock.nsecsElapsed()) / 1e6;
+    rusage after{};
+    getrusage(RUSAGE_CHILDREN, &after);
+    auto secs = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    cpu = secs(after.ru_utime) + secs(after.ru_stime) - secs(before.ru_utime) - secs(before.ru_stime);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("WENDAX_TEMP_DIR", home.path().toLocal8Bit());
+    for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        QSettings::setPath(format, QSettings::SystemScope, home.filePath(QStringLiteral("machine")));
+        QSettings::setPath(format, QSettings::UserScope, home.filePath(QStringLiteral("user")));
+    }
+    QApplication app(argc, argv);
+    const QString video = home.filePath(QStringLiteral("20260101_080000.MP4"));
+    if (!makeRecording(video)) {
+        std::fprintf(stderr, "ffmpeg could not make the 1080p recording\n");
+        return 1;
+    }
+
+    CMainFrame frame;
+    frame.resize(1280, 900);
+    frame.show();
+    spin(500);
+    auto* panel = dynamic_cast<CXRKMoviePanelView*>(frame.GetPane(kLayoutPanel));
+    if (!panel) {
+        std::fprintf(stderr, "no playback panel in the frame\n");
+        return 1;
+    }
+    const QFileInfo file(video);
+    SXRKExtItem ext;
+    ext.szExt = file.suffix();
+    SXRKVideoExtItem item(&ext, file.absolutePath(), file.completeBaseName(), QString(), false);
+
+    // First frame, five opens.
+    std::vector<double> firstFrame;
+    for (int i = 0; i < 5; ++i) {
+        frame.HandleHubMessage(SHubMessage{UM_OPEN_RECORDING, 0, nullptr, nullptr, nullptr});
+        spin(200);
+        QElapsedTimer clock;
+        clock.start();
+        frame.HandleHubMessage(SHubMessage{UM_OPEN_RECORDING, 0, &item, nullptr, nullptr});
+        QDeadlineTimer limit(20000);
+        while (panel->FramesPainted() == 0 && !limit.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (panel->FramesPainted() == 0) {
+            std::fprintf(stderr, "no frame painted\n");
+            return 1;
+        }
+        firstFrame.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+
+    // CPU while playing (the last open plays from the start).
+    spin(1000);
+    const double cpu0 = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    spin(kPlaySeconds * 1000);
+    const double ourCpu = (cpuSeconds() - cpu0) / (double(wall.elapsed()) / 1000.0);
+    const int painted = panel->FramesPainted();
+    frame.HandleHubMessage(SHubMessage{UM_OPEN_RECORDING, 0, nullptr, nullptr, nullptr});
+
+    const QStringList common{QStringLiteral("--no-config"), QStringLiteral("--vo=x11"), QStringLiteral("--ao=null"),
+                             QStringLiteral("--hwdec=no"), QStringLiteral("--really-quiet"),
+                             QStringLiteral("--geometry=1280x900")};
+    std::vector<double> mpvFirst;
+    for (int i = 0; i < 5; ++i) {
+        double ms = 0, cpu = 0;
+        if (!runMpv(common + QStringList{QStringLiteral("--frames=1"), video}, ms, cpu))
+            return 1;
+        mpvFirst.push_back(ms);
+    }
+    double mpvWall = 0, mpvCpu = 0;
+    if (!runMpv(common + QStringList{QStringLiteral("--start=1"), QStringLiteral("--length=%1").arg(kPlaySeconds), video},
+                mpvWall, mpvCpu))
+        return 1;
+    const double mpvCpuPerSecond = mpvCpu / (mpvWall / 1000.0);
+
+    const double ours = median(firstFrame), theirs = median(mpvFirst);
+    std::printf("first frame of a 1080p recording, median of 5: panel %.0f ms from the open message, "
+                "mpv %.0f ms whole process, ratio %.2f (goal <= 0.5)\n",
+                ours, theirs, ours / theirs);
+    std::printf("CPU per second of 1080p playback: panel %.2f s/s (%d frames painted in %d s), mpv %.2f s/s, "
+                "ratio %.2f (goal <= 1.1)\n",
+                ourCpu, painted, kPlaySeconds, mpvCpuPerSecond, ourCpu / mpvCpuPerSecond);
+    return 0;
+}

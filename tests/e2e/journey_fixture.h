@@ -1,0 +1,199 @@
+#pragma once
+// A driver's journey through the real player: a fresh copy of a demo card, the
+// player started on it with private settings, real key presses and clicks sent
+// to its window through the X server (xdotool), the hub's message trace read
+// from its standard error, and screenshots of the moments that matter kept as
+// test artefacts in <build>/test-artefacts/journeys/.
+
+#include "e2e/player_fixture.h"
+
+#include <QRegularExpression>
+
+namespace wendax::test {
+
+class JourneyFixture : public PlayerFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        PlayerFixture::SetUpTestSuite();
+        s_master = new QTemporaryDir;
+        // Short recordings keep a whole drive within a few seconds of playback.
+        const ProcessResult made = runProcess(binDir() + QStringLiteral("/wendax-democard"),
+            {QStringLiteral("--out"), s_master->path(), QStringLiteral("--seconds"), QStringLiteral("4"),
+             QStringLiteral("--size"), QStringLiteral("320x240"), QStringLiteral("--fps"), QStringLiteral("5"),
+             QStringLiteral("--quiet")});
+        if (made.exitCode != 0) {
+            delete s_master;
+            s_master = nullptr;
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_master;
+        s_master = nullptr;
+        PlayerFixture::TearDownTestSuite();
+    }
+
+    void SetUp() override
+    {
+        PlayerFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_NE(s_master, nullptr) << "the demo card could not be made";
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            GTEST_SKIP() << "xdotool is missing (scripts/install-deps.sh installs it)";
+        m_card = m_root.filePath(QStringLiteral("card"));
+        const ProcessResult copied = runProcess(QStringLiteral("cp"), {QStringLiteral("-a"), s_master->path(), m_card});
+        ASSERT_EQ(copied.exitCode, 0) << copied.err.toStdString();
+        m_artefacts = QDir(binDir() + QStringLiteral("/../test-artefacts/journeys")).absolutePath();
+        QDir().mkpath(m_artefacts);
+    }
+
+    void TearDown() override
+    {
+        if (m_player && m_player->state() != QProcess::NotRunning) {
+            m_player->kill();
+            m_player->waitForFinished(10000);
+        }
+    }
+
+    QProcessEnvironment environment() const override
+    {
+        QProcessEnvironment env = PlayerFixture::environment();
+        env.insert(QStringLiteral("QT_LOGGING_RULES"),
+                   QStringLiteral("wendax.ui.app.debug=true;wendax.ui.hub.debug=true"));
+        return env;
+    }
+
+    // Starts the player on the card (the folder argument) and waits for its window.
+    void startOnCard(const QStringList& extraArgs = {})
+    {
+        m_player = std::make_unique<QProcess>();
+        m_player->setProcessEnvironment(environment());
+        m_player->start(playerPath(), QStringList{m_card} + extraArgs);
+        ASSERT_TRUE(m_player->waitForStarted(10000));
+        ASSERT_TRUE(waitForWindow(*m_player)) << readLog().toStdString();
+        ASSERT_FALSE(windowId().isEmpty());
+    }
+
+    // Everything the player wrote to standard error so far.
+    QString readLog()
+    {
+        if (m_player)
+            m_log += QString::fromLocal8Bit(m_player->readAllStandardError());
+        return m_log;
+    }
+
+    // Waits until the log (from `from` on) matches; the match, or an invalid
+    // one when the time ran out or the player ended.
+    QRegularExpressionMatch waitForLog(const QString& pattern, int timeoutMs = 60000, qsizetype from = 0)
+    {
+        const QRegularExpression re(pattern);
+        const QDeadlineTimer deadline(timeoutMs);
+        for (;;) {
+            const QRegularExpressionMatch m = re.match(readLog(), from);
+            if (m.hasMatch() || deadline.hasExpired() || m_player->state() == QProcess::NotRunning)
+                return m;
+            m_player->waitForReadyRead(200);
+        }
+    }
+
+    // Hub messages of one number seen so far, in order, as their whole lines.
+    QStringList hubMessages(int number)
+    {
+        QStringList lines;
+        const QRegularExpression re(QStringLiteral("message %1 [^\\n]*").arg(number));
+        for (auto it = re.globalMatch(readLog()); it.hasNext();)
+            lines << it.next().captured(0);
+        return lines;
+    }
+
+    ProcessResult xdotool(const QStringList& args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), s_x->display());
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("xdotool"), args);
+        ProcessResult r;
+        if (!p.waitForFinished(20000))
+            return r;
+        r.exitCode = p.exitCode();
+        r.out = p.readAllStandardOutput();
+        r.err = p.readAllStandardError();
+        return r;
+    }
+
+    // The main window's X id, looked up anew each time: Qt makes the window
+    // again when the map's web view first needs an OpenGL surface. Dialogs
+    // without a title of their own carry the program's name too; the main
+    // window is the largest.
+    QString windowId()
+    {
+        const ProcessResult r = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                         QStringLiteral("^Wendax Player$")});
+        QString best;
+        long long bestArea = -1;
+        for (const QString& id : QString::fromLatin1(r.out).split(u'\n', Qt::SkipEmptyParts)) {
+            const QString geometry = QString::fromLatin1(
+                xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}).out);
+            const QRegularExpression w(QStringLiteral("WIDTH=(\\d+)")), h(QStringLiteral("HEIGHT=(\\d+)"));
+            const long long area = w.match(geometry).captured(1).toLongLong() * h.match(geometry).captured(1).toLongLong();
+            if (area > bestArea) {
+                bestArea = area;
+                best = id;
+            }
+        }
+        return best;
+    }
+
+    // A key press as the user makes it (xdotool key names: "space", "Next",
+    // "Escape", "s"...), into the main window. There is no window manager:
+    // the window gets the input focus directly. A dialog the player opened
+    // has the focus already and keeps it (`intoDialog`).
+    void key(const QString& name, bool intoDialog = false)
+    {
+        if (!intoDialog)
+            xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowId()});
+        xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), name});
+    }
+
+    // Text typed as the user types it, into whatever has the keyboard focus.
+    void type(const QString& text)
+    {
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
+    }
+
+    // A left click at (x, y) inside the main window, which gets the focus
+    // first, as a window manager gives it on a click.
+    void click(int x, int y, int button = 1)
+    {
+        const QString window = windowId();
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x), QString::number(y)});
+        xdotool({QStringLiteral("click"), QString::number(button)});
+    }
+
+    // A picture of the whole screen, kept under the test's name.
+    void screenshot(const QString& moment)
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const QString name = QStringLiteral("%1_%2.png").arg(QString::fromLatin1(info->name()), moment);
+        QProcess import;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), s_x->display());
+        import.setProcessEnvironment(env);
+        import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QDir(m_artefacts).filePath(name)});
+        import.waitForFinished(30000);
+    }
+
+    static QTemporaryDir* s_master;
+    QString m_card;
+    QString m_artefacts;
+    QString m_log;
+    std::unique_ptr<QProcess> m_player;
+};
+
+inline QTemporaryDir* JourneyFixture::s_master = nullptr;
+
+} // namespace wendax::test

@@ -1,0 +1,477 @@
+// A driver's journeys through the real player on a demo card, driven by real
+// key presses and clicks: the first start, watching a drive to its end, a
+// snapshot, and a card whose recordings cannot all play. What the program did
+// is read from its hub trace, the files it wrote and its window; the key
+// moments are kept as screenshots in <build>/test-artefacts/journeys/.
+
+#include "e2e/journey_fixture.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPoint>
+#include <cstdio>
+
+namespace wendax {
+namespace {
+
+// The catalogue of the card as wendax-tool gives it: video paths in list
+// order, and how many videos each drive has.
+struct SCatalogue {
+    QStringList videos;
+    QList<int> drives;
+};
+
+SCatalogue catalogueOf(const QString& card, const QString& configRoot)
+{
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configRoot + QStringLiteral("/tool-config"));
+    env.insert(QStringLiteral("XDG_CONFIG_DIRS"), configRoot + QStringLiteral("/tool-etc-xdg"));
+    tool.setProcessEnvironment(env);
+    tool.start(test::binDir() + QStringLiteral("/wendax-tool"), {QStringLiteral("scan"), card});
+    tool.waitForFinished(300000);
+    const QJsonObject doc = QJsonDocument::fromJson(tool.readAllStandardOutput()).object();
+    SCatalogue c;
+    for (const QJsonValue& v : doc.value(u"videos").toArray())
+        c.videos << v.toObject().value(u"path").toString();
+    for (const QJsonValue& s : doc.value(u"segments").toArray())
+        c.drives << s.toObject().value(u"videos").toArray().size();
+    return c;
+}
+
+class Journey : public test::JourneyFixture {
+protected:
+    // The list starts 48 pixels down the play list pane, at the window's top
+    // left; each drive has a 1-pixel spacer row, then 66-pixel video rows.
+    static QPoint videoRow(const SCatalogue& c, int index)
+    {
+        int y = 48, seen = 0;
+        for (int count : c.drives) {
+            y += 1;
+            if (index < seen + count)
+                return {100, y + (index - seen) * 66 + 33};
+            y += count * 66;
+            seen += count;
+        }
+        return {};
+    }
+
+    // Waits for the recordings list of the first scan and returns the log
+    // position after it.
+    qsizetype waitForList(int videos)
+    {
+        const auto m = waitForLog(QStringLiteral("recordings list: %1 videos").arg(videos), 120000);
+        EXPECT_TRUE(m.hasMatch()) << readLog().toStdString();
+        return m.hasMatch() ? m.capturedEnd() : 0;
+    }
+
+    // Waits for the frame to be asked to open `path`; the log position after it.
+    qsizetype waitForOpen(const QString& path, qsizetype from = 0, int timeoutMs = 60000)
+    {
+        const auto m = waitForLog(QStringLiteral("message 2030 lParam=0 video=") + QRegularExpression::escape(path),
+                                  timeoutMs, from);
+        EXPECT_TRUE(m.hasMatch()) << "not opened: " << path.toStdString() << "\n" << readLog().mid(from).toStdString();
+        return m.hasMatch() ? m.capturedEnd() : from;
+    }
+
+    QString tempFolder() const
+    {
+        const QDir tmp(m_root.filePath(QStringLiteral("tmp")));
+        return tmp.filePath(tmp.entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0));
+    }
+};
+
+TEST_F(Journey, FirstStartListsTheDrivesInScanOrderAndPlaysNothingUntilARowIsChosen)
+{
+    const SCatalogue c = catalogueOf(m_card, m_root.path());
+    ASSERT_EQ(c.videos.size(), 6); // the broken recording is not listed
+    startOnCard();
+    const qsizetype listed = waitForList(int(c.videos.size()));
+    screenshot(QStringLiteral("list"));
+    QThread::msleep(1500);
+    EXPECT_FALSE(readLog().mid(listed).contains(QStringLiteral(" video="))) << "something opened by itself";
+
+    // A click on the first row, then the arrow key down the list: the rows
+    // come in the order of the catalogue, spacers skipped.
+    click(videoRow(c, 0).x(), videoRow(c, 0).y());
+    qsizetype at = waitForOpen(c.videos.at(0), listed);
+    for (int i = 1; i < c.videos.size(); ++i) {
+        key(QStringLiteral("Down"));
+        at = waitForOpen(c.videos.at(i), at);
+    }
+    screenshot(QStringLiteral("last-row"));
+}
+
+class WatchingJourney : public Journey, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WatchingJourney, TheListPlaysToItsEndRecordingAfterRecordingWithTheMarkerMovingOn)
+{
+    // Both renderers: AutoRender 0 builds the pipeline by hand first, 1 lets
+    // the automatic build go first.
+    QDir().mkpath(m_root.filePath(QStringLiteral("config/ZELMORINC")));
+    settings().setValue(QStringLiteral("AutoRender"), GetParam());
+    const SCatalogue c = catalogueOf(m_card, m_root.path());
+    ASSERT_EQ(c.videos.size(), 6);
+    startOnCard();
+    const qsizetype listed = waitForList(int(c.videos.size()));
+    click(videoRow(c, 0).x(), videoRow(c, 0).y());
+    qsizetype at = waitForOpen(c.videos.at(0), listed);
+
+    // The page's position file follows the play position through the drive's
+    // merged track (the map itself shows "NO Internet" here: no network).
+    const auto tick = waitForLog(QStringLiteral("message 2032 lParam=2"), 60000, at);
+    ASSERT_TRUE(tick.hasMatch()) << readLog().mid(at).toStdString();
+    const QString positionFile = QDir(tempFolder()).filePath(QStringLiteral("GMaplatlng.txt"));
+    const auto readPosition = [&] {
+        QFile f(positionFile);
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).trimmed().toInt() : -1;
+    };
+    const int early = readPosition();
+    screenshot(QStringLiteral("playing"));
+
+    // Each recording's end asks for the next row, which opens by itself.
+    for (int i = 1; i < c.videos.size(); ++i) {
+        const auto next = waitForLog(QStringLiteral("message 2029 lParam=1"), 60000, at);
+        ASSERT_TRUE(next.hasMatch()) << readLog().mid(at).toStdString();
+        at = waitForOpen(c.videos.at(i), next.capturedEnd());
+        if (i == 1) {
+            // Same drive: the marker goes on from where the first recording ended.
+            ASSERT_TRUE(waitForLog(QStringLiteral("message 2032 lParam=1"), 60000, at).hasMatch());
+            QThread::msleep(300);
+            EXPECT_GT(readPosition(), early);
+            screenshot(QStringLiteral("second-recording"));
+        }
+    }
+
+    // After the last row nothing follows: the panel stays at the end.
+    const auto last = waitForLog(QStringLiteral("message 2029 lParam=1"), 60000, at);
+    ASSERT_TRUE(last.hasMatch()) << readLog().mid(at).toStdString();
+    QThread::msleep(4000);
+    EXPECT_FALSE(readLog().mid(last.capturedEnd()).contains(QStringLiteral(" video=")));
+    EXPECT_EQ(m_player->state(), QProcess::Running);
+    screenshot(QStringLiteral("end"));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothRenderers, WatchingJourney, ::testing::Values(0, 1));
+
+TEST_F(Journey, ASnapshotIsFiledBesideItsRecordingListedUnderItAndLeadsBackToItsSecond)
+{
+    const SCatalogue c = catalogueOf(m_card, m_root.path());
+    // A recording of the first drive: its telemetry comes from a side file.
+    int index = -1;
+    for (int i = 0; i < c.videos.size() && index < 0; ++i)
+        if (QFile::exists(QFileInfo(c.videos.at(i)).path() + u'/' + QFileInfo(c.videos.at(i)).completeBaseName() + QStringLiteral(".NMEA")))
+            index = i;
+    ASSERT_GE(index, 0);
+    const QString video = c.videos.at(index);
+    const QDir snapshots(QFileInfo(video).path() + QStringLiteral("/Images"));
+    startOnCard();
+    const qsizetype listed = waitForList(int(c.videos.size()));
+    click(videoRow(c, index).x(), videoRow(c, index).y());
+    qsizetype at = waitForOpen(video, listed);
+    ASSERT_TRUE(waitForLog(QStringLiteral("message 2032 lParam=2"), 60000, at).hasMatch());
+    key(QStringLiteral("space")); // pause
+    key(QStringLiteral("s"));     // capture
+    const auto taken = waitForLog(QStringLiteral("message 2034 lParam=(\\d+)"), 30000, at);
+    ASSERT_TRUE(taken.hasMatch()) << readLog().mid(at).toStdString();
+    const int second = taken.captured(1).toInt();
+
+    // The picture lands below the recording's folder with the name of its
+    // recording and second, carrying the fix of that second and the identifier.
+    QStringList files;
+    const QDeadlineTimer deadline(30000);
+    while (files.isEmpty() && !deadline.hasExpired()) {
+        files = snapshots.entryList({QStringLiteral("*.jpg")}, QDir::Files);
+        QThread::msleep(200);
+    }
+    ASSERT_EQ(files.size(), 1) << snapshots.path().toStdString();
+    const QString jpeg = snapshots.filePath(files.first());
+    EXPECT_TRUE(files.first().startsWith(QFileInfo(video).completeBaseName() + u'_')) << files.first().toStdString();
+    const test::ProcessResult exif = test::runProcess(QStringLiteral("exiftool"),
+        {QStringLiteral("-j"), QStringLiteral("-n"), QStringLiteral("-GPSLatitude"), QStringLiteral("-GPSLongitude"),
+         QStringLiteral("-UserComment"), jpeg});
+    const QJsonObject tags = QJsonDocument::fromJson(exif.out).array().at(0).toObject();
+    const test::ProcessResult id = test::runTool({QStringLiteral("id"), video});
+    EXPECT_EQ(tags.value(u"UserComment").toString(), QString::fromLatin1(id.out.trimmed()));
+    EXPECT_GT(tags.value(u"GPSLatitude").toDouble(), 0.0) << exif.out.toStdString();
+    EXPECT_GT(tags.value(u"GPSLongitude").toDouble(), 0.0);
+    screenshot(QStringLiteral("captured"));
+
+    // The snapshot's row sits right under its recording; choosing it shows
+    // that second of the recording.
+    const QPoint row = videoRow(c, index) + QPoint(0, 66);
+    click(row.x(), row.y());
+    const auto shown = waitForLog(QStringLiteral("message 2037 lParam=0 image=") + QRegularExpression::escape(jpeg), 30000, taken.capturedEnd());
+    EXPECT_TRUE(shown.hasMatch()) << readLog().mid(taken.capturedEnd()).toStdString();
+    EXPECT_GE(second, 2);
+    screenshot(QStringLiteral("snapshot-row"));
+}
+
+TEST_F(Journey, BrokenAndNonVideoFilesAreNotListedAndARecordingWithoutTelemetryStillPlays)
+{
+    // A text file dressed as a recording, and a recording whose side file is
+    // gone (the demo card writes no container blocks where a side file exists).
+    test::writeFile(m_card + QStringLiteral("/REC"), QStringLiteral("20261216_070000_0000.MOV"), "not a movie\n");
+    SCatalogue c = catalogueOf(m_card, m_root.path());
+    QString bare;
+    for (const QString& v : c.videos) {
+        const QString side = QFileInfo(v).path() + u'/' + QFileInfo(v).completeBaseName() + QStringLiteral(".NMEA");
+        if (bare.isEmpty() && QFile::remove(side))
+            bare = v;
+    }
+    ASSERT_FALSE(bare.isEmpty());
+    c = catalogueOf(m_card, m_root.path());
+    ASSERT_EQ(c.videos.size(), 6);
+    EXPECT_FALSE(c.videos.join(u'\n').contains(QStringLiteral("070000")));
+
+    startOnCard();
+    const qsizetype listed = waitForList(6);
+    const int index = int(c.videos.indexOf(bare));
+    click(videoRow(c, index).x(), videoRow(c, index).y());
+    const qsizetype at = waitForOpen(bare, listed);
+    EXPECT_TRUE(waitForLog(QStringLiteral("message 2032 lParam=2"), 60000, at).hasMatch()) << readLog().mid(at).toStdString();
+    screenshot(QStringLiteral("no-telemetry"));
+    EXPECT_EQ(m_player->state(), QProcess::Running);
+}
+
+TEST_F(Journey, ACopySavedFromTheListHoldsTheRecordingAndItsSideFileByteForByte)
+{
+    const SCatalogue c = catalogueOf(m_card, m_root.path());
+    int index = -1;
+    for (int i = 0; i < c.videos.size() && index < 0; ++i)
+        if (QFile::exists(QFileInfo(c.videos.at(i)).path() + u'/' + QFileInfo(c.videos.at(i)).completeBaseName() + QStringLiteral(".NMEA")))
+            index = i;
+    ASSERT_GE(index, 0);
+    const QFileInfo video(c.videos.at(index));
+    const QString side = video.path() + u'/' + video.completeBaseName() + QStringLiteral(".NMEA");
+    const QString target = m_root.filePath(QStringLiteral("copies"));
+    QDir().mkpath(target);
+    startOnCard();
+    const qsizetype listed = waitForList(int(c.videos.size()));
+    click(videoRow(c, index).x(), videoRow(c, index).y());
+    waitForOpen(video.filePath(), listed);
+
+    key(QStringLiteral("ctrl+s")); // Save a copy: the save dialog opens with the name filled in
+    QThread::msleep(1500);
+    screenshot(QStringLiteral("save-dialog"));
+    key(QStringLiteral("ctrl+a"), true);
+    type(target + u'/' + QStringLiteral("drive.") + video.suffix());
+    key(QStringLiteral("Return"), true);
+
+    const auto sameBytes = [](const QString& a, const QString& b) {
+        QFile fa(a), fb(b);
+        return fa.open(QIODevice::ReadOnly) && fb.open(QIODevice::ReadOnly) && fa.readAll() == fb.readAll();
+    };
+    const QString copy = target + QStringLiteral("/drive.") + video.suffix();
+    const QString sideCopy = target + QStringLiteral("/drive.NMEA");
+    const QDeadlineTimer deadline(30000);
+    while (!(QFile::exists(copy) && QFile::exists(sideCopy)) && !deadline.hasExpired())
+        QThread::msleep(200);
+    EXPECT_TRUE(sameBytes(video.filePath(), copy)) << QDir(target).entryList().join(u' ').toStdString();
+    EXPECT_TRUE(sameBytes(side, sideCopy));
+}
+
+TEST_F(Journey, TheSnapshotFolderSetInTheSettingsTakesTheNextSnapshotAndRestoringDefaultsCloses)
+{
+    const SCatalogue c = catalogueOf(m_card, m_root.path());
+    int index = -1;
+    for (int i = 0; i < c.videos.size() && index < 0; ++i)
+        if (QFile::exists(QFileInfo(c.videos.at(i)).path() + u'/' + QFileInfo(c.videos.at(i)).completeBaseName() + QStringLiteral(".NMEA")))
+            index = i;
+    ASSERT_GE(index, 0);
+    const QString video = c.videos.at(index);
+    startOnCard();
+    const qsizetype listed = waitForList(int(c.videos.size()));
+
+    click(videoRow(c, index).x(), videoRow(c, index).y());
+    const qsizetype at = waitForOpen(video, listed);
+    ASSERT_TRUE(waitForLog(QStringLiteral("message 2032 lParam=1"), 60000, at).hasMatch());
+    key(QStringLiteral("space")); // pause
+
+    // Settings: the snapshot folder becomes "Shots" (below each recording's folder).
+    key(QStringLiteral("ctrl+comma"));
+    QThread::msleep(1500);
+    key(QStringLiteral("ctrl+a"), true);
+    type(QStringLiteral("Shots"));
+    screenshot(QStringLiteral("settings"));
+    key(QStringLiteral("Return"), true);
+    QThread::msleep(1000);
+    key(QStringLiteral("s"));
+    const QDir shots(QFileInfo(video).path() + QStringLiteral("/Shots"));
+    const QDeadlineTimer deadline(30000);
+    while (shots.entryList({QStringLiteral("*.jpg")}, QDir::Files).isEmpty() && !deadline.hasExpired())
+        QThread::msleep(200);
+    EXPECT_EQ(shots.entryList({QStringLiteral("*.jpg")}, QDir::Files).size(), 1) << readLog().mid(at).toStdString();
+    EXPECT_FALSE(QDir(QFileInfo(video).path() + QStringLiteral("/Images")).exists());
+    EXPECT_EQ(settings().value(QStringLiteral("SnapShotPath")).toString(), QStringLiteral("Shots"));
+
+    // Restore defaults: asked first (Cancel is the default), then the player closes.
+    key(QStringLiteral("ctrl+comma"));
+    QThread::msleep(1500);
+    key(QStringLiteral("Tab"), true);
+    key(QStringLiteral("Tab"), true); // the restore button, after the folder and the decoding switch
+    key(QStringLiteral("space"), true);
+    QThread::msleep(1000);
+    screenshot(QStringLiteral("restore-question"));
+    key(QStringLiteral("shift+Tab"), true); // from Cancel to OK
+    key(QStringLiteral("space"), true);
+    ASSERT_TRUE(m_player->waitForFinished(30000)) << "the player did not close";
+    EXPECT_EQ(m_player->exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(settings().value(QStringLiteral("SnapShotPath")).toString(), QStringLiteral("Shots"));
+}
+
+// A camera card (REC and EmgRec) appearing in and leaving the mount table.
+class CardJourney : public Journey {
+protected:
+    void SetUp() override
+    {
+        Journey::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_cardRoot = m_root.filePath(QStringLiteral("media/CAMERA"));
+        const test::ProcessResult made = test::runProcess(test::binDir() + QStringLiteral("/wendax-democard"),
+            {QStringLiteral("--out"), m_cardRoot, QStringLiteral("--drives"), QStringLiteral("1"),
+             QStringLiteral("--videos-per-drive"), QStringLiteral("2"), QStringLiteral("--seconds"), QStringLiteral("20"),
+             QStringLiteral("--size"), QStringLiteral("160x120"), QStringLiteral("--fps"), QStringLiteral("5"),
+             QStringLiteral("--broken"), QStringLiteral("0"), QStringLiteral("--seed"), QStringLiteral("7"),
+             QStringLiteral("--quiet")});
+        ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+        ASSERT_TRUE(QDir().rename(m_cardRoot + QStringLiteral("/EMC"), m_cardRoot + QStringLiteral("/EmgRec")));
+        // The card's block device says it is removable.
+        test::writeFile(m_root.filePath(QStringLiteral("sys/sdz")), QStringLiteral("removable"), "1\n");
+        m_mounts = m_root.filePath(QStringLiteral("mounts"));
+        setMounted(false);
+    }
+
+    void setMounted(bool mounted)
+    {
+        QByteArray table = "/dev/vda1 / ext4 rw,relatime 0 0\n";
+        if (mounted)
+            table += "/dev/sdz " + QFile::encodeName(m_cardRoot) + " vfat rw,relatime 0 0\n";
+        // Replaced in one step, as the kernel's table changes.
+        const QString next = test::writeFile(m_root.path(), QStringLiteral("mounts.new"), table);
+        ASSERT_EQ(std::rename(QFile::encodeName(next).constData(), QFile::encodeName(m_mounts).constData()), 0);
+    }
+
+    QProcessEnvironment environment() const override
+    {
+        QProcessEnvironment env = Journey::environment();
+        env.insert(QStringLiteral("WENDAX_MOUNT_TABLE"), m_mounts);
+        env.insert(QStringLiteral("WENDAX_SYS_BLOCK"), m_root.filePath(QStringLiteral("sys")));
+        return env;
+    }
+
+    QString m_cardRoot;
+    QString m_mounts;
+};
+
+TEST_F(CardJourney, ACardAppearsInTheSelectorAndLeavingWhilePlayingReturnsToTheUserFolder)
+{
+    const SCatalogue own = catalogueOf(m_card, m_root.path());
+    startOnCard();
+    qsizetype at = waitForList(int(own.videos.size()));
+
+    // The card is put in: within the 2-second gathering time the frame hears
+    // that a camera card is present.
+    setMounted(true);
+    const auto present = waitForLog(QStringLiteral("message 2044 lParam=1"), 20000, at);
+    ASSERT_TRUE(present.hasMatch()) << readLog().mid(at).toStdString();
+    at = present.capturedEnd();
+
+    // The user picks it in the drive selector (cards come first) and plays
+    // its first recording.
+    click(40, 20);
+    QThread::msleep(500);
+    key(QStringLiteral("Home"));
+    key(QStringLiteral("Return"));
+    const auto listed = waitForLog(QStringLiteral("recordings list: (\\d+) videos in \\d+ drives from (") +
+                                   QRegularExpression::escape(m_cardRoot) + QStringLiteral(".*)"), 60000, at);
+    ASSERT_TRUE(listed.hasMatch()) << readLog().mid(at).toStdString();
+    screenshot(QStringLiteral("card-listed"));
+    const SCatalogue card = catalogueOf(listed.captured(2), m_root.path());
+    ASSERT_EQ(card.videos.size(), listed.captured(1).toInt());
+    ASSERT_FALSE(card.videos.isEmpty());
+    click(videoRow(card, 0).x(), videoRow(card, 0).y());
+    at = waitForOpen(card.videos.at(0), listed.capturedEnd());
+    ASSERT_TRUE(waitForLog(QStringLiteral("message 2032 lParam=1"), 60000, at).hasMatch());
+
+    // Pulled out while playing: playback stops, the user folder comes back.
+    setMounted(false);
+    const auto stopped = waitForLog(QStringLiteral("message 2031"), 20000, at);
+    ASSERT_TRUE(stopped.hasMatch()) << readLog().mid(at).toStdString();
+    const auto back = waitForLog(QStringLiteral("recordings list: 6 videos in \\d+ drives from ") +
+                                 QRegularExpression::escape(m_card), 60000, stopped.capturedEnd());
+    EXPECT_TRUE(back.hasMatch()) << readLog().mid(stopped.capturedEnd()).toStdString();
+    screenshot(QStringLiteral("card-removed"));
+    EXPECT_EQ(m_player->state(), QProcess::Running);
+}
+
+// A private message bus stands for the system bus, where the login manager
+// announces a suspend.
+class SuspendJourney : public Journey {
+protected:
+    void SetUp() override
+    {
+        Journey::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                   QStringLiteral("--print-address=1")});
+        ASSERT_TRUE(m_bus.waitForStarted(10000));
+        const QDeadlineTimer deadline(10000);
+        while (!m_address.contains(u'\n') && !deadline.hasExpired()) {
+            m_bus.waitForReadyRead(200);
+            m_address += QString::fromLatin1(m_bus.readAllStandardOutput());
+        }
+        m_address = m_address.trimmed();
+        ASSERT_FALSE(m_address.isEmpty());
+    }
+    void TearDown() override
+    {
+        Journey::TearDown();
+        QDBusConnection::disconnectFromBus(QStringLiteral("journey-login1"));
+        m_bus.terminate();
+        m_bus.waitForFinished(5000);
+    }
+    QProcessEnvironment environment() const override
+    {
+        QProcessEnvironment env = Journey::environment();
+        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_address);
+        return env;
+    }
+
+    QProcess m_bus;
+    QString m_address;
+};
+
+TEST_F(SuspendJourney, TheMachineGoingToSleepPausesPlayback)
+{
+    const SCatalogue c = catalogueOf(m_card, m_root.path());
+    startOnCard();
+    const qsizetype listed = waitForList(int(c.videos.size()));
+    click(videoRow(c, 0).x(), videoRow(c, 0).y());
+    const qsizetype at = waitForOpen(c.videos.at(0), listed);
+    ASSERT_TRUE(waitForLog(QStringLiteral("message 2032 lParam=1"), 60000, at).hasMatch());
+
+    QDBusConnection login1 = QDBusConnection::connectToBus(m_address, QStringLiteral("journey-login1"));
+    ASSERT_TRUE(login1.isConnected());
+    ASSERT_TRUE(login1.registerService(QStringLiteral("org.freedesktop.login1")));
+    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                                     QStringLiteral("org.freedesktop.login1.Manager"),
+                                                     QStringLiteral("PrepareForSleep"));
+    signal << true;
+    ASSERT_TRUE(login1.send(signal));
+
+    // Paused: the once-a-second position messages stop.
+    QThread::msleep(1500);
+    const qsizetype paused = readLog().size();
+    QThread::msleep(3000);
+    EXPECT_FALSE(readLog().mid(paused).contains(QStringLiteral("message 2032"))) << readLog().mid(at).toStdString();
+    EXPECT_EQ(m_player->state(), QProcess::Running);
+}
+
+} // namespace
+} // namespace wendax

@@ -1,0 +1,103 @@
+// The playback panel in the real main frame: the frame hands it a recording,
+// the panel plays it and the frame hears the position; the window-wide keys.
+#include "ui/panes/movie_panel_view.h"
+
+#include "core/media_utils.h"
+#include "core/recording_records.h"
+#include "core/settings_sandbox.h"
+#include "core/settings_store.h"
+#include "engine/engine_media.h"
+#include "ui/frame/main_frame.h"
+#include "ui/panes/pane_test_support.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace wendax;
+using wendax::test::waitFor;
+
+namespace {
+
+void key(QWidget* target, int k)
+{
+    // Through the window system's path, so the window's shortcuts see it.
+    QKeyEvent press(QEvent::ShortcutOverride, k, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    if (!press.isAccepted()) {
+        QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier);
+        QApplication::sendEvent(target, &down);
+    }
+}
+
+class PanelInFrameTest : public test::SettingsTest {
+protected:
+    PanelInFrameTest()
+    {
+        SetTempFolderBase(m_temp.path());
+        RenderSettings() = SRenderSettings{};
+        g_bFullScreen = 0;
+    }
+    ~PanelInFrameTest() override { SetTempFolderBase({}); }
+    QTemporaryDir m_temp;
+};
+
+} // namespace
+
+TEST_F(PanelInFrameTest, FrameOpensTheRecordingInThePanelAndHearsThePosition)
+{
+    CMainFrame frame; // the program's own panes
+    frame.resize(1000, 700);
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return frame.isActiveWindow(); }, 5000)) << "the window's keys need it active";
+    auto* panel = dynamic_cast<CXRKMoviePanelView*>(frame.GetPane(kLayoutPanel));
+    ASSERT_NE(panel, nullptr) << "pane 24 is the playback panel";
+
+    const QFileInfo file(test::EngineMedia().h264AacMov);
+    SXRKExtItem ext;
+    ext.szExt = file.suffix();
+    SXRKVideoExtItem video(&ext, file.absolutePath(), file.completeBaseName(), QString(), false);
+    SXRKSegmentExtItem segment(&video);
+    video.pSegment = &segment;
+    frame.HandleHubMessage(SHubMessage{UM_OPEN_RECORDING, 0, &video, nullptr, nullptr});
+    ASSERT_TRUE(panel->Engine()->IsOpen());
+    EXPECT_EQ(panel->Controller().nPlayState(), 1);
+
+    // A tick tells the frame the second; its status text follows the panel.
+    ASSERT_TRUE(waitFor([&] { return panel->Controller().SeekPos() >= 1; }));
+    EXPECT_TRUE(panel->TimeText().startsWith(QStringLiteral("00:0")));
+
+    const QString shots = qEnvironmentVariable("WENDAX_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        frame.grab().save(QDir(shots).filePath(QStringLiteral("frame-playing.png")));
+        frame.resize(480, 310); // the smallest window
+        waitFor([] { return false; }, 1500);
+        frame.grab().save(QDir(shots).filePath(QStringLiteral("frame-minimum.png")));
+        frame.resize(1000, 700);
+    }
+
+    // Window-wide keys, the focus anywhere in the window.
+    QWidget* focus = frame.GetPane(kLayoutFileSel);
+    focus->setFocusPolicy(Qt::StrongFocus);
+    focus->setFocus();
+    key(focus, Qt::Key_Space);
+    EXPECT_EQ(panel->Controller().nPlayState(), 0) << "Space pauses";
+    key(focus, Qt::Key_F);
+    EXPECT_TRUE(frame.IsFullScreen());
+    key(focus, Qt::Key_Escape);
+    EXPECT_FALSE(frame.IsFullScreen());
+    key(focus, Qt::Key_M);
+    EXPECT_TRUE(panel->Controller().bMute());
+    key(focus, Qt::Key_Up);
+    EXPECT_FALSE(panel->Controller().bMute()) << "a volume step switches the sound back on";
+
+    // Nothing open any more: the panel goes idle.
+    frame.HandleHubMessage(SHubMessage{UM_OPEN_RECORDING, 0, nullptr, nullptr, nullptr});
+    EXPECT_FALSE(panel->Engine()->IsOpen());
+}
