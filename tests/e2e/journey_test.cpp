@@ -319,7 +319,7 @@ TEST_F(Journey, TheSnapshotFolderSetInTheSettingsTakesTheNextSnapshotAndRestorin
     key(QStringLiteral("shift+Tab"), true); // from Cancel to OK
     key(QStringLiteral("space"), true);
     ASSERT_TRUE(m_player->waitForFinished(30000)) << "the player did not close";
-    EXPECT_EQ(m_player->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_player->exitStatus(), QProcess::NormalExit) << readLog().right(3000).toStdString();
     EXPECT_NE(settings().value(QStringLiteral("SnapShotPath")).toString(), QStringLiteral("Shots"));
 }
 

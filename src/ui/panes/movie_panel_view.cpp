@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QShortcut>
+#include <QTimer>
 #include <QTimerEvent>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
@@ -575,9 +576,11 @@ void CXRKMoviePanelView::OnCommand(int id)
     case IDC_SETTING: {
         CSettingDlg::SHost host;
         host.sendMessage = [](int message) { SendToMainFrame(message); };
+        // Closed from the event loop, once the dialog (a child of this pane,
+        // on this stack) is gone: closing at once destroyed the panes under it.
         host.closeMainWindow = [w = QPointer<QWidget>(window())] {
             if (w)
-                w->close();
+                QTimer::singleShot(0, w, &QWidget::close);
         };
         CSettingDlg dlg(std::move(host), this);
         dlg.exec();

@@ -28,8 +28,11 @@ CListBoxCH::CListBoxCH(QWidget* parent)
     QPalette pal = palette();
     pal.setColor(QPalette::Base, m_clrBack);
     setPalette(pal);
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) { onCurrentRowChanged(current); });
+    // The selection, not the current row: a list that gains the focus makes
+    // its first row current without selecting it, and a click on that row
+    // must still play it.
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { onCurrentRowChanged(currentIndex()); });
     connect(m_pictures, &CPictureCache::ready, viewport(), qOverload<>(&QWidget::update));
 }
 
