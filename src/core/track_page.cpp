@@ -1,12 +1,14 @@
 #include "core/track_page.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QUrl>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace wendax {
 
@@ -262,7 +264,27 @@ bool WritePositionFile(const QString& folder, std::int32_t index)
 {
     if (folder.isEmpty())
         return false;
-    return WriteWholeFile(QDir(folder).filePath(QLatin1String(kPositionFileName)), QByteArray::number(index));
+    // Replaced once a second while playing: a rename keeps the page from
+    // reading half a number, and nothing is forced to disk (the file is
+    // worth nothing after the program ends; the folder is private).
+    const QString path = QDir(folder).filePath(QLatin1String(kPositionFileName));
+    const QString next = path + QStringLiteral(".new");
+    const QByteArray bytes = QByteArray::number(index);
+    {
+        QFile file(next);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+            return false;
+        if (file.write(bytes) != bytes.size()) {
+            file.close();
+            QFile::remove(next);
+            return false;
+        }
+    }
+    if (std::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(next);
+        return false;
+    }
+    return true;
 }
 
 } // namespace wendax

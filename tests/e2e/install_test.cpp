@@ -105,6 +105,8 @@ TEST_F(InstalledTree, LaysOutProgramsHelpersAndDesktopFiles)
     EXPECT_TRUE(QFileInfo(installed(QStringLiteral("bin/codec"))).isDir());
     EXPECT_EQ(pngSize(installed(QStringLiteral("bin/current.png"))).isEmpty(), false);
     EXPECT_GT(QFileInfo(installed(QStringLiteral("bin/jquery-1.6.2.min.js"))).size(), 80000);
+    for (const char* file : {"bin/leaflet.js", "bin/leaflet.css", "bin/leaflet-LICENSE.txt"})
+        EXPECT_TRUE(QFileInfo(installed(QString::fromLatin1(file))).isFile()) << file;
     for (int size : {16, 24, 32, 48, 64, 128, 256}) {
         const QString icon = installed(QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(QLatin1String(kAppId)));
         EXPECT_EQ(pngSize(icon), QSize(size, size)) << size;

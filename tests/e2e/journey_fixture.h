@@ -73,6 +73,10 @@ protected:
         m_player->start(playerPath(), QStringList{m_card} + extraArgs);
         ASSERT_TRUE(m_player->waitForStarted(10000));
         ASSERT_TRUE(waitForWindow(*m_player)) << readLog().toStdString();
+        // Listed by the server a moment before it can be found as viewable.
+        const QDeadlineTimer deadline(30000);
+        while (windowId().isEmpty() && !deadline.hasExpired())
+            QThread::msleep(200);
         ASSERT_FALSE(windowId().isEmpty());
     }
 
