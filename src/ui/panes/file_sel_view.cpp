@@ -103,7 +103,7 @@ CXRKFileSelView::CXRKFileSelView(QWidget* parent)
     m_scanner.SetSnapshotFolder(RenderSettings().SnapShotPath);
     m_scanner.SetMakeThumbnails(true);
     CBaiduApiConvertWrapper::Instance().SetConfig(ReadGeocoderConfig());
-    m_scanner.SetGeocoder([](std::int32_t lon, std::int32_t lat, SAddressInfo* out, const std::atomic<bool>& retired) {
+    m_scanner.SetAbandonableGeocoder([](std::int32_t lon, std::int32_t lat, SAddressInfo* out, const std::atomic<bool>& retired) {
         return CBaiduApiConvertWrapper::Instance().ReverseGeocode(SGeoPoint{lon, lat}, out, &retired);
     });
     m_scanner.SetSegmentNamedCallback([] { PostToMainFrame(UM_TITLES_READY); });
