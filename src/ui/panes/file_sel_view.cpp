@@ -20,6 +20,7 @@
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QMimeData>
@@ -270,6 +271,10 @@ void CXRKFileSelView::RunBehindProgress(const std::function<void()>& work)
     }
     worker.join();
     m_bBusy = false;
+    // The dialog took the focus: give it back to the window it came over
+    // (unless the user has gone to another program meanwhile).
+    if (QGuiApplication::applicationState() == Qt::ApplicationActive && window()->isVisible() && !window()->isActiveWindow())
+        window()->activateWindow();
     if (m_bCloseRequested) {
         m_bCloseRequested = false;
         QMetaObject::invokeMethod(window(), &QWidget::close, Qt::QueuedConnection);
