@@ -323,6 +323,7 @@ void CXRKFileSelView::OnInitialScan()
 
 void CXRKFileSelView::PlaySelected()
 {
+    qCDebug(lcFiles) << "play row" << m_list->GetCurSel() << (m_bBusy ? "(busy: ignored)" : "");
     if (m_bBusy)
         return;
     SXRKFileExtItem* entry = m_list->GetSelectedEntry();

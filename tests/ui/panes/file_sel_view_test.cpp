@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QSettings>
 #include <QThread>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QToolTip>
 #include <QMimeData>
@@ -201,9 +202,18 @@ TEST_F(FileSelViewTest, RowsPlayThroughTheHubAndSelectRelativeStopsAtBothEnds)
     EXPECT_FALSE(view->SelectRelative(+1));
     EXPECT_EQ(list->GetCurSel(), 5);
 
-    // A click plays the row as PlaySelected does.
+    // A click plays the row as PlaySelected does, also on the row that the
+    // focus made current without selecting it.
+    list->clearSelection();
+    list->selectionModel()->setCurrentIndex(list->Rows()->index(3), QItemSelectionModel::NoUpdate);
+    QCoreApplication::processEvents();
     m_sent.clear();
-    list->setCurrentIndex(list->Rows()->index(3));
+    view->show();
+    const QPoint at = list->visualRect(list->Rows()->index(3)).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, list->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, list->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list->viewport(), &release);
     EXPECT_TRUE(waitFor([&] { return countSent(UM_OPEN_RECORDING) == 1; }));
     EXPECT_EQ(m_sent.back().pVideo, view->Scanner().GetVideo(1));
 }
