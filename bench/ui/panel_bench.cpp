@@ -7,10 +7,11 @@
 //    real main frame, mpv drawing into its own X window; no sound device for
 //    either (both fall back to a null output).
 #include "core/media_utils.h"
+#include "core/recording_records.h"
 #include "core/settings_store.h"
 #include "ui/frame/main_frame.h"
+#include "ui/panes/file_sel_view.h"
 #include "ui/panes/movie_panel_view.h"
-#include "core/recording_records.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -24,6 +25,7 @@
 
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -102,6 +104,9 @@ int main(int argc, char** argv)
         QSettings::setPath(format, QSettings::SystemScope, home.filePath(QStringLiteral("machine")));
         QSettings::setPath(format, QSettings::UserScope, home.filePath(QStringLiteral("user")));
     }
+    // The map pane's web engine refuses its sandbox as root (CI, containers).
+    if (::geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);
     const QString video = home.filePath(QStringLiteral("20260101_080000.MP4"));
     if (!makeRecording(video)) {
@@ -110,8 +115,16 @@ int main(int argc, char** argv)
     }
 
     CMainFrame frame;
+    // The file view's first scan releases the catalog and stops playback:
+    // measure after it.
+    bool scanned = false;
+    if (auto* fileSel = dynamic_cast<CXRKFileSelView*>(frame.GetPane(kLayoutFileSel)))
+        QObject::connect(fileSel, &CXRKFileSelView::recordingListFilled, [&scanned](int) { scanned = true; });
     frame.resize(1280, 900);
     frame.show();
+    QDeadlineTimer scanLimit(60000);
+    while (!scanned && !scanLimit.hasExpired())
+        spin(100);
     spin(500);
     auto* panel = dynamic_cast<CXRKMoviePanelView*>(frame.GetPane(kLayoutPanel));
     if (!panel) {

@@ -364,9 +364,9 @@ struct CXRKFileDetect::FoundFile {
 
 // Probe workers for the scan's threads: each job borrows one and gives it
 // back, so there are never more workers than threads, each started once.
-class CXRKFileDetect::CProbePool {
+class CXRKFileDetect::ProbePool {
 public:
-    explicit CProbePool(QString program) : m_program(std::move(program)) {}
+    explicit ProbePool(QString program) : m_program(std::move(program)) {}
     bool Available() const { return !m_program.isEmpty(); }
     std::unique_ptr<CProbeWorker> Take()
     {
@@ -391,7 +391,7 @@ private:
 
 // The verdict (unless known) and the thumbnail (unless present) of one file:
 // through a probe worker when there is one, else cmd.sh and ffmpeg.
-void CXRKFileDetect::checkAndMakeThumbnail(FoundFile& f, const QString& path, const QString& picture, CProbePool& probes)
+void CXRKFileDetect::CheckAndMakeThumbnail(FoundFile& f, const QString& path, const QString& picture, ProbePool& probes)
 {
     const bool needThumbnail = !picture.isEmpty() && !QFileInfo::exists(picture);
     if (probes.Available() && (!f.known || needThumbnail)) {
@@ -487,7 +487,7 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
     // many files are done; a cancel leaves the files not yet checked out.
     if (m_progress)
         m_progress->ChangeProgressRange(int(files.size()), 0);
-    CProbePool probes(CProbeWorker::ProgramPath());
+    ProbePool probes(CProbeWorker::ProgramPath());
     std::mutex progressMutex;
     int done = 0;
     runBounded(int(files.size()), [&](int i) {
@@ -498,7 +498,7 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
         if (!f.known)
             f.md5 = ComputeRecordingId(path);
         const QString picture = m_makeThumbnails ? GetThumbnailPath(path) : QString();
-        checkAndMakeThumbnail(f, path, picture, probes);
+        CheckAndMakeThumbnail(f, path, picture, probes);
         if (m_progress) {
             const std::lock_guard lock(progressMutex);
             m_progress->SetProgressPos(done++);

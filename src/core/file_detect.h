@@ -102,10 +102,10 @@ private:
     struct AddressJob;
     struct FoundFile;
     class ScanListings;
-    class CProbePool;
+    class ProbePool;
 
     int ScanFolders(const QString& root, ScanListings& listings);
-    void checkAndMakeThumbnail(FoundFile& f, const QString& path, const QString& picture, CProbePool& probes);
+    void CheckAndMakeThumbnail(FoundFile& f, const QString& path, const QString& picture, ProbePool& probes);
     int FindSnapshots(SXRKVideoExtItem& video, ScanListings& listings);
     void AssignBackPointers();
     void MergeSegments();

@@ -125,28 +125,52 @@ protected:
     }
 
     // The main window's X id, looked up anew each time: Qt makes the window
-    // again when the map's web view first needs an OpenGL surface.
+    // again when the map's web view first needs an OpenGL surface. Dialogs
+    // without a title of their own carry the program's name too; the main
+    // window is the largest.
     QString windowId()
     {
-        // Qt also names a hidden leader window after the application.
         const ProcessResult r = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                                          QStringLiteral("^Wendax Player$")});
-        return QString::fromLatin1(r.out).split(u'\n', Qt::SkipEmptyParts).value(0);
+        QString best;
+        long long bestArea = -1;
+        for (const QString& id : QString::fromLatin1(r.out).split(u'\n', Qt::SkipEmptyParts)) {
+            const QString geometry = QString::fromLatin1(
+                xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}).out);
+            const QRegularExpression w(QStringLiteral("WIDTH=(\\d+)")), h(QStringLiteral("HEIGHT=(\\d+)"));
+            const long long area = w.match(geometry).captured(1).toLongLong() * h.match(geometry).captured(1).toLongLong();
+            if (area > bestArea) {
+                bestArea = area;
+                best = id;
+            }
+        }
+        return best;
     }
 
-    // A key press as the user makes it, into the focused main window
-    // (xdotool key names: "space", "Next", "Escape", "s"...). There is no
-    // window manager: the window gets the input focus directly.
-    void key(const QString& name)
+    // A key press as the user makes it (xdotool key names: "space", "Next",
+    // "Escape", "s"...), into the main window. There is no window manager:
+    // the window gets the input focus directly. A dialog the player opened
+    // has the focus already and keeps it (`intoDialog`).
+    void key(const QString& name, bool intoDialog = false)
     {
-        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowId()});
+        if (!intoDialog)
+            xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowId()});
         xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), name});
     }
 
-    // A left click at (x, y) inside the main window.
+    // Text typed as the user types it, into whatever has the keyboard focus.
+    void type(const QString& text)
+    {
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
+    }
+
+    // A left click at (x, y) inside the main window, which gets the focus
+    // first, as a window manager gives it on a click.
     void click(int x, int y, int button = 1)
     {
-        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), windowId(), QString::number(x), QString::number(y)});
+        const QString window = windowId();
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x), QString::number(y)});
         xdotool({QStringLiteral("click"), QString::number(button)});
     }
 

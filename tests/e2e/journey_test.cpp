@@ -237,6 +237,92 @@ TEST_F(Journey, BrokenAndNonVideoFilesAreNotListedAndARecordingWithoutTelemetryS
     EXPECT_EQ(m_player->state(), QProcess::Running);
 }
 
+TEST_F(Journey, ACopySavedFromTheListHoldsTheRecordingAndItsSideFileByteForByte)
+{
+    const SCatalogue c = catalogueOf(m_card, m_root.path());
+    int index = -1;
+    for (int i = 0; i < c.videos.size() && index < 0; ++i)
+        if (QFile::exists(QFileInfo(c.videos.at(i)).path() + u'/' + QFileInfo(c.videos.at(i)).completeBaseName() + QStringLiteral(".NMEA")))
+            index = i;
+    ASSERT_GE(index, 0);
+    const QFileInfo video(c.videos.at(index));
+    const QString side = video.path() + u'/' + video.completeBaseName() + QStringLiteral(".NMEA");
+    const QString target = m_root.filePath(QStringLiteral("copies"));
+    QDir().mkpath(target);
+    startOnCard();
+    const qsizetype listed = waitForList(int(c.videos.size()));
+    click(videoRow(c, index).x(), videoRow(c, index).y());
+    waitForOpen(video.filePath(), listed);
+
+    key(QStringLiteral("ctrl+s")); // Save a copy: the save dialog opens with the name filled in
+    QThread::msleep(1500);
+    screenshot(QStringLiteral("save-dialog"));
+    key(QStringLiteral("ctrl+a"), true);
+    type(target + u'/' + QStringLiteral("drive.") + video.suffix());
+    key(QStringLiteral("Return"), true);
+
+    const auto sameBytes = [](const QString& a, const QString& b) {
+        QFile fa(a), fb(b);
+        return fa.open(QIODevice::ReadOnly) && fb.open(QIODevice::ReadOnly) && fa.readAll() == fb.readAll();
+    };
+    const QString copy = target + QStringLiteral("/drive.") + video.suffix();
+    const QString sideCopy = target + QStringLiteral("/drive.NMEA");
+    const QDeadlineTimer deadline(30000);
+    while (!(QFile::exists(copy) && QFile::exists(sideCopy)) && !deadline.hasExpired())
+        QThread::msleep(200);
+    EXPECT_TRUE(sameBytes(video.filePath(), copy)) << QDir(target).entryList().join(u' ').toStdString();
+    EXPECT_TRUE(sameBytes(side, sideCopy));
+}
+
+TEST_F(Journey, TheSnapshotFolderSetInTheSettingsTakesTheNextSnapshotAndRestoringDefaultsCloses)
+{
+    const SCatalogue c = catalogueOf(m_card, m_root.path());
+    int index = -1;
+    for (int i = 0; i < c.videos.size() && index < 0; ++i)
+        if (QFile::exists(QFileInfo(c.videos.at(i)).path() + u'/' + QFileInfo(c.videos.at(i)).completeBaseName() + QStringLiteral(".NMEA")))
+            index = i;
+    ASSERT_GE(index, 0);
+    const QString video = c.videos.at(index);
+    startOnCard();
+    const qsizetype listed = waitForList(int(c.videos.size()));
+
+    click(videoRow(c, index).x(), videoRow(c, index).y());
+    const qsizetype at = waitForOpen(video, listed);
+    ASSERT_TRUE(waitForLog(QStringLiteral("message 2032 lParam=1"), 60000, at).hasMatch());
+    key(QStringLiteral("space")); // pause
+
+    // Settings: the snapshot folder becomes "Shots" (below each recording's folder).
+    key(QStringLiteral("ctrl+comma"));
+    QThread::msleep(1500);
+    key(QStringLiteral("ctrl+a"), true);
+    type(QStringLiteral("Shots"));
+    screenshot(QStringLiteral("settings"));
+    key(QStringLiteral("Return"), true);
+    QThread::msleep(1000);
+    key(QStringLiteral("s"));
+    const QDir shots(QFileInfo(video).path() + QStringLiteral("/Shots"));
+    const QDeadlineTimer deadline(30000);
+    while (shots.entryList({QStringLiteral("*.jpg")}, QDir::Files).isEmpty() && !deadline.hasExpired())
+        QThread::msleep(200);
+    EXPECT_EQ(shots.entryList({QStringLiteral("*.jpg")}, QDir::Files).size(), 1) << readLog().mid(at).toStdString();
+    EXPECT_FALSE(QDir(QFileInfo(video).path() + QStringLiteral("/Images")).exists());
+    EXPECT_EQ(settings().value(QStringLiteral("SnapShotPath")).toString(), QStringLiteral("Shots"));
+
+    // Restore defaults: asked first (Cancel is the default), then the player closes.
+    key(QStringLiteral("ctrl+comma"));
+    QThread::msleep(1500);
+    key(QStringLiteral("Tab"), true);
+    key(QStringLiteral("Tab"), true); // the restore button, after the folder and the decoding switch
+    key(QStringLiteral("space"), true);
+    QThread::msleep(1000);
+    screenshot(QStringLiteral("restore-question"));
+    key(QStringLiteral("shift+Tab"), true); // from Cancel to OK
+    key(QStringLiteral("space"), true);
+    ASSERT_TRUE(m_player->waitForFinished(30000)) << "the player did not close";
+    EXPECT_EQ(m_player->exitStatus(), QProcess::NormalExit) << readLog().right(3000).toStdString();
+    EXPECT_NE(settings().value(QStringLiteral("SnapShotPath")).toString(), QStringLiteral("Shots"));
+}
+
 // A camera card (REC and EmgRec) appearing in and leaving the mount table.
 class CardJourney : public Journey {
 protected:

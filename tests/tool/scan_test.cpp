@@ -134,6 +134,8 @@ TEST_F(ToolScan, ReadOnlyCardScansLikeAWritableOne)
     const ScanRun writable = runScan({s_card->path()});
     ASSERT_EQ(writable.exitCode, 0) << writable.err.toStdString();
 
+    if (wendax::test::runProcess(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")}).exitCode != 0)
+        GTEST_SKIP() << "no private mount namespace for this user";
     QTemporaryDir mountPoint;
     const wendax::test::ProcessResult ro = wendax::test::runProcess(QStringLiteral("unshare"),
         {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),

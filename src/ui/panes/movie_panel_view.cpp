@@ -21,10 +21,12 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QMessageBox>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QShortcut>
+#include <QTimer>
 #include <QTimerEvent>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
@@ -150,11 +152,10 @@ CXRKMoviePanelView::CXRKMoviePanelView(QWidget* parent, EngineFactory factory) :
         }
     }
     SetEngineMessageHook([this](WId owner, const QString& text, const QString& caption) {
-        QWidget* parentWidget = QWidget::find(owner);
-        if (!parentWidget || parentWidget->window() != window())
-            parentWidget = this;
-        QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, parentWidget);
-        box.exec();
+        QWidget* owningWindow = QWidget::find(owner);
+        if (!owningWindow || owningWindow->window() != window())
+            owningWindow = this;
+        showBox(owningWindow, caption, text);
     });
     createShortcuts();
 }
@@ -208,7 +209,8 @@ void CXRKMoviePanelView::createShortcuts()
     auto key = [this](QKeySequence seq, std::function<void()> fn) {
         auto* s = new QShortcut(seq, this);
         s->setContext(Qt::WindowShortcut);
-        connect(s, &QShortcut::activated, this, std::move(fn));
+        if (fn)
+            connect(s, &QShortcut::activated, this, std::move(fn));
         return s;
     };
     key(Qt::Key_Space, [this] { OnCommand(IDC_PLAY); });
@@ -222,28 +224,35 @@ void CXRKMoviePanelView::createShortcuts()
         if (m_video && m_video->IsOpen())
             SeekTo(std::min(m_ctl->SeekMax(), m_ctl->SeekPos() + 5));
     });
-    m_upKey = key(Qt::Key_Up, [this] {
-        m_ctl->StepVolume(+5);
-        updateLook();
-    });
-    m_downKey = key(Qt::Key_Down, [this] {
-        m_ctl->StepVolume(-5);
-        updateLook();
-    });
+    // Up and Down step the volume, except in the recordings list, where
+    // they move the selection: the key goes on to the list.
+    auto volumeKey = [this, key](Qt::Key k, int delta) {
+        auto* shortcut = key(k, {});
+        connect(shortcut, &QShortcut::activated, this, [this, shortcut, k, delta] {
+            QWidget* focus = window()->focusWidget();
+            if (qobject_cast<QAbstractItemView*>(focus)) {
+                shortcut->setEnabled(false);
+                QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+                QApplication::sendEvent(focus, &press);
+                shortcut->setEnabled(true);
+                return;
+            }
+            m_ctl->StepVolume(delta);
+            updateLook();
+        });
+    };
+    volumeKey(Qt::Key_Up, +5);
+    volumeKey(Qt::Key_Down, -5);
     key(Qt::Key_M, [this] { OnCommand(IDC_SOUND); });
     key(Qt::Key_S, [this] { OnCommand(IDC_CAPTURE); });
     key(Qt::Key_F, [this] { OnCommand(IDC_FULL_SCREEN); });
     key(Qt::Key_PageUp, [this] { OnCommand(IDC_PREV_FILE); });
     key(Qt::Key_PageDown, [this] { OnCommand(IDC_NEXT_FILE); });
+    key(QKeySequence::Save, [this] { OnCommand(IDC_BACKUP_FILE); });     // Ctrl+S: save a copy
+    key(QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { OnCommand(IDC_SETTING); }); // Ctrl+,: settings
     key(Qt::Key_Escape, [this] {
         m_ctl->LeaveFullScreen();
         updateLook();
-    });
-    // In the recordings list the arrows move the selection.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        const bool inList = qobject_cast<QAbstractItemView*>(now) != nullptr;
-        m_upKey->setEnabled(!inList);
-        m_downKey->setEnabled(!inList);
     });
 }
 
@@ -528,10 +537,22 @@ void CXRKMoviePanelView::PausePlayback()
 
 // ---- commands ----
 
-void CXRKMoviePanelView::showMessage(const QString& text)
+void CXRKMoviePanelView::showMessage(const QString& text) { showBox(this, window()->windowTitle(), text); }
+
+void CXRKMoviePanelView::showBox(QWidget* owner, const QString& caption, const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, window()->windowTitle(), text, QMessageBox::Ok, this);
-    box.exec();
+    // Modal to the window but not a nested event loop: the open sequence and
+    // the commands go on (the tick of a playing recording, further
+    // attempts), and the same text is not stacked while its box is up.
+    for (const QPointer<QMessageBox>& box : m_boxes)
+        if (box && box->isVisible() && box->text() == text)
+            return;
+    auto* box = new QMessageBox(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, owner);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    m_boxes.removeIf([](const QPointer<QMessageBox>& b) { return b.isNull(); });
+    m_boxes.append(box);
+    box->open();
 }
 
 void CXRKMoviePanelView::OnCommand(int id)
@@ -555,9 +576,11 @@ void CXRKMoviePanelView::OnCommand(int id)
     case IDC_SETTING: {
         CSettingDlg::SHost host;
         host.sendMessage = [](int message) { SendToMainFrame(message); };
+        // Closed from the event loop, once the dialog (a child of this pane,
+        // on this stack) is gone: closing at once destroyed the panes under it.
         host.closeMainWindow = [w = QPointer<QWidget>(window())] {
             if (w)
-                w->close();
+                QTimer::singleShot(0, w, &QWidget::close);
         };
         CSettingDlg dlg(std::move(host), this);
         dlg.exec();

@@ -10,6 +10,8 @@
 #include "ui/panes/movie_panel_controller.h"
 
 #include <QBasicTimer>
+#include <QList>
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
 
@@ -18,7 +20,7 @@
 #include <map>
 #include <memory>
 
-class QShortcut;
+class QMessageBox;
 
 namespace wendax {
 
@@ -108,6 +110,7 @@ private:
     void onTick();
     void capture();
     void showMessage(const QString& text);
+    void showBox(QWidget* owner, const QString& caption, const QString& text);
     // A picture of the control bar's art at this window's pixel ratio, with
     // `key` made transparent (0: none); drawn once and kept.
     const QImage& picture(int id, QRgb key);
@@ -125,8 +128,7 @@ private:
     QRect m_rcVideo;
     std::atomic<bool> m_framePending{false};
     int m_framesPainted = 0;
-    QShortcut* m_upKey = nullptr;
-    QShortcut* m_downKey = nullptr;
+    QList<QPointer<QMessageBox>> m_boxes; // the message boxes shown, until they close
     std::map<quint64, QImage> m_pictures;
     qreal m_pictureDpr = 0;
 };

@@ -166,7 +166,12 @@ protected:
     InfoViewTest()
     {
         RenderSettings() = SRenderSettings{};
-        m_frame = std::make_unique<CMainFrame>(DefaultPaneFactory());
+        // The program's map and info panes; the file list and the panel keep
+        // their places empty (no scan, no playback: the messages stand for them).
+        SPaneFactory panes = DefaultPaneFactory();
+        panes.fileSel = nullptr;
+        panes.panel = nullptr;
+        m_frame = std::make_unique<CMainFrame>(panes);
         m_frame->resize(1280, 800);
         m_frame->show();
         QApplication::processEvents();

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -179,6 +180,23 @@ TEST_F(PanelTest, NarrowWindowMovesTheRightGroupAndAsksForRoom)
 TEST_F(PanelTest, WithoutARecordingCommandsSayWhatToDo)
 {
     auto panel = makePanel();
+    // Play and Next File say what to do, once while the box is up.
+    panel->OnCommand(1000);
+    panel->OnCommand(1003);
+    const QList<QMessageBox*> boxes = panel->findChildren<QMessageBox*>();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0]->text(), QStringLiteral("Click on left play list."));
+    EXPECT_TRUE(boxes[0]->isVisible());
+    EXPECT_EQ(boxes[0]->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(hub.sent.size(), 0u);
+    // The engine's messages: captioned "Error", owned by the panel's window.
+    ShowEngineError(0, QStringLiteral("ffdshow audio error!!"));
+    QMessageBox* error = nullptr;
+    for (QMessageBox* b : panel->findChildren<QMessageBox*>())
+        if (b->text() == QStringLiteral("ffdshow audio error!!"))
+            error = b;
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->windowTitle(), QStringLiteral("Error"));
     // Full screen without a recording: 2026 with 0, normal image.
     panel->OnCommand(1008);
     ASSERT_EQ(hub.countSent(UM_FULL_SCREEN, 0), 1);

@@ -129,8 +129,8 @@ TEST_F(PaneScreenshots, MapAndPlaceholders)
     save(view, "map-open-page.png");
 }
 
-// The whole window with both panes during playback of the drive's second
-// recording (the other panes are the gradient places until they land).
+// The whole window during playback of the drive's second recording, and the
+// same at the window's minimum size.
 TEST_F(PaneScreenshots, WindowDuringPlayback)
 {
     DemoDrive drive;

@@ -8,8 +8,11 @@
 #include "core/settings_store.h"
 #include "engine/engine_media.h"
 #include "ui/frame/main_frame.h"
+#include "ui/frame/status_bar.h"
+#include "ui/panes/file_sel_view.h"
 #include "ui/panes/pane_test_support.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -52,10 +55,23 @@ protected:
 TEST_F(PanelInFrameTest, FrameOpensTheRecordingInThePanelAndHearsThePosition)
 {
     CMainFrame frame; // the program's own panes
+    // The file view's first scan releases the catalog (and stops playback):
+    // open the recording after it.
+    auto* fileSel = dynamic_cast<CXRKFileSelView*>(frame.GetPane(kLayoutFileSel));
+    ASSERT_NE(fileSel, nullptr);
+    bool scanned = false;
+    QObject::connect(fileSel, &CXRKFileSelView::recordingListFilled, [&scanned](int) { scanned = true; });
     frame.resize(1000, 700);
     frame.show();
+    ASSERT_TRUE(waitFor([&] { return scanned; }));
     frame.activateWindow();
-    ASSERT_TRUE(waitFor([&] { return frame.isActiveWindow(); }, 5000)) << "the window's keys need it active";
+    // The window's keys need it active; the offscreen platform does not
+    // activate windows by itself.
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QApplication::setActiveWindow(&frame);
+    QT_WARNING_POP
+    waitFor([&] { return frame.isActiveWindow(); }, 5000);
     auto* panel = dynamic_cast<CXRKMoviePanelView*>(frame.GetPane(kLayoutPanel));
     ASSERT_NE(panel, nullptr) << "pane 24 is the playback panel";
 
@@ -82,8 +98,8 @@ TEST_F(PanelInFrameTest, FrameOpensTheRecordingInThePanelAndHearsThePosition)
         frame.resize(1000, 700);
     }
 
-    // Window-wide keys, the focus anywhere in the window.
-    QWidget* focus = frame.GetPane(kLayoutFileSel);
+    // Window-wide keys, the focus anywhere in the window (here the status bar).
+    QWidget* focus = frame.StatusBar();
     focus->setFocusPolicy(Qt::StrongFocus);
     focus->setFocus();
     key(focus, Qt::Key_Space);
@@ -96,6 +112,15 @@ TEST_F(PanelInFrameTest, FrameOpensTheRecordingInThePanelAndHearsThePosition)
     EXPECT_TRUE(panel->Controller().bMute());
     key(focus, Qt::Key_Up);
     EXPECT_FALSE(panel->Controller().bMute()) << "a volume step switches the sound back on";
+    const int volume = panel->Controller().nVolume();
+
+    // In the recordings list the arrows belong to the list.
+    auto* list = frame.GetPane(kLayoutFileSel)->findChild<QAbstractItemView*>();
+    ASSERT_NE(list, nullptr);
+    list->setFocus();
+    QApplication::processEvents();
+    key(list, Qt::Key_Down);
+    EXPECT_EQ(panel->Controller().nVolume(), volume);
 
     // Nothing open any more: the panel goes idle.
     frame.HandleHubMessage(SHubMessage{UM_OPEN_RECORDING, 0, nullptr, nullptr, nullptr});
