@@ -74,15 +74,27 @@ protected:
         }
     }
 
-    void click(int x, int y) const
+    QByteArray xdotool(const QStringList& args) const
     {
-        QProcess xdotool;
+        QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), s_x->display());
-        xdotool.setProcessEnvironment(env);
-        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(x), QString::number(y),
-                                                  QStringLiteral("click"), QStringLiteral("1")});
-        xdotool.waitForFinished(10000);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("xdotool"), args);
+        p.waitForFinished(20000);
+        return p.readAllStandardOutput();
+    }
+
+    // A left click at (x, y) inside the main window, looked up anew: Qt makes
+    // the window again when the map's web view first needs OpenGL.
+    void click(int x, int y) const
+    {
+        const QString id = QString::fromLatin1(xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                        QStringLiteral("--name"), QStringLiteral("^Wendax Player$")}))
+                               .split(u'\n', Qt::SkipEmptyParts)
+                               .value(0);
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), id, QString::number(x), QString::number(y)});
+        xdotool({QStringLiteral("click"), QStringLiteral("1")});
     }
 
     // The rows the list should show: per drive a spacer ("-") and its videos.
@@ -132,8 +144,12 @@ TEST_F(PlayListE2ETest, FirstScanListsTheCardAClickOpensARowCardsComeAndGo)
 
     // The first video row lies just under the selector: 48 pixels down, past
     // the one-pixel spacer.
-    click(150, 85);
-    EXPECT_TRUE(waitForLog(*player, QStringLiteral("message 2030 lParam=0 video=") + rows[1])) << m_log.toStdString();
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        click(150, 85);
+        opened = waitForLog(*player, QStringLiteral("message 2030 lParam=0 video=") + rows[1], 15000);
+    }
+    EXPECT_TRUE(opened) << m_log.toStdString();
 
     // The card is pulled: within the 2 s debounce (and a loaded machine's
     // margin) the selector drops it and the frame hears no card is present.

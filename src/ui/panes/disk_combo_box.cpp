@@ -2,7 +2,7 @@
 
 #include "core/disk_list.h"
 #include "ui/art/artwork.h"
-#include "ui/widgets/gradient_fill.h"
+#include "ui/panes/list_look.h"
 
 #include <QAbstractItemView>
 #include <QPainter>
@@ -13,9 +13,6 @@ namespace wendax {
 
 namespace {
 constexpr int kDiskRole = Qt::UserRole + 1;
-constexpr QRgb kSelOutline = qRgb(206, 220, 255);
-constexpr QRgb kSelTop = qRgb(241, 241, 255);
-constexpr QRgb kSelBottom = qRgb(206, 220, 255);
 } // namespace
 
 QSize CDiskItemDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
@@ -34,20 +31,11 @@ void CDiskItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 void CDiskItemDelegate::PaintItem(QPainter& p, QRect rect, const SXRKDiskItem& disk, bool selected, qreal dpr)
 {
     p.save();
-    if (selected) {
-        p.setPen(QColor(kSelOutline));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(rect.adjusted(0, 0, -1, -1));
-        rect.adjust(1, 1, -1, -1);
-        FillVerticalGradient(p, rect, kSelTop, kSelBottom);
-    } else {
+    if (selected)
+        PaintListSelection(p, rect, QColor());
+    else
         p.fillRect(rect, Qt::white);
-    }
-    // Sunken edge along the bottom.
-    p.setPen(QColor(0xd4, 0xd4, 0xd4));
-    p.drawLine(rect.left(), rect.bottom() - 1, rect.right(), rect.bottom() - 1);
-    p.setPen(Qt::white);
-    p.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
+    PaintSunkenBottomEdge(p, rect);
 
     p.drawPixmap(rect.topLeft() + QPoint(2, 2), art::IconPixmap(disk.nIcon, 32, dpr));
     const QRect text = QRect(QPoint(rect.left() + 40, rect.top()), rect.bottomRight()).adjusted(2, 2, -2, -2).translated(2, 7);

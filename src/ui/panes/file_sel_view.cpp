@@ -20,6 +20,7 @@
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QMimeData>
@@ -270,6 +271,10 @@ void CXRKFileSelView::RunBehindProgress(const std::function<void()>& work)
     }
     worker.join();
     m_bBusy = false;
+    // The dialog took the focus: give it back to the window it came over
+    // (unless the user has gone to another program meanwhile).
+    if (QGuiApplication::applicationState() == Qt::ApplicationActive && window()->isVisible() && !window()->isActiveWindow())
+        window()->activateWindow();
     if (m_bCloseRequested) {
         m_bCloseRequested = false;
         QMetaObject::invokeMethod(window(), &QWidget::close, Qt::QueuedConnection);
@@ -318,6 +323,7 @@ void CXRKFileSelView::OnInitialScan()
 
 void CXRKFileSelView::PlaySelected()
 {
+    qCDebug(lcFiles) << "play row" << m_list->GetCurSel() << (m_bBusy ? "(busy: ignored)" : "");
     if (m_bBusy)
         return;
     SXRKFileExtItem* entry = m_list->GetSelectedEntry();
@@ -461,12 +467,13 @@ void CXRKFileSelView::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     const int cx = width(), cy = height();
     qCDebug(lcFrame, "CXRKFileSelView OnSize %d,%d,%d\n", 0, cx, cy);
-    m_selector->setGeometry(5, 3, cx - 60, kDiskItemHeight + 6);
-    m_selector->view()->setMinimumHeight(0);
+    // A column squeezed to a few pixels (full screen, a narrow window) hides
+    // the controls rather than giving them negative sizes.
+    m_selector->setGeometry(5, 3, std::max(0, cx - 60), kDiskItemHeight + 6);
     m_selector->setMaxVisibleItems(std::max(1, (cy - 10) / kDiskItemHeight));
     m_openButton->setGeometry(cx - 52, 1, 45, 45);
     m_playModeButton->setGeometry(0, 0, 0, 0);
-    m_list->setGeometry(5, 48, cx - 10, cy - 50);
+    m_list->setGeometry(5, 48, std::max(0, cx - 10), std::max(0, cy - 50));
 }
 
 void CXRKFileSelView::showEvent(QShowEvent* event)

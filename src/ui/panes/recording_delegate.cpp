@@ -1,10 +1,10 @@
 #include "ui/panes/recording_delegate.h"
 
 #include "ui/art/artwork.h"
+#include "ui/panes/list_look.h"
 #include "ui/panes/picture_cache.h"
 #include "ui/panes/recording_rows.h"
 #include "ui/panes/recordings_list.h"
-#include "ui/widgets/gradient_fill.h"
 
 #include <QMessageBox>
 #include <QPainter>
@@ -14,20 +14,8 @@ namespace wendax {
 
 namespace {
 
-constexpr QRgb kSelOutline = qRgb(206, 220, 255);
-constexpr QRgb kSelTop = qRgb(241, 241, 255);
-constexpr QRgb kSelBottom = qRgb(206, 220, 255);
 constexpr int kIconBox = 40;
 constexpr int kBadgeSize = 16;
-
-// Sunken edge along the bottom side: the shadow line above the light one.
-void paintBottomEdge(QPainter& p, const QRect& r)
-{
-    p.setPen(QColor(0xd4, 0xd4, 0xd4));
-    p.drawLine(r.left(), r.bottom() - 1, r.right(), r.bottom() - 1);
-    p.setPen(QColor(0xff, 0xff, 0xff));
-    p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
-}
 
 void drawTextLine(QPainter& p, const QRect& box, const QString& text)
 {
@@ -92,7 +80,7 @@ void CRecordingRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     QRect rect = option.rect;
     paintBackground(p, rect, selected, video);
     if (m_list->BottomEdge())
-        paintBottomEdge(p, selected && !video ? rect : option.rect);
+        PaintSunkenBottomEdge(p, selected && !video ? rect : option.rect);
     if (video)
         paintVideo(p, option.rect, c, *static_cast<SXRKVideoExtItem*>(entry));
     else
@@ -106,13 +94,7 @@ void CRecordingRowDelegate::paintBackground(QPainter& p, QRect& rect, bool selec
         p.fillRect(rect, m_list->BackColor());
         return;
     }
-    p.setPen(QColor(kSelOutline));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(rect.adjusted(0, 0, -1, -1));
-    rect.adjust(1, 1, -1, -1);
-    if (video)
-        p.fillRect(rect, m_list->SelFillColor());
-    FillVerticalGradient(p, rect, kSelTop, kSelBottom);
+    PaintListSelection(p, rect, video ? m_list->SelFillColor() : QColor());
 }
 
 void CRecordingRowDelegate::paintVideo(QPainter& p, const QRect& row, int c, SXRKVideoExtItem& video) const

@@ -28,11 +28,9 @@ CListBoxCH::CListBoxCH(QWidget* parent)
     QPalette pal = palette();
     pal.setColor(QPalette::Base, m_clrBack);
     setPalette(pal);
-    // The selection, not the current row: a list that gains the focus makes
-    // its first row current without selecting it, and a click on that row
-    // must still play it.
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { onCurrentRowChanged(currentIndex()); });
+    // The selection, not the current row: focus alone makes a row current
+    // without selecting it, and a click on that row must still count.
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { onUserSelectionChanged(); });
     connect(m_pictures, &CPictureCache::ready, viewport(), qOverload<>(&QWidget::update));
 }
 
@@ -109,7 +107,7 @@ void CListBoxCH::SetBottomEdge(bool on)
     viewport()->update();
 }
 
-void CListBoxCH::onCurrentRowChanged(const QModelIndex&)
+void CListBoxCH::onUserSelectionChanged()
 {
     if (m_bProgrammatic || m_bUserChangeQueued)
         return;

@@ -74,7 +74,7 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
-    void onCurrentRowChanged(const QModelIndex& current);
+    void onUserSelectionChanged();
     void setCurrentRow(int row);
 
     QColor m_clrSelFill{127, 127, 127};

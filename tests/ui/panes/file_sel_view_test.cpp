@@ -21,7 +21,13 @@
 #include <QImage>
 #include <QSettings>
 #include <QThread>
+#include <QMouseEvent>
 #include <QTimer>
+#include <QToolTip>
+#include <QMimeData>
+#include <QDragEnterEvent>
+#include <QHelpEvent>
+#include <QUrl>
 #include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
 
@@ -196,9 +202,18 @@ TEST_F(FileSelViewTest, RowsPlayThroughTheHubAndSelectRelativeStopsAtBothEnds)
     EXPECT_FALSE(view->SelectRelative(+1));
     EXPECT_EQ(list->GetCurSel(), 5);
 
-    // A click plays the row as PlaySelected does.
+    // A click plays the row as PlaySelected does, also on the row that the
+    // focus made current without selecting it.
+    list->clearSelection();
+    list->selectionModel()->setCurrentIndex(list->Rows()->index(3), QItemSelectionModel::NoUpdate);
+    QCoreApplication::processEvents();
     m_sent.clear();
-    list->setCurrentIndex(list->Rows()->index(3));
+    view->show();
+    const QPoint at = list->visualRect(list->Rows()->index(3)).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, list->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, list->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list->viewport(), &release);
     EXPECT_TRUE(waitFor([&] { return countSent(UM_OPEN_RECORDING) == 1; }));
     EXPECT_EQ(m_sent.back().pVideo, view->Scanner().GetVideo(1));
 }
@@ -338,6 +353,38 @@ TEST_F(FileSelViewTest, RefreshSourcesRescansOnlyWhenTheSelectedSourceWent)
     EXPECT_EQ(view->GetSourcePath(), m_program);
     EXPECT_EQ(m_sent.back().nMessage, UM_OPEN_RECORDING); // an empty folder: nothing open
     EXPECT_TRUE(waitFor([&] { return !view->CardPresent(); }));
+}
+
+TEST_F(FileSelViewTest, ADroppedRecordingOpensItsFolderAndRowsExplainThemselves)
+{
+    auto view = makeScannedView();
+    const QString other = path(QStringLiteral("dropped"));
+    const QString video = addVideo(other + QStringLiteral("/x.avi"), 3);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(video)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.get(), &drop);
+    EXPECT_TRUE(waitFor([&] { return m_fills == 2; }));
+    EXPECT_EQ(view->UserFolder(), other);
+    EXPECT_EQ(view->GetSourcePath(), other);
+
+    // Text without a local file is refused.
+    QMimeData text;
+    text.setText(QStringLiteral("hello"));
+    QDragEnterEvent refused(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.get(), &refused);
+    EXPECT_FALSE(refused.isAccepted());
+
+    // The tooltip of a video row names its file.
+    view->show();
+    CListBoxCH* list = view->List();
+    const QRect row = list->visualRect(list->Rows()->index(1));
+    QHelpEvent help(QEvent::ToolTip, row.center(), list->viewport()->mapToGlobal(row.center()));
+    QCoreApplication::sendEvent(list->viewport(), &help);
+    EXPECT_TRUE(QToolTip::text().startsWith(QDir::toNativeSeparators(video))) << QToolTip::text().toStdString();
 }
 
 TEST_F(FileSelViewTest, ClosingTheWindowDuringAScanWaitsForTheWorker)
