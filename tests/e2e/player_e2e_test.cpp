@@ -34,9 +34,11 @@ TEST_F(PlayerE2ETest, NormalCloseSavesRenderOkAndTheWindowLayout)
 TEST_F(PlayerE2ETest, StoredLayoutComesBackAtTheNextStart)
 {
     {
+        // Room enough on the right for the playback panel's narrowest bar
+        // (it takes the width it needs from the file list otherwise).
         QSettings s = settings();
-        const std::pair<const char*, int> values[] = {{"x", 30}, {"y", 40}, {"cx", 700}, {"cy", 500},
-                                                      {"row1_cx", 250}, {"row1_cy", 300}, {"row2_cx", 450},
+        const std::pair<const char*, int> values[] = {{"x", 30}, {"y", 40}, {"cx", 800}, {"cy", 500},
+                                                      {"row1_cx", 250}, {"row1_cy", 300}, {"row2_cx", 550},
                                                       {"row2_cy", 380}};
         for (const auto& [name, value] : values)
             s.setValue(QString::fromLatin1(name), value);
@@ -45,7 +47,7 @@ TEST_F(PlayerE2ETest, StoredLayoutComesBackAtTheNextStart)
     ASSERT_TRUE(waitForWindow(*player));
     EXPECT_EQ(closeNormally(*player), 0);
     const QSettings s = settings();
-    EXPECT_EQ(s.value(QStringLiteral("cx")).toInt(), 700);
+    EXPECT_EQ(s.value(QStringLiteral("cx")).toInt(), 800);
     EXPECT_EQ(s.value(QStringLiteral("cy")).toInt(), 500);
     EXPECT_EQ(s.value(QStringLiteral("row1_cx")).toInt(), 250);
 }
