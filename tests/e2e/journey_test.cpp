@@ -42,6 +42,22 @@ SCatalogue catalogueOf(const QString& card, const QString& configRoot)
     return c;
 }
 
+// The NMEA side file beside a recording.
+QString sideFileOf(const QString& video)
+{
+    const QFileInfo info(video);
+    return info.path() + u'/' + info.completeBaseName() + QStringLiteral(".NMEA");
+}
+
+// The first recording of the list whose telemetry comes from a side file, or -1.
+int firstWithSideFile(const SCatalogue& c)
+{
+    for (int i = 0; i < c.videos.size(); ++i)
+        if (QFile::exists(sideFileOf(c.videos.at(i))))
+            return i;
+    return -1;
+}
+
 class Journey : public test::JourneyFixture {
 protected:
     // The list starts 48 pixels down the play list pane, at the window's top
@@ -161,10 +177,7 @@ TEST_F(Journey, ASnapshotIsFiledBesideItsRecordingListedUnderItAndLeadsBackToIts
 {
     const SCatalogue c = catalogueOf(m_card, m_root.path());
     // A recording of the first drive: its telemetry comes from a side file.
-    int index = -1;
-    for (int i = 0; i < c.videos.size() && index < 0; ++i)
-        if (QFile::exists(QFileInfo(c.videos.at(i)).path() + u'/' + QFileInfo(c.videos.at(i)).completeBaseName() + QStringLiteral(".NMEA")))
-            index = i;
+    const int index = firstWithSideFile(c);
     ASSERT_GE(index, 0);
     const QString video = c.videos.at(index);
     const QDir snapshots(QFileInfo(video).path() + QStringLiteral("/Images"));
@@ -218,8 +231,7 @@ TEST_F(Journey, BrokenAndNonVideoFilesAreNotListedAndARecordingWithoutTelemetryS
     SCatalogue c = catalogueOf(m_card, m_root.path());
     QString bare;
     for (const QString& v : c.videos) {
-        const QString side = QFileInfo(v).path() + u'/' + QFileInfo(v).completeBaseName() + QStringLiteral(".NMEA");
-        if (bare.isEmpty() && QFile::remove(side))
+        if (bare.isEmpty() && QFile::remove(sideFileOf(v)))
             bare = v;
     }
     ASSERT_FALSE(bare.isEmpty());
@@ -240,13 +252,10 @@ TEST_F(Journey, BrokenAndNonVideoFilesAreNotListedAndARecordingWithoutTelemetryS
 TEST_F(Journey, ACopySavedFromTheListHoldsTheRecordingAndItsSideFileByteForByte)
 {
     const SCatalogue c = catalogueOf(m_card, m_root.path());
-    int index = -1;
-    for (int i = 0; i < c.videos.size() && index < 0; ++i)
-        if (QFile::exists(QFileInfo(c.videos.at(i)).path() + u'/' + QFileInfo(c.videos.at(i)).completeBaseName() + QStringLiteral(".NMEA")))
-            index = i;
+    const int index = firstWithSideFile(c);
     ASSERT_GE(index, 0);
     const QFileInfo video(c.videos.at(index));
-    const QString side = video.path() + u'/' + video.completeBaseName() + QStringLiteral(".NMEA");
+    const QString side = sideFileOf(video.filePath());
     const QString target = m_root.filePath(QStringLiteral("copies"));
     QDir().mkpath(target);
     startOnCard();
@@ -277,10 +286,7 @@ TEST_F(Journey, ACopySavedFromTheListHoldsTheRecordingAndItsSideFileByteForByte)
 TEST_F(Journey, TheSnapshotFolderSetInTheSettingsTakesTheNextSnapshotAndRestoringDefaultsCloses)
 {
     const SCatalogue c = catalogueOf(m_card, m_root.path());
-    int index = -1;
-    for (int i = 0; i < c.videos.size() && index < 0; ++i)
-        if (QFile::exists(QFileInfo(c.videos.at(i)).path() + u'/' + QFileInfo(c.videos.at(i)).completeBaseName() + QStringLiteral(".NMEA")))
-            index = i;
+    const int index = firstWithSideFile(c);
     ASSERT_GE(index, 0);
     const QString video = c.videos.at(index);
     startOnCard();
