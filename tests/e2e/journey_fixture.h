@@ -182,7 +182,7 @@ protected:
     void screenshot(const QString& moment)
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        const QString name = QStringLiteral("%1_%2.png").arg(QString::fromLatin1(info->name()), moment);
+        const QString name = QStringLiteral("%1_%2.png").arg(QString::fromLatin1(info->name()).replace(u'/', u'-'), moment);
         QProcess import;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), s_x->display());
