@@ -5,6 +5,7 @@
 // moments are kept as screenshots in <build>/test-artefacts/journeys/.
 
 #include "e2e/journey_fixture.h"
+#include "http_test_server.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -172,6 +173,42 @@ TEST_P(WatchingJourney, TheListPlaysToItsEndRecordingAfterRecordingWithTheMarker
 }
 
 INSTANTIATE_TEST_SUITE_P(BothRenderers, WatchingJourney, ::testing::Values(0, 1));
+
+TEST_F(Journey, TheMapShowsTheDriveFromALocalTileHost)
+{
+    // The open map page with its tiles from a server on this machine: the
+    // connection check passes and the page of the drive is written and shown.
+    test::HttpTestServer tiles;
+    ASSERT_NE(tiles.port(), 0);
+    tiles.setReply(test::HttpTestServer::response(404, "no tile"));
+    QDir().mkpath(m_root.filePath(QStringLiteral("config/ZELMORINC")));
+    settings().setValue(QStringLiteral("MapProvider"), QStringLiteral("osm"));
+    settings().setValue(QStringLiteral("TileHost"), QStringLiteral("http://127.0.0.1:%1").arg(tiles.port()));
+    const SCatalogue c = catalogueOf(m_card, m_root.path());
+    const int index = firstWithSideFile(c);
+    ASSERT_GE(index, 0);
+    startOnCard();
+    const qsizetype listed = waitForList(int(c.videos.size()));
+    click(videoRow(c, index).x(), videoRow(c, index).y());
+    const qsizetype at = waitForOpen(c.videos.at(index), listed);
+    ASSERT_TRUE(waitForLog(QStringLiteral("message 2032 lParam=2"), 60000, at).hasMatch());
+
+    const QString page = QDir(tempFolder()).filePath(QStringLiteral("Track.html"));
+    const QDeadlineTimer deadline(20000);
+    while (!QFile::exists(page) && !deadline.hasExpired())
+        QThread::msleep(200);
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "no map page was written";
+    const QByteArray html = file.readAll();
+    const qsizetype from = html.indexOf("var flightPlanCoordinates = [");
+    const qsizetype to = html.indexOf("];", from);
+    ASSERT_GT(from, 0);
+    // One line per valid fix of the drive, none for the fixes without a position.
+    EXPECT_GT(html.mid(from, to - from).count('\n'), 5) << html.mid(from, to - from).toStdString();
+    EXPECT_TRUE(html.contains("127.0.0.1:" + QByteArray::number(tiles.port())));
+    QThread::msleep(1500);
+    screenshot(QStringLiteral("map"));
+}
 
 TEST_F(Journey, ASnapshotIsFiledBesideItsRecordingListedUnderItAndLeadsBackToItsSecond)
 {
