@@ -90,6 +90,11 @@ void CXRKHtmlMapView::SetState(int state)
 
 void CXRKHtmlMapView::applyState(int state)
 {
+    if (state == kMapShown && m_offlineTrack) {
+        if (!m_connectionTimer.isActive())
+            m_connectionTimer.start(kConnectionPeriodMs, this);
+        state = kNoInternet;
+    }
     if (state == m_nState)
         return;
     m_nState = state;
@@ -98,7 +103,8 @@ void CXRKHtmlMapView::applyState(int state)
         m_browser->show();
     } else {
         m_browser->hide();
-        m_connectionTimer.stop();
+        if (!m_offlineTrack)
+            m_connectionTimer.stop();
     }
     update();
 }
@@ -109,6 +115,7 @@ void CXRKHtmlMapView::ShowTrack(const STrackPoints& track)
     // the state changes that waited for that one.
     m_stateCheck->Cancel();
     m_deferredState.reset();
+    m_offlineTrack.reset();
     m_bTrackShown = true;
     m_pendingTrack = track;
     startCheck(m_trackCheck);
@@ -129,6 +136,7 @@ void CXRKHtmlMapView::onTrackChecked(bool connected)
     const STrackPoints track = std::move(*m_pendingTrack);
     m_pendingTrack.reset();
     if (!connected) {
+        m_offlineTrack = track;
         applyState(kNoInternet);
     } else {
         navigate(WriteTrackPage(GetTempFolder(), track, m_nUpdateFrequency, ReadTrackPageConfig()));
@@ -147,6 +155,14 @@ void CXRKHtmlMapView::onTrackChecked(bool connected)
 void CXRKHtmlMapView::onPeriodicChecked(bool connected)
 {
     emit connectionChecked(connected);
+    // The connection is back for a track that had none: its page now.
+    if (connected && m_offlineTrack && !m_pendingTrack) {
+        const STrackPoints track = std::move(*m_offlineTrack);
+        m_offlineTrack.reset();
+        m_connectionTimer.stop();
+        ShowTrack(track);
+        return;
+    }
     // Only a map still shown is given up; a track on its way decides itself.
     if (!connected && !m_pendingTrack && m_nState == kMapShown)
         applyState(kNoInternet);

@@ -110,6 +110,10 @@ private:
     bool m_stateCheckIsFirstNavigation = false;
     bool m_bTrackShown = false; // a track came: the first navigation has nothing to add
     std::optional<STrackPoints> m_pendingTrack;
+    // The last track whose check failed: no page of it was written. A valid
+    // position then keeps "NO Internet" (an empty browser is all the map could
+    // show) and the periodic check writes and shows the page once it passes.
+    std::optional<STrackPoints> m_offlineTrack;
     std::optional<int> m_deferredState; // last SetState while the track check runs
 };
 

@@ -215,6 +215,22 @@ TEST_F(MapViewTest, LosingTheConnectionSwitchesToNoInternetWithinTheCheckPeriod)
     EXPECT_TRUE(view().IsConnectionTimerActive()) << "a valid position shows the map and checks again";
 }
 
+TEST_F(MapViewTest, AValidPositionAfterAFailedCheckKeepsNoInternetUntilTheConnectionIsBack)
+{
+    view().ShowTrack(shortTrack()); // the map service's port is closed
+    ASSERT_TRUE(test::waitFor([&] { return view().State() == CXRKHtmlMapView::kNoInternet; }));
+    view().SetState(0); // a second with a fix: an empty browser is all it could show
+    EXPECT_EQ(view().State(), CXRKHtmlMapView::kNoInternet);
+    EXPECT_FALSE(view().Browser()->isVisible());
+    EXPECT_TRUE(view().IsConnectionTimerActive()) << "checks again";
+
+    test::LocalWebServer server;
+    setMapService(server.origin());
+    ASSERT_TRUE(test::waitFor([&] { return view().State() == CXRKHtmlMapView::kMapShown; }, 30000));
+    EXPECT_TRUE(view().Browser()->isVisible());
+    EXPECT_TRUE(QFile::exists(tempFile(QString::fromLatin1(kTrackPageName))));
+}
+
 // The browser's page as the engine asks it about a navigation.
 class PageProbe : public CHtmlPage {
 public:
