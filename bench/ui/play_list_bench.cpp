@@ -6,7 +6,7 @@
 //  2. repainting the list while scrolling through it, offscreen, in frames
 //     per second, with the thumbnails already decoded and while they are
 //     still being decoded (first pass).
-// Run under an X server for part 1 (scripts/bench.sh uses xvfb-run).
+// The start-up measurement needs an X server (scripts/bench.sh uses xvfb-run).
 #include "core/file_detect.h"
 #include "core/media_utils.h"
 #include "ui/panes/picture_cache.h"

@@ -64,7 +64,7 @@ void writeStoredVolume(int volume)
     }
 }
 
-struct SButtonSpec {
+struct SButtonDef {
     int id;
     const char* text;    // window text, as the commands name them
     const char* tooltip; // what the user reads when hovering
@@ -73,7 +73,7 @@ struct SButtonSpec {
 };
 
 // In the order the controls are created.
-constexpr SButtonSpec kButtons[] = {
+constexpr SButtonDef kButtons[] = {
     {CXRKMoviePanelView::IDC_PLAY, "Play", QT_TRANSLATE_NOOP("CXRKMoviePanelView", "Play"), art::kPngPlay, art::kPngPause},
     {CXRKMoviePanelView::IDC_SPEED_UP, "SpeedUp", QT_TRANSLATE_NOOP("CXRKMoviePanelView", "Faster"), art::kPngSpeedUp, 0},
     {CXRKMoviePanelView::IDC_SPEED_DOWN, "SpeedDown", QT_TRANSLATE_NOOP("CXRKMoviePanelView", "Slower"), art::kPngSpeedDown, 0},
@@ -178,16 +178,16 @@ CXRKMoviePanelView::~CXRKMoviePanelView()
 
 void CXRKMoviePanelView::createControls()
 {
-    for (const SButtonSpec& spec : kButtons) {
-        auto* b = new CGdipButton(QString::fromLatin1(spec.text), spec.id, this);
-        b->LoadStdImage(buttonPicture(spec.image));
-        if (spec.altImage)
-            b->LoadAltImage(buttonPicture(spec.altImage));
-        b->setToolTip(tr(spec.tooltip));
+    for (const SButtonDef& button : kButtons) {
+        auto* b = new CGdipButton(QString::fromLatin1(button.text), button.id, this);
+        b->LoadStdImage(buttonPicture(button.image));
+        if (button.altImage)
+            b->LoadAltImage(buttonPicture(button.altImage));
+        b->setToolTip(tr(button.tooltip));
         b->setGeometry(QRect());
-        b->EnableButton(spec.id == IDC_ABOUT || spec.id == IDC_SOUND);
-        connect(b, &QAbstractButton::clicked, this, [this, id = spec.id] { OnCommand(id); });
-        m_buttons[spec.id] = b;
+        b->EnableButton(button.id == IDC_ABOUT || button.id == IDC_SOUND);
+        connect(b, &QAbstractButton::clicked, this, [this, id = button.id] { OnCommand(id); });
+        m_buttons[button.id] = b;
     }
     m_buttons[IDC_TRACK_UPLOAD]->hide(); // keeps its place in the layout only
 
