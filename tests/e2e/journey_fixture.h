@@ -134,8 +134,9 @@ protected:
     // window is the largest.
     QString windowId()
     {
-        const ProcessResult r = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                         QStringLiteral("^Wendax Player$")});
+        // Not --onlyvisible: under load the server may list the new window a
+        // while before it reports it viewable; Qt's hidden leader window is 1 x 1.
+        const ProcessResult r = xdotool({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Wendax Player$")});
         QString best;
         long long bestArea = -1;
         for (const QString& id : QString::fromLatin1(r.out).split(u'\n', Qt::SkipEmptyParts)) {
