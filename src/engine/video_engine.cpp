@@ -553,7 +553,8 @@ HRESULT cVideo::BuildGraph(const QString& path)
     if (!pHaaliSplitter)
         return kREGDB_E_CLASSNOTREG;
 
-    pSource->Load(path, openWait(10 * GST_SECOND));
+    pSource->Load(path, QStringList{m_elements.primarySplitter} + m_elements.fallbackSplitters,
+                  openWait(10 * GST_SECOND));
     pLavSplitter->SetMedia(&pSource->media());
     pHaaliSplitter->SetMedia(&pSource->media());
     pSplitter = pLavSplitter.get();
