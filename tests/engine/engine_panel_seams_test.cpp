@@ -152,9 +152,9 @@ TEST_F(EngineSeams, DamagedRecordingFailsAllFourAttemptsWithinTheOpenBudget)
                                               [&attempts](EOpenMethod) { ++attempts; }));
         EXPECT_EQ(attempts, 4);
         EXPECT_FALSE(v.IsOpen());
-        // The budget is 6 s for the waits; room for a loaded machine (without
-        // it, four attempts could wait over a minute).
-        EXPECT_LT(clock.elapsed(), 15000) << "automatic first: " << autoRender;
+        // Each attempt sees the failure instead of waiting out the 6 s budget
+        // (without the budget, four attempts could wait over a minute).
+        EXPECT_LT(clock.elapsed(), 5000) << "automatic first: " << autoRender;
     }
     // The bound is lifted afterwards: a good recording still opens.
     EXPECT_TRUE(OpenRecordingWithRetries(v, true, EngineMedia().h264AacMov, 0, kRect, {}));
