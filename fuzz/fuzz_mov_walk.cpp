@@ -10,10 +10,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    // One record set for every input, cleared as the file loader clears it:
+    // a fresh one would cost its 3 KiB sentence buffer every run.
+    static wendax::CGPSInfo info;
+    info.Clear();
     QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    wendax::CGPSInfo info;
+    // Unbuffered: every seek of the walk would otherwise drop and refill a
+    // read-ahead copy of the bytes that are already in memory.
+    buffer.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     wendax::WalkMovContainer(buffer, info);
     return 0;
 }
