@@ -5,7 +5,7 @@
 namespace wendax {
 
 namespace {
-// The whole sequence may wait this long in discovery and preroll together: a
+// The whole sequence may wait this long in probing and preroll together: a
 // recording that plays prerolls in well under a second, and a damaged one
 // must not freeze the window for four full waits in a row.
 constexpr int kOpenBudgetMs = 6000;

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -51,6 +52,36 @@ void dumpGraph(GstElement* pipeline, const QString& name)
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(dot);
     g_free(dot);
+}
+
+// A demuxer that paused its reading task before it made a single pad has
+// given up on the file. Its error does not always reach the bus: a bin that
+// plugs elements by trial drops an element's errors while it starts it, and
+// a demuxer reading on its own thread may fail within that time.
+bool demuxerGaveUp(GstElement* pipeline)
+{
+    if (!pipeline || !GST_IS_BIN(pipeline))
+        return false;
+    bool gaveUp = false;
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(pipeline));
+    GValue v = G_VALUE_INIT;
+    while (!gaveUp && gst_iterator_next(it, &v) == GST_ITERATOR_OK) {
+        auto* element = GST_ELEMENT(g_value_get_object(&v));
+        GstElementFactory* factory = gst_element_get_factory(element);
+        const gchar* klass =
+            factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
+        if (klass && std::strstr(klass, "Demux")) {
+            GST_OBJECT_LOCK(element);
+            const bool noPads = element->numsrcpads == 0;
+            GST_OBJECT_UNLOCK(element);
+            PadRef sink(gst_element_get_static_pad(element, "sink"));
+            gaveUp = noPads && sink && gst_pad_get_task_state(sink.get()) == GST_TASK_PAUSED;
+        }
+        g_value_reset(&v);
+    }
+    g_value_unset(&v);
+    gst_iterator_free(it);
+    return gaveUp;
 }
 
 } // namespace
@@ -215,6 +246,10 @@ bool cVideo::Preroll()
         if (ret != GST_STATE_CHANGE_ASYNC)
             break;
         DrainBus();
+        if (!m_failed && demuxerGaveUp(pGraph.get())) {
+            qCWarning(lcEngine) << "the demuxer gave up on the file before it found a stream";
+            m_failed = true;
+        }
         if (m_failed) {
             ret = GST_STATE_CHANGE_FAILURE;
             break;
@@ -553,7 +588,8 @@ HRESULT cVideo::BuildGraph(const QString& path)
     if (!pHaaliSplitter)
         return kREGDB_E_CLASSNOTREG;
 
-    pSource->Load(path, openWait(10 * GST_SECOND));
+    pSource->Load(path, QStringList{m_elements.primarySplitter} + m_elements.fallbackSplitters,
+                  openWait(10 * GST_SECOND));
     pLavSplitter->SetMedia(&pSource->media());
     pHaaliSplitter->SetMedia(&pSource->media());
     pSplitter = pLavSplitter.get();

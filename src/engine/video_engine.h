@@ -116,7 +116,7 @@ public:
     // Folder whose codec/ subfolder may hold plugin files (default: the program's folder).
     void SetProgramFolder(const QString& folder) { m_programFolder = folder; }
 
-    // Bounds the waits of the opens that follow (discovery, preroll) so that
+    // Bounds the waits of the opens that follow (probe, preroll) so that
     // a file that cannot play does not hold the window for long; Forever
     // lifts the bound. The open sequence sets it for all of its attempts.
     void SetOpenDeadline(QDeadlineTimer deadline) { m_openDeadline = deadline; }

@@ -3,9 +3,10 @@
 #include <QFile>
 #include <QUrl>
 
-#include <gst/pbutils/pbutils.h>
+#include <QDeadlineTimer>
 
 #include <algorithm>
+#include <chrono>
 
 namespace wendax {
 
@@ -98,47 +99,135 @@ SEngineElements SEngineElements::Defaults()
     return e;
 }
 
-SMediaInfo DiscoverMedia(const QString& path, GstClockTime timeout)
+namespace {
+
+// One probe's state, shared with the streaming threads that fill it in.
+struct SProbe {
+    QStringList demuxers;
+    GstElement* pipeline = nullptr;
+    GstElement* demuxer = nullptr; // once the type is known
+    std::mutex mutex;
+    SMediaInfo info;
+};
+
+constexpr const char* kProbeDone = "wendax-probe-done";
+
+void postProbeDone(GstElement* from)
+{
+    gst_element_post_message(from, gst_message_new_application(GST_OBJECT(from), gst_structure_new_empty(kProbeDone)));
+}
+
+void onProbePadAdded(GstElement*, GstPad* pad, gpointer data)
+{
+    auto* probe = static_cast<SProbe*>(data);
+    // A demuxer gives a pad its caps before it adds the pad.
+    CapsRef caps(gst_pad_get_current_caps(pad));
+    if (!caps)
+        return;
+    const QString kind = kindOfPad(pad);
+    std::lock_guard lock(probe->mutex);
+    CapsRef* slot = kind == QLatin1String("video") ? &probe->info.video
+                    : kind == QLatin1String("audio") ? &probe->info.audio
+                                                     : nullptr;
+    if (slot && !*slot)
+        *slot = caps;
+}
+
+void onProbeNoMorePads(GstElement* demuxer, gpointer) { postProbeDone(demuxer); }
+
+void onProbeHaveType(GstElement* typefind, guint, GstCaps* caps, gpointer data)
+{
+    auto* probe = static_cast<SProbe*>(data);
+    {
+        std::lock_guard lock(probe->mutex);
+        probe->info.container = CapsRef(gst_caps_ref(caps));
+    }
+    for (const QString& factory : probe->demuxers) {
+        CapsRef accepted = sinkTemplateCaps(factory);
+        if (!accepted || !gst_caps_can_intersect(accepted.get(), caps))
+            continue;
+        GstElement* demuxer = MakeElement(factory);
+        if (!demuxer)
+            continue;
+        g_signal_connect(demuxer, "pad-added", G_CALLBACK(onProbePadAdded), probe);
+        g_signal_connect(demuxer, "no-more-pads", G_CALLBACK(onProbeNoMorePads), probe);
+        gst_bin_add(GST_BIN(probe->pipeline), demuxer);
+        {
+            std::lock_guard lock(probe->mutex);
+            probe->demuxer = demuxer;
+        }
+        if (gst_element_link(typefind, demuxer) && gst_element_sync_state_with_parent(demuxer))
+            return;
+        break;
+    }
+    // Not a container any of the demuxers reads: its type is all there is.
+    postProbeDone(typefind);
+}
+
+} // namespace
+
+SMediaInfo ProbeMedia(const QString& path, const QStringList& demuxers, GstClockTime timeout)
 {
     EnsureGstInitialized();
-    SMediaInfo info;
+    SProbe probe;
+    probe.demuxers = demuxers;
     // No time left for it: nothing is known, and the build fails at once.
     if (timeout == 0)
-        return info;
-    GError* error = nullptr;
-    // The discoverer takes whole seconds, one at least (a smaller value is
-    // refused and leaves its default of 15 s).
-    GstDiscoverer* discoverer = gst_discoverer_new(std::max<GstClockTime>(timeout, GST_SECOND), &error);
-    if (!discoverer) {
-        qCWarning(lcEngine) << "discovery unavailable:" << (error ? error->message : "");
-        g_clear_error(&error);
-        return info;
+        return {};
+    ElementRef pipeline(gst_pipeline_new(nullptr));
+    GstElement* source = MakeElement(QStringLiteral("filesrc"));
+    GstElement* typefind = MakeElement(QStringLiteral("typefind"));
+    if (!source || !typefind) {
+        if (source)
+            gst_object_unref(source);
+        if (typefind)
+            gst_object_unref(typefind);
+        return {};
     }
-    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
-    GstDiscovererInfo* result = gst_discoverer_discover_uri(discoverer, uri.constData(), &error);
-    if (error) {
-        qCDebug(lcEngine) << "discovery of" << path << ":" << error->message;
-        g_clear_error(&error);
+    probe.pipeline = pipeline.get();
+    g_object_set(source, "location", QFile::encodeName(path).constData(), nullptr);
+    gst_bin_add_many(GST_BIN(pipeline.get()), source, typefind, nullptr);
+    gst_element_link(source, typefind);
+    g_signal_connect(typefind, "have-type", G_CALLBACK(onProbeHaveType), &probe);
+
+    GstRef<GstBus> bus(gst_element_get_bus(pipeline.get()));
+    gst_element_set_state(pipeline.get(), GST_STATE_PAUSED);
+    const QDeadlineTimer deadline{std::chrono::nanoseconds(timeout)};
+    for (;;) {
+        const auto left = GstClockTime(std::max<qint64>(deadline.remainingTimeNSecs(), 0));
+        GstMessage* msg = gst_bus_timed_pop_filtered(
+            bus.get(), left, GstMessageType(GST_MESSAGE_APPLICATION | GST_MESSAGE_ERROR | GST_MESSAGE_EOS));
+        if (!msg) {
+            qCDebug(lcEngine) << "probe of" << path << "ran out of time";
+            break;
+        }
+        const GstMessageType type = GST_MESSAGE_TYPE(msg);
+        const bool done = type != GST_MESSAGE_APPLICATION ||
+                          gst_structure_has_name(gst_message_get_structure(msg), kProbeDone);
+        if (type == GST_MESSAGE_ERROR) {
+            GError* error = nullptr;
+            gst_message_parse_error(msg, &error, nullptr);
+            qCDebug(lcEngine) << "probe of" << path << ":" << (error ? error->message : "");
+            g_clear_error(&error);
+        }
+        gst_message_unref(msg);
+        if (done)
+            break;
     }
-    if (result && gst_discoverer_info_get_result(result) == GST_DISCOVERER_OK) {
-        if (GstDiscovererStreamInfo* top = gst_discoverer_info_get_stream_info(result)) {
-            info.container = CapsRef(gst_discoverer_stream_info_get_caps(top));
-            gst_discoverer_stream_info_unref(top);
-        }
-        if (GList* videos = gst_discoverer_info_get_video_streams(result)) {
-            info.video = CapsRef(gst_discoverer_stream_info_get_caps(GST_DISCOVERER_STREAM_INFO(videos->data)));
-            gst_discoverer_stream_info_list_free(videos);
-        }
-        if (GList* audios = gst_discoverer_info_get_audio_streams(result)) {
-            info.audio = CapsRef(gst_discoverer_stream_info_get_caps(GST_DISCOVERER_STREAM_INFO(audios->data)));
-            gst_discoverer_stream_info_list_free(audios);
-        }
-        info.duration = double(gst_discoverer_info_get_duration(result)) / GST_SECOND;
+    // The pipeline has no sink to answer for it: the demuxer knows the
+    // duration from the header it has read.
+    ElementRef demuxer;
+    {
+        std::lock_guard lock(probe.mutex);
+        if (probe.demuxer)
+            demuxer = ElementRef(GST_ELEMENT(gst_object_ref(probe.demuxer)));
     }
-    if (result)
-        gst_discoverer_info_unref(result);
-    g_object_unref(discoverer);
-    return info;
+    gint64 duration = 0;
+    if (demuxer && gst_element_query_duration(demuxer.get(), GST_FORMAT_TIME, &duration) && duration > 0)
+        probe.info.duration = double(duration) / GST_SECOND;
+    gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+    std::lock_guard lock(probe.mutex);
+    return std::move(probe.info);
 }
 
 // ---- CFilter ----
@@ -191,10 +280,10 @@ std::unique_ptr<CSourceFilter> CSourceFilter::Create(const SEngineElements& elem
     return std::unique_ptr<CSourceFilter>(new CSourceFilter(e));
 }
 
-void CSourceFilter::Load(const QString& path, GstClockTime timeout)
+void CSourceFilter::Load(const QString& path, const QStringList& demuxers, GstClockTime timeout)
 {
     g_object_set(m_element.get(), "location", QFile::encodeName(path).constData(), nullptr);
-    m_media = DiscoverMedia(path, timeout);
+    m_media = ProbeMedia(path, demuxers, timeout);
 }
 
 std::vector<SPinInfo> CSourceFilter::Pins() const

@@ -1,7 +1,7 @@
 #pragma once
 // The named elements of a hand-built pipeline and the pins the connection
 // logic sees on them. A pin carries the media type that would flow through it:
-// for the file source and the splitter's streams that is what discovery found
+// for the file source and the splitter's streams that is what the probe found
 // in the file, for an input pin what the element accepts. Connecting two pins
 // checks the two types against each other and links the pads directly; the
 // pipeline never puts a converter between two named elements.
@@ -49,7 +49,7 @@ struct SEngineElements {
     static SEngineElements Defaults();
 };
 
-// What discovery found in a file before the pipeline is built.
+// What the probe found in a file before the pipeline is built.
 struct SMediaInfo {
     CapsRef container; // the container's caps, null when the file is not media
     CapsRef video;     // first video stream, null when none
@@ -57,9 +57,11 @@ struct SMediaInfo {
     double duration = 0;
 };
 
-// Runs discovery on a local file, waiting at most `timeout` (10 s by default,
-// one second at least); a timeout of 0 finds nothing.
-SMediaInfo DiscoverMedia(const QString& path, GstClockTime timeout = 10 * GST_SECOND);
+// Finds a local file's container type by type-finding and its streams' types
+// from the pads the first of `demuxers` that reads the container makes once
+// it has read the header; nothing is decoded. Waits at most `timeout`; a
+// timeout of 0 finds nothing.
+SMediaInfo ProbeMedia(const QString& path, const QStringList& demuxers, GstClockTime timeout);
 
 struct SPinInfo {
     QString name;
@@ -108,8 +110,9 @@ protected:
 class CSourceFilter : public CFilter {
 public:
     static std::unique_ptr<CSourceFilter> Create(const SEngineElements& elements);
-    // Gives the file to the source; discovery tells the output's media type.
-    void Load(const QString& path, GstClockTime timeout = 10 * GST_SECOND);
+    // Gives the file to the source; a probe with `demuxers` tells the output's
+    // media type.
+    void Load(const QString& path, const QStringList& demuxers, GstClockTime timeout);
     const SMediaInfo& media() const { return m_media; }
 
     std::vector<SPinInfo> Pins() const override;

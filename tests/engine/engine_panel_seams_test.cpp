@@ -144,15 +144,18 @@ TEST_F(EngineSeams, DamagedRecordingFailsAllFourAttemptsWithinTheOpenBudget)
     cVideo9 v;
     ASSERT_TRUE(v.OpenManual(EngineMedia().h264AacMov, 0, kRect)); // the sound device probe is behind us
     v.Close();
-    int attempts = 0;
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_FALSE(OpenRecordingWithRetries(v, true, damaged, 0, kRect, {}, [&attempts](EOpenMethod) { ++attempts; }));
-    EXPECT_EQ(attempts, 4);
-    EXPECT_FALSE(v.IsOpen());
-    // The budget is 6 s for the waits; room for a loaded machine (without
-    // it, four attempts could wait over a minute).
-    EXPECT_LT(clock.elapsed(), 15000);
+    for (const bool autoRender : {false, true}) {
+        int attempts = 0;
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(OpenRecordingWithRetries(v, autoRender, damaged, 0, kRect, {},
+                                              [&attempts](EOpenMethod) { ++attempts; }));
+        EXPECT_EQ(attempts, 4);
+        EXPECT_FALSE(v.IsOpen());
+        // Each attempt sees the failure instead of waiting out the 6 s budget
+        // (without the budget, four attempts could wait over a minute).
+        EXPECT_LT(clock.elapsed(), 5000) << "automatic first: " << autoRender;
+    }
     // The bound is lifted afterwards: a good recording still opens.
     EXPECT_TRUE(OpenRecordingWithRetries(v, true, EngineMedia().h264AacMov, 0, kRect, {}));
 }

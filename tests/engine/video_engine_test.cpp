@@ -115,6 +115,34 @@ TEST_P(EngineOpen, AutomaticOpenPrerollsThroughPlaybin)
     EXPECT_FALSE(v.CurrentFrame().isNull());
 }
 
+TEST_P(EngineOpen, ProbeReadsTheStreamTypesFromTheHeader)
+{
+    const OpenCase& c = GetParam();
+    const SEngineElements e = SEngineElements::Defaults();
+    const SMediaInfo info = ProbeMedia(c.file(), QStringList{e.primarySplitter} + e.fallbackSplitters, 5 * GST_SECOND);
+    ASSERT_TRUE(info.container) << c.label;
+    ASSERT_TRUE(info.video) << c.label;
+    EXPECT_EQ(bool(info.audio), c.sound) << c.label;
+    // Demuxer caps, not decoded ones.
+    const QString video = QString::fromUtf8(gst_structure_get_name(gst_caps_get_structure(info.video.get(), 0)));
+    EXPECT_FALSE(video.contains(QLatin1String("raw"))) << video.toStdString();
+    if (info.duration > 0) {
+        EXPECT_NEAR(info.duration, 4.0, 0.3) << c.label;
+    }
+}
+
+TEST(EngineProbe, NothingPlayableIsFoundInTheWrongFilesAndNothingWithoutTime)
+{
+    const SEngineElements e = SEngineElements::Defaults();
+    const QStringList demuxers = QStringList{e.primarySplitter} + e.fallbackSplitters;
+    for (const QString& path : {EngineMedia().notMedia, EngineMedia().folder + QStringLiteral("/absent.MOV")}) {
+        const SMediaInfo info = ProbeMedia(path, demuxers, 5 * GST_SECOND);
+        EXPECT_FALSE(info.video) << path.toStdString();
+        EXPECT_FALSE(info.audio) << path.toStdString();
+    }
+    EXPECT_FALSE(ProbeMedia(EngineMedia().h264AacMov, demuxers, 0).container);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Recordings, EngineOpen,
     ::testing::Values(OpenCase{"h264_aac_mov", [] { return EngineMedia().h264AacMov; }, false, true},
