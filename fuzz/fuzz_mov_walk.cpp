@@ -5,8 +5,18 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QtGlobal>
 #include <cstddef>
 #include <cstdint>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // A buffer warns on every seek past its end, where a file simply ends
+    // the next read; the walk stops either way. Printing those warnings
+    // would cost more than the walk.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

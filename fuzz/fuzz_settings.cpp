@@ -35,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const QSettings ini(file, QSettings::IniFormat);
     for (const QString& name : ini.allKeys()) {
+        if (name.isEmpty())
+            continue; // a line "=value": the store never reads an empty name
         const QVariant stored = ini.value(name);
         quint32 number = 0;
         wendax::StoredDWORD(stored, number);
