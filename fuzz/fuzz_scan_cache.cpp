@@ -6,7 +6,6 @@
 #include <QtEndian>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace {
 

@@ -27,7 +27,7 @@ mkdir -p "$dir/findings"
 # more than the reader itself. A finding is replayed with the defaults.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:malloc_context_size=5:quarantine_size_mb=16
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# The settings target writes a settings file: never near the user's own.
+# No target may reach the settings of the user running it.
 export XDG_CONFIG_HOME="$PWD/$dir/xdg/user" XDG_CONFIG_DIRS="$PWD/$dir/xdg/machine"
 status=0
 # Longest input per target: what the reader meets in practice and a margin.
