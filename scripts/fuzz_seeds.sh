@@ -40,7 +40,8 @@ if command -v exiftool >/dev/null; then
   cp "$work/still.jpg" "$out/image_comment/comment.jpg"
 fi
 
-printf '[Setting]\nAutoRender=1\nRenderOK=0\nSnapShotPath=Images/\nvolume=99\nrow1_cx=300\nrow1_cy=200\nx=10\ny=10\nGeocoderKey=abc\nMapsHost=https://maps.example\n\0[Setting]\nUpdateFrequency=500\n' >"$out/settings/full"
+printf '[General]\nAutoRender=1\nRenderOK=0\nSnapShotPath=Images/\nvolume=99\nrow1_cx=300\nrow1_cy=200\nx=10\ny=10\nGeocoderKey=abc\nMapsHost=https://maps.example\n' >"$out/settings/store"
+printf '[Setting]\nUpdateFrequency=500\n' >"$out/settings/ini"
 printf '[General]\nAutoRender="1,2"\nvolume=-5\nSnapShotPath=@ByteArray(\\0)\n' >"$out/settings/odd"
 
 mkdir -p "$work/temp"

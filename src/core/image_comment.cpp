@@ -29,6 +29,9 @@ void InitExiv2()
     std::call_once(once, [] {
         Exiv2::XmpParser::initialize();
         Exiv2::LogMsg::setHandler(&exiv2Log);
+        // Exiv2 formats each warning before handing it over: without anyone
+        // to read them, a damaged picture costs no formatted messages.
+        Exiv2::LogMsg::setLevel(lcImageComment().isDebugEnabled() ? Exiv2::LogMsg::warn : Exiv2::LogMsg::mute);
     });
 }
 

@@ -9,8 +9,9 @@ namespace wendax {
 
 // Sets Exiv2 up once for the whole program: its XMP parser (which must be
 // started before threads use Exiv2) and its log, which goes to the
-// "wendax.exif" logging category instead of stderr. Every user of Exiv2 calls
-// it first; later calls do nothing.
+// "wendax.exif" logging category instead of stderr (when that category's
+// debug messages are on at the first call). Every user of Exiv2 calls it
+// first; later calls do nothing.
 void InitExiv2();
 
 // The comment (tag 0x9286): ASCII text (type 2) in the local 8-bit encoding,

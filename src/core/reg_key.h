@@ -11,13 +11,21 @@
 // so callers keep the registry's conventions: a missing value, a value too
 // large for the caller's buffer and a store that cannot be written each have
 // their own code, and a failed write is never reported as success.
+//
+// Writes through one open key are collected and the store file is rewritten
+// once, when the key is flushed, closed or destroyed: a group of values costs
+// one rewrite, not one per value. Each write still answers on its own call
+// whether it can be stored (the file and its folder are checked then), and
+// reads through the same key see its pending writes. Other keys and other
+// processes see them once the key is flushed or closed.
 
 #include <QString>
 #include <QStringView>
+#include <QVariant>
 #include <QtGlobal>
 #include <optional>
-
-class QVariant;
+#include <utility>
+#include <vector>
 
 namespace wendax {
 
@@ -50,10 +58,23 @@ enum class RegHive {
     CurrentUser,  // per-user
 };
 
+// How a value read back from a store file is taken, whatever wrote it.
+// As a 4-byte number: any text that is a whole number in 32-bit range
+// (negative ones as their two's complement); other texts give
+// ERROR_INVALID_DATA, numbers beyond 32 bits ERROR_MORE_DATA, and value is
+// then untouched.
+RegStatus StoredDWORD(const QVariant& stored, quint32& value);
+// As text: a hand-edited unquoted text with commas, which the ini reader
+// hands back as a list, reads as it was written.
+QString StoredText(const QVariant& stored);
+
 class CERegKey {
 public:
     CERegKey() = default;
-    ~CERegKey() { Close(); }
+    // Writes what is pending; a failure is logged, as there is no caller to tell.
+    ~CERegKey();
+    CERegKey(const CERegKey&) = delete;
+    CERegKey& operator=(const CERegKey&) = delete;
 
     // Opens an existing key. Asking for KEY_SET_VALUE on a store that cannot
     // be written fails with ERROR_ACCESS_DENIED, as the registry does for a
@@ -66,13 +87,15 @@ public:
     // arguments have no meaning here: keys are always non-volatile.
     RegStatus Create(RegHive parent, QStringView subkey, RegSam access = KEY_READ | KEY_WRITE,
                      quint32* disposition = nullptr);
+    // Writes the pending values and closes the key; ERROR_ACCESS_DENIED when
+    // they could not be written after all (the key is closed either way).
     RegStatus Close();
+    // Writes the pending values now; the key stays open.
+    RegStatus Flush();
     bool IsOpen() const { return m_key.has_value(); }
 
-    // Reads a value as a 4-byte number without regard to how it was written:
-    // any text that is a whole number in 32-bit range reads (negative ones
-    // as their two's complement). Other texts give ERROR_INVALID_DATA,
-    // numbers beyond 32 bits ERROR_MORE_DATA. value is untouched on failure.
+    // Reads a value as a 4-byte number without regard to how it was written
+    // (see StoredDWORD). value is untouched on failure.
     RegStatus QueryDWORDValue(quint32& value, QStringView name) const;
     // Reads a value of any type as text. bytes is the caller's buffer size in
     // bytes on entry and the value's size (UTF-16 with terminator) on return;
@@ -91,11 +114,21 @@ private:
         RegSam access = 0;
     };
 
+    // A value set (or removed, when empty) and not yet written.
+    using Pending = std::pair<QString, std::optional<QVariant>>;
+
     RegStatus openKey(RegHive parent, QStringView subkey, RegSam access, bool create, quint32* disposition);
     RegStatus checkAccess(QStringView name, RegSam right) const;
+    // The stored value of name: a pending write first, then the store file.
+    // Empty when there is none.
+    std::optional<QVariant> read(QStringView name) const;
     RegStatus write(QStringView name, const QVariant* value);
+    // Flush, where no caller can be told of a failure: it is logged.
+    void flushOrWarn();
 
     std::optional<Handle> m_key;
+    QString m_pendingFile; // the store file the pending values go to
+    std::vector<Pending> m_pending; // in the order they were set, one per name
 };
 
 } // namespace wendax

@@ -99,7 +99,10 @@ void CScanCache::Parse(const QByteArray& bytes, const QString& checker)
     CReader in(bytes, kMagicSize);
     quint32 n = 0;
     QByteArray text;
-    if (!in.Read(&n) || n > kMaxCheckerBytes || !in.ReadBytes(n, &text) || QString::fromUtf8(text) != checker)
+    // Compared as the bytes this checker is written as: bytes that are not
+    // UTF-8 would read as replacement characters, equal to a checker whose
+    // own bytes differ (and may no longer fit the field when written back).
+    if (!in.Read(&n) || n > kMaxCheckerBytes || !in.ReadBytes(n, &text) || text != checker.toUtf8())
         return;
     while (!in.AtEnd() && m_entries.size() < kMaxEntries) {
         SEntry e;

@@ -232,7 +232,9 @@ bool WriteSourcePaths(const QString& defaultPath, const QString& backupPath)
         return false;
     const RegStatus defaultStatus = key.SetStringValue(defaultPath, u"DefaultPath");
     const RegStatus backupStatus = key.SetStringValue(backupPath, u"BackupPath");
-    return defaultStatus == ERROR_SUCCESS && backupStatus == ERROR_SUCCESS;
+    // Both values are written when the key closes.
+    const RegStatus closeStatus = key.Close();
+    return defaultStatus == ERROR_SUCCESS && backupStatus == ERROR_SUCCESS && closeStatus == ERROR_SUCCESS;
 }
 
 qint32 ReadCycleMode()

@@ -1,5 +1,6 @@
 // The engine's two JPEG steps of a snapshot: encoding the grabbed bitmap and
 // the copy that carries the recording's identifier.
+#include "core/image_comment.h"
 #include "core/snapshot_files.h"
 #include "engine/video_engine.h"
 
@@ -8,28 +9,7 @@
 
 #include <exiv2/exiv2.hpp>
 
-#include <mutex>
-
 namespace wendax {
-
-namespace {
-
-void exivLog(int level, const char* message)
-{
-    if (level >= Exiv2::LogMsg::warn)
-        qCDebug(lcEngine) << "exiv2:" << message;
-}
-
-void initExiv2()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        Exiv2::XmpParser::initialize();
-        Exiv2::LogMsg::setHandler(&exivLog);
-    });
-}
-
-} // namespace
 
 void cVideo::SaveBmpAsJpeg(QString& path)
 {
@@ -47,7 +27,7 @@ void cVideo::SaveBmpAsJpeg(QString& path)
 
 void cVideo::WriteMetadataJpeg(QString& path)
 {
-    initExiv2();
+    InitExiv2();
     const QString out = MetadataJpegPath(path);
     QFile::remove(out);
     bool ok = QFile::copy(path, out);

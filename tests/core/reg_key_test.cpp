@@ -2,6 +2,8 @@
 
 #include "core/settings_sandbox.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -54,6 +56,7 @@ TEST_F(RegKeyTest, KeyPathNamesOrganisationAndApplication)
     CERegKey key;
     ASSERT_EQ(key.Create(RegHive::LocalMachine, u"Software\\GNU\\ffdshow"), ERROR_SUCCESS);
     ASSERT_EQ(key.SetDWORDValue(1, u"h264"), ERROR_SUCCESS);
+    ASSERT_EQ(key.Flush(), ERROR_SUCCESS);
     const QString file = m_root.filePath(QStringLiteral("machine/GNU/ffdshow.conf"));
     EXPECT_EQ(storedValue(file, QStringLiteral("h264")).toInt(), 1);
 
@@ -171,6 +174,7 @@ TEST_F(RegKeyTest, AccessRightsOfTheOpenKeyAreEnforced)
     ASSERT_EQ(writer.SetDWORDValue(1, u"n"), ERROR_SUCCESS);
     quint32 value = 0;
     EXPECT_EQ(writer.QueryDWORDValue(value, u"n"), ERROR_ACCESS_DENIED);
+    ASSERT_EQ(writer.Flush(), ERROR_SUCCESS);
 
     CERegKey reader;
     ASSERT_EQ(reader.Open(RegHive::CurrentUser, kKey, KEY_READ), ERROR_SUCCESS);
@@ -192,8 +196,59 @@ TEST_F(RegKeyTest, DeleteValueRemovesOnlyThatValue)
     // An empty name would mean "everything" to QSettings.
     EXPECT_EQ(key.DeleteValue(u""), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(key.SetDWORDValue(3, u"group/c"), ERROR_INVALID_PARAMETER);
+    ASSERT_EQ(key.Close(), ERROR_SUCCESS);
     EXPECT_FALSE(storedValue(userFile(), QStringLiteral("a")).isValid());
     EXPECT_EQ(storedValue(userFile(), QStringLiteral("b")).toInt(), 2);
+}
+
+TEST_F(RegKeyTest, GroupOfWritesRewritesTheStoreOnceWhenTheKeyCloses)
+{
+    const auto fileBytes = [this] {
+        QFile f(userFile());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("unreadable");
+    };
+    {
+        CERegKey key;
+        ASSERT_EQ(key.Create(RegHive::CurrentUser, kKey), ERROR_SUCCESS);
+        ASSERT_EQ(key.SetDWORDValue(7, u"volume"), ERROR_SUCCESS);
+        ASSERT_EQ(key.SetStringValue(QStringLiteral("Images/"), u"SnapShotPath"), ERROR_SUCCESS);
+        ASSERT_EQ(key.SetDWORDValue(1, u"AutoRender"), ERROR_SUCCESS);
+        ASSERT_EQ(key.DeleteValue(u"AutoRender"), ERROR_SUCCESS);
+        EXPECT_EQ(key.DeleteValue(u"AutoRender"), ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(fileBytes(), QByteArray()) << "nothing written while the key is open";
+
+        // The key reads its own pending values; other keys see the file.
+        quint32 value = 0;
+        EXPECT_EQ(key.QueryDWORDValue(value, u"volume"), ERROR_SUCCESS);
+        EXPECT_EQ(value, 7u);
+        EXPECT_EQ(key.QueryDWORDValue(value, u"AutoRender"), ERROR_FILE_NOT_FOUND);
+        CERegKey other;
+        ASSERT_EQ(other.Open(RegHive::CurrentUser, kKey, KEY_READ), ERROR_SUCCESS);
+        EXPECT_EQ(other.QueryDWORDValue(value, u"volume"), ERROR_FILE_NOT_FOUND);
+
+        ASSERT_EQ(key.Flush(), ERROR_SUCCESS);
+        EXPECT_EQ(other.QueryDWORDValue(value, u"volume"), ERROR_SUCCESS);
+        ASSERT_EQ(key.SetDWORDValue(8, u"volume"), ERROR_SUCCESS);
+    } // the key goes out of scope: nothing pending is lost
+    EXPECT_EQ(storedValue(userFile(), QStringLiteral("volume")).toInt(), 8);
+    EXPECT_EQ(storedValue(userFile(), QStringLiteral("SnapShotPath")).toString(), QStringLiteral("Images/"));
+    EXPECT_FALSE(storedValue(userFile(), QStringLiteral("AutoRender")).isValid());
+}
+
+TEST_F(RegKeyTest, StoreLostBeforeTheKeyClosesIsReportedByClose)
+{
+    CERegKey key;
+    ASSERT_EQ(key.Create(RegHive::CurrentUser, kKey), ERROR_SUCCESS);
+    ASSERT_EQ(key.SetDWORDValue(7, u"volume"), ERROR_SUCCESS);
+    // The store's folder becomes a plain file: nothing can be written there.
+    const QString folder = QFileInfo(userFile()).absolutePath();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    test::writeFile(QFileInfo(folder).absolutePath(), QFileInfo(folder).fileName(), "x");
+
+    EXPECT_EQ(key.Close(), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(key.IsOpen());
+    EXPECT_FALSE(QSettings(userFile(), QSettings::IniFormat).contains(QStringLiteral("volume")))
+        << "a write that failed is not seen by reads";
 }
 
 TEST_F(RegKeyTest, UnwritableMachineWideScopeGivesAccessDenied)

@@ -65,3 +65,37 @@ TEST(ScanCache, ADamagedFileKeepsTheWholeEntriesBeforeTheDamage)
     foreign.Parse("garbage that is no cache file", kChecker);
     EXPECT_EQ(foreign.Count(), 0);
 }
+
+TEST(ScanCache, ACheckerNamedInBytesThatAreNotUtf8IsNoMatch)
+{
+    // 1400 bytes that each read as a replacement character: 4200 bytes once
+    // written back, more than the checker's field takes.
+    const QByteArray named(1400, '\xff');
+    QByteArray bytes = QByteArrayLiteral("WXSCAN2\n");
+    const auto appendLe = [&bytes](auto value, int count) {
+        for (int i = 0; i < count; ++i)
+            bytes.append(char((quint64(value) >> (8 * i)) & 0xff));
+    };
+    appendLe(named.size(), 4);
+    bytes.append(named);
+    const QByteArray path = "/card/REC/a.MOV";
+    appendLe(path.size(), 4);
+    bytes.append(path);
+    for (int field = 0; field < 5; ++field)
+        appendLe(1, 8); // size, times, inode, device
+    bytes.append(QByteArray::fromHex(kId.toLatin1()));
+    bytes.append('\0');
+
+    const QString checker = QString::fromUtf8(named);
+    CScanCache cache;
+    cache.Parse(bytes, checker);
+    EXPECT_EQ(cache.Count(), 0) << "the checker's bytes differ from the ones given";
+    // What a cache keeps it writes so that it keeps it again.
+    CScanCache again;
+    again.Parse(cache.Serialize(), checker);
+    EXPECT_EQ(again.Count(), cache.Count());
+
+    bytes.replace(12, named.size(), QByteArray(named.size(), 'c'));
+    cache.Parse(bytes, QString(named.size(), u'c'));
+    EXPECT_EQ(cache.Count(), 1) << "the same file with a checker that is UTF-8";
+}

@@ -1,5 +1,7 @@
 #include "engine_media.h"
 
+#include "test_support.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -15,6 +17,7 @@ namespace wendax::test {
 bool RunProgram(const QString& program, const QStringList& args, QByteArray* out, int timeoutMs)
 {
     QProcess p;
+    p.setProcessEnvironment(privateSettingsEnvironment());
     p.start(program, args);
     if (!p.waitForStarted(10000))
         return false;

@@ -29,7 +29,8 @@ QImage FfmpegFrame(const QString& video, double seconds);
 // (255 when the sizes differ).
 double MeanAbsDifference(const QImage& a, const QImage& b);
 
-// Runs a program with arguments; true when it exits with 0. `out` gets stdout.
+// Runs a program with arguments and private settings folders (as every child
+// of the tests gets); true when it exits with 0. `out` gets stdout.
 bool RunProgram(const QString& program, const QStringList& args, QByteArray* out = nullptr, int timeoutMs = 60000);
 
 } // namespace wendax::test
