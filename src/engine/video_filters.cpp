@@ -175,20 +175,15 @@ SMediaInfo ProbeMedia(const QString& path, const QStringList& demuxers, GstClock
     if (timeout == 0)
         return {};
     ElementRef pipeline(gst_pipeline_new(nullptr));
-    GstElement* source = MakeElement(QStringLiteral("filesrc"));
-    GstElement* typefind = MakeElement(QStringLiteral("typefind"));
-    if (!source || !typefind) {
-        if (source)
-            gst_object_unref(source);
-        if (typefind)
-            gst_object_unref(typefind);
+    const ElementRef source(MakeElement(QStringLiteral("filesrc")));
+    const ElementRef typefind(MakeElement(QStringLiteral("typefind")));
+    if (!source || !typefind)
         return {};
-    }
     probe.pipeline = pipeline.get();
-    g_object_set(source, "location", QFile::encodeName(path).constData(), nullptr);
-    gst_bin_add_many(GST_BIN(pipeline.get()), source, typefind, nullptr);
-    gst_element_link(source, typefind);
-    g_signal_connect(typefind, "have-type", G_CALLBACK(onProbeHaveType), &probe);
+    g_object_set(source.get(), "location", QFile::encodeName(path).constData(), nullptr);
+    gst_bin_add_many(GST_BIN(pipeline.get()), source.get(), typefind.get(), nullptr);
+    gst_element_link(source.get(), typefind.get());
+    g_signal_connect(typefind.get(), "have-type", G_CALLBACK(onProbeHaveType), &probe);
 
     GstRef<GstBus> bus(gst_element_get_bus(pipeline.get()));
     gst_element_set_state(pipeline.get(), GST_STATE_PAUSED);
