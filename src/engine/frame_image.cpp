@@ -63,6 +63,21 @@ QImage ImageFromSample(GstSample* sample)
     return image;
 }
 
+std::optional<double> SampleStreamSeconds(GstSample* sample)
+{
+    GstBuffer* buffer = sample ? gst_sample_get_buffer(sample) : nullptr;
+    if (!buffer || !GST_BUFFER_PTS_IS_VALID(buffer))
+        return std::nullopt;
+    GstClockTime t = GST_BUFFER_PTS(buffer);
+    if (const GstSegment* segment = gst_sample_get_segment(sample); segment && segment->format == GST_FORMAT_TIME) {
+        const guint64 stream = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, t);
+        if (stream == GST_CLOCK_TIME_NONE)
+            return std::nullopt; // outside the segment: a frame about to be clipped
+        t = stream;
+    }
+    return double(t) / GST_SECOND;
+}
+
 QByteArray PackedDibFromImage(const QImage& source)
 {
     if (source.isNull())

@@ -4,12 +4,12 @@
 
 namespace wendax {
 
-namespace {
-// The whole sequence may wait this long in probing and preroll together: a
-// recording that plays prerolls in well under a second, and a damaged one
-// must not freeze the window for four full waits in a row.
-constexpr int kOpenBudgetMs = 6000;
-} // namespace
+std::array<EOpenMethod, 4> OpenAttemptOrder(bool autoRender)
+{
+    const EOpenMethod first = autoRender ? EOpenMethod::Auto : EOpenMethod::Manual;
+    const EOpenMethod second = autoRender ? EOpenMethod::Manual : EOpenMethod::Auto;
+    return {first, first, second, second};
+}
 
 bool OpenRecordingWithRetries(cVideo& video, bool autoRender, const QString& path, WId window, const QRect& videoRect,
                               const std::function<void()>& registerDecoders,
@@ -20,19 +20,16 @@ bool OpenRecordingWithRetries(cVideo& video, bool autoRender, const QString& pat
         cVideo& v;
         ~Lift() { v.SetOpenDeadline(QDeadlineTimer(QDeadlineTimer::Forever)); }
     } lift{video};
-    const EOpenMethod order[2] = {autoRender ? EOpenMethod::Auto : EOpenMethod::Manual,
-                                  autoRender ? EOpenMethod::Manual : EOpenMethod::Auto};
-    for (EOpenMethod method : order) {
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            if (attempt == 1 && registerDecoders)
-                registerDecoders();
-            if (attempted)
-                attempted(method);
-            const bool ok = method == EOpenMethod::Auto ? video.OpenAuto(path, window, videoRect)
-                                                        : video.OpenManual(path, window, videoRect);
-            if (ok)
-                return true;
-        }
+    const std::array<EOpenMethod, 4> order = OpenAttemptOrder(autoRender);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i % 2 == 1 && registerDecoders)
+            registerDecoders();
+        if (attempted)
+            attempted(order[i]);
+        const bool ok = order[i] == EOpenMethod::Auto ? video.OpenAuto(path, window, videoRect)
+                                                      : video.OpenManual(path, window, videoRect);
+        if (ok)
+            return true;
     }
     return false;
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <qwindowdefs.h>
 
+#include <array>
 #include <functional>
 
 namespace wendax {
@@ -16,6 +17,17 @@ class cVideo;
 
 enum class EOpenMethod { Manual, Auto };
 
+// The whole sequence may wait this long in probing and preroll together: a
+// recording that plays prerolls in well under a second, and a damaged one
+// must not hold the player for four full waits in a row.
+inline constexpr int kOpenBudgetMs = 6000;
+
+// The four attempts in order; the decoders are registered again before the
+// second and the fourth (odd indexes).
+std::array<EOpenMethod, 4> OpenAttemptOrder(bool autoRender);
+
+// The sequence run synchronously on the calling thread (a command-line
+// tool's way; the player runs it on its engine thread, CPlaybackEngine).
 // `registerDecoders` stands where the panel asks the main frame to register
 // the decoders again (between the first and the second try of each way).
 // `attempted`, when given, hears of each attempt before it is made.

@@ -1,67 +1,57 @@
 #include "engine/snapshot_capture.h"
 
 #include "core/snapshot_files.h"
+#include "engine/frame_image.h"
 #include "engine/video_engine.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <cmath>
+#include <QTemporaryFile>
 
 namespace wendax {
 
-QString CaptureFrameToJpeg(cVideo& video, const QString& tempFolder)
+SLastCapture g_lastCapture;
+
+QString CaptureFrameToJpeg(const QImage& frame, const QString& tempFolder)
 {
-    QString path = QDir(tempFolder).filePath(QLatin1String(kSnapshotBmpName));
-    QFile::remove(path);
-    video.GrabFrame(path);
+    if (frame.isNull() || tempFolder.isEmpty())
+        return {};
+    // A unique name reserved by creating it: "bmptest-XXXXXX.bmp".
+    const QString stem = QFileInfo(QLatin1String(kSnapshotBmpName)).completeBaseName();
+    QTemporaryFile reserved(QDir(tempFolder).filePath(stem + QStringLiteral("-XXXXXX.bmp")));
+    reserved.setAutoRemove(false);
+    if (!reserved.open())
+        return {};
+    QString path = reserved.fileName();
+    reserved.close();
+    if (!WriteBmpFile(path, PackedDibFromImage(frame))) {
+        QFile::remove(path);
+        return {};
+    }
     cVideo::SaveBmpAsJpeg(path);
-    return path;
+    return QFileInfo::exists(path) ? path : QString();
 }
 
-QString FinishSnapshot(cVideo& video, const SSnapshotContext& context)
+QString FinishSnapshot(const QString& jpegPath, const SSnapshotContext& context)
 {
-    QString path = g_szLastSnapshot.str();
-    if (path.isEmpty() || !QFileInfo::exists(path))
+    if (jpegPath.isEmpty() || !QFileInfo::exists(jpegPath))
         return {};
+    QString path = jpegPath;
     InsertGpsExif(path, context.gps);
-    video.WriteMetadataJpeg(path);
+    cVideo::WriteIdentifierJpeg(path, context.identifier);
+    // The encoded picture stays only until its copy with the identifier is made.
+    QFile::remove(jpegPath);
     g_szLastSnapshot = path;
-    double seconds = 0;
-    video.GetPosition(seconds);
-    const QString stored = StoreSnapshot(path, context.videoPath, context.snapShotPath, seconds);
+    const QString stored = StoreSnapshot(path, context.videoPath, context.snapShotPath, context.seconds);
     if (!stored.isEmpty())
         g_szLastSnapshot = stored;
     return stored;
 }
 
-QString CaptureSnapshot(cVideo& video, const SSnapshotContext& context, const SCapturePanelHooks& hooks)
+QString CaptureSnapshot(const QImage& frame, const SSnapshotContext& context)
 {
-    if (!video.IsOpen())
-        return {};
-    double s = 0;
-    video.GetPosition(s);
-    const bool wasPlaying = hooks.isPlaying && hooks.isPlaying();
-    if (wasPlaying) {
-        if (hooks.pause)
-            hooks.pause();
-        else
-            video.Pause();
-    }
-    g_szLastSnapshot = CaptureFrameToJpeg(video, context.tempFolder);
-    const QString stored = FinishSnapshot(video, context);
-    if (wasPlaying) {
-        if (hooks.resume) {
-            hooks.resume();
-        } else {
-            video.Play();
-            video.SetRate(1.0);
-        }
-    } else if (hooks.reselectOpened) {
-        hooks.reselectOpened(static_cast<int>(std::trunc(s)));
-    }
-    return stored;
+    return FinishSnapshot(CaptureFrameToJpeg(frame, context.tempFolder), context);
 }
 
 } // namespace wendax

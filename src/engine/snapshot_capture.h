@@ -1,45 +1,44 @@
 #pragma once
-// The capture command of the playback panel as one function over the engine
-// and the telemetry record of the current second: grab the frame on screen,
-// encode it, add the GPS block and the identifier, and move the picture to
-// its place beside the recording.
+// A snapshot from the frame on screen, in the stages the player splits
+// between the panel (encode) and the info view (GPS block, identifier, final
+// name and place): the tool runs the same stages in one go. The picture, its
+// name and its geotag all come from one frame and that frame's time.
 
 #include "core/gps_info.h"
 
+#include <QImage>
 #include <QString>
 
-#include <functional>
-
 namespace wendax {
-
-class cVideo;
 
 struct SSnapshotContext {
     QString tempFolder;   // the per-user private temporary folder
     QString videoPath;    // full path of the open recording
     QString snapShotPath; // the snapshot folder setting
-    const S_GPSINFO* gps = nullptr; // record of the current second, null when none
+    const S_GPSINFO* gps = nullptr; // record of the frame's second, null when none
+    QString identifier;   // the recording's identifier, for the EXIF user comment
+    double seconds = 0;   // the time of the captured frame in the recording
 };
 
-// The panel's part of the command: its play state. Each may be empty.
-struct SCapturePanelHooks {
-    std::function<bool()> isPlaying;
-    std::function<void()> pause;                   // pause as the Pause command does
-    std::function<void()> resume;                  // play as the Play command does (rate 1.0)
-    std::function<void(int second)> reselectOpened; // after a capture while paused
+// What the panel captured last, for the stages the info view runs when it
+// hears of the capture (the path itself is in g_szLastSnapshot).
+struct SLastCapture {
+    double seconds = 0;
+    QString identifier;
 };
+extern SLastCapture g_lastCapture;
 
-// Grabs the frame on screen into tempFolder/bmptest.bmp and encodes it;
-// returns the JPEG's path (bmptest.jpg). A failed grab leaves no file.
-QString CaptureFrameToJpeg(cVideo& video, const QString& tempFolder);
+// Encodes `frame` through a bitmap of its own into a JPEG in `tempFolder`
+// (names of their own per capture, so that captures of several processes
+// never share a file); returns the JPEG's path, empty when nothing was written.
+QString CaptureFrameToJpeg(const QImage& frame, const QString& tempFolder);
 
-// The steps after the encoding, on g_szLastSnapshot: GPS block, identifier
-// copy, final name and place. Returns the snapshot's path, or an empty
-// string when a step found nothing to work on.
-QString FinishSnapshot(cVideo& video, const SSnapshotContext& context);
+// The stages after the encoding, on the JPEG at `jpegPath`: GPS block,
+// identifier copy, final name (from context.seconds) and place. Returns the
+// snapshot's path, or an empty string when a stage found nothing to work on.
+QString FinishSnapshot(const QString& jpegPath, const SSnapshotContext& context);
 
-// The whole capture command. Does nothing (returns an empty string) when
-// the engine has no open recording.
-QString CaptureSnapshot(cVideo& video, const SSnapshotContext& context, const SCapturePanelHooks& hooks = {});
+// Every stage on one frame.
+QString CaptureSnapshot(const QImage& frame, const SSnapshotContext& context);
 
 } // namespace wendax

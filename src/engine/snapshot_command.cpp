@@ -69,14 +69,8 @@ int RunSnapshotCommand(const QStringList& args, QTextStream& out, QTextStream& e
         return kExitInput;
     }
 
-    // The telemetry as the player loads it; none is fine (no GPS block values).
-    CGPSInfo telemetry;
-    LoadRecordingTelemetry(video, telemetry);
-    const S_GPSINFO* gps = telemetry.GetGPSInfo(static_cast<std::size_t>(std::trunc(seconds)));
-
     cVideo9 engine;
     engine.SetSoundDevice(false);
-    engine.SetMetadataText(ComputeRecordingId(video));
     if (!OpenRecordingWithRetries(engine, false, video, 0, QRect(), {})) {
         err << "snapshot: the engine cannot open " << video << "\n";
         return kExitInput;
@@ -88,9 +82,21 @@ int RunSnapshotCommand(const QStringList& args, QTextStream& out, QTextStream& e
         return kExitUsage;
     }
     engine.SetPosition(seconds);
+    // The frame the seek landed on names and places the picture.
+    QImage frame;
+    double shown = 0;
+    if (!engine.FrameOnScreen(&frame, &shown)) {
+        err << "snapshot: no picture at " << seconds << " s in " << video << "\n";
+        return kExitInput;
+    }
 
-    const SSnapshotContext context{temp, video, haveFolder ? folder : ReadSnapShotPath(), gps};
-    const QString stored = CaptureSnapshot(engine, context);
+    // The telemetry as the player loads it; none is fine (no GPS block values).
+    CGPSInfo telemetry;
+    LoadRecordingTelemetry(video, telemetry);
+    SSnapshotContext context{temp, video, haveFolder ? folder : ReadSnapShotPath(), nullptr, ComputeRecordingId(video),
+                             shown};
+    context.gps = telemetry.GetGPSInfo(static_cast<std::size_t>(std::trunc(shown)));
+    const QString stored = CaptureSnapshot(frame, context);
     if (stored.isEmpty()) {
         err << "snapshot: the snapshot could not be written\n";
         return kExitInput;

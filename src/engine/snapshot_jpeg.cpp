@@ -25,7 +25,9 @@ void cVideo::SaveBmpAsJpeg(QString& path)
     path = jpg;
 }
 
-void cVideo::WriteMetadataJpeg(QString& path)
+void cVideo::WriteMetadataJpeg(QString& path) { WriteIdentifierJpeg(path, szMetadata); }
+
+void cVideo::WriteIdentifierJpeg(QString& path, const QString& identifier)
 {
     InitExiv2();
     const QString out = MetadataJpegPath(path);
@@ -36,7 +38,7 @@ void cVideo::WriteMetadataJpeg(QString& path)
             Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(QFile::encodeName(out).toStdString());
             image->readMetadata();
             Exiv2::ExifData exif = image->exifData();
-            const QByteArray comment = IdentifierProperty(szMetadata);
+            const QByteArray comment = IdentifierProperty(identifier);
             // Raw UNDEFINED bytes: the scanner reads the text without a
             // character-code prefix.
             Exiv2::DataValue value(reinterpret_cast<const Exiv2::byte*>(comment.constData()), long(comment.size()),

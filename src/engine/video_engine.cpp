@@ -154,7 +154,7 @@ bool cVideo::PrepareManual(WId window)
         pAudioRenderer = std::make_unique<CRendererFilter>(audio, false);
         pAudioRenderer->AddTo(GST_BIN(pGraph.get()), QStringLiteral("Audio Renderer"));
     }
-    pMediaEvent = GstRef<GstBus>(gst_element_get_bus(pGraph.get()));
+    WatchBus();
     return true;
 }
 
@@ -167,8 +167,33 @@ bool cVideo::PrepareAuto(WId window)
         return false;
     m_automatic = true;
     m_rate = 1.0;
-    pMediaEvent = GstRef<GstBus>(gst_element_get_bus(pGraph.get()));
+    WatchBus();
     return true;
+}
+
+void cVideo::WatchBus()
+{
+    pMediaEvent = GstRef<GstBus>(gst_element_get_bus(pGraph.get()));
+    if (pMediaEvent)
+        gst_bus_set_sync_handler(pMediaEvent.get(), &cVideo::OnBusSync, this, nullptr);
+}
+
+GstBusSyncReply cVideo::OnBusSync(GstBus*, GstMessage* message, gpointer self)
+{
+    // Only wakes the driving thread; the message stays on the bus for DrainBus.
+    const auto type = GST_MESSAGE_TYPE(message);
+    auto* video = static_cast<cVideo*>(self);
+    if ((type == GST_MESSAGE_ERROR || type == GST_MESSAGE_EOS) && video->m_busNotify)
+        video->m_busNotify();
+    return GST_BUS_PASS;
+}
+
+void cVideo::ShowMessage(const QString& text)
+{
+    if (m_messageSink)
+        m_messageSink(text);
+    else
+        ShowEngineError(hNotifyWnd, text);
 }
 
 bool cVideo::OpenManual(const QString&, WId window, const QRect&) { return PrepareManual(window); }
@@ -289,12 +314,13 @@ void cVideo::DrainBus()
             m_atEnd = true;
             break;
         case GST_MESSAGE_ERROR: {
-            // The panel sees this through HasFailed(); a failed pipeline
-            // shows no more pictures until the next open.
+            // A failed pipeline shows no more pictures until the next open;
+            // whoever drives the engine reads HasFailed and LastError.
             m_failed = true;
             GError* err = nullptr;
             gchar* dbg = nullptr;
             gst_message_parse_error(msg, &err, &dbg);
+            m_lastError = err ? QString::fromUtf8(err->message) : QStringLiteral("unknown pipeline error");
             qCWarning(lcEngine) << "pipeline error from" << GST_OBJECT_NAME(GST_MESSAGE_SRC(msg)) << ":"
                                 << (err ? err->message : "") << (dbg ? dbg : "");
             g_clear_error(&err);
@@ -341,8 +367,10 @@ void cVideo::Close()
     pHaaliSplitter.reset();
     pVideoDecoder.reset();
     pAudioDecoder.reset();
-    if (pMediaEvent)
+    if (pMediaEvent) {
+        gst_bus_set_sync_handler(pMediaEvent.get(), nullptr, nullptr, nullptr);
         gst_bus_set_flushing(pMediaEvent.get(), TRUE);
+    }
     pMediaEvent.reset();
     pBasicAudio = nullptr;
     pVideoRenderer.reset();
@@ -352,6 +380,7 @@ void cVideo::Close()
     m_rate = 1.0;
     m_atEnd = false;
     m_failed = false;
+    m_lastError.clear();
 }
 
 void cVideo::SetVideoRect(const QRect&) {}
@@ -409,21 +438,26 @@ void cVideo::GetPosition(double& seconds)
         GetDuration(seconds);
         return;
     }
+    // What the user sees is the truth: the pipeline's clock runs ahead of
+    // the picture while paused between frames.
+    if (FrameOnScreen(nullptr, &seconds))
+        return;
     gint64 p = 0;
     if (gst_element_query_position(pGraph.get(), GST_FORMAT_TIME, &p) && p > 0)
         seconds = double(p) / GST_SECOND;
 }
 
-void cVideo::SetPosition(double seconds)
+void cVideo::SetPosition(double seconds, ESeekMode mode)
 {
     if (!pGraph || !std::isfinite(seconds))
         return;
     DrainBus();
     const auto t = static_cast<gint64>(std::max(0.0, seconds) * GST_SECOND);
     m_atEnd = false;
-    if (gst_element_seek(pGraph.get(), m_rate, GST_FORMAT_TIME,
-                         GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET, t,
-                         GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE)) {
+    const auto flags = mode == ESeekMode::Exact ? GST_SEEK_FLAG_ACCURATE
+                                                : GstSeekFlags(GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_NEAREST);
+    if (gst_element_seek(pGraph.get(), m_rate, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | flags),
+                         GST_SEEK_TYPE_SET, t, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE)) {
         // A flushing seek prerolls again; wait for it so that the frame on
         // screen and the position belong to the new place.
         gst_element_get_state(pGraph.get(), nullptr, nullptr, kSeekTimeout);
@@ -447,8 +481,12 @@ bool cVideo::SetRate(double rate)
     if (!pGraph || !(rate > 0) || !std::isfinite(rate))
         return false;
     DrainBus();
+    // From the frame on screen, so that the picture does not jump.
+    double shown = 0;
     gint64 p = 0;
-    if (!gst_element_query_position(pGraph.get(), GST_FORMAT_TIME, &p) || p < 0)
+    if (FrameOnScreen(nullptr, &shown))
+        p = gint64(shown * GST_SECOND);
+    else if (!gst_element_query_position(pGraph.get(), GST_FORMAT_TIME, &p) || p < 0)
         p = 0;
     if (!gst_element_seek(pGraph.get(), rate, GST_FORMAT_TIME,
                           GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET, p,
@@ -570,18 +608,18 @@ HRESULT cVideo::BuildGraph(const QString& path)
     pVideoDecoder = CDecoderFilter::Create(m_elements.videoDecoder, m_decoderSettings, true);
     if (!pVideoDecoder) {
         r = kREGDB_E_CLASSNOTREG;
-        ShowEngineError(hNotifyWnd, QString::asprintf("ffdshow video error<%x>!!", unsigned(r)));
+        ShowMessage(QString::asprintf("ffdshow video error<%x>!!", unsigned(r)));
         return r;
     }
     pAudioDecoder.reset();
     pAudioDecoder = CDecoderFilter::Create(m_elements.audioDecoder, m_decoderSettings, false);
     if (!pAudioDecoder) {
-        ShowEngineError(hNotifyWnd, QStringLiteral("ffdshow audio error!!"));
+        ShowMessage(QStringLiteral("ffdshow audio error!!"));
         return kREGDB_E_CLASSNOTREG;
     }
     pLavSplitter = CSplitterFilter::Create(m_elements.primarySplitter);
     if (!pLavSplitter) {
-        ShowEngineError(hNotifyWnd, QStringLiteral("LAV splitter error!!"));
+        ShowMessage(QStringLiteral("LAV splitter error!!"));
         return kREGDB_E_CLASSNOTREG;
     }
     pHaaliSplitter = CSplitterFilter::CreateByContent(m_elements.fallbackSplitters);
@@ -616,7 +654,7 @@ HRESULT cVideo::BuildGraph(const QString& path)
     else
         r = ConnectFilters(pSource.get(), pVideoRenderer.get());
     if (Failed(r)) {
-        ShowEngineError(hNotifyWnd, QStringLiteral("Coudn't load any ffdshow!!"));
+        ShowMessage(QStringLiteral("Coudn't load any ffdshow!!"));
         return r;
     }
 
@@ -628,7 +666,7 @@ HRESULT cVideo::BuildGraph(const QString& path)
         std::unique_ptr<CDecoderFilter> dtv =
             CDecoderFilter::Create(m_elements.fallbackAudioDecoder, SDecoderSettings{}, false);
         if (!dtv) {
-            ShowEngineError(hNotifyWnd, QStringLiteral("Microsoft DTVDVD Audio error!!"));
+            ShowMessage(QStringLiteral("Microsoft DTVDVD Audio error!!"));
             r = kREGDB_E_CLASSNOTREG;
         } else {
             pAudioDecoder = std::move(dtv);

@@ -5,8 +5,11 @@
 // (OpenManual) or through playbin (OpenAuto); the variants cVideo7 and cVideo9
 // add the video renderer and what needs it (placing, repainting, grabbing).
 //
-// Everything here is called on the user-interface thread. The renderers'
-// frame callbacks run on GStreamer's streaming threads.
+// A cVideo is driven by one thread at a time: the player's engine thread
+// (CPlaybackEngine), or a command-line tool's own. Its waits (probe, preroll,
+// seeks) happen there. FrameOnScreen, CurrentFrame and Repaint of the frame-
+// handing renderer may be called from any thread. The renderers' frame
+// callbacks run on GStreamer's streaming threads.
 
 #include "engine/gst_support.h"
 #include "engine/video_filters.h"
@@ -41,6 +44,10 @@ void RemoveGraphFromRot(std::uint32_t number);
 // Names of the registered pipelines (for inspection and tests).
 QStringList RegisteredGraphNames();
 
+// How a seek lands: on the exact time (decoding from the key frame before
+// it), or on the nearest key frame, which is fast enough to follow a drag.
+enum class ESeekMode { Exact, KeyFrame };
+
 class cVideo {
 public:
     cVideo();
@@ -72,6 +79,28 @@ public:
     // True when the renderer draws straight into the native window given at
     // the open (the caller then keeps that window where the video goes).
     virtual bool DrawsIntoWindow() const { return false; }
+    // The frame on screen and the time of that frame in the recording, in
+    // seconds; false before the first frame. Either output may be null.
+    // Safe from any thread.
+    virtual bool FrameOnScreen(QImage* image, double* seconds) const
+    {
+        (void)image;
+        (void)seconds;
+        return false;
+    }
+
+    // Receives the texts the engine's failures show the user (the boxes
+    // captioned "Error"); without one they are only logged. Called on the
+    // thread that drives the engine.
+    void SetMessageSink(std::function<void(const QString& text)> sink) { m_messageSink = std::move(sink); }
+    // Called on a streaming thread when the pipeline posts an error or the
+    // end of the stream, so that the driving thread can read the bus now
+    // (DrainBus) instead of at its next call. Set it before opening.
+    void SetBusNotify(std::function<void()> notify) { m_busNotify = std::move(notify); }
+    // Reads what the pipeline has posted: the end of the stream, errors.
+    void DrainBus();
+    // The text of the pipeline's last error (empty when none).
+    const QString& LastError() const { return m_lastError; }
 
     bool IsOpen() const;
     // The end of the stream was reached: the position reads as the duration
@@ -83,8 +112,12 @@ public:
     HRESULT Play();
     void Pause();
     void GetDuration(double& seconds);
+    // The time of the frame on screen (the duration at the end); while no
+    // frame was shown yet, the pipeline's position.
     void GetPosition(double& seconds);
-    void SetPosition(double seconds);
+    // Seeks and waits until the new frame is ready (exactly there, or on the
+    // nearest key frame).
+    void SetPosition(double seconds, ESeekMode mode = ESeekMode::Exact);
     // Hundredths of a decibel, -10000 (silence) to 0 (full).
     void SetVolume(long volume);
     double GetRate();
@@ -102,6 +135,8 @@ public:
     // Writes a copy of the JPEG at `path` with the recording's identifier in
     // its EXIF user comment; `path` becomes the copy's path.
     void WriteMetadataJpeg(QString& path);
+    // The same with an identifier of the caller's.
+    static void WriteIdentifierJpeg(QString& path, const QString& identifier);
 
     // Which streams the decoder elements take. Without this the manual build
     // reads the decoder keys anew each time (ReadDecoderSettings), so a
@@ -146,7 +181,9 @@ protected:
     bool OpenVariant(bool manual, const QString& path, WId window, const QRect& rect, const QString& rendererName);
     bool RenderFile(const QString& path);
     bool Preroll();
-    void DrainBus();
+    void ShowMessage(const QString& text);
+    void WatchBus();
+    static GstBusSyncReply OnBusSync(GstBus* bus, GstMessage* message, gpointer self);
     void PruneUnconnected();
     void LoadModule(const QString& relativeFolder, FilterModule& module);
     HRESULT ConnectDirect(CFilter& from, const SPinInfo& out, CFilter& to, const SPinInfo& in);
@@ -182,6 +219,9 @@ protected:
     QDeadlineTimer m_openDeadline{QDeadlineTimer::Forever};
     bool m_atEnd = false;
     bool m_failed = false;
+    QString m_lastError;
+    std::function<void(const QString&)> m_messageSink;
+    std::function<void()> m_busNotify;
 };
 
 } // namespace wendax

@@ -79,6 +79,8 @@ SEngineElements SEngineElements::Defaults()
     e.fallbackSplitters = {QStringLiteral("tsdemux"), QStringLiteral("avidemux"), QStringLiteral("matroskademux")};
     e.videoDecoder = {
         {QStringLiteral("video/x-h264"), {QStringLiteral("h264parse"), QStringLiteral("avdec_h264")}, EDecoderSetting::H264},
+        // What most 4K cameras write; no decoder setting names it.
+        {QStringLiteral("video/x-h265"), {QStringLiteral("h265parse"), QStringLiteral("avdec_h265")}, EDecoderSetting::None},
         {QStringLiteral("video/mpeg, mpegversion=(int)4, systemstream=(boolean)false"),
          {QStringLiteral("mpeg4videoparse"), QStringLiteral("avdec_mpeg4")},
          EDecoderSetting::Mp4v},

@@ -12,8 +12,6 @@
 
 namespace wendax {
 
-cVideo* g_pVideo = nullptr;
-
 namespace {
 
 // Native size from the caps that reached a video sink.
@@ -81,6 +79,8 @@ void cVideo7::Close()
 {
     cVideo::Close();
     pWindowless = nullptr;
+    std::lock_guard lock(m_sinkMutex);
+    m_sink.reset();
 }
 
 // The overlay sink that can open the display. A sink that worked is kept for
@@ -114,7 +114,34 @@ GstElement* cVideo7::CreateVideoSink()
     if (hNotifyWnd)
         gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(sink), guintptr(hNotifyWnd));
     pWindowless = sink;
+    std::lock_guard lock(m_sinkMutex);
+    m_sink = ElementRef(GST_ELEMENT(gst_object_ref(sink)));
     return sink;
+}
+
+bool cVideo7::FrameOnScreen(QImage* image, double* seconds) const
+{
+    ElementRef sink;
+    {
+        std::lock_guard lock(m_sinkMutex);
+        sink = m_sink;
+    }
+    if (!sink)
+        return false;
+    GstSample* sample = nullptr;
+    g_object_get(sink.get(), "last-sample", &sample, nullptr);
+    if (!sample)
+        return false;
+    const std::optional<double> at = SampleStreamSeconds(sample);
+    QImage frame = image && at ? ImageFromSample(sample) : QImage();
+    gst_sample_unref(sample);
+    if (!at || (image && frame.isNull()))
+        return false;
+    if (image)
+        *image = std::move(frame);
+    if (seconds)
+        *seconds = *at;
+    return true;
 }
 
 void cVideo7::SetVideoRect(const QRect& rect)
@@ -129,15 +156,8 @@ void cVideo7::GetVideoSize(int& width, int& height) { sinkVideoSize(pWindowless,
 
 bool cVideo7::GrabFrame(const QString& bmpPath)
 {
-    if (!pWindowless)
-        return false;
-    GstSample* sample = nullptr;
-    g_object_get(pWindowless, "last-sample", &sample, nullptr);
-    if (!sample)
-        return false;
-    const QImage image = ImageFromSample(sample);
-    gst_sample_unref(sample);
-    if (image.isNull())
+    QImage image;
+    if (!FrameOnScreen(&image, nullptr))
         return false;
     return WriteBmpFile(bmpPath, PackedDibFromImage(image));
 }
@@ -171,6 +191,7 @@ void cVideo9::Close()
     pWindowless = nullptr;
     std::lock_guard lock(m_frameMutex);
     m_frame = QImage();
+    m_frameSeconds.reset();
 }
 
 GstElement* cVideo9::CreateVideoSink()
@@ -211,6 +232,7 @@ void cVideo9::TakeSample(GstSample* sample)
     if (!sample)
         return;
     QImage image = ImageFromSample(sample);
+    const std::optional<double> seconds = SampleStreamSeconds(sample);
     gst_sample_unref(sample);
     if (image.isNull())
         return;
@@ -218,6 +240,7 @@ void cVideo9::TakeSample(GstSample* sample)
     {
         std::lock_guard lock(m_frameMutex);
         m_frame = std::move(image);
+        m_frameSeconds = seconds;
         repaint = m_repaint;
     }
     if (repaint)
@@ -230,13 +253,29 @@ QImage cVideo9::CurrentFrame() const
     return m_frame;
 }
 
+bool cVideo9::FrameOnScreen(QImage* image, double* seconds) const
+{
+    std::lock_guard lock(m_frameMutex);
+    if (m_frame.isNull() || !m_frameSeconds)
+        return false;
+    if (image)
+        *image = m_frame;
+    if (seconds)
+        *seconds = *m_frameSeconds;
+    return true;
+}
+
 void cVideo9::SetRepaintCallback(std::function<void()> callback)
 {
     std::lock_guard lock(m_frameMutex);
     m_repaint = std::move(callback);
 }
 
-void cVideo9::SetVideoRect(const QRect& rect) { m_videoRect = QRect(0, 0, rect.width(), rect.height()); }
+void cVideo9::SetVideoRect(const QRect& rect)
+{
+    std::lock_guard lock(m_frameMutex);
+    m_videoRect = QRect(0, 0, rect.width(), rect.height());
+}
 
 void cVideo9::GetVideoSize(int& width, int& height)
 {
@@ -261,24 +300,41 @@ void cVideo9::Repaint(QPainter* painter)
 {
     if (!painter)
         return;
-    const QImage frame = CurrentFrame();
-    if (frame.isNull() || m_videoRect.isEmpty())
+    QImage frame;
+    QRect area;
+    {
+        std::lock_guard lock(m_frameMutex);
+        frame = m_frame;
+        area = m_videoRect;
+    }
+    if (frame.isNull() || area.isEmpty())
         return;
-    painter->drawImage(m_videoRect, frame);
+    painter->drawImage(FittedRect(frame.size(), area), frame);
 }
 
 // ---- choice ----
 
-bool ChooseVideo9(int browserMajorVersion, int systemMajorVersion)
+bool ChooseVideo9(int browserMajorVersion, int systemMajorVersion, bool overlayUsable)
 {
-    return browserMajorVersion >= 9 && systemMajorVersion >= 6;
+    return !overlayUsable || (browserMajorVersion >= 9 && systemMajorVersion >= 6);
 }
 
-std::unique_ptr<cVideo> CreateVideoEngine(int browserMajorVersion, int systemMajorVersion)
+std::unique_ptr<cVideo> CreateVideoEngine(int browserMajorVersion, int systemMajorVersion, bool overlayUsable)
 {
-    if (ChooseVideo9(browserMajorVersion, systemMajorVersion))
+    if (ChooseVideo9(browserMajorVersion, systemMajorVersion, overlayUsable))
         return std::make_unique<cVideo9>();
     return std::make_unique<cVideo7>();
+}
+
+bool OverlaySinkUsable(bool onX11) { return onX11 && overlaySinkFactory() != nullptr; }
+
+QRect FittedRect(QSize picture, const QRect& area)
+{
+    if (picture.isEmpty() || area.isEmpty())
+        return area;
+    const QSize fitted = picture.scaled(area.size(), Qt::KeepAspectRatio);
+    return QRect(area.x() + (area.width() - fitted.width()) / 2, area.y() + (area.height() - fitted.height()) / 2,
+                 fitted.width(), fitted.height());
 }
 
 } // namespace wendax

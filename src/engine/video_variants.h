@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace wendax {
 
@@ -32,12 +33,17 @@ public:
     void Repaint(QPainter* painter) override;
     void SetAudioFocus() override;
     bool DrawsIntoWindow() const override { return true; }
+    // The sink's last frame: the one it shows.
+    bool FrameOnScreen(QImage* image, double* seconds) const override;
 
 protected:
     GstElement* CreateVideoSink() override;
 
 private:
     GstElement* pWindowless = nullptr; // the overlay sink, owned by the renderer bin
+    // The same sink for readers on other threads, released by Close.
+    mutable std::mutex m_sinkMutex;
+    ElementRef m_sink;
 };
 
 class cVideo9 : public cVideo {
@@ -51,10 +57,12 @@ public:
     void SetVideoRect(const QRect& rect) override;
     void GetVideoSize(int& width, int& height) override;
     bool GrabFrame(const QString& bmpPath) override;
-    // Paints the frame on screen at the top-left corner, scaled to the video rectangle.
+    // Paints the frame on screen into the video rectangle with its own
+    // shape kept (black bars where the shapes differ).
     void Repaint(QPainter* painter) override;
 
     QImage CurrentFrame() const override;
+    bool FrameOnScreen(QImage* image, double* seconds) const override;
     void SetRepaintCallback(std::function<void()> callback) override;
 
 protected:
@@ -66,20 +74,28 @@ private:
     void TakeSample(GstSample* sample);
 
     GstElement* pWindowless = nullptr; // the appsink, owned by the renderer bin
+    mutable std::mutex m_frameMutex; // guards the three below
     QRect m_videoRect;
-    mutable std::mutex m_frameMutex;
     QImage m_frame;
+    std::optional<double> m_frameSeconds;
     std::function<void()> m_repaint;
 };
-
-// The engine of the playback panel; null before the panel exists and after it is gone.
-extern cVideo* g_pVideo;
 
 // The variant choice: cVideo9 when the embedded browser's major version is
 // 9 or more and the system's major version 6 or more, else cVideo7. The
 // system's version is the kernel's (GetWindowsMajorVersion), the browser's
-// the embedded web engine's Chromium major version.
-bool ChooseVideo9(int browserMajorVersion, int systemMajorVersion);
-std::unique_ptr<cVideo> CreateVideoEngine(int browserMajorVersion, int systemMajorVersion);
+// the embedded web engine's Chromium major version. cVideo7 draws through the
+// X window system: where it cannot (`overlayUsable` false: another display
+// server, or no overlay sink opens) cVideo9 is chosen whatever the versions.
+bool ChooseVideo9(int browserMajorVersion, int systemMajorVersion, bool overlayUsable = true);
+std::unique_ptr<cVideo> CreateVideoEngine(int browserMajorVersion, int systemMajorVersion, bool overlayUsable = true);
+
+// Where a picture of size `picture` goes in `area`: as large as fits with its
+// shape kept, centred (the rest of the area stays black).
+QRect FittedRect(QSize picture, const QRect& area);
+
+// True when an overlay sink opens the display the program is on; the
+// caller says whether that display is X11 (Qt's "xcb" platform).
+bool OverlaySinkUsable(bool onX11);
 
 } // namespace wendax

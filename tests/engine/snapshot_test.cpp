@@ -282,21 +282,19 @@ TEST(SnapshotCapture, WholeCaptureIsReadBackByExiftool)
 
     cVideo9 v;
     ASSERT_TRUE(v.OpenManual(video, 0, QRect(0, 0, 320, 240)));
-    v.SetMetadataText(QStringLiteral("00112233445566778899aabbccddeeff"));
     v.SetPosition(2.5);
+    QImage frame;
+    double shown = 0;
+    ASSERT_TRUE(v.FrameOnScreen(&frame, &shown));
+    EXPECT_DOUBLE_EQ(shown, 2.5);
     const S_GPSINFO g = munichFix();
-    SSnapshotContext context{temp, video, QStringLiteral("Images/"), &g};
-    int reselected = -1;
-    SCapturePanelHooks hooks;
-    hooks.isPlaying = [] { return false; };
-    hooks.reselectOpened = [&](int s) { reselected = s; };
+    const SSnapshotContext context{temp, video, QStringLiteral("Images/"), &g,
+                                   QStringLiteral("00112233445566778899aabbccddeeff"), shown};
 
-    const QString first = CaptureSnapshot(v, context, hooks);
+    const QString first = CaptureSnapshot(frame, context);
     EXPECT_EQ(first, QDir(card).filePath(QStringLiteral("Images/20150101_120000_00002500.jpg")));
     EXPECT_EQ(g_szLastSnapshot.str(), first);
-    EXPECT_EQ(reselected, 2);
-    EXPECT_TRUE(QFile::exists(QDir(temp).filePath(QStringLiteral("bmptest.jpg")))) << "left until the next capture";
-    EXPECT_FALSE(QFile::exists(QDir(temp).filePath(QStringLiteral("bmptest.bmp"))));
+    EXPECT_TRUE(QDir(temp).entryList(QDir::Files).isEmpty()) << "no stage's file is left behind";
 
     const QJsonObject tags = exiftool(first);
     EXPECT_NEAR(tags.value(QStringLiteral("GPSLatitude")).toDouble(), 48 + 7 / 60.0 + 2.2799 / 3600, 1e-7);
@@ -312,39 +310,17 @@ TEST(SnapshotCapture, WholeCaptureIsReadBackByExiftool)
     const QImage picture(first, "JPEG");
     EXPECT_LT(wendax::test::MeanAbsDifference(picture, wendax::test::FfmpegFrame(video, 2.5)), 8.0);
 
-    // Again at the same place while playing: a new name, and playing again after.
-    bool playing = true;
-    int pauses = 0, resumes = 0;
-    hooks.isPlaying = [&] { return playing; };
-    hooks.pause = [&] {
-        ++pauses;
-        v.Pause();
-        v.SetPosition(2.5);
-        playing = false;
-    };
-    hooks.resume = [&] {
-        ++resumes;
-        playing = true;
-    };
-    const QString second = CaptureSnapshot(v, context, hooks);
+    // Again from the same frame: a new name, the first one kept.
+    const QString second = CaptureSnapshot(frame, context);
     EXPECT_EQ(second, QDir(card).filePath(QStringLiteral("Images/20150101_120000_00002500(2).jpg")));
-    EXPECT_EQ(pauses, 1);
-    EXPECT_EQ(resumes, 1);
     EXPECT_TRUE(QFile::exists(first));
 }
 
-TEST(SnapshotCapture, NothingHappensWithoutAnOpenRecording)
+TEST(SnapshotCapture, NothingIsWrittenWithoutAFrame)
 {
     QTemporaryDir tmp;
-    cVideo9 v;
-    SSnapshotContext context{tmp.path(), tmp.filePath(QStringLiteral("x.MOV")), QStringLiteral("Images/"), nullptr};
-    bool called = false;
-    SCapturePanelHooks hooks;
-    hooks.isPlaying = [&] {
-        called = true;
-        return false;
-    };
-    EXPECT_EQ(CaptureSnapshot(v, context, hooks), QString());
-    EXPECT_FALSE(called);
+    const SSnapshotContext context{tmp.path(), tmp.filePath(QStringLiteral("x.MOV")), QStringLiteral("Images/"),
+                                   nullptr,    QString(),                              0.0};
+    EXPECT_EQ(CaptureSnapshot(QImage(), context), QString());
     EXPECT_TRUE(QDir(tmp.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }

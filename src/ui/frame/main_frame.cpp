@@ -6,7 +6,6 @@
 #include "core/recording_records.h"
 #include "core/track_page.h"
 #include "engine/decoder_settings.h"
-#include "engine/video_variants.h"
 #include "ui/art/artwork.h"
 #include "ui/widgets/gradient_fill.h"
 #include "ui/frame/status_bar.h"
@@ -420,7 +419,7 @@ void CMainFrame::onOpenRecording(SXRKVideoExtItem* video)
     m_strFileText = path;
     m_bRecordingShown = true;
     if (IPanelPane* p = panel())
-        p->OpenRecording(m_strFileText);
+        p->OpenRecording(m_strFileText, m_pCurrentVideo->szMD5.str());
     SXRKSegmentExtItem* segment = m_pCurrentVideo->pSegment;
     IInfoPane* infoPane = info();
     CLayoutSplitter* leftColumn = GetSplitter(kLayoutLeftColumn);
@@ -461,9 +460,8 @@ void CMainFrame::onPlayPosition(std::int64_t second)
 
 void CMainFrame::onReopenRecording()
 {
-    if (g_pVideo && g_pVideo->IsOpen())
-        if (IPanelPane* p = panel())
-            p->OpenRecording(m_strFileText);
+    if (IPanelPane* p = panel(); p && p->IsRecordingOpen())
+        p->OpenRecording(m_strFileText, m_pCurrentVideo ? m_pCurrentVideo->szMD5.str() : QString());
 }
 
 QString CMainFrame::RecordingStatusText(float rate, const QString& file, const QString& time)

@@ -52,7 +52,10 @@ public:
 class IPanelPane {
 public:
     virtual ~IPanelPane() = default;
-    virtual void OpenRecording(const QString& path) = 0;
+    // `identifier` is the recording's, for the snapshots taken of it.
+    virtual void OpenRecording(const QString& path, const QString& identifier = {}) = 0;
+    // A recording is open (not merely asked for).
+    virtual bool IsRecordingOpen() const { return false; }
     virtual void ResetPanel() = 0;
     virtual void SeekToSnapshot(SXRKImageExtItem* snapshot) = 0;
     // Engine paused, position timer stopped, play state 0.

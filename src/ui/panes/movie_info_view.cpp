@@ -7,7 +7,6 @@
 #include "core/track_merge.h"
 #include "core/track_page.h"
 #include "engine/snapshot_capture.h"
-#include "engine/video_variants.h"
 #include "ui/art/instruments_art.h"
 #include "ui/frame/hub_messages.h"
 #include "ui/frame/main_frame.h"
@@ -185,7 +184,7 @@ bool CXRKMovieInfoView::SetCurrentIndex(int second)
     return true;
 }
 
-void CXRKMovieInfoView::OnSnapshot(int /*second*/)
+void CXRKMovieInfoView::OnSnapshot(int second)
 {
     // The panel has encoded the picture and left its path in g_szLastSnapshot.
     // The picture is filed beside the recording the main frame has open. A
@@ -194,23 +193,21 @@ void CXRKMovieInfoView::OnSnapshot(int /*second*/)
     QString videoPath = m_strVideoPath;
     if (const auto* frame = dynamic_cast<const CMainFrame*>(GetMainWindowHub()); frame && frame->IsRecordingShown())
         videoPath = frame->FileText();
-    const S_GPSINFO* record = videoPath == m_strVideoPath ? currentRecord() : nullptr;
+    // The fix of the captured frame's second, not of the last tick.
+    const S_GPSINFO* record = videoPath == m_strVideoPath ? recordAt(second) : nullptr;
     const S_GPSINFO* fix = record && record->cStatus == 'A' ? record : nullptr;
-    if (!g_pVideo) {
-        // Without an engine there is no identifier and no position to name
-        // the file by: the picture gets its position block and stays.
-        InsertGpsExif(g_szLastSnapshot.str(), fix);
-        return;
-    }
-    const SSnapshotContext context{GetTempFolder(), videoPath, RenderSettings().SnapShotPath, fix};
-    FinishSnapshot(*g_pVideo, context);
+    const SSnapshotContext context{GetTempFolder(), videoPath,        RenderSettings().SnapShotPath,
+                                   fix,             g_lastCapture.identifier, g_lastCapture.seconds};
+    FinishSnapshot(g_szLastSnapshot.str(), context);
 }
 
-const S_GPSINFO* CXRKMovieInfoView::currentRecord() const
+const S_GPSINFO* CXRKMovieInfoView::currentRecord() const { return recordAt(m_nCurrentIndex); }
+
+const S_GPSINFO* CXRKMovieInfoView::recordAt(int second) const
 {
-    if (!m_bHasContainer || m_nCurrentIndex < 0 || std::size_t(m_nCurrentIndex) >= m_gps.size())
+    if (!m_bHasContainer || second < 0 || std::size_t(second) >= m_gps.size())
         return nullptr;
-    return &m_gps[std::size_t(m_nCurrentIndex)];
+    return &m_gps[std::size_t(second)];
 }
 
 const S_GSENSOR* CXRKMovieInfoView::currentSample() const

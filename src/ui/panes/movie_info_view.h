@@ -94,6 +94,7 @@ protected:
 private:
     void computeGraphPoints();
     const S_GPSINFO* currentRecord() const;
+    const S_GPSINFO* recordAt(int second) const;
     const S_GSENSOR* currentSample() const;
     const QPixmap& picture(int id);
 

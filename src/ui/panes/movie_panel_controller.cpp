@@ -1,6 +1,6 @@
 #include "ui/panes/movie_panel_controller.h"
 
-#include "engine/video_engine.h"
+#include "engine/playback_engine.h"
 #include "ui/frame/hub_messages.h"
 
 #include <algorithm>
@@ -26,27 +26,23 @@ void CVideoPanelEngine::Pause()
         m_video->Pause();
 }
 
-double CVideoPanelEngine::Duration()
-{
-    double d = 0;
-    if (m_video)
-        m_video->GetDuration(d);
-    return d;
-}
+double CVideoPanelEngine::Duration() { return m_video ? m_video->Duration() : 0.0; }
 
-double CVideoPanelEngine::Position()
-{
-    double p = 0;
-    if (m_video)
-        m_video->GetPosition(p);
-    return p;
-}
+double CVideoPanelEngine::Position() { return m_video ? m_video->Position() : 0.0; }
 
 void CVideoPanelEngine::SetPosition(double seconds)
 {
     if (m_video)
-        m_video->SetPosition(seconds);
+        m_video->Seek(seconds);
 }
+
+void CVideoPanelEngine::ScrubTo(double seconds)
+{
+    if (m_video)
+        m_video->Scrub(seconds);
+}
+
+bool CVideoPanelEngine::IsSeeking() const { return m_video && m_video->IsSeeking(); }
 
 void CVideoPanelEngine::SetRate(double rate)
 {
@@ -54,7 +50,7 @@ void CVideoPanelEngine::SetRate(double rate)
         m_video->SetRate(rate);
 }
 
-double CVideoPanelEngine::GetRate() { return m_video ? m_video->GetRate() : 0.0; }
+double CVideoPanelEngine::GetRate() { return m_video ? m_video->Rate() : 0.0; }
 
 void CVideoPanelEngine::SetVolume(long v)
 {
@@ -165,6 +161,8 @@ void CMoviePanelController::Reset()
 
 CMoviePanelController::TickResult CMoviePanelController::Tick()
 {
+    if (m_engine.Exists() && m_engine.IsSeeking())
+        return TickResult::Waiting;
     const int p = m_engine.Exists() ? Seconds(m_engine.Position()) : 0;
     const int d = m_engine.Exists() ? Seconds(m_engine.Duration()) : 0;
     m_seekPos = p;
@@ -288,16 +286,30 @@ void CMoviePanelController::StepVolume(int delta)
     VolumeReleased(std::clamp(VolumeSliderPos() + delta, 0, 100));
 }
 
-void CMoviePanelController::SeekTo(double seconds)
+void CMoviePanelController::SeekTo(double seconds, bool scrub)
 {
     if (!m_engine.Exists())
         return;
-    m_engine.SetPosition(seconds);
+    if (scrub)
+        m_engine.ScrubTo(seconds);
+    else
+        m_engine.SetPosition(seconds);
     const int d = Seconds(m_engine.Duration());
     const int p = Seconds(seconds);
     m_seekPos = p;
     m_szTime = TimeText(p, d);
-    send(UM_PLAY_POSITION, p);
+}
+
+void CMoviePanelController::PositionShown(double seconds)
+{
+    if (!m_engine.IsOpen())
+        return;
+    const int d = Seconds(m_engine.Duration());
+    const int p = std::min(Seconds(seconds), d);
+    m_seekPos = p;
+    m_szTime = TimeText(p, d);
+    if (p < d)
+        send(UM_PLAY_POSITION, p);
 }
 
 void CMoviePanelController::SeekToSnapshot(double seconds)

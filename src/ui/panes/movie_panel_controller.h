@@ -12,7 +12,7 @@
 
 namespace wendax {
 
-class cVideo;
+class CPlaybackEngine;
 
 // Program-wide: 1 after the panel asked the main frame for full screen.
 extern int g_bFullScreen;
@@ -28,6 +28,11 @@ public:
     virtual double Duration() = 0;
     virtual double Position() = 0;
     virtual void SetPosition(double seconds) = 0;
+    // For input that goes on (a dragged slider, a held key): fast seeks now,
+    // an exact one when it settles.
+    virtual void ScrubTo(double seconds) { SetPosition(seconds); }
+    // A seek or rate change has not landed yet.
+    virtual bool IsSeeking() const { return false; }
     virtual void SetRate(double rate) = 0;
     virtual double GetRate() = 0;
     virtual void SetVolume(long hundredthsOfDecibel) = 0;
@@ -36,8 +41,8 @@ public:
 // The interface over the real engine (null: no engine).
 class CVideoPanelEngine : public IPanelEngine {
 public:
-    explicit CVideoPanelEngine(cVideo* video = nullptr) : m_video(video) {}
-    void Reset(cVideo* video) { m_video = video; }
+    explicit CVideoPanelEngine(CPlaybackEngine* video = nullptr) : m_video(video) {}
+    void Reset(CPlaybackEngine* video) { m_video = video; }
     bool Exists() const override { return m_video != nullptr; }
     bool IsOpen() const override;
     void Play() override;
@@ -45,12 +50,14 @@ public:
     double Duration() override;
     double Position() override;
     void SetPosition(double seconds) override;
+    void ScrubTo(double seconds) override;
+    bool IsSeeking() const override;
     void SetRate(double rate) override;
     double GetRate() override;
     void SetVolume(long hundredthsOfDecibel) override;
 
 private:
-    cVideo* m_video;
+    CPlaybackEngine* m_video;
 };
 
 // What the controller does to the world around it.
@@ -82,7 +89,8 @@ public:
     // Back to idle; the engine is closed by the caller.
     void Reset();
 
-    enum class TickResult { Moved, EndReached, Beyond };
+    // Waiting: a seek has not landed; the tick leaves the position alone.
+    enum class TickResult { Moved, EndReached, Beyond, Waiting };
     TickResult Tick();
 
     // The control bar's commands.
@@ -97,9 +105,14 @@ public:
     void Sound();             // 1011
     void LeaveFullScreen();   // Esc
     void VolumeReleased(int sliderPosition); // 5394
-    void SeekTo(double seconds);             // 5393 and snapshots
+    // 5393 and snapshots: the slider and the time text show the target at
+    // once; the other panes hear the second when the seek lands.
+    void SeekTo(double seconds, bool scrub = false);
     void SeekToSnapshot(double seconds);
     void PausePlayback();     // suspend, standby
+    // A seek landed or a pause took effect with the frame of `seconds` on
+    // screen: the slider, the time text and the other panes follow it now.
+    void PositionShown(double seconds);
     // Volume steps from the keyboard and the wheel, as a slider move would do.
     void StepVolume(int delta);
 

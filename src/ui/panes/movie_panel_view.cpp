@@ -5,8 +5,6 @@
 #include "core/reg_key.h"
 #include "core/settings_store.h"
 #include "core/snapshot_files.h"
-#include "engine/engine_messages.h"
-#include "engine/open_protocol.h"
 #include "engine/snapshot_capture.h"
 #include "engine/video_variants.h"
 #include "ui/art/artwork.h"
@@ -28,6 +26,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QTimerEvent>
+#include <QGuiApplication>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
 #include <cmath>
@@ -105,7 +104,9 @@ CGdipButton::Picture buttonPicture(int id)
 std::unique_ptr<cVideo> CreatePanelVideoEngine()
 {
     const int chromium = QString::fromLatin1(qWebEngineChromiumVersion()).section(QLatin1Char('.'), 0, 0).toInt();
-    return CreateVideoEngine(chromium, GetWindowsMajorVersion());
+    // The overlay renderer draws through X: never chosen on another display server.
+    const bool onX11 = QGuiApplication::platformName() == u"xcb";
+    return CreateVideoEngine(chromium, GetWindowsMajorVersion(), OverlaySinkUsable(onX11));
 }
 
 CXRKMoviePanelView::CXRKMoviePanelView(QWidget* parent, EngineFactory factory) : QWidget(parent)
@@ -125,17 +126,32 @@ CXRKMoviePanelView::CXRKMoviePanelView(QWidget* parent, EngineFactory factory) :
     setAttribute(Qt::WA_OpaquePaintEvent); // the background is never erased: paintEvent covers it all
 
     createControls();
-    if (factory)
-        m_video = factory();
-    m_engineAdapter.Reset(m_video.get());
-    g_pVideo = m_video.get();
-    if (m_video) {
-        m_video->SetRepaintCallback([this] {
+    if (std::unique_ptr<cVideo> video = factory ? factory() : nullptr) {
+        const bool intoWindow = video->DrawsIntoWindow();
+        m_engine = std::make_unique<CPlaybackEngine>(std::move(video));
+        m_engine->SetRepaintCallback([this] {
             // A streaming thread: only post, and only one request at a time.
             if (!m_framePending.exchange(true))
                 QCoreApplication::postEvent(this, new QEvent(kFrameEvent));
         });
-        if (m_video->DrawsIntoWindow()) {
+        connect(m_engine.get(), &CPlaybackEngine::opened, this, &CXRKMoviePanelView::onOpened);
+        connect(m_engine.get(), &CPlaybackEngine::openFailed, this, [this] { onFailed({}); });
+        connect(m_engine.get(), &CPlaybackEngine::failed, this, &CXRKMoviePanelView::onFailed);
+        connect(m_engine.get(), &CPlaybackEngine::message, this,
+                [this](const QString& text) { showBox(this, QStringLiteral("Error"), text); });
+        auto shown = [this](double seconds) {
+            m_ctl->PositionShown(seconds);
+            updateLook();
+            DrawTimeText();
+        };
+        connect(m_engine.get(), &CPlaybackEngine::seekDone, this, shown);
+        connect(m_engine.get(), &CPlaybackEngine::paused, this, shown);
+        // The end is handled when it comes, not at the next tick.
+        connect(m_engine.get(), &CPlaybackEngine::endReached, this, [this] {
+            if (m_ctl->TimerRunning())
+                onTick();
+        });
+        if (intoWindow) {
             // The overlay renderer draws into a native child window over the
             // video area; it takes no input, so clicks reach the panel.
             m_videoWindow = new QWidget(this);
@@ -151,29 +167,24 @@ CXRKMoviePanelView::CXRKMoviePanelView(QWidget* parent, EngineFactory factory) :
             m_videoWindow->lower();
         }
     }
-    SetEngineMessageHook([this](WId owner, const QString& text, const QString& caption) {
-        QWidget* owningWindow = QWidget::find(owner);
-        if (!owningWindow || owningWindow->window() != window())
-            owningWindow = this;
-        showBox(owningWindow, caption, text);
-    });
+    m_engineAdapter.Reset(m_engine.get());
+    g_pVideo = m_engine.get();
     createShortcuts();
 }
 
 CXRKMoviePanelView::~CXRKMoviePanelView()
 {
     writeStoredVolume(m_ctl->nVolume());
-    SetEngineMessageHook({});
     m_timer.stop();
-    if (m_video) {
-        // Close joins the streaming threads, so no frame callback runs after it.
-        m_video->SetRepaintCallback({});
-        m_video->Close();
+    if (m_engine) {
+        // No frame callback may reach this widget once it is going.
+        m_engine->SetRepaintCallback({});
+        m_engine->disconnect(this);
     }
     m_engineAdapter.Reset(nullptr);
-    if (g_pVideo == m_video.get())
+    if (g_pVideo == m_engine.get())
         g_pVideo = nullptr;
-    m_video.reset();
+    m_engine.reset();
 }
 
 void CXRKMoviePanelView::createControls()
@@ -198,6 +209,7 @@ void CXRKMoviePanelView::createControls()
     m_volume->SetRange(0, 100);
     m_volume->SetPos(m_ctl->nVolume());
     connect(m_seek, &CBitSlider::Notify, this, [this](int) { SeekTo(m_seek->GetPos()); });
+    connect(m_seek, &QSlider::sliderMoved, this, [this](int position) { ScrubTo(position); });
     connect(m_volume, &CBitSlider::Notify, this, [this](int) {
         m_ctl->VolumeReleased(m_volume->GetPos());
         updateLook();
@@ -216,13 +228,15 @@ void CXRKMoviePanelView::createShortcuts()
     key(Qt::Key_Space, [this] { OnCommand(IDC_PLAY); });
     // Seeks only with a recording open: the slider's own message has no such
     // check, but a key pressed on the idle panel should not report a position.
+    // A held key repeats: the picture follows on key frames and lands
+    // exactly once the key is let go.
     key(Qt::Key_Left, [this] {
-        if (m_video && m_video->IsOpen())
-            SeekTo(std::max(0, m_ctl->SeekPos() - 5));
+        if (IsRecordingOpen())
+            ScrubTo(std::max(0, m_ctl->SeekPos() - 5));
     });
     key(Qt::Key_Right, [this] {
-        if (m_video && m_video->IsOpen())
-            SeekTo(std::min(m_ctl->SeekMax(), m_ctl->SeekPos() + 5));
+        if (IsRecordingOpen())
+            ScrubTo(std::min(m_ctl->SeekMax(), m_ctl->SeekPos() + 5));
     });
     // Up and Down step the volume, except in the recordings list, where
     // they move the selection: the key goes on to the list.
@@ -295,8 +309,8 @@ void CXRKMoviePanelView::layoutControls(int W, int H)
     placeSliders(W, H);
     m_rcTime = QRect(QPoint(W - 150, H - kB + 1), QPoint(W - 15 - 1, H - kB + 20 - 1));
     m_rcVideo = QRect(0, 0, W, std::max(0, H - kB));
-    if (m_video)
-        m_video->SetVideoRect(m_rcVideo);
+    if (m_engine)
+        m_engine->SetVideoRect(m_rcVideo);
     if (m_videoWindow)
         m_videoWindow->setGeometry(m_rcVideo);
 
@@ -365,7 +379,7 @@ void CXRKMoviePanelView::updateLook()
         m_seek->SetPos(m_ctl->SeekPos());
     m_seek->update();
     if (m_videoWindow)
-        m_videoWindow->setVisible(m_video && m_video->IsOpen());
+        m_videoWindow->setVisible(IsRecordingOpen());
 }
 
 void CXRKMoviePanelView::DrawTimeText() { update(m_rcTime); }
@@ -414,12 +428,12 @@ void CXRKMoviePanelView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const int W = width(), H = height();
-    const bool open = m_video && m_video->IsOpen();
+    const bool open = IsRecordingOpen();
     if (!open)
         FillVerticalGradient(painter, rect(), 0xEEEEEE, 0xACACAC);
     else
         painter.fillRect(m_rcVideo, QColor::fromRgba(art::kStage));
-    if (m_video && !open) {
+    if (m_engine && !open) {
         const QSize s = art::ControlBarPictureSize(art::kBmpLogo);
         painter.drawImage(QPoint((W - s.width()) / 2, (H - s.height()) / 2), picture(art::kBmpLogo, art::kKeyLogo));
     }
@@ -430,14 +444,14 @@ void CXRKMoviePanelView::paintEvent(QPaintEvent* event)
         painter.drawImage(QPoint(10, H - kB + 3), picture(art::kBmpTimeArea, 0));
         paintTimeText(painter);
     }
-    if (m_video) {
+    if (open) {
         painter.save();
         painter.setClipRect(m_rcVideo);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        m_video->Repaint(&painter);
+        m_engine->Repaint(&painter);
         painter.restore();
     }
-    if (open && !m_videoWindow && !m_video->CurrentFrame().isNull()) {
+    if (open && !m_videoWindow && !m_engine->CurrentFrame().isNull()) {
         ++m_framesPainted;
         emit framePainted();
     }
@@ -455,35 +469,47 @@ void CXRKMoviePanelView::customEvent(QEvent* event)
 
 // ---- open, reset, tick ----
 
-void CXRKMoviePanelView::OpenRecording(const QString& path)
+void CXRKMoviePanelView::OpenRecording(const QString& path, const QString& identifier)
 {
-    if (m_video)
-        m_video->Close();
     m_framesPainted = 0;
-    bool opened = false;
-    if (m_video) {
-        const WId window = m_videoWindow ? m_videoWindow->winId() : 0;
-        opened = OpenRecordingWithRetries(*m_video, RenderSettings().AutoRender, path, window, m_rcVideo,
-                                          [] { SendToMainFrame(UM_REGISTER_DECODERS); });
-    }
-    if (!opened) {
+    m_identifier = identifier;
+    m_ctl->Reset();
+    if (!m_engine) {
         ResetPanel();
         return;
     }
-    m_video->SetVideoRect(m_rcVideo);
+    const WId window = m_videoWindow ? m_videoWindow->winId() : 0;
+    m_engine->Open(path, RenderSettings().AutoRender, window, m_rcVideo,
+                   [] { SendToMainFrame(UM_REGISTER_DECODERS); });
+    updateLook();
+    update();
+}
+
+void CXRKMoviePanelView::onOpened()
+{
+    m_engine->SetVideoRect(m_rcVideo);
     m_ctl->Opened();
     updateLook();
     update();
 }
 
+// Every failure ends here, once: an open that found no way to play the file
+// (its boxes are shown already) or a pipeline that broke while playing. The
+// panes go back to "nothing open" through the main frame.
+void CXRKMoviePanelView::onFailed(const QString& text)
+{
+    ResetPanel();
+    SendToMainFrame(SHubMessage{UM_OPEN_RECORDING, 0, nullptr, nullptr, nullptr});
+    if (!text.isEmpty())
+        showBox(this, QStringLiteral("Error"), tr("The recording stopped playing: %1").arg(text));
+}
+
 void CXRKMoviePanelView::ResetPanel()
 {
-    if (m_video) {
-        m_ctl->Reset();
-        m_video->Close();
-        m_video->SetVideoRect(QRect());
-    } else {
-        m_ctl->Reset();
+    m_ctl->Reset();
+    if (m_engine) {
+        m_engine->Close();
+        m_engine->SetVideoRect(QRect());
     }
     updateLook();
     update();
@@ -500,11 +526,6 @@ void CXRKMoviePanelView::timerEvent(QTimerEvent* event)
 
 void CXRKMoviePanelView::onTick()
 {
-    if (m_video && m_video->HasFailed()) {
-        // The pipeline broke while playing: back to idle, as a failed open.
-        ResetPanel();
-        return;
-    }
     const auto result = m_ctl->Tick();
     updateLook();
     if (result == CMoviePanelController::TickResult::Moved)
@@ -513,9 +534,18 @@ void CXRKMoviePanelView::onTick()
 
 void CXRKMoviePanelView::SeekTo(double seconds)
 {
-    if (!m_video)
+    if (!m_engine)
         return;
     m_ctl->SeekTo(seconds);
+    updateLook();
+    DrawTimeText();
+}
+
+void CXRKMoviePanelView::ScrubTo(double seconds)
+{
+    if (!m_engine)
+        return;
+    m_ctl->SeekTo(seconds, true);
     updateLook();
     DrawTimeText();
 }
@@ -593,19 +623,21 @@ void CXRKMoviePanelView::OnCommand(int id)
 
 void CXRKMoviePanelView::capture()
 {
-    if (!m_video || !m_video->IsOpen())
+    if (!IsRecordingOpen())
         return;
+    // The frame on screen now, with its own time: the picture, its name and
+    // its geotag all belong to it, whatever the pause below shows next.
+    QImage frame;
     double s = 0;
-    m_video->GetPosition(s);
+    const bool haveFrame = m_engine->FrameOnScreen(&frame, &s);
     const int second = CMoviePanelController::Seconds(s);
     const bool wasPlaying = m_ctl->PauseForCapture();
     updateLook();
-    // Grab and encode here; the info view adds the position and the
-    // identifier and files the picture when it hears 2034.
-    // No private temporary folder: nothing is written (an empty folder
-    // would put the files into the current folder).
-    const QString temp = GetTempFolder();
-    g_szLastSnapshot = temp.isEmpty() ? QString() : CaptureFrameToJpeg(*m_video, temp);
+    // Encoded here; the info view adds the position and the identifier and
+    // files the picture when it hears 2034. Without a private temporary
+    // folder nothing is written.
+    g_szLastSnapshot = haveFrame ? CaptureFrameToJpeg(frame, GetTempFolder()) : QString();
+    g_lastCapture = SLastCapture{s, m_identifier};
     SendToMainFrame(UM_SNAPSHOT_TAKEN, second);
     if (wasPlaying)
         m_ctl->ResumeAfterCapture();

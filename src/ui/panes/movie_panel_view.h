@@ -5,7 +5,7 @@
 // to the other panes, the next file at the end) and turns its buttons, keys
 // and sliders into engine calls or messages to the main frame.
 
-#include "engine/video_engine.h"
+#include "engine/playback_engine.h"
 #include "ui/frame/pane_interfaces.h"
 #include "ui/panes/movie_panel_controller.h"
 
@@ -60,8 +60,10 @@ public:
     explicit CXRKMoviePanelView(QWidget* parent = nullptr, EngineFactory factory = CreatePanelVideoEngine);
     ~CXRKMoviePanelView() override;
 
-    // IPanelPane
-    void OpenRecording(const QString& path) override;
+    // IPanelPane. The open goes on in the engine; the controls follow when
+    // it has opened or failed.
+    void OpenRecording(const QString& path, const QString& identifier = {}) override;
+    bool IsRecordingOpen() const override { return m_engine && m_engine->IsOpen(); }
     void ResetPanel() override;
     void SeekToSnapshot(SXRKImageExtItem* snapshot) override;
     void PausePlayback() override;
@@ -71,8 +73,10 @@ public:
     // The command of a control id, as a click on it does.
     void OnCommand(int id);
     void SeekTo(double seconds);
+    // While the user's input goes on: the picture follows on key frames.
+    void ScrubTo(double seconds);
 
-    cVideo* Engine() const { return m_video.get(); }
+    CPlaybackEngine* Engine() const { return m_engine.get(); }
     const CMoviePanelController& Controller() const { return *m_ctl; }
     CGdipButton* Button(int id) const;
     CBitSlider* SeekSlider() const { return m_seek; }
@@ -109,13 +113,16 @@ private:
     void paintTimeText(QPainter& painter);
     void onTick();
     void capture();
+    void onOpened();
+    void onFailed(const QString& text);
     void showMessage(const QString& text);
     void showBox(QWidget* owner, const QString& caption, const QString& text);
     // A picture of the control bar's art at this window's pixel ratio, with
     // `key` made transparent (0: none); drawn once and kept.
     const QImage& picture(int id, QRgb key);
 
-    std::unique_ptr<cVideo> m_video;
+    std::unique_ptr<CPlaybackEngine> m_engine;
+    QString m_identifier; // of the recording opened last
     CVideoPanelEngine m_engineAdapter;
     std::unique_ptr<CMoviePanelController> m_ctl;
     std::map<int, CGdipButton*> m_buttons;

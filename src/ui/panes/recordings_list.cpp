@@ -1,7 +1,6 @@
 #include "ui/panes/recordings_list.h"
 
 #include "core/media_utils.h"
-#include "engine/video_variants.h"
 #include "ui/art/artwork.h"
 #include "ui/panes/picture_cache.h"
 #include "ui/panes/recording_delegate.h"
@@ -153,8 +152,6 @@ void CListBoxCH::OnSelChange()
     m_pOpenedVideo = video;
     setCurrentRow(cur);
     m_bProgrammatic = false;
-    if (g_pVideo)
-        g_pVideo->SetMetadataText(video->szMD5.str());
 }
 
 QModelIndex CListBoxCH::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)

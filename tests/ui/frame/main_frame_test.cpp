@@ -52,7 +52,7 @@ public:
 class TestPanel : public CGradientPane, public IPanelPane {
 public:
     using CGradientPane::CGradientPane;
-    void OpenRecording(const QString& path) override { g_calls << QStringLiteral("OpenRecording(%1)").arg(path); }
+    void OpenRecording(const QString& path, const QString& = {}) override { g_calls << QStringLiteral("OpenRecording(%1)").arg(path); }
     void ResetPanel() override { g_calls << QStringLiteral("ResetPanel"); }
     void SeekToSnapshot(SXRKImageExtItem* s) override { g_calls << QStringLiteral("SeekToSnapshot(%1)").arg(s->dbSeconds); }
     void PausePlayback() override { g_calls << QStringLiteral("PausePlayback"); }

@@ -9,7 +9,7 @@
 #include "core/settings_store.h"
 #include "core/snapshot_files.h"
 #include "core/telemetry_source.h"
-#include "engine/video_variants.h"
+#include "engine/snapshot_capture.h"
 #include "ui/art/instruments_art.h"
 #include "ui/frame/main_frame.h"
 #include "ui/frame/view_layout.h"
@@ -361,17 +361,13 @@ TEST_F(InfoViewTest, SnapshotIsGeotaggedAndFiledBesideItsRecording)
     ASSERT_EQ(item->VideoPath(), video);
     ASSERT_TRUE(LoadRecordingTelemetry(video, item->gpsInfo));
     open(item);
-    play(12);
+    // The last tick said second 10; the frame captured is of 12.3456 s.
+    play(10);
     const S_GPSINFO* expected = item->gpsInfo.GetGPSInfo(12);
     ASSERT_NE(expected, nullptr);
     ASSERT_EQ(expected->cStatus, 'A');
-
-    cVideo9 engine;
-    ASSERT_TRUE(engine.OpenManual(video, 0, QRect(0, 0, 64, 48)));
-    engine.SetMetadataText(QStringLiteral("00112233445566778899aabbccddeeff"));
-    engine.SetPosition(12.3456);
-    cVideo* const previous = g_pVideo;
-    g_pVideo = &engine;
+    ASSERT_NE(expected->dbLatitude, item->gpsInfo.GetGPSInfo(10)->dbLatitude);
+    g_lastCapture = SLastCapture{12.3456, QStringLiteral("00112233445566778899aabbccddeeff")};
     RenderSettings().SnapShotPath = QStringLiteral("Snap");
 
     QStringList filed;
@@ -388,7 +384,6 @@ TEST_F(InfoViewTest, SnapshotIsGeotaggedAndFiledBesideItsRecording)
         m_frame->HandleHubMessage(SHubMessage{UM_SNAPSHOT_TAKEN, 12, nullptr, nullptr, nullptr});
         filed << g_szLastSnapshot.str();
     }
-    g_pVideo = previous;
 
     EXPECT_EQ(filed.value(0), QDir(folder).filePath(QStringLiteral("Snap/FILE0001_00012345.jpg")));
     EXPECT_EQ(filed.value(1), QDir(folder).filePath(QStringLiteral("Snap/FILE0001_00012345(2).jpg")));

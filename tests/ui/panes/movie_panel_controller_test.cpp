@@ -219,14 +219,20 @@ TEST_F(ControllerTest, EscThenFullScreenEntersAgain)
     EXPECT_EQ(got, expected);
 }
 
-TEST_F(ControllerTest, SeekSendsThePositionAndSnapshotSeekPauses)
+TEST_F(ControllerTest, SeekShowsTheTargetAndSendsTheSecondItLandsOn)
 {
     ctl->Opened();
     engine.duration = 4000;
+    sent.clear();
     ctl->SeekTo(3725.8);
     EXPECT_EQ(engine.position, 3725.8);
     EXPECT_EQ(ctl->szTime(), QStringLiteral("01:02:05 / 01:06:40"));
-    EXPECT_EQ(sent.back(), std::make_pair(int(UM_PLAY_POSITION), std::int64_t(3725)));
+    EXPECT_EQ(count(UM_PLAY_POSITION), 0) << "the other panes wait for the frame";
+    // The frame the seek landed on decides what everyone hears.
+    ctl->PositionShown(3724.96);
+    EXPECT_EQ(sent.back(), std::make_pair(int(UM_PLAY_POSITION), std::int64_t(3724)));
+    EXPECT_EQ(ctl->SeekPos(), 3724);
+    EXPECT_EQ(ctl->szTime(), QStringLiteral("01:02:04 / 01:06:40"));
 
     ctl->SeekToSnapshot(61.5);
     EXPECT_EQ(ctl->nPlayState(), 0);

@@ -6,7 +6,7 @@
 #include "core/settings_store.h"
 #include "core/snapshot_files.h"
 #include "engine/engine_media.h"
-#include "engine/engine_messages.h"
+#include "engine/snapshot_capture.h"
 #include "engine/video_variants.h"
 #include "ui/frame/hub_messages.h"
 #include "ui/panes/pane_test_support.h"
@@ -116,6 +116,13 @@ protected:
         return panel;
     }
 
+    // Opening goes on in the engine: true once the recording is open.
+    static bool openRecording(CXRKMoviePanelView& panel, const QString& path)
+    {
+        panel.OpenRecording(path);
+        return waitFor([&] { return panel.Engine()->IsOpen(); });
+    }
+
     RecordingHub hub;
     QTemporaryDir m_temp;
 };
@@ -189,14 +196,6 @@ TEST_F(PanelTest, WithoutARecordingCommandsSayWhatToDo)
     EXPECT_TRUE(boxes[0]->isVisible());
     EXPECT_EQ(boxes[0]->windowModality(), Qt::WindowModal);
     EXPECT_EQ(hub.sent.size(), 0u);
-    // The engine's messages: captioned "Error", owned by the panel's window.
-    ShowEngineError(0, QStringLiteral("ffdshow audio error!!"));
-    QMessageBox* error = nullptr;
-    for (QMessageBox* b : panel->findChildren<QMessageBox*>())
-        if (b->text() == QStringLiteral("ffdshow audio error!!"))
-            error = b;
-    ASSERT_NE(error, nullptr);
-    EXPECT_EQ(error->windowTitle(), QStringLiteral("Error"));
     // Full screen without a recording: 2026 with 0, normal image.
     panel->OnCommand(1008);
     ASSERT_EQ(hub.countSent(UM_FULL_SCREEN, 0), 1);
@@ -242,17 +241,25 @@ TEST_F(PanelTest, StoredVolume150StartsAtFull)
     EXPECT_EQ(panel->Controller().nVolume(), 99);
 }
 
-TEST_F(PanelTest, FailedOpenResetsAndAsksForDecodersBetweenAttempts)
+TEST_F(PanelTest, FailedOpenResetsTellsOnceAndAsksForDecodersBetweenAttempts)
 {
-    std::vector<QString> errors;
     auto panel = makePanel();
-    // The panel shows the engine's messages; here they are only recorded.
-    SetEngineMessageHook([&errors](WId, const QString& text, const QString&) { errors.push_back(text); });
     panel->OpenRecording(test::EngineMedia().notMedia);
+    EXPECT_EQ(panel->Engine()->State(), CPlaybackEngine::EState::Opening);
+    ASSERT_TRUE(waitFor([&] { return panel->Engine()->State() == CPlaybackEngine::EState::Idle; }));
     EXPECT_EQ(hub.countSent(UM_REGISTER_DECODERS), 2);
-    EXPECT_FALSE(panel->Engine()->IsOpen());
+    EXPECT_EQ(hub.countSent(UM_OPEN_RECORDING, 0), 1) << "the other panes go back to nothing open";
     EXPECT_TRUE(panel->Button(1000)->IsDisabledLook());
     EXPECT_EQ(panel->Controller().nPlayState(), 0);
+    // Both manual attempts say the same: one box, owned by the window.
+    QStringList shown;
+    for (QMessageBox* box : panel->findChildren<QMessageBox*>())
+        if (box->isVisible()) {
+            shown << box->text();
+            EXPECT_EQ(box->windowTitle(), QStringLiteral("Error"));
+            EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+        }
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Coudn't load any ffdshow!!")});
 }
 
 // A real recording in the panel, frames painted by the panel itself.
@@ -260,8 +267,7 @@ TEST_F(PanelTest, PlaysSeeksChangesRateCapturesAndAsksForTheNextFile)
 {
     auto panel = makePanel();
     const QString video = test::EngineMedia().h264AacMov; // 4 s
-    panel->OpenRecording(video);
-    ASSERT_TRUE(panel->Engine()->IsOpen());
+    ASSERT_TRUE(openRecording(*panel, video));
     EXPECT_EQ(panel->TimeText(), QStringLiteral("00:00 / 00:04"));
     EXPECT_EQ(panel->Controller().nPlayState(), 1);
     EXPECT_EQ(panel->Button(1000)->ImageShown(), 1);
@@ -280,11 +286,10 @@ TEST_F(PanelTest, PlaysSeeksChangesRateCapturesAndAsksForTheNextFile)
     EXPECT_EQ(panel->Controller().nPlayState(), 0);
     QSlider* seek = panel->SeekSlider();
     click(*seek, QPoint(seek->width() / 2, 3));
-    double p = 0;
-    panel->Engine()->GetPosition(p);
-    EXPECT_EQ(int(p), 2);
-    EXPECT_EQ(hub.countSent(UM_PLAY_POSITION, 2), 1);
-    EXPECT_EQ(panel->TimeText(), QStringLiteral("00:02 / 00:04"));
+    EXPECT_EQ(panel->TimeText(), QStringLiteral("00:02 / 00:04")) << "the target shows at once";
+    // The other panes hear the second once the frame is there.
+    ASSERT_TRUE(waitFor([&] { return hub.countSent(UM_PLAY_POSITION, 2) == 1; }));
+    EXPECT_DOUBLE_EQ(panel->Engine()->Position(), 2.0);
 
     // Capture while paused: the JPEG is in the temporary folder, 2034 and
     // 2038 carry the second.
@@ -292,7 +297,8 @@ TEST_F(PanelTest, PlaysSeeksChangesRateCapturesAndAsksForTheNextFile)
     EXPECT_EQ(hub.countSent(UM_SNAPSHOT_TAKEN, 2), 1);
     EXPECT_EQ(hub.countSent(UM_RESELECT_OPENED, 2), 1);
     const QString jpeg = g_szLastSnapshot.str();
-    EXPECT_TRUE(jpeg.endsWith(QStringLiteral("bmptest.jpg"))) << jpeg.toStdString();
+    EXPECT_TRUE(QFileInfo(jpeg).fileName().startsWith(QStringLiteral("bmptest-"))) << jpeg.toStdString();
+    EXPECT_DOUBLE_EQ(g_lastCapture.seconds, 2.0);
     QImageReader reader(jpeg);
     EXPECT_EQ(reader.format(), QByteArray("jpeg"));
     EXPECT_EQ(reader.size(), QSize(320, 240));
@@ -324,8 +330,7 @@ TEST_F(PanelTest, PlaysSeeksChangesRateCapturesAndAsksForTheNextFile)
 TEST_F(PanelTest, FullScreenAndEscWithARecording)
 {
     auto panel = makePanel();
-    panel->OpenRecording(test::EngineMedia().h264AacMov);
-    ASSERT_TRUE(panel->Engine()->IsOpen());
+    ASSERT_TRUE(openRecording(*panel, test::EngineMedia().h264AacMov));
     // Double click in the video area = Full Screen.
     const QPointF at(panel->VideoRect().center());
     QMouseEvent dbl(QEvent::MouseButtonDblClick, at, panel->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
@@ -345,8 +350,7 @@ TEST_F(PanelTest, FullScreenAndEscWithARecording)
 TEST_F(PanelTest, ResetGoesBackToTheLogo)
 {
     auto panel = makePanel();
-    panel->OpenRecording(test::EngineMedia().h264AacMov);
-    ASSERT_TRUE(panel->Engine()->IsOpen());
+    ASSERT_TRUE(openRecording(*panel, test::EngineMedia().h264AacMov));
     panel->ResetPanel();
     EXPECT_FALSE(panel->Engine()->IsOpen());
     EXPECT_TRUE(panel->Button(1000)->IsDisabledLook());
@@ -365,8 +369,7 @@ TEST_F(PanelTest, OverlayRendererDrawsIntoThePanelsWindow)
     QWidget* videoWindow = panel->VideoWindow();
     ASSERT_NE(videoWindow, nullptr);
     EXPECT_EQ(videoWindow->geometry(), panel->VideoRect());
-    panel->OpenRecording(test::EngineMedia().h264AacMov);
-    ASSERT_TRUE(panel->Engine()->IsOpen());
+    ASSERT_TRUE(openRecording(*panel, test::EngineMedia().h264AacMov));
     EXPECT_TRUE(videoWindow->isVisible());
     EXPECT_TRUE(videoWindow->testAttribute(Qt::WA_NativeWindow));
     // The sink shows frames in that window: the X server holds a coloured
