@@ -8,6 +8,7 @@
 #include <gst/gst.h>
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 
 namespace wendax {
@@ -99,6 +100,24 @@ public:
 private:
     GstCaps* m_c = nullptr;
 };
+
+// Owners of the mini objects and plain allocations GStreamer hands out.
+struct GstMessageUnref {
+    void operator()(GstMessage* m) const { gst_message_unref(m); }
+};
+struct GstSampleUnref {
+    void operator()(GstSample* s) const { gst_sample_unref(s); }
+};
+struct GErrorFree {
+    void operator()(GError* e) const { g_error_free(e); }
+};
+struct GFree {
+    void operator()(void* p) const { g_free(p); }
+};
+using MessagePtr = std::unique_ptr<GstMessage, GstMessageUnref>;
+using SamplePtr = std::unique_ptr<GstSample, GstSampleUnref>;
+using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
+using GCharPtr = std::unique_ptr<gchar, GFree>;
 
 // True when a factory of that name exists in the registry.
 bool FactoryExists(const char* name);

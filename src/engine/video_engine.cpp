@@ -180,12 +180,20 @@ void cVideo::WatchBus()
 
 GstBusSyncReply cVideo::OnBusSync(GstBus*, GstMessage* message, gpointer self)
 {
-    // Only wakes the driving thread; the message stays on the bus for DrainBus.
     const auto type = GST_MESSAGE_TYPE(message);
+    if (type != GST_MESSAGE_ERROR && type != GST_MESSAGE_EOS)
+        return GST_BUS_PASS;
+    // Queued here before the driving thread hears of it: a message left on
+    // the bus is queued only after this handler returns, so a woken reader
+    // could miss it.
     auto* video = static_cast<cVideo*>(self);
-    if ((type == GST_MESSAGE_ERROR || type == GST_MESSAGE_EOS) && video->m_busNotify)
+    {
+        std::lock_guard lock(video->m_busMutex);
+        video->m_busQueue.emplace_back(gst_message_ref(message));
+    }
+    if (video->m_busNotify)
         video->m_busNotify();
-    return GST_BUS_PASS;
+    return GST_BUS_DROP;
 }
 
 void cVideo::ShowMessage(const QString& text)
@@ -308,37 +316,47 @@ void cVideo::DrainBus()
 {
     if (!pMediaEvent)
         return;
-    while (GstMessage* msg = gst_bus_pop(pMediaEvent.get())) {
-        switch (GST_MESSAGE_TYPE(msg)) {
-        case GST_MESSAGE_EOS:
-            m_atEnd = true;
-            break;
-        case GST_MESSAGE_ERROR: {
-            // A failed pipeline shows no more pictures until the next open;
-            // whoever drives the engine reads HasFailed and LastError.
-            m_failed = true;
-            GError* err = nullptr;
-            gchar* dbg = nullptr;
-            gst_message_parse_error(msg, &err, &dbg);
-            m_lastError = err ? QString::fromUtf8(err->message) : QStringLiteral("unknown pipeline error");
-            qCWarning(lcEngine) << "pipeline error from" << GST_OBJECT_NAME(GST_MESSAGE_SRC(msg)) << ":"
-                                << (err ? err->message : "") << (dbg ? dbg : "");
-            g_clear_error(&err);
-            g_free(dbg);
-            dumpGraph(pGraph.get(), DumpName() + QStringLiteral(" error"));
-            break;
-        }
-        case GST_MESSAGE_WARNING: {
-            GError* err = nullptr;
-            gst_message_parse_warning(msg, &err, nullptr);
-            qCDebug(lcEngine) << "pipeline warning:" << (err ? err->message : "");
-            g_clear_error(&err);
-            break;
-        }
-        default:
-            break;
-        }
-        gst_message_unref(msg);
+    while (MessagePtr msg{gst_bus_pop(pMediaEvent.get())})
+        HandleBusMessage(msg.get());
+    std::deque<MessagePtr> taken;
+    {
+        std::lock_guard lock(m_busMutex);
+        taken.swap(m_busQueue);
+    }
+    for (const MessagePtr& msg : taken)
+        HandleBusMessage(msg.get());
+}
+
+void cVideo::HandleBusMessage(GstMessage* msg)
+{
+    switch (GST_MESSAGE_TYPE(msg)) {
+    case GST_MESSAGE_EOS:
+        m_atEnd = true;
+        break;
+    case GST_MESSAGE_ERROR: {
+        // A failed pipeline shows no more pictures until the next open;
+        // whoever drives the engine reads HasFailed and LastError.
+        m_failed = true;
+        GError* rawError = nullptr;
+        gchar* rawDebug = nullptr;
+        gst_message_parse_error(msg, &rawError, &rawDebug);
+        const ErrorPtr err(rawError);
+        const GCharPtr dbg(rawDebug);
+        m_lastError = err ? QString::fromUtf8(err->message) : QStringLiteral("unknown pipeline error");
+        qCWarning(lcEngine) << "pipeline error from" << GST_OBJECT_NAME(GST_MESSAGE_SRC(msg)) << ":" << m_lastError
+                            << (dbg ? dbg.get() : "");
+        dumpGraph(pGraph.get(), DumpName() + QStringLiteral(" error"));
+        break;
+    }
+    case GST_MESSAGE_WARNING: {
+        GError* rawError = nullptr;
+        gst_message_parse_warning(msg, &rawError, nullptr);
+        const ErrorPtr err(rawError);
+        qCDebug(lcEngine) << "pipeline warning:" << (err ? err->message : "");
+        break;
+    }
+    default:
+        break;
     }
 }
 
@@ -370,6 +388,10 @@ void cVideo::Close()
     if (pMediaEvent) {
         gst_bus_set_sync_handler(pMediaEvent.get(), nullptr, nullptr, nullptr);
         gst_bus_set_flushing(pMediaEvent.get(), TRUE);
+    }
+    {
+        std::lock_guard lock(m_busMutex);
+        m_busQueue.clear();
     }
     pMediaEvent.reset();
     pBasicAudio = nullptr;

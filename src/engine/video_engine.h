@@ -22,6 +22,8 @@
 #include <qwindowdefs.h>
 
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -184,6 +186,7 @@ protected:
     void ShowMessage(const QString& text);
     void WatchBus();
     static GstBusSyncReply OnBusSync(GstBus* bus, GstMessage* message, gpointer self);
+    void HandleBusMessage(GstMessage* message);
     void PruneUnconnected();
     void LoadModule(const QString& relativeFolder, FilterModule& module);
     HRESULT ConnectDirect(CFilter& from, const SPinInfo& out, CFilter& to, const SPinInfo& in);
@@ -222,6 +225,10 @@ protected:
     QString m_lastError;
     std::function<void(const QString&)> m_messageSink;
     std::function<void()> m_busNotify;
+    // The end of the stream and errors, taken off the bus by its sync
+    // handler so that they are queued before the driving thread is woken.
+    std::mutex m_busMutex;
+    std::deque<MessagePtr> m_busQueue;
 };
 
 } // namespace wendax

@@ -320,7 +320,10 @@ TEST_F(PanelTest, PlaysSeeksChangesRateCapturesAndAsksForTheNextFile)
     EXPECT_EQ(panel->Controller().nPlayState(), 1);
 
     // The end of the recording asks for the next file, once.
-    ASSERT_TRUE(waitFor([&] { return hub.countSent(UM_SELECT_RELATIVE, 1) > 0; }, 30000));
+    ASSERT_TRUE(waitFor([&] { return hub.countSent(UM_SELECT_RELATIVE, 1) > 0; }, 30000))
+        << "seeking " << panel->Engine()->IsSeeking() << " at end " << panel->Engine()->IsAtEnd() << " position "
+        << panel->Engine()->Position() << " state " << panel->Controller().nPlayState() << " timer "
+        << panel->Controller().TimerRunning() << " rate " << panel->Engine()->Rate();
     EXPECT_FALSE(panel->Controller().TimerRunning());
     QApplication::processEvents();
     EXPECT_EQ(hub.countSent(UM_SELECT_RELATIVE, 1), 1);

@@ -82,7 +82,7 @@ TEST_F(PanelInFrameTest, FrameOpensTheRecordingInThePanelAndHearsThePosition)
     SXRKSegmentExtItem segment(&video);
     video.pSegment = &segment;
     frame.HandleHubMessage(SHubMessage{UM_OPEN_RECORDING, 0, &video, nullptr, nullptr});
-    ASSERT_TRUE(panel->Engine()->IsOpen());
+    ASSERT_TRUE(waitFor([&] { return panel->Engine()->IsOpen(); }));
     EXPECT_EQ(panel->Controller().nPlayState(), 1);
 
     // A tick tells the frame the second; its status text follows the panel.
