@@ -36,6 +36,8 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # peers the benchmarks measure against: the player a Linux user would pick
   mpv
+  # the panel is tested on a Wayland desktop too (a headless compositor)
+  weston qt6-wayland
 )
 # jQuery for the map page comes from npm during the build. A machine may already
 # have node and npm from another source, which conflicts with Debian's npm.

@@ -30,22 +30,19 @@ QImage ImageFromSample(GstSample* sample)
     GstVideoInfo info;
     if (!caps || !gst_video_info_from_caps(&info, caps))
         return {};
-    GstSample* converted = nullptr;
+    SamplePtr converted;
     if (GST_VIDEO_INFO_FORMAT(&info) != GST_VIDEO_FORMAT_BGRx) {
-        GstCaps* want = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "width", G_TYPE_INT,
-                                            GST_VIDEO_INFO_WIDTH(&info), "height", G_TYPE_INT,
-                                            GST_VIDEO_INFO_HEIGHT(&info), nullptr);
-        GError* error = nullptr;
-        converted = gst_video_convert_sample(sample, want, 5 * GST_SECOND, &error);
-        gst_caps_unref(want);
-        g_clear_error(&error);
+        const CapsRef want(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "width", G_TYPE_INT,
+                                               GST_VIDEO_INFO_WIDTH(&info), "height", G_TYPE_INT,
+                                               GST_VIDEO_INFO_HEIGHT(&info), nullptr));
+        GError* rawError = nullptr;
+        converted.reset(gst_video_convert_sample(sample, want.get(), 5 * GST_SECOND, &rawError));
+        const ErrorPtr error(rawError);
         if (!converted)
             return {};
-        sample = converted;
-        if (!gst_video_info_from_caps(&info, gst_sample_get_caps(sample))) {
-            gst_sample_unref(converted);
+        sample = converted.get();
+        if (!gst_video_info_from_caps(&info, gst_sample_get_caps(sample)))
             return {};
-        }
     }
     QImage image;
     GstBuffer* buffer = gst_sample_get_buffer(sample);
@@ -58,8 +55,6 @@ QImage ImageFromSample(GstSample* sample)
         image = QImage(data, w, h, stride, QImage::Format_RGB32).copy();
         gst_video_frame_unmap(&frame);
     }
-    if (converted)
-        gst_sample_unref(converted);
     return image;
 }
 

@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QImage>
 
-#include <gst/gst.h>
+#include "engine/gst_support.h"
 
 #include <optional>
 

@@ -8,6 +8,7 @@
 #include <gst/gst.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -119,12 +120,21 @@ using SamplePtr = std::unique_ptr<GstSample, GstSampleUnref>;
 using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
 using GCharPtr = std::unique_ptr<gchar, GFree>;
 
+// Calls `fn` with each element an iterator of a bin gives, until `fn`
+// answers false; the iterator is freed. A resync starts the walk again.
+void ForEachElement(GstIterator* iterator, const std::function<bool(GstElement*)>& fn);
+
 // True when a factory of that name exists in the registry.
 bool FactoryExists(const char* name);
 bool FactoryExists(const QString& name);
 
 // Creates an element; null when the factory is missing or refuses.
 GstElement* MakeElement(const QString& factory, const char* name = nullptr);
+
+// The caps a factory's always-present sink pad takes; null when it has none.
+CapsRef SinkTemplateCaps(const QString& factoryName);
+// "video" or "audio" from a demuxer's pad name (video_0, audio_1, ...); empty otherwise.
+QString PadStreamKind(GstPad* pad);
 
 // Text of caps for logs and tests.
 QString CapsToString(const GstCaps* caps);

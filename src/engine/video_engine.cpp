@@ -17,42 +17,12 @@
 
 namespace wendax {
 
-std::uint32_t dwRotRegister = 0;
-
 namespace {
 
 // Long enough for a slow machine to preroll a large file, short enough that
 // a stuck pipeline does not hang the program.
 constexpr GstClockTime kPrerollTimeout = 20 * GST_SECOND;
 constexpr GstClockTime kSeekTimeout = 10 * GST_SECOND;
-
-struct RotTable {
-    std::mutex mutex;
-    std::map<std::uint32_t, QString> entries;
-    std::uint32_t next = 1;
-};
-
-RotTable& rot()
-{
-    static RotTable t;
-    return t;
-}
-
-// Writes the pipeline's graph as <name>.dot into GST_DEBUG_DUMP_DOT_DIR, read
-// at each dump (GStreamer's own dump only sees the variable as it was at start).
-void dumpGraph(GstElement* pipeline, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("GST_DEBUG_DUMP_DOT_DIR");
-    if (!pipeline || !GST_IS_BIN(pipeline) || dir.isEmpty())
-        return;
-    gchar* dot = gst_debug_bin_to_dot_data(GST_BIN(pipeline), GST_DEBUG_GRAPH_SHOW_ALL);
-    if (!dot)
-        return;
-    QFile f(QDir(dir).filePath(name + QStringLiteral(".dot")));
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(dot);
-    g_free(dot);
-}
 
 // A demuxer that paused its reading task before it made a single pad has
 // given up on the file. Its error does not always reach the bus: a bin that
@@ -63,10 +33,7 @@ bool demuxerGaveUp(GstElement* pipeline)
     if (!pipeline || !GST_IS_BIN(pipeline))
         return false;
     bool gaveUp = false;
-    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(pipeline));
-    GValue v = G_VALUE_INIT;
-    while (!gaveUp && gst_iterator_next(it, &v) == GST_ITERATOR_OK) {
-        auto* element = GST_ELEMENT(g_value_get_object(&v));
+    ForEachElement(gst_bin_iterate_recurse(GST_BIN(pipeline)), [&gaveUp](GstElement* element) {
         GstElementFactory* factory = gst_element_get_factory(element);
         const gchar* klass =
             factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
@@ -77,55 +44,12 @@ bool demuxerGaveUp(GstElement* pipeline)
             PadRef sink(gst_element_get_static_pad(element, "sink"));
             gaveUp = noPads && sink && gst_pad_get_task_state(sink.get()) == GST_TASK_PAUSED;
         }
-        g_value_reset(&v);
-    }
-    g_value_unset(&v);
-    gst_iterator_free(it);
+        return !gaveUp;
+    });
     return gaveUp;
 }
 
 } // namespace
-
-QString GraphName(const GstElement* graph)
-{
-    // The whole address: on a 64-bit system its low half alone may repeat.
-    return QString::asprintf("FilterGraph %08llx pid %08x",
-                             static_cast<unsigned long long>(reinterpret_cast<quintptr>(graph)), unsigned(::getpid()));
-}
-
-HRESULT AddGraphToRot(GstElement* graph, std::uint32_t* number)
-{
-    if (!graph || !number)
-        return kE_POINTER;
-    const QString name = GraphName(graph).left(128);
-    {
-        RotTable& t = rot();
-        std::lock_guard lock(t.mutex);
-        if (t.next == 0)
-            t.next = 1;
-        *number = t.next++;
-        t.entries[*number] = name;
-    }
-    dumpGraph(graph, name);
-    return kS_OK;
-}
-
-void RemoveGraphFromRot(std::uint32_t number)
-{
-    RotTable& t = rot();
-    std::lock_guard lock(t.mutex);
-    t.entries.erase(number);
-}
-
-QStringList RegisteredGraphNames()
-{
-    RotTable& t = rot();
-    std::lock_guard lock(t.mutex);
-    QStringList names;
-    for (const auto& [number, name] : t.entries)
-        names.append(name);
-    return names;
-}
 
 cVideo::cVideo() : m_elements(SEngineElements::Defaults())
 {
@@ -294,11 +218,11 @@ bool cVideo::Preroll()
     if (m_failed)
         ret = GST_STATE_CHANGE_FAILURE;
     if (ret == GST_STATE_CHANGE_SUCCESS || ret == GST_STATE_CHANGE_NO_PREROLL) {
-        dumpGraph(pGraph.get(), DumpName());
+        DumpGraph(pGraph.get(), DumpName());
         return true;
     }
     qCWarning(lcEngine) << "pipeline did not preroll" << (ret == GST_STATE_CHANGE_ASYNC ? "in time" : "");
-    dumpGraph(pGraph.get(), DumpName() + QStringLiteral(" failed"));
+    DumpGraph(pGraph.get(), DumpName() + QStringLiteral(" failed"));
     return false;
 }
 
@@ -345,7 +269,7 @@ void cVideo::HandleBusMessage(GstMessage* msg)
         m_lastError = err ? QString::fromUtf8(err->message) : QStringLiteral("unknown pipeline error");
         qCWarning(lcEngine) << "pipeline error from" << GST_OBJECT_NAME(GST_MESSAGE_SRC(msg)) << ":" << m_lastError
                             << (dbg ? dbg.get() : "");
-        dumpGraph(pGraph.get(), DumpName() + QStringLiteral(" error"));
+        DumpGraph(pGraph.get(), DumpName() + QStringLiteral(" error"));
         break;
     }
     case GST_MESSAGE_WARNING: {
@@ -531,184 +455,11 @@ QStringList cVideo::GraphElementNames() const
     QStringList names;
     if (!pGraph || !GST_IS_BIN(pGraph.get()))
         return names;
-    GstIterator* it = gst_bin_iterate_elements(GST_BIN(pGraph.get()));
-    GValue v = G_VALUE_INIT;
-    while (gst_iterator_next(it, &v) == GST_ITERATOR_OK) {
-        names.prepend(QString::fromUtf8(GST_OBJECT_NAME(g_value_get_object(&v))));
-        g_value_reset(&v);
-    }
-    g_value_unset(&v);
-    gst_iterator_free(it);
+    ForEachElement(gst_bin_iterate_elements(GST_BIN(pGraph.get())), [&names](GstElement* element) {
+        names.prepend(QString::fromUtf8(GST_OBJECT_NAME(element)));
+        return true;
+    });
     return names;
-}
-
-bool cVideo::HasLoadedModules() const
-{
-    return hFfdshowModule.loaded() || hLavModule.loaded() || hSplitterModule.loaded();
-}
-
-void cVideo::LoadModule(const QString& relativeFolder, FilterModule& module)
-{
-    if (module.loaded() || m_programFolder.isEmpty())
-        return;
-    const QDir dir(QDir(m_programFolder).filePath(relativeFolder));
-    const QStringList files =
-        dir.entryList({QStringLiteral("*.so"), QStringLiteral("*.dll"), QStringLiteral("*.dylib")}, QDir::Files, QDir::Name);
-    for (const QString& file : files) {
-        GError* error = nullptr;
-        GstPlugin* plugin = gst_plugin_load_file(QFile::encodeName(dir.filePath(file)).constData(), &error);
-        if (plugin)
-            module.plugins.emplace_back(plugin);
-        else
-            qCDebug(lcEngine) << "plugin" << file << "not loaded:" << (error ? error->message : "");
-        g_clear_error(&error);
-    }
-}
-
-HRESULT cVideo::ConnectFilters(CFilter* from, CFilter* to, const QString& pinName)
-{
-    if (!from || !to)
-        return kE_POINTER;
-    const std::vector<SPinInfo> outs = from->Pins();
-    const SPinInfo* out = nullptr;
-    if (!pinName.isEmpty())
-        for (const SPinInfo& p : outs)
-            if (p.name == pinName) {
-                out = &p;
-                break;
-            }
-    if (!out)
-        for (const SPinInfo& p : outs)
-            if (p.output && (pinName.isEmpty() || p.name.compare(pinName, Qt::CaseInsensitive) == 0)) {
-                out = &p;
-                break;
-            }
-    if (!out)
-        return kE_FAIL;
-    const std::vector<SPinInfo> ins = to->Pins();
-    const SPinInfo* in = nullptr;
-    for (const SPinInfo& p : ins)
-        if (!p.output) {
-            in = &p;
-            break;
-        }
-    if (!in)
-        return kE_FAIL;
-    return ConnectDirect(*from, *out, *to, *in);
-}
-
-HRESULT cVideo::ConnectDirect(CFilter& from, const SPinInfo& out, CFilter& to, const SPinInfo& in)
-{
-    if (!out.output || in.output)
-        return kE_FAIL;
-    if (!from.inGraph() || !to.inGraph())
-        return kVFW_E_NOT_IN_GRAPH;
-    if (from.outputConnected(out.name) || to.inputConnected())
-        return kVFW_E_ALREADY_CONNECTED;
-    if (!out.caps || !in.caps || !gst_caps_can_intersect(out.caps.get(), in.caps.get()))
-        return kVFW_E_NO_ACCEPTABLE_TYPES;
-    const HRESULT r = from.ConnectTo(out, to);
-    qCDebug(lcEngine) << from.graphName() << out.name << "->" << to.graphName() << Qt::hex << r;
-    return r;
-}
-
-HRESULT cVideo::BuildGraph(const QString& path)
-{
-    HRESULT r = kE_FAIL;
-    if (!pGraph || m_automatic)
-        return r;
-    GstBin* graph = GST_BIN(pGraph.get());
-    pSource = CSourceFilter::Create(m_elements);
-    if (!pSource)
-        return kREGDB_E_CLASSNOTREG;
-
-    LoadModule(QStringLiteral("codec/LAV"), hLavModule);
-    LoadModule(QStringLiteral("codec"), hFfdshowModule);
-    LoadModule(QStringLiteral("codec/MatroskaSplitter"), hSplitterModule);
-
-    m_decoderSettings = m_decoderOverride ? *m_decoderOverride : ReadDecoderSettings();
-    pVideoDecoder = CDecoderFilter::Create(m_elements.videoDecoder, m_decoderSettings, true);
-    if (!pVideoDecoder) {
-        r = kREGDB_E_CLASSNOTREG;
-        ShowMessage(QString::asprintf("ffdshow video error<%x>!!", unsigned(r)));
-        return r;
-    }
-    pAudioDecoder.reset();
-    pAudioDecoder = CDecoderFilter::Create(m_elements.audioDecoder, m_decoderSettings, false);
-    if (!pAudioDecoder) {
-        ShowMessage(QStringLiteral("ffdshow audio error!!"));
-        return kREGDB_E_CLASSNOTREG;
-    }
-    pLavSplitter = CSplitterFilter::Create(m_elements.primarySplitter);
-    if (!pLavSplitter) {
-        ShowMessage(QStringLiteral("LAV splitter error!!"));
-        return kREGDB_E_CLASSNOTREG;
-    }
-    pHaaliSplitter = CSplitterFilter::CreateByContent(m_elements.fallbackSplitters);
-    if (!pHaaliSplitter)
-        return kREGDB_E_CLASSNOTREG;
-
-    pSource->Load(path, QStringList{m_elements.primarySplitter} + m_elements.fallbackSplitters,
-                  openWait(10 * GST_SECOND));
-    pLavSplitter->SetMedia(&pSource->media());
-    pHaaliSplitter->SetMedia(&pSource->media());
-    pSplitter = pLavSplitter.get();
-
-    pSource->AddTo(graph, QStringLiteral("FileSource"));
-    pSplitter->AddTo(graph, QStringLiteral("LAV Splitter"));
-    pVideoDecoder->AddTo(graph, QStringLiteral("ffdshow V"));
-    pAudioDecoder->AddTo(graph, QStringLiteral("ffdshow A"));
-
-    r = ConnectFilters(pSource.get(), pSplitter);
-    if (Failed(r)) {
-        pSplitter->RemoveFromGraph();
-        pHaaliSplitter->AddTo(graph, QStringLiteral("Haali Media Splitter"));
-        pSplitter = pHaaliSplitter.get();
-        r = ConnectFilters(pSource.get(), pSplitter);
-    }
-
-    if (Succeeded(r))
-        r = ConnectFilters(pSplitter, pVideoDecoder.get(), QStringLiteral("Video"));
-    else
-        r = ConnectFilters(pSource.get(), pVideoDecoder.get(), QStringLiteral("Video"));
-    if (Succeeded(r))
-        r = ConnectFilters(pVideoDecoder.get(), pVideoRenderer.get());
-    else
-        r = ConnectFilters(pSource.get(), pVideoRenderer.get());
-    if (Failed(r)) {
-        ShowMessage(QStringLiteral("Coudn't load any ffdshow!!"));
-        return r;
-    }
-
-    r = ConnectFilters(pSplitter, pAudioDecoder.get(), QStringLiteral("Audio"));
-    if (Succeeded(r)) {
-        ConnectFilters(pAudioDecoder.get(), pAudioRenderer.get());
-    } else {
-        // Every stream type is allowed here: the second decoder has no settings.
-        std::unique_ptr<CDecoderFilter> dtv =
-            CDecoderFilter::Create(m_elements.fallbackAudioDecoder, SDecoderSettings{}, false);
-        if (!dtv) {
-            ShowMessage(QStringLiteral("Microsoft DTVDVD Audio error!!"));
-            r = kREGDB_E_CLASSNOTREG;
-        } else {
-            pAudioDecoder = std::move(dtv);
-            pAudioDecoder->AddTo(graph, QStringLiteral("Microsoft DTVDVD Audio"));
-            r = ConnectFilters(pSplitter, pAudioDecoder.get(), QStringLiteral("Audio"));
-            if (Succeeded(r))
-                r = ConnectFilters(pAudioDecoder.get(), pAudioRenderer.get());
-        }
-        if (Failed(r))
-            r = ConnectFilters(pSplitter, pAudioRenderer.get(), QStringLiteral("Audio"));
-        if (Failed(r))
-            r = kS_FALSE;
-    }
-
-    if (dwRotRegister != 0)
-        RemoveGraphFromRot(dwRotRegister);
-    r = AddGraphToRot(pGraph.get(), &dwRotRegister);
-    if (Failed(r))
-        dwRotRegister = 0;
-    return r;
 }
 
 } // namespace wendax

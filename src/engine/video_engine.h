@@ -11,6 +11,7 @@
 // handing renderer may be called from any thread. The renderers' frame
 // callbacks run on GStreamer's streaming threads.
 
+#include "engine/graph_registry.h"
 #include "engine/gst_support.h"
 #include "engine/video_filters.h"
 
@@ -32,19 +33,6 @@
 class QPainter;
 
 namespace wendax {
-
-// Registration number of the pipeline last registered for inspection; 0 when none.
-extern std::uint32_t dwRotRegister;
-
-// "FilterGraph %08x pid %08x" with the pipeline's address and the process id.
-QString GraphName(const GstElement* graph);
-
-// Registers a pipeline for inspection under "FilterGraph %08x pid %08x" and
-// dumps its graph under that name when GST_DEBUG_DUMP_DOT_DIR is set.
-HRESULT AddGraphToRot(GstElement* graph, std::uint32_t* number);
-void RemoveGraphFromRot(std::uint32_t number);
-// Names of the registered pipelines (for inspection and tests).
-QStringList RegisteredGraphNames();
 
 // How a seek lands: on the exact time (decoding from the key frame before
 // it), or on the nearest key frame, which is fast enough to follow a drag.

@@ -41,34 +41,6 @@ bool allFactoriesExist(const QStringList& factories)
     return true;
 }
 
-// The caps a factory's always-present sink pad takes; null when it has none.
-CapsRef sinkTemplateCaps(const QString& factoryName)
-{
-    GstElementFactory* factory = gst_element_factory_find(factoryName.toUtf8().constData());
-    if (!factory)
-        return {};
-    CapsRef result;
-    for (const GList* l = gst_element_factory_get_static_pad_templates(factory); l; l = l->next) {
-        auto* tmpl = static_cast<GstStaticPadTemplate*>(l->data);
-        if (tmpl->direction == GST_PAD_SINK) {
-            result = CapsRef(gst_static_caps_get(&tmpl->static_caps));
-            break;
-        }
-    }
-    gst_object_unref(factory);
-    return result;
-}
-
-QString kindOfPad(GstPad* pad)
-{
-    const QString name = QString::fromUtf8(GST_PAD_NAME(pad));
-    if (name.startsWith(QLatin1String("video")))
-        return QStringLiteral("video");
-    if (name.startsWith(QLatin1String("audio")))
-        return QStringLiteral("audio");
-    return {};
-}
-
 } // namespace
 
 SEngineElements SEngineElements::Defaults()
@@ -99,132 +71,6 @@ SEngineElements SEngineElements::Defaults()
          EDecoderSetting::None},
     };
     return e;
-}
-
-namespace {
-
-// One probe's state, shared with the streaming threads that fill it in.
-struct SProbe {
-    QStringList demuxers;
-    GstElement* pipeline = nullptr;
-    GstElement* demuxer = nullptr; // once the type is known
-    std::mutex mutex;
-    SMediaInfo info;
-};
-
-constexpr const char* kProbeDone = "wendax-probe-done";
-
-void postProbeDone(GstElement* from)
-{
-    gst_element_post_message(from, gst_message_new_application(GST_OBJECT(from), gst_structure_new_empty(kProbeDone)));
-}
-
-void onProbePadAdded(GstElement*, GstPad* pad, gpointer data)
-{
-    auto* probe = static_cast<SProbe*>(data);
-    // A demuxer gives a pad its caps before it adds the pad.
-    CapsRef caps(gst_pad_get_current_caps(pad));
-    if (!caps)
-        return;
-    const QString kind = kindOfPad(pad);
-    std::lock_guard lock(probe->mutex);
-    CapsRef* slot = kind == QLatin1String("video") ? &probe->info.video
-                    : kind == QLatin1String("audio") ? &probe->info.audio
-                                                     : nullptr;
-    if (slot && !*slot)
-        *slot = caps;
-}
-
-void onProbeNoMorePads(GstElement* demuxer, gpointer) { postProbeDone(demuxer); }
-
-void onProbeHaveType(GstElement* typefind, guint, GstCaps* caps, gpointer data)
-{
-    auto* probe = static_cast<SProbe*>(data);
-    {
-        std::lock_guard lock(probe->mutex);
-        probe->info.container = CapsRef(gst_caps_ref(caps));
-    }
-    for (const QString& factory : probe->demuxers) {
-        CapsRef accepted = sinkTemplateCaps(factory);
-        if (!accepted || !gst_caps_can_intersect(accepted.get(), caps))
-            continue;
-        GstElement* demuxer = MakeElement(factory);
-        if (!demuxer)
-            continue;
-        g_signal_connect(demuxer, "pad-added", G_CALLBACK(onProbePadAdded), probe);
-        g_signal_connect(demuxer, "no-more-pads", G_CALLBACK(onProbeNoMorePads), probe);
-        gst_bin_add(GST_BIN(probe->pipeline), demuxer);
-        {
-            std::lock_guard lock(probe->mutex);
-            probe->demuxer = demuxer;
-        }
-        if (gst_element_link(typefind, demuxer) && gst_element_sync_state_with_parent(demuxer))
-            return;
-        break;
-    }
-    // Not a container any of the demuxers reads: its type is all there is.
-    postProbeDone(typefind);
-}
-
-} // namespace
-
-SMediaInfo ProbeMedia(const QString& path, const QStringList& demuxers, GstClockTime timeout)
-{
-    EnsureGstInitialized();
-    SProbe probe;
-    probe.demuxers = demuxers;
-    // No time left for it: nothing is known, and the build fails at once.
-    if (timeout == 0)
-        return {};
-    ElementRef pipeline(gst_pipeline_new(nullptr));
-    const ElementRef source(MakeElement(QStringLiteral("filesrc")));
-    const ElementRef typefind(MakeElement(QStringLiteral("typefind")));
-    if (!source || !typefind)
-        return {};
-    probe.pipeline = pipeline.get();
-    g_object_set(source.get(), "location", QFile::encodeName(path).constData(), nullptr);
-    gst_bin_add_many(GST_BIN(pipeline.get()), source.get(), typefind.get(), nullptr);
-    gst_element_link(source.get(), typefind.get());
-    g_signal_connect(typefind.get(), "have-type", G_CALLBACK(onProbeHaveType), &probe);
-
-    GstRef<GstBus> bus(gst_element_get_bus(pipeline.get()));
-    gst_element_set_state(pipeline.get(), GST_STATE_PAUSED);
-    const QDeadlineTimer deadline{std::chrono::nanoseconds(timeout)};
-    for (;;) {
-        const auto left = GstClockTime(std::max<qint64>(deadline.remainingTimeNSecs(), 0));
-        GstMessage* msg = gst_bus_timed_pop_filtered(
-            bus.get(), left, GstMessageType(GST_MESSAGE_APPLICATION | GST_MESSAGE_ERROR | GST_MESSAGE_EOS));
-        if (!msg) {
-            qCDebug(lcEngine) << "probe of" << path << "ran out of time";
-            break;
-        }
-        const GstMessageType type = GST_MESSAGE_TYPE(msg);
-        const bool done = type != GST_MESSAGE_APPLICATION ||
-                          gst_structure_has_name(gst_message_get_structure(msg), kProbeDone);
-        if (type == GST_MESSAGE_ERROR) {
-            GError* error = nullptr;
-            gst_message_parse_error(msg, &error, nullptr);
-            qCDebug(lcEngine) << "probe of" << path << ":" << (error ? error->message : "");
-            g_clear_error(&error);
-        }
-        gst_message_unref(msg);
-        if (done)
-            break;
-    }
-    // The pipeline has no sink to answer for it: the demuxer knows the
-    // duration from the header it has read.
-    ElementRef demuxer;
-    {
-        std::lock_guard lock(probe.mutex);
-        if (probe.demuxer)
-            demuxer = ElementRef(GST_ELEMENT(gst_object_ref(probe.demuxer)));
-    }
-    gint64 duration = 0;
-    if (demuxer && gst_element_query_duration(demuxer.get(), GST_FORMAT_TIME, &duration) && duration > 0)
-        probe.info.duration = double(duration) / GST_SECOND;
-    gst_element_set_state(pipeline.get(), GST_STATE_NULL);
-    std::lock_guard lock(probe.mutex);
-    return std::move(probe.info);
 }
 
 // ---- CFilter ----
@@ -343,7 +189,7 @@ bool CSplitterFilter::AddTo(GstBin* pipeline, const QString& name)
         QString chosen = m_factories.value(0);
         if (m_media && m_media->container) {
             for (const QString& f : m_factories) {
-                CapsRef t = sinkTemplateCaps(f);
+                CapsRef t = SinkTemplateCaps(f);
                 if (t && gst_caps_can_intersect(t.get(), m_media->container.get())) {
                     chosen = f;
                     break;
@@ -370,7 +216,7 @@ std::vector<SPinInfo> CSplitterFilter::Pins() const
     if (!input) {
         input = CapsRef(gst_caps_new_empty());
         for (const QString& f : m_factories) {
-            CapsRef t = sinkTemplateCaps(f);
+            CapsRef t = SinkTemplateCaps(f);
             if (t)
                 input = CapsRef(gst_caps_merge(gst_caps_ref(input.get()), gst_caps_ref(t.get())));
         }
@@ -406,7 +252,7 @@ HRESULT CSplitterFilter::LinkOutput(const SPinInfo& out, GstPad* sinkPad)
 void CSplitterFilter::OnPadAdded(GstElement*, GstPad* pad, gpointer self)
 {
     auto* f = static_cast<CSplitterFilter*>(self);
-    const QString kind = kindOfPad(pad);
+    const QString kind = PadStreamKind(pad);
     std::lock_guard lock(f->m_pendingMutex);
     for (SPending& p : f->m_pending) {
         if (p.linked || p.kind != kind)
@@ -509,115 +355,6 @@ GstPad* CRendererFilter::PrepareInput(GstCaps*)
     if (pad)
         gst_object_unref(pad);
     return pad;
-}
-
-// ---- bins ----
-
-namespace {
-
-// The factory of the audio device sink that opens here, found once per
-// process: trying every sound system takes seconds on a machine without one.
-// Empty when none opens.
-QByteArray audioDeviceFactory()
-{
-    static std::once_flag once;
-    static QByteArray factoryName;
-    std::call_once(once, [] {
-        GstElement* sink = gst_element_factory_make("autoaudiosink", nullptr);
-        if (!sink)
-            return;
-        gst_object_ref_sink(sink);
-        if (gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE && GST_IS_BIN(sink)) {
-            GstIterator* it = gst_bin_iterate_sinks(GST_BIN(sink));
-            GValue v = G_VALUE_INIT;
-            if (gst_iterator_next(it, &v) == GST_ITERATOR_OK) {
-                // autoaudiosink falls back to a fake sink of its own when
-                // nothing opens; that one does not keep time, ours does.
-                GstElementFactory* f = gst_element_get_factory(GST_ELEMENT(g_value_get_object(&v)));
-                if (f && g_strcmp0(GST_OBJECT_NAME(f), "fakesink") != 0)
-                    factoryName = QByteArray(GST_OBJECT_NAME(f));
-                g_value_unset(&v);
-            }
-            gst_iterator_free(it);
-        }
-        gst_element_set_state(sink, GST_STATE_NULL);
-        gst_object_unref(sink);
-        qCDebug(lcEngine) << "audio device sink:" << (factoryName.isEmpty() ? QByteArray("none") : factoryName);
-    });
-    return factoryName;
-}
-
-// An audio device sink (a full reference), or null when there is no device.
-GstElement* openAudioDevice()
-{
-    const QByteArray name = audioDeviceFactory();
-    if (name.isEmpty())
-        return nullptr;
-    GstElement* sink = gst_element_factory_make(name.constData(), nullptr);
-    if (sink)
-        gst_object_ref_sink(sink);
-    return sink;
-}
-
-} // namespace
-
-GstElement* MakeAudioOutputBin(const char* name, GstElement** volume, bool useDevice)
-{
-    EnsureGstInitialized();
-    GstElement* bin = gst_bin_new(name);
-    // Every stream of a demuxer needs its own thread, or one sink waiting
-    // for preroll would stall the others.
-    GstElement* queue = gst_element_factory_make("queue", nullptr);
-    GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
-    GstElement* resample = gst_element_factory_make("audioresample", nullptr);
-    GstElement* tempo = gst_element_factory_make("scaletempo", nullptr);
-    GstElement* convert2 = gst_element_factory_make("audioconvert", nullptr);
-    GstElement* vol = gst_element_factory_make("volume", "volume");
-    GstElement* sink = useDevice ? openAudioDevice() : nullptr; // a full reference, or null
-    if (!sink) {
-        qCDebug(lcEngine) << "no audio device, sound goes to a clocked fakesink";
-        sink = gst_element_factory_make("fakesink", nullptr);
-        if (sink) {
-            gst_object_ref_sink(sink);
-            g_object_set(sink, "sync", TRUE, nullptr);
-        }
-    }
-    if (!queue || !convert || !resample || !tempo || !convert2 || !vol || !sink) {
-        for (GstElement* e : {queue, convert, resample, tempo, convert2, vol})
-            if (e)
-                gst_object_unref(gst_object_ref_sink(e));
-        if (sink)
-            gst_object_unref(sink);
-        gst_object_unref(gst_object_ref_sink(bin));
-        return nullptr;
-    }
-    gst_bin_add_many(GST_BIN(bin), queue, convert, resample, tempo, convert2, vol, sink, nullptr);
-    gst_object_unref(sink); // the bin holds it now
-    gst_element_link_many(queue, convert, resample, tempo, convert2, vol, sink, nullptr);
-    PadRef pad(gst_element_get_static_pad(queue, "sink"));
-    gst_element_add_pad(bin, gst_ghost_pad_new("sink", pad.get()));
-    if (volume)
-        *volume = vol;
-    return bin;
-}
-
-GstElement* MakeVideoRendererBin(const char* name, GstElement* sink)
-{
-    EnsureGstInitialized();
-    GstElement* bin = gst_bin_new(name);
-    GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
-    if (!convert || !sink) {
-        for (GstElement* e : {convert, sink})
-            if (e)
-                gst_object_unref(gst_object_ref_sink(e));
-        gst_object_unref(gst_object_ref_sink(bin));
-        return nullptr;
-    }
-    gst_bin_add_many(GST_BIN(bin), convert, sink, nullptr);
-    gst_element_link(convert, sink);
-    PadRef pad(gst_element_get_static_pad(convert, "sink"));
-    gst_element_add_pad(bin, gst_ghost_pad_new("sink", pad.get()));
-    return bin;
 }
 
 } // namespace wendax

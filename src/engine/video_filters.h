@@ -7,6 +7,8 @@
 // pipeline never puts a converter between two named elements.
 
 #include "engine/gst_support.h"
+#include "engine/media_probe.h"
+#include "engine/output_bins.h"
 
 #include <QString>
 #include <QStringList>
@@ -48,20 +50,6 @@ struct SEngineElements {
 
     static SEngineElements Defaults();
 };
-
-// What the probe found in a file before the pipeline is built.
-struct SMediaInfo {
-    CapsRef container; // the container's caps, null when the file is not media
-    CapsRef video;     // first video stream, null when none
-    CapsRef audio;     // first audio stream, null when none
-    double duration = 0;
-};
-
-// Finds a local file's container type by type-finding and its streams' types
-// from the pads the first of `demuxers` that reads the container makes once
-// it has read the header; nothing is decoded. Waits at most `timeout`; a
-// timeout of 0 finds nothing.
-SMediaInfo ProbeMedia(const QString& path, const QStringList& demuxers, GstClockTime timeout);
 
 struct SPinInfo {
     QString name;
@@ -202,14 +190,5 @@ protected:
 private:
     bool m_video;
 };
-
-// The sound output: converter, tempo keeper (pitch stays at other rates),
-// volume and the audio device, or a clock-synchronised fakesink when no
-// device works or `useDevice` is false. `volume` receives the volume element
-// (owned by the bin).
-GstElement* MakeAudioOutputBin(const char* name, GstElement** volume, bool useDevice = true);
-
-// Wraps `sink` (with a colour converter in front) into a bin with a "sink" ghost pad.
-GstElement* MakeVideoRendererBin(const char* name, GstElement* sink);
 
 } // namespace wendax

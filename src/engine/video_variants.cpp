@@ -22,13 +22,12 @@ bool sinkVideoSize(GstElement* sink, int& width, int& height)
     PadRef pad(gst_element_get_static_pad(sink, "sink"));
     if (!pad)
         return false;
-    GstCaps* caps = gst_pad_get_current_caps(pad.get());
+    const CapsRef caps(gst_pad_get_current_caps(pad.get()));
     if (!caps)
         return false;
-    const GstStructure* s = gst_caps_get_structure(caps, 0);
+    const GstStructure* s = gst_caps_get_structure(caps.get(), 0);
     int w = 0, h = 0;
     const bool ok = gst_structure_get_int(s, "width", &w) && gst_structure_get_int(s, "height", &h);
-    gst_caps_unref(caps);
     if (ok) {
         width = w;
         height = h;
@@ -128,13 +127,13 @@ bool cVideo7::FrameOnScreen(QImage* image, double* seconds) const
     }
     if (!sink)
         return false;
-    GstSample* sample = nullptr;
-    g_object_get(sink.get(), "last-sample", &sample, nullptr);
+    GstSample* last = nullptr;
+    g_object_get(sink.get(), "last-sample", &last, nullptr);
+    const SamplePtr sample(last);
     if (!sample)
         return false;
-    const std::optional<double> at = SampleStreamSeconds(sample);
-    QImage frame = image && at ? ImageFromSample(sample) : QImage();
-    gst_sample_unref(sample);
+    const std::optional<double> at = SampleStreamSeconds(sample.get());
+    const QImage frame = image && at ? ImageFromSample(sample.get()) : QImage();
     if (!at || (image && frame.isNull()))
         return false;
     if (image)
@@ -213,27 +212,26 @@ GstElement* cVideo9::CreateVideoSink()
 
 GstFlowReturn cVideo9::OnNewPreroll(GstElement* sink, gpointer self)
 {
-    GstSample* sample = gst_app_sink_pull_preroll(GST_APP_SINK(sink));
-    static_cast<cVideo9*>(self)->TakeSample(sample);
+    static_cast<cVideo9*>(self)->TakeSample(SamplePtr(gst_app_sink_pull_preroll(GST_APP_SINK(sink))));
     return GST_FLOW_OK;
 }
 
 GstFlowReturn cVideo9::OnNewSample(GstElement* sink, gpointer self)
 {
-    GstSample* sample = gst_app_sink_pull_sample(GST_APP_SINK(sink));
+    SamplePtr sample(gst_app_sink_pull_sample(GST_APP_SINK(sink)));
     if (!sample)
         return GST_FLOW_EOS;
-    static_cast<cVideo9*>(self)->TakeSample(sample);
+    static_cast<cVideo9*>(self)->TakeSample(std::move(sample));
     return GST_FLOW_OK;
 }
 
-void cVideo9::TakeSample(GstSample* sample)
+void cVideo9::TakeSample(SamplePtr sample)
 {
     if (!sample)
         return;
-    QImage image = ImageFromSample(sample);
-    const std::optional<double> seconds = SampleStreamSeconds(sample);
-    gst_sample_unref(sample);
+    QImage image = ImageFromSample(sample.get());
+    const std::optional<double> seconds = SampleStreamSeconds(sample.get());
+    sample.reset();
     if (image.isNull())
         return;
     std::function<void()> repaint;

@@ -71,7 +71,7 @@ protected:
 private:
     static GstFlowReturn OnNewSample(GstElement* sink, gpointer self);
     static GstFlowReturn OnNewPreroll(GstElement* sink, gpointer self);
-    void TakeSample(GstSample* sample);
+    void TakeSample(SamplePtr sample);
 
     GstElement* pWindowless = nullptr; // the appsink, owned by the renderer bin
     mutable std::mutex m_frameMutex; // guards the three below

@@ -444,6 +444,11 @@ TEST(EngineVariant, ChoiceFollowsBrowserAndSystemVersions)
         EXPECT_EQ(dynamic_cast<cVideo9*>(v.get()) != nullptr, c.nine);
         EXPECT_EQ(dynamic_cast<cVideo7*>(v.get()) != nullptr, !c.nine);
     }
+    // Where the overlay renderer cannot draw (another display server than X,
+    // or no overlay sink), the frame-handing one whatever the versions.
+    EXPECT_TRUE(ChooseVideo9(8, 6, false));
+    EXPECT_TRUE(ChooseVideo9(108, 5, false));
+    EXPECT_FALSE(ChooseVideo9(108, 5, true));
 }
 
 // ---- playing ----

@@ -398,3 +398,20 @@ TEST_F(PanelTest, OverlayRendererDrawsIntoThePanelsWindow)
     panel->ResetPanel();
     EXPECT_FALSE(videoWindow->isVisible());
 }
+
+// Run by the ctest entry UiTestsOnWayland, under a headless weston with the
+// kernel's version given as 5.14: the variant rule alone would choose the
+// overlay renderer, which cannot draw there.
+TEST_F(PanelTest, PlaysOnWaylandWithAnOlderKernel)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("wayland"))
+        GTEST_SKIP() << "runs under a Wayland compositor (ctest entry UiTestsOnWayland)";
+    ASSERT_LT(GetWindowsMajorVersion(), 6);
+    auto panel = std::make_unique<CXRKMoviePanelView>(); // the program's own choice of renderer
+    panel->resize(800, 500);
+    panel->show();
+    EXPECT_EQ(panel->VideoWindow(), nullptr) << "no overlay window off X11";
+    ASSERT_TRUE(openRecording(*panel, test::EngineMedia().h264AacMov));
+    EXPECT_TRUE(waitFor([&] { return panel->FramesPainted() > 0; }));
+    EXPECT_EQ(panel->Controller().nPlayState(), 1);
+}
