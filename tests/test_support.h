@@ -2,6 +2,9 @@
 // Small helpers shared by the test executables.
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,7 +14,10 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
+
+#include "event_loop_stall.h"
 
 namespace wendax::test {
 
@@ -87,5 +93,19 @@ inline ProcessResult runProcess(const QString& program, const QStringList& args,
 
 // Runs wendax-tool of this build.
 inline ProcessResult runTool(const QStringList& args) { return runProcess(binDir() + QStringLiteral("/wendax-tool"), args); }
+
+// Runs the event loop until `done` holds; false when it did not within the
+// limit (generous, for a loaded machine).
+inline bool waitFor(const std::function<bool()>& done, int limitMs = 20000)
+{
+    QDeadlineTimer deadline(limitMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
 
 } // namespace wendax::test

@@ -7,6 +7,7 @@
 //  - the time from a seek request to the new frame on screen: ours from the
 //    panel's seek to the frame painted, mpv's from its IPC "seek ... exact"
 //    command to its "playback-restart" event.
+#include "event_loop_stall.h"
 #include "ui/panes/movie_panel_view.h"
 
 #include <QApplication>
@@ -48,29 +49,6 @@ bool makeRecording(const QString& path, const QString& size, int seconds, const 
          << QStringLiteral("yuv420p") << path;
     p.start(QStringLiteral("ffmpeg"), args);
     return p.waitForFinished(1800000) && p.exitCode() == 0;
-}
-
-// Turns the event loop until `done`, and answers the longest gap between two
-// ticks of a 10 ms timer meanwhile (-1 when `done` never came).
-double longestStall(const std::function<void()>& start, const std::function<bool()>& done)
-{
-    QElapsedTimer clock;
-    qint64 last = 0, longest = 0;
-    QTimer timer;
-    timer.setInterval(10);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    clock.start();
-    timer.start();
-    start();
-    QDeadlineTimer limit(120000);
-    while (!done() && !limit.hasExpired())
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    longest = std::max(longest, clock.elapsed() - last);
-    return done() ? double(longest) : -1;
 }
 
 void spin(int ms)
@@ -171,7 +149,7 @@ int main(int argc, char** argv)
         panel.show();
         spin(300);
         CPlaybackEngine* engine = panel.Engine();
-        const double openStall = longestStall([&] { panel.OpenRecording(c.file); },
+        const double openStall = wendax::test::LongestEventLoopStall([&] { panel.OpenRecording(c.file); },
                                               [&] { return panel.FramesPainted() > 0; });
         panel.OnCommand(CXRKMoviePanelView::IDC_PLAY); // pause: seeks land on a still picture
         QDeadlineTimer pauseLimit(10000);
@@ -179,13 +157,14 @@ int main(int argc, char** argv)
             spin(20);
         spin(300);
 
-        std::vector<double> ours, stalls;
+        std::vector<double> ours;
+        std::vector<qint64> stalls;
         for (double t : c.targets) {
             const int painted = panel.FramesPainted();
             QElapsedTimer clock;
             clock.start();
             double took = -1;
-            stalls.push_back(longestStall([&] { panel.SeekTo(t); },
+            stalls.push_back(wendax::test::LongestEventLoopStall([&] { panel.SeekTo(t); },
                                           [&] {
                                               const bool done = !engine->IsSeeking() && panel.FramesPainted() > painted;
                                               if (done && took < 0)
@@ -195,7 +174,7 @@ int main(int argc, char** argv)
             ours.push_back(took);
         }
         panel.OnCommand(CXRKMoviePanelView::IDC_PLAY);
-        const double rateStall = longestStall([&] { panel.OnCommand(CXRKMoviePanelView::IDC_SPEED_UP); },
+        const double rateStall = wendax::test::LongestEventLoopStall([&] { panel.OnCommand(CXRKMoviePanelView::IDC_SPEED_UP); },
                                               [&] { return !engine->IsSeeking(); });
         panel.ResetPanel();
 

@@ -324,7 +324,13 @@ std::unique_ptr<cVideo> CreateVideoEngine(int browserMajorVersion, int systemMaj
     return std::make_unique<cVideo7>();
 }
 
-bool OverlaySinkUsable(bool onX11) { return onX11 && overlaySinkFactory() != nullptr; }
+bool OverlaySinkUsable(bool onX11)
+{
+    if (!onX11)
+        return false;
+    EnsureGstInitialized();
+    return overlaySinkFactory() != nullptr;
+}
 
 QRect FittedRect(QSize picture, const QRect& area)
 {

@@ -28,18 +28,6 @@ using namespace wendax::test;
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, int limitMs = 30000)
-{
-    QDeadlineTimer deadline(limitMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 // Everything the engine said, in order.
 struct SignalLog {
     QStringList events;
@@ -81,30 +69,7 @@ std::unique_ptr<CPlaybackEngine> engine(bool soundDevice = false)
 bool openAndWait(CPlaybackEngine& e, const QString& path, bool autoRender = false)
 {
     e.Open(path, autoRender, 0, QRect(0, 0, 320, 240));
-    return waitUntil([&] { return e.State() != CPlaybackEngine::EState::Opening; }) && e.IsOpen();
-}
-
-// The longest time the event loop of this thread went without turning while
-// `done` was false, measured with a 10 ms timer.
-qint64 longestStall(const std::function<void()>& start, const std::function<bool()>& done)
-{
-    QElapsedTimer clock;
-    qint64 last = 0, longest = 0;
-    QTimer timer;
-    timer.setInterval(10);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    clock.start();
-    timer.start();
-    start();
-    QDeadlineTimer deadline(60000);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    longest = std::max(longest, clock.elapsed() - last);
-    return done() ? longest : -1;
+    return waitFor([&] { return e.State() != CPlaybackEngine::EState::Opening; }) && e.IsOpen();
 }
 
 QString makeVideo(const QString& folder, const QString& name, const QStringList& codec, const QString& size,
@@ -133,19 +98,19 @@ TEST(PlaybackEngine, OpensSeeksPausesAndEndsInOrderWithoutWaiting)
     // The request returned at once: the answer comes later.
     EXPECT_EQ(e->State(), CPlaybackEngine::EState::Opening);
     EXPECT_FALSE(e->IsOpen());
-    ASSERT_TRUE(waitUntil([&] { return e->IsOpen(); }));
+    ASSERT_TRUE(waitFor([&] { return e->IsOpen(); }));
     EXPECT_EQ(log.events, (QStringList{QStringLiteral("manual"), QStringLiteral("opened")}));
     EXPECT_NEAR(log.duration, 4.0, 0.05);
 
     e->Seek(2.0);
     EXPECT_TRUE(e->IsSeeking());
-    ASSERT_TRUE(waitUntil([&] { return log.count(QStringLiteral("seekDone")) == 1; }));
+    ASSERT_TRUE(waitFor([&] { return log.count(QStringLiteral("seekDone")) == 1; }));
     EXPECT_DOUBLE_EQ(log.lastSeek, 2.0);
     EXPECT_DOUBLE_EQ(e->Position(), 2.0) << "the frame on screen";
 
     e->Play();
     e->Pause();
-    ASSERT_TRUE(waitUntil([&] { return log.count(QStringLiteral("paused")) == 1; }));
+    ASSERT_TRUE(waitFor([&] { return log.count(QStringLiteral("paused")) == 1; }));
     double shown = -1;
     ASSERT_TRUE(e->FrameOnScreen(nullptr, &shown));
     EXPECT_DOUBLE_EQ(log.lastPause, shown) << "paused reports the frame the pause left on screen";
@@ -153,7 +118,7 @@ TEST(PlaybackEngine, OpensSeeksPausesAndEndsInOrderWithoutWaiting)
 
     e->Seek(3.5);
     e->Play();
-    ASSERT_TRUE(waitUntil([&] { return log.count(QStringLiteral("end")) == 1; }));
+    ASSERT_TRUE(waitFor([&] { return log.count(QStringLiteral("end")) == 1; }));
     EXPECT_DOUBLE_EQ(e->Position(), e->Duration()) << "at the end the position is the duration";
     EXPECT_EQ(log.events.last(), QStringLiteral("end"));
     EXPECT_TRUE(log.messages.isEmpty());
@@ -172,7 +137,7 @@ TEST(PlaybackEngine, FailedOpenRunsTheFourAttemptsAndSaysEachBoxOnce)
         ++registrations;
         log.events << QStringLiteral("register");
     });
-    ASSERT_TRUE(waitUntil([&] { return e->State() == CPlaybackEngine::EState::Idle; }));
+    ASSERT_TRUE(waitFor([&] { return e->State() == CPlaybackEngine::EState::Idle; }));
     EXPECT_EQ(log.events, (QStringList{QStringLiteral("manual"), QStringLiteral("register"), QStringLiteral("manual"),
                                        QStringLiteral("auto"), QStringLiteral("register"), QStringLiteral("auto"),
                                        QStringLiteral("openFailed")}));
@@ -188,7 +153,7 @@ TEST(PlaybackEngine, ANewerOpenOrCloseAbandonsTheOneUnderWay)
     SignalLog log(*e);
     e->Open(EngineMedia().notMedia, false, 0, QRect());
     e->Open(EngineMedia().h264Mp4NoSound, true, 0, QRect(0, 0, 320, 240));
-    ASSERT_TRUE(waitUntil([&] { return e->IsOpen(); }));
+    ASSERT_TRUE(waitFor([&] { return e->IsOpen(); }));
     EXPECT_EQ(log.count(QStringLiteral("openFailed")), 0);
     EXPECT_EQ(log.count(QStringLiteral("opened")), 1);
     EXPECT_TRUE(e->Video()->IsAutomatic()) << "the second open's order";
@@ -210,7 +175,7 @@ TEST(PlaybackEngine, ANewerSeekReplacesOneThatHasNotStarted)
     ASSERT_TRUE(openAndWait(*e, EngineMedia().h264AacMov));
     for (double t : {0.4, 1.0, 1.6, 2.2, 3.0})
         e->Seek(t);
-    ASSERT_TRUE(waitUntil([&] { return !e->IsSeeking(); }));
+    ASSERT_TRUE(waitFor([&] { return !e->IsSeeking(); }));
     EXPECT_EQ(log.count(QStringLiteral("seekDone")), 1) << "one answer for the burst";
     EXPECT_DOUBLE_EQ(log.lastSeek, 3.0);
     EXPECT_DOUBLE_EQ(e->Position(), 3.0);
@@ -219,7 +184,7 @@ TEST(PlaybackEngine, ANewerSeekReplacesOneThatHasNotStarted)
     e->Scrub(1.3);
     e->Scrub(2.7);
     EXPECT_TRUE(e->IsSeeking());
-    ASSERT_TRUE(waitUntil([&] { return !e->IsSeeking(); }));
+    ASSERT_TRUE(waitFor([&] { return !e->IsSeeking(); }));
     EXPECT_NEAR(e->Position(), 2.7, 0.041) << "the frame at 2.7 s (25 fps)";
 }
 
@@ -232,7 +197,7 @@ TEST(PlaybackEngine, RateChangesGoThroughTheEngineThreadAndAnswerAtOnce)
     EXPECT_FALSE(e->SetRate(0.0));
     EXPECT_FALSE(e->SetRate(std::nan("")));
     EXPECT_EQ(e->Rate(), 2.0) << "a refused rate leaves the rate as it was";
-    ASSERT_TRUE(waitUntil([&] { return !e->IsSeeking(); }));
+    ASSERT_TRUE(waitFor([&] { return !e->IsSeeking(); }));
     e->Close();
     EXPECT_FALSE(e->SetRate(1.0)) << "nothing open";
 }
@@ -249,12 +214,12 @@ TEST(PlaybackEngine, AnErrorWhilePlayingClosesThePipelineAndIsToldOnce)
     ASSERT_NE(pipeline, nullptr);
     ErrorPtr error(g_error_new_literal(GST_STREAM_ERROR, GST_STREAM_ERROR_DECODE, "the picture data is damaged"));
     gst_element_post_message(pipeline, gst_message_new_error(GST_OBJECT(pipeline), error.get(), "from the test"));
-    ASSERT_TRUE(waitUntil([&] { return e->State() == CPlaybackEngine::EState::Idle; }, 20000))
+    ASSERT_TRUE(waitFor([&] { return e->State() == CPlaybackEngine::EState::Idle; }, 20000))
         << log.events.join(u' ').toStdString();
     EXPECT_EQ(log.events.filter(QStringLiteral("failed:")),
               QStringList{QStringLiteral("failed:the picture data is damaged")});
     EXPECT_EQ(e->Position(), 0.0);
-    ASSERT_TRUE(waitUntil([&] { return !e->Video()->IsOpen(); })) << "the pipeline is closed, not left broken";
+    ASSERT_TRUE(waitFor([&] { return !e->Video()->IsOpen(); })) << "the pipeline is closed, not left broken";
     // And the next recording opens as usual.
     ASSERT_TRUE(openAndWait(*e, EngineMedia().h264AacMov));
 }
@@ -286,7 +251,7 @@ TEST(PlaybackEngine, HevcOpensThroughTheManualBuildWithoutABox)
     CPlaybackEngine missing(std::move(video));
     SignalLog missingLog(missing);
     missing.Open(hevc, false, 0, QRect(0, 0, 320, 240));
-    ASSERT_TRUE(waitUntil([&] { return missing.State() != CPlaybackEngine::EState::Opening; }));
+    ASSERT_TRUE(waitFor([&] { return missing.State() != CPlaybackEngine::EState::Opening; }));
     EXPECT_TRUE(missingLog.messages.contains(QStringLiteral("Coudn't load any ffdshow!!")));
     EXPECT_TRUE(missing.IsOpen()) << "the automatic way still plays it";
     EXPECT_TRUE(raw->IsAutomatic());
@@ -304,11 +269,11 @@ TEST(PlaybackEngine, TheWindowKeepsTurningDuringTheOpenAndSeeksOfALargeRecording
     SignalLog log(*e);
     // The old engine waited for these on this thread: seconds for an exact
     // seek far from a key frame in a large picture.
-    const qint64 open = longestStall([&] { e->Open(large, false, 0, QRect(0, 0, 640, 360)); },
+    const qint64 open = LongestEventLoopStall([&] { e->Open(large, false, 0, QRect(0, 0, 640, 360)); },
                                      [&] { return e->State() != CPlaybackEngine::EState::Opening; });
     ASSERT_TRUE(e->IsOpen());
-    const qint64 seek = longestStall([&] { e->Seek(9.96); }, [&] { return !e->IsSeeking(); });
-    const qint64 rate = longestStall([&] { e->SetRate(2.0); }, [&] { return !e->IsSeeking(); });
+    const qint64 seek = LongestEventLoopStall([&] { e->Seek(9.96); }, [&] { return !e->IsSeeking(); });
+    const qint64 rate = LongestEventLoopStall([&] { e->SetRate(2.0); }, [&] { return !e->IsSeeking(); });
     EXPECT_GE(open, 0);
     EXPECT_GE(seek, 0);
     EXPECT_GE(rate, 0);
@@ -373,7 +338,7 @@ TEST_P(PausedSnapshot, NamePictureAndGeotagAgree)
     for (std::size_t i = 0; i < places.size(); ++i) {
         const int before = log.count(QStringLiteral("paused")) + log.count(QStringLiteral("seekDone"));
         places[i]();
-        ASSERT_TRUE(waitUntil([&] {
+        ASSERT_TRUE(waitFor([&] {
             return log.count(QStringLiteral("paused")) + log.count(QStringLiteral("seekDone")) > before && !e.IsSeeking();
         }));
         ++answers;

@@ -9,7 +9,7 @@
 #include "engine/snapshot_capture.h"
 #include "engine/video_variants.h"
 #include "ui/frame/hub_messages.h"
-#include "ui/panes/pane_test_support.h"
+#include "test_support.h"
 #include "ui/widgets/bit_slider.h"
 #include "ui/widgets/gdip_button.h"
 

@@ -53,19 +53,6 @@ inline void addSecond(CGPSInfo& info, bool valid, double latDeg, double lonDeg, 
         info.ParseSentence(g.constData(), std::size_t(g.size()));
 }
 
-// Waits for `done` while the event loop runs; false after `ms`.
-inline bool waitFor(const std::function<bool()>& done, int ms = 20000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
 // A small card of one drive (two 14-second recordings with NMEA side files),
 // written once per build tree; the tests only read it.
 inline QString smallDemoCard()

@@ -10,7 +10,7 @@
 #include "ui/frame/main_frame.h"
 #include "ui/frame/status_bar.h"
 #include "ui/panes/file_sel_view.h"
-#include "ui/panes/pane_test_support.h"
+#include "test_support.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
