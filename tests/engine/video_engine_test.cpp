@@ -432,6 +432,23 @@ TEST(EngineIdle, MetadataTextKeepsAtMost32Characters)
     EXPECT_EQ(v.GetMetadataText(), id);
 }
 
+TEST(EngineFrames, PicturesKeepTheirShapeCentredInTheArea)
+{
+    struct Case {
+        QSize picture;
+        QRect area;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {{320, 240}, {0, 0, 800, 383}, {145, 0, 510, 383}},   // 4:3 in a wide area: bars left and right
+        {{1920, 1080}, {0, 0, 640, 480}, {0, 60, 640, 360}},  // 16:9 in a 4:3 area: bars above and below
+        {{640, 360}, {0, 0, 1280, 720}, {0, 0, 1280, 720}},   // the same shape fills it
+        {{0, 0}, {0, 0, 100, 100}, {0, 0, 100, 100}},         // no picture yet
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FittedRect(c.picture, c.area), c.expected) << c.picture.width() << "x" << c.picture.height();
+}
+
 TEST(EngineVariant, ChoiceFollowsBrowserAndSystemVersions)
 {
     struct {

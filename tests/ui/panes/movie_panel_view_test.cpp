@@ -276,9 +276,12 @@ TEST_F(PanelTest, PlaysSeeksChangesRateCapturesAndAsksForTheNextFile)
     EXPECT_EQ(panel->SeekSlider()->maximum(), 4);
     ASSERT_TRUE(waitFor([&] { return panel->FramesPainted() > 0; }));
 
-    // The picture is in the video area, not the idle gradient.
+    // The picture is in the video area, not the idle gradient, with its own
+    // shape: a 4:3 picture in the wide area leaves dark bars at the sides.
     const QImage shot = panel->grab().toImage();
     EXPECT_NE(shot.pixelColor(panel->VideoRect().center()), QColor(0xEE, 0xEE, 0xEE));
+    const QColor bar = shot.pixelColor(panel->VideoRect().left() + 20, panel->VideoRect().center().y());
+    EXPECT_LT(std::max({bar.red(), bar.green(), bar.blue()}), 60) << "the stage shows beside the picture";
     saveScreenshot(*panel, QStringLiteral("panel-playing"));
 
     // A click on the slider at half its width seeks to 2 s.
