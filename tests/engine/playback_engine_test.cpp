@@ -262,7 +262,7 @@ TEST(PlaybackEngine, TheWindowKeepsTurningDuringTheOpenAndSeeksOfALargeRecording
     QTemporaryDir tmp;
     const QString large = makeVideo(tmp.path(), QStringLiteral("large.mp4"),
                                     {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
-                                     QStringLiteral("ultrafast"), QStringLiteral("-g"), QStringLiteral("250")},
+                                     QStringLiteral("superfast"), QStringLiteral("-g"), QStringLiteral("250")},
                                     QStringLiteral("1920x1080"), 12);
     ASSERT_FALSE(large.isEmpty());
     auto e = engine();
@@ -273,6 +273,11 @@ TEST(PlaybackEngine, TheWindowKeepsTurningDuringTheOpenAndSeeksOfALargeRecording
                                      [&] { return e->State() != CPlaybackEngine::EState::Opening; });
     ASSERT_TRUE(e->IsOpen());
     const qint64 seek = LongestEventLoopStall([&] { e->Seek(9.96); }, [&] { return !e->IsSeeking(); });
+    // Ten seconds after its key frame: the pictures far before the target
+    // that nothing refers to were skipped, and the one shown is still whole.
+    QImage shown;
+    ASSERT_TRUE(e->FrameOnScreen(&shown, nullptr));
+    EXPECT_LT(MeanAbsDifference(shown, FfmpegFrame(large, 9.96)), 12.0) << "(colour conversions differ by about 9)";
     const qint64 rate = LongestEventLoopStall([&] { e->SetRate(2.0); }, [&] { return !e->IsSeeking(); });
     EXPECT_GE(open, 0);
     EXPECT_GE(seek, 0);
