@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 #include <cmath>
 
@@ -69,8 +70,12 @@ int RunSnapshotCommand(const QStringList& args, QTextStream& out, QTextStream& e
         return kExitInput;
     }
 
+    // The command answers in one line; what the engine says on the way is
+    // for the debug log (QT_LOGGING_RULES="wendax.engine.debug=true").
+    QLoggingCategory::setFilterRules(QStringLiteral("wendax.engine.warning=false"));
     cVideo9 engine;
     engine.SetSoundDevice(false);
+    engine.SetMessageSink([](const QString& text) { qCDebug(lcEngine) << "Error :" << text; });
     if (!OpenRecordingWithRetries(engine, false, video, 0, QRect(), {})) {
         err << "snapshot: the engine cannot open " << video << "\n";
         return kExitInput;

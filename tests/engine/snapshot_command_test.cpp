@@ -169,5 +169,9 @@ TEST_F(SnapshotCommand, UsageAndInputErrors)
         EXPECT_EQ(r.code, c.code) << c.args.join(u' ').toStdString();
         EXPECT_TRUE(r.out.isEmpty());
         EXPECT_FALSE(r.err.isEmpty());
+        if (c.code == 1) {
+            EXPECT_EQ(r.err.trimmed().count(u'\n'), 0) << "one error line, not the engine's diagnostics:\n"
+                                                        << r.err.toStdString();
+        }
     }
 }
