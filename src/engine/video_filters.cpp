@@ -14,36 +14,6 @@ namespace {
 
 CapsRef capsFromString(const QString& text) { return CapsRef(gst_caps_from_string(text.toUtf8().constData())); }
 
-// How far before the target of an exact seek the decoder decodes every
-// picture again: a picture refers only to pictures close to it.
-constexpr GstClockTime kFullDecodeMargin = GST_SECOND / 2;
-
-// An exact seek decodes from the key frame before its target; the pictures
-// on the way are never shown. Those far before the target that no other
-// picture refers to (B-frames) need not be decoded at all. Runs on the
-// decoder's streaming thread for every picture; `decoder` has "skip-frame".
-GstPadProbeReturn skipFramesFarBeforeTheTarget(GstPad* pad, GstPadProbeInfo* info, gpointer decoder)
-{
-    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-    if (!buffer || !GST_BUFFER_PTS_IS_VALID(buffer))
-        return GST_PAD_PROBE_OK;
-    GstEvent* event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0);
-    if (!event)
-        return GST_PAD_PROBE_OK;
-    const GstSegment* segment = nullptr;
-    gst_event_parse_segment(event, &segment);
-    const bool far = segment->format == GST_FORMAT_TIME && segment->rate > 0 &&
-                     GST_BUFFER_PTS(buffer) + kFullDecodeMargin < segment->start;
-    gst_event_unref(event);
-    constexpr int kSkipNothing = 0, kSkipBFrames = 1; // the decoder's own enumeration
-    const int wanted = far ? kSkipBFrames : kSkipNothing;
-    int current = kSkipNothing;
-    g_object_get(decoder, "skip-frame", &current, nullptr);
-    if (current != wanted)
-        g_object_set(decoder, "skip-frame", wanted, nullptr);
-    return GST_PAD_PROBE_OK;
-}
-
 bool settingAllows(EDecoderSetting s, const SDecoderSettings& settings)
 {
     switch (s) {
@@ -354,11 +324,6 @@ GstPad* CDecoderFilter::PrepareInput(GstCaps* caps)
             if (!chain.empty())
                 gst_element_link(chain.back(), e);
             chain.push_back(e);
-        }
-        GstElement* decoder = chain.back();
-        if (g_object_class_find_property(G_OBJECT_GET_CLASS(decoder), "skip-frame")) {
-            PadRef input(gst_element_get_static_pad(decoder, "sink"));
-            gst_pad_add_probe(input.get(), GST_PAD_PROBE_TYPE_BUFFER, &skipFramesFarBeforeTheTarget, decoder, nullptr);
         }
         PadRef first(gst_element_get_static_pad(chain.front(), "sink"));
         PadRef last(gst_element_get_static_pad(chain.back(), "src"));

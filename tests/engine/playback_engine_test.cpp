@@ -273,8 +273,7 @@ TEST(PlaybackEngine, TheWindowKeepsTurningDuringTheOpenAndSeeksOfALargeRecording
                                      [&] { return e->State() != CPlaybackEngine::EState::Opening; });
     ASSERT_TRUE(e->IsOpen());
     const qint64 seek = LongestEventLoopStall([&] { e->Seek(9.96); }, [&] { return !e->IsSeeking(); });
-    // Ten seconds after its key frame: the pictures far before the target
-    // that nothing refers to were skipped, and the one shown is still whole.
+    // Ten seconds after its key frame, past B-frames: the picture it lands on.
     QImage shown;
     ASSERT_TRUE(e->FrameOnScreen(&shown, nullptr));
     EXPECT_LT(MeanAbsDifference(shown, FfmpegFrame(large, 9.96)), 12.0) << "(colour conversions differ by about 9)";
