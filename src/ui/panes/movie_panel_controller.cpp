@@ -187,6 +187,12 @@ void CMoviePanelController::Play()
         m_nPlayState = 0;
         return;
     }
+    // At the end (the last recording, nothing next): play it again.
+    const int d = Seconds(m_engine.Duration());
+    if (d > 0 && Seconds(m_engine.Position()) >= d) {
+        SeekTo(0);
+        m_nPlayState = 0;
+    }
     if (m_nPlayState != 1) {
         m_engine.Play();
         setRate(1.0);

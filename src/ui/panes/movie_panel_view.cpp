@@ -17,6 +17,12 @@
 #include "ui/widgets/gradient_fill.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QWebEngineView>
 #include <QApplication>
 #include <QMessageBox>
 #include <QKeyEvent>
@@ -73,18 +79,18 @@ struct SButtonDef {
 
 // In the order the controls are created.
 constexpr SButtonDef kButtons[] = {
-    {CXRKMoviePanelView::IDC_PLAY, "Play", QT_TRANSLATE_NOOP("CXRKMoviePanelView", "Play"), art::kPngPlay, art::kPngPause},
+    {CXRKMoviePanelView::IDC_PLAY, "Play", QT_TRANSLATE_NOOP("CXRKMoviePanelView", "Play (Space)"), art::kPngPlay, art::kPngPause},
     {CXRKMoviePanelView::IDC_SPEED_UP, "SpeedUp", QT_TRANSLATE_NOOP("CXRKMoviePanelView", "Faster"), art::kPngSpeedUp, 0},
     {CXRKMoviePanelView::IDC_SPEED_DOWN, "SpeedDown", QT_TRANSLATE_NOOP("CXRKMoviePanelView", "Slower"), art::kPngSpeedDown, 0},
-    {CXRKMoviePanelView::IDC_NEXT_FILE, "Next File", QT_TRANSLATE_NOOP("CXRKMoviePanelView", "Next file"), art::kPngNextFile, 0},
-    {CXRKMoviePanelView::IDC_PREV_FILE, "Prev File", QT_TRANSLATE_NOOP("CXRKMoviePanelView", "Previous file"), art::kPngPrevFile, 0},
-    {CXRKMoviePanelView::IDC_CAPTURE, "Capture", QT_TRANSLATE_NOOP("CXRKMoviePanelView", "Take a snapshot"), art::kPngCapture, 0},
-    {CXRKMoviePanelView::IDC_SETTING, "Setting", QT_TRANSLATE_NOOP("CXRKMoviePanelView", "Settings"), art::kPngSetting, 0},
-    {CXRKMoviePanelView::IDC_FULL_SCREEN, "Full Screen", QT_TRANSLATE_NOOP("CXRKMoviePanelView", "Full screen"), art::kPngFullScreen, art::kPngLeaveFullScreen},
+    {CXRKMoviePanelView::IDC_NEXT_FILE, "Next File", QT_TRANSLATE_NOOP("CXRKMoviePanelView", "Next file (Page Down)"), art::kPngNextFile, 0},
+    {CXRKMoviePanelView::IDC_PREV_FILE, "Prev File", QT_TRANSLATE_NOOP("CXRKMoviePanelView", "Previous file (Page Up)"), art::kPngPrevFile, 0},
+    {CXRKMoviePanelView::IDC_CAPTURE, "Capture", QT_TRANSLATE_NOOP("CXRKMoviePanelView", "Take a snapshot (S)"), art::kPngCapture, 0},
+    {CXRKMoviePanelView::IDC_SETTING, "Setting", QT_TRANSLATE_NOOP("CXRKMoviePanelView", "Settings (Ctrl+,)"), art::kPngSetting, 0},
+    {CXRKMoviePanelView::IDC_FULL_SCREEN, "Full Screen", QT_TRANSLATE_NOOP("CXRKMoviePanelView", "Full screen (F)"), art::kPngFullScreen, art::kPngLeaveFullScreen},
     {CXRKMoviePanelView::IDC_TRACK_UPLOAD, "Track Upload", QT_TRANSLATE_NOOP("CXRKMoviePanelView", "Upload track"), art::kPngTrackUpload, 0},
-    {CXRKMoviePanelView::IDC_BACKUP_FILE, "Backup File", QT_TRANSLATE_NOOP("CXRKMoviePanelView", "Save a copy of the recording"), art::kPngBackupFile, 0},
+    {CXRKMoviePanelView::IDC_BACKUP_FILE, "Backup File", QT_TRANSLATE_NOOP("CXRKMoviePanelView", "Save a copy of the recording (Ctrl+S)"), art::kPngBackupFile, 0},
     {CXRKMoviePanelView::IDC_ABOUT, "About", QT_TRANSLATE_NOOP("CXRKMoviePanelView", "About"), art::kPngAbout, 0},
-    {CXRKMoviePanelView::IDC_SOUND, "Sound", QT_TRANSLATE_NOOP("CXRKMoviePanelView", "Sound on/off"), art::kPngSound, art::kPngMuted},
+    {CXRKMoviePanelView::IDC_SOUND, "Sound", QT_TRANSLATE_NOOP("CXRKMoviePanelView", "Sound on/off (M)"), art::kPngSound, art::kPngMuted},
 };
 
 // The buttons whose look follows whether a recording is open.
@@ -124,6 +130,9 @@ CXRKMoviePanelView::CXRKMoviePanelView(QWidget* parent, EngineFactory factory) :
     g_pVideo = nullptr;
 
     setAttribute(Qt::WA_OpaquePaintEvent); // the background is never erased: paintEvent covers it all
+    // A click on the picture or the bar (whose controls take no focus) gives
+    // the panel the focus: Up and Down then mean the volume.
+    setFocusPolicy(Qt::ClickFocus);
 
     createControls();
     if (std::unique_ptr<cVideo> video = factory ? factory() : nullptr) {
@@ -209,20 +218,57 @@ void CXRKMoviePanelView::createControls()
     m_volume->SetRange(0, 100);
     m_volume->SetPos(m_ctl->nVolume());
     connect(m_seek, &CBitSlider::Notify, this, [this](int) { SeekTo(m_seek->GetPos()); });
-    connect(m_seek, &QSlider::sliderMoved, this, [this](int position) { ScrubTo(position); });
+    // While the thumb is dragged the picture follows; the release lands exactly.
+    connect(m_seek, &QAbstractSlider::valueChanged, this, [this](int position) {
+        if (m_seek->IsDragging())
+            ScrubTo(position);
+    });
     connect(m_volume, &CBitSlider::Notify, this, [this](int) {
         m_ctl->VolumeReleased(m_volume->GetPos());
         updateLook();
     });
 }
 
+namespace {
+
+// Where a key belongs to the widget with the focus rather than to playback:
+// text fields and the map page take every key, the recordings list and the
+// drive selector the arrows that move through them.
+bool KeyBelongsToFocus(const QWidget* focus, int key)
+{
+    for (const QWidget* w = focus; w; w = w->parentWidget()) {
+        if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
+            qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+            qobject_cast<const QWebEngineView*>(w))
+            return true;
+        if (w->isWindow())
+            break;
+    }
+    const bool arrow = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Home || key == Qt::Key_End;
+    return arrow && (qobject_cast<const QAbstractItemView*>(focus) || qobject_cast<const QComboBox*>(focus));
+}
+
+} // namespace
+
 void CXRKMoviePanelView::createShortcuts()
 {
+    // Window-wide, unless the key belongs to the widget with the focus: then
+    // it goes on to that widget as if there were no shortcut.
     auto key = [this](QKeySequence seq, std::function<void()> fn) {
         auto* s = new QShortcut(seq, this);
         s->setContext(Qt::WindowShortcut);
-        if (fn)
-            connect(s, &QShortcut::activated, this, std::move(fn));
+        connect(s, &QShortcut::activated, this, [this, s, seq, fn = std::move(fn)] {
+            QWidget* focus = window()->focusWidget();
+            const QKeyCombination combination = seq[0];
+            if (focus && KeyBelongsToFocus(focus, combination.key())) {
+                s->setEnabled(false);
+                QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
+                QApplication::sendEvent(focus, &press);
+                s->setEnabled(true);
+                return;
+            }
+            fn();
+        });
         return s;
     };
     key(Qt::Key_Space, [this] { OnCommand(IDC_PLAY); });
@@ -238,25 +284,15 @@ void CXRKMoviePanelView::createShortcuts()
         if (IsRecordingOpen())
             ScrubTo(std::min(m_ctl->SeekMax(), m_ctl->SeekPos() + 5));
     });
-    // Up and Down step the volume, except in the recordings list, where
-    // they move the selection: the key goes on to the list.
-    auto volumeKey = [this, key](Qt::Key k, int delta) {
-        auto* shortcut = key(k, {});
-        connect(shortcut, &QShortcut::activated, this, [this, shortcut, k, delta] {
-            QWidget* focus = window()->focusWidget();
-            if (qobject_cast<QAbstractItemView*>(focus)) {
-                shortcut->setEnabled(false);
-                QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
-                QApplication::sendEvent(focus, &press);
-                shortcut->setEnabled(true);
-                return;
-            }
-            m_ctl->StepVolume(delta);
-            updateLook();
-        });
-    };
-    volumeKey(Qt::Key_Up, +5);
-    volumeKey(Qt::Key_Down, -5);
+    // The volume: in the list these move the selection instead.
+    key(Qt::Key_Up, [this] {
+        m_ctl->StepVolume(+5);
+        updateLook();
+    });
+    key(Qt::Key_Down, [this] {
+        m_ctl->StepVolume(-5);
+        updateLook();
+    });
     key(Qt::Key_M, [this] { OnCommand(IDC_SOUND); });
     key(Qt::Key_S, [this] { OnCommand(IDC_CAPTURE); });
     key(Qt::Key_F, [this] { OnCommand(IDC_FULL_SCREEN); });
@@ -366,11 +402,13 @@ void CXRKMoviePanelView::updateLook()
     for (int id : kTransportButtons)
         m_buttons[id]->EnableButton(enabled);
     UpdatePlayButton();
-    m_buttons[IDC_PLAY]->setToolTip(m_ctl->nPlayState() == 1 ? tr("Pause") : tr("Play"));
+    m_buttons[IDC_PLAY]->setToolTip(m_ctl->nPlayState() == 1 ? tr("Pause (Space)") : tr("Play (Space)"));
     m_buttons[IDC_FULL_SCREEN]->SetImage(g_bFullScreen ? CGdipButton::kAltImage : CGdipButton::kStdImage);
-    m_buttons[IDC_FULL_SCREEN]->setToolTip(g_bFullScreen ? tr("Leave full screen") : tr("Full screen"));
+    m_buttons[IDC_FULL_SCREEN]->setToolTip(g_bFullScreen ? tr("Leave full screen (Esc)") : tr("Full screen (F)"));
     m_buttons[IDC_SOUND]->SetImage(m_ctl->bMute() ? CGdipButton::kAltImage : CGdipButton::kStdImage);
-    m_volume->SetPos(m_ctl->VolumeSliderPos());
+    // Like the position, the volume is left alone while the user holds it.
+    if (!m_volume->IsDragging())
+        m_volume->SetPos(m_ctl->VolumeSliderPos());
     m_volume->update();
     if (m_seek->maximum() != m_ctl->SeekMax())
         m_seek->SetRange(0, m_ctl->SeekMax());
@@ -646,6 +684,13 @@ void CXRKMoviePanelView::capture()
 }
 
 // ---- mouse ----
+
+void CXRKMoviePanelView::mousePressEvent(QMouseEvent* event)
+{
+    // The picture and the bar: Up and Down now mean the volume.
+    setFocus(Qt::MouseFocusReason);
+    QWidget::mousePressEvent(event);
+}
 
 void CXRKMoviePanelView::mouseDoubleClickEvent(QMouseEvent* event)
 {

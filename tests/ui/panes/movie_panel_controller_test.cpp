@@ -134,12 +134,17 @@ TEST_F(ControllerTest, TickAtTheEndAsksForTheNextFileOnce)
     EXPECT_FALSE(timer);
     EXPECT_EQ(count(UM_SELECT_RELATIVE), 1);
     EXPECT_EQ(sent.back().second, 1);
-    // No next file followed: still "playing", and the first Play pauses.
+    // No next file followed: still "playing"; Play plays it again from the start.
     EXPECT_EQ(ctl->nPlayState(), 1);
     EXPECT_EQ(ctl->PlayButtonImage(), 1);
+    const int plays = engine.plays;
     ctl->Play();
-    EXPECT_EQ(ctl->nPlayState(), 0);
-    EXPECT_EQ(engine.pauses, 1);
+    EXPECT_EQ(engine.position, 0.0);
+    EXPECT_EQ(engine.plays, plays + 1);
+    EXPECT_EQ(engine.pauses, 0);
+    EXPECT_EQ(ctl->nPlayState(), 1);
+    EXPECT_TRUE(timer);
+    EXPECT_EQ(ctl->szTime(), QStringLiteral("00:00 / 01:05"));
 }
 
 TEST_F(ControllerTest, TickBeyondTheEndKeepsTheTimer)
@@ -257,3 +262,4 @@ TEST_F(ControllerTest, TickWithoutEngineAsksForTheNextFile)
     EXPECT_EQ(ctl->Tick(), CMoviePanelController::TickResult::EndReached);
     EXPECT_EQ(ctl->szTime(), QStringLiteral("00:00 / 00:00"));
 }
+

@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
@@ -142,7 +144,7 @@ TEST_F(PanelTest, CreatesItsControlsIdle)
     EXPECT_FALSE(panel->Button(1009)->isVisible());
     EXPECT_EQ(panel->Button(1000)->ImageShown(), 2);
     EXPECT_EQ(panel->Button(1000)->text(), QStringLiteral("Play"));
-    EXPECT_EQ(panel->Button(1000)->toolTip(), QStringLiteral("Play"));
+    EXPECT_EQ(panel->Button(1000)->toolTip(), QStringLiteral("Play (Space)"));
     EXPECT_EQ(panel->VolumeSlider()->GetPos(), 99);
     EXPECT_EQ(g_pVideo, panel->Engine());
     saveScreenshot(*panel, QStringLiteral("panel-idle"));
@@ -271,7 +273,7 @@ TEST_F(PanelTest, PlaysSeeksChangesRateCapturesAndAsksForTheNextFile)
     EXPECT_EQ(panel->TimeText(), QStringLiteral("00:00 / 00:04"));
     EXPECT_EQ(panel->Controller().nPlayState(), 1);
     EXPECT_EQ(panel->Button(1000)->ImageShown(), 1);
-    EXPECT_EQ(panel->Button(1000)->toolTip(), QStringLiteral("Pause"));
+    EXPECT_EQ(panel->Button(1000)->toolTip(), QStringLiteral("Pause (Space)"));
     EXPECT_FALSE(panel->Button(1003)->IsDisabledLook());
     EXPECT_EQ(panel->SeekSlider()->maximum(), 4);
     ASSERT_TRUE(waitFor([&] { return panel->FramesPainted() > 0; }));
@@ -417,4 +419,67 @@ TEST_F(PanelTest, PlaysOnWaylandWithAnOlderKernel)
     ASSERT_TRUE(openRecording(*panel, test::EngineMedia().h264AacMov));
     EXPECT_TRUE(waitFor([&] { return panel->FramesPainted() > 0; }));
     EXPECT_EQ(panel->Controller().nPlayState(), 1);
+}
+
+// The keys' owners: a text field keeps what it types, the list its arrows,
+// and a click on the picture gives the panel the arrows for the volume.
+TEST_F(PanelTest, KeysGoToTheWidgetThatOwnsThemAndTheHeldVolumeStays)
+{
+    QWidget window;
+    auto* panel = new CXRKMoviePanelView(&window, [] { return std::make_unique<cVideo9>(); });
+    panel->setGeometry(0, 0, 800, 500);
+    auto* field = new QLineEdit(&window);
+    field->setGeometry(0, 510, 200, 30);
+    auto* list = new QListWidget(&window);
+    list->addItems({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    list->setGeometry(300, 510, 200, 80);
+    list->setCurrentRow(1);
+    window.resize(820, 600);
+    window.show();
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QApplication::setActiveWindow(&window);
+    QT_WARNING_POP
+    ASSERT_TRUE(waitFor([&] { return window.isActiveWindow(); }, 5000));
+    // As the window system delivers a key: the window's shortcuts see it first.
+    auto key = [](QWidget* target, int k) {
+        QKeyEvent override(QEvent::ShortcutOverride, k, Qt::NoModifier);
+        QApplication::sendEvent(target, &override);
+        if (!override.isAccepted()) {
+            QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier);
+            QApplication::sendEvent(target, &down);
+        }
+    };
+    const int volume = panel->Controller().nVolume();
+
+    field->setFocus();
+    key(field, Qt::Key_Space);
+    EXPECT_TRUE(panel->findChildren<QMessageBox*>().isEmpty()) << "Space belongs to the text field, not to Play";
+
+    list->setFocus();
+    key(list, Qt::Key_Up);
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_EQ(panel->Controller().nVolume(), volume);
+
+    click(*panel, panel->VideoRect().center());
+    EXPECT_TRUE(panel->hasFocus());
+    key(panel, Qt::Key_Down);
+    EXPECT_EQ(panel->Controller().nVolume(), volume - 5);
+    EXPECT_EQ(list->currentRow(), 0);
+
+    // A held volume thumb stays where the mouse is while the panel redraws
+    // its controls (as each tick does), and the release applies it.
+    CBitSlider* slider = panel->VolumeSlider();
+    const QPointF from(slider->width() - 4, slider->height() / 2), to(slider->width() / 4, slider->height() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, from, slider->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(slider, &press);
+    QMouseEvent move(QEvent::MouseMove, to, slider->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(slider, &move);
+    const int held = slider->GetPos();
+    EXPECT_LT(held, 50);
+    panel->OnCommand(0); // no command: the controls are redrawn from the controller
+    EXPECT_EQ(slider->GetPos(), held);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, slider->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(slider, &release);
+    EXPECT_EQ(panel->Controller().nVolume(), held);
 }
