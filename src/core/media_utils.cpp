@@ -1,5 +1,7 @@
 #include "core/media_utils.h"
 
+#include "core/safe_file.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -200,10 +202,7 @@ bool WriteResourceToFile(const QString& filePath, const QString& resourcePath, q
     const QByteArray bytes = byteCount < 0 ? resource.readAll() : resource.read(byteCount);
     if (byteCount >= 0 && bytes.size() != byteCount)
         return false;
-    QFile out(filePath);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return out.write(bytes) == bytes.size() && out.flush();
+    return bool(WriteFileSafely(filePath, bytes, EExisting::Replace, EFlush::ToOperatingSystem));
 }
 
 int GetWindowsMajorVersion()

@@ -60,9 +60,9 @@ QString MakePath(const QString& folder, const QString& name, const QString& exte
 void SplitPath(const QString& path, QString* directory, QString* name, QString* extension);
 
 // Writes the first `byteCount` bytes of the Qt resource `resourcePath`
-// (":/..."; -1 = all of it) to `filePath`, created or truncated. False when the
-// resource is missing or shorter than `byteCount`, or the file cannot be
-// written; the file is not touched when the resource is unusable.
+// (":/..."; -1 = all of it) to `filePath`, replaced in one step once complete.
+// False when the resource is missing or shorter than `byteCount`, or the file
+// cannot be written; the file is not touched then.
 bool WriteResourceToFile(const QString& filePath, const QString& resourcePath, qint64 byteCount = -1);
 
 // Major version of the operating system's kernel (6 for Linux 6.1); 0 when it
