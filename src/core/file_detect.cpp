@@ -344,6 +344,23 @@ private:
     std::map<QString, std::unique_ptr<CFolderListing>> m_listings;
 };
 
+namespace {
+
+// Joins every pair of drives that touch, the earlier one taking the later.
+void mergeTouching(std::vector<SXRKSegmentExtItem>& segments)
+{
+    for (std::size_t k = 0; k < segments.size(); ++k) {
+        for (std::size_t l = k + 1; l < segments.size();) {
+            if (segments[k].TryMerge(segments[l]))
+                segments.erase(segments.begin() + std::ptrdiff_t(l));
+            else
+                ++l;
+        }
+    }
+}
+
+} // namespace
+
 struct CXRKFileDetect::FoundFile {
     QString folder; // cleaned, as the video record keeps it
     QString name; // on disk, with extension
@@ -611,17 +628,7 @@ int CXRKFileDetect::ScanAll()
     return count;
 }
 
-void CXRKFileDetect::MergeSegments()
-{
-    for (std::size_t k = 0; k < m_segments.size(); ++k) {
-        for (std::size_t l = k + 1; l < m_segments.size();) {
-            if (m_segments[k].TryMerge(m_segments[l]))
-                m_segments.erase(m_segments.begin() + std::ptrdiff_t(l));
-            else
-                ++l;
-        }
-    }
-}
+void CXRKFileDetect::MergeSegments() { mergeTouching(m_segments); }
 
 void CXRKFileDetect::AssignBackPointers()
 {
@@ -636,30 +643,35 @@ void CXRKFileDetect::RescanVideo(int index)
         m_progress->SetProgressRange(0, 0);
         m_progress->RepeatRangeIfMissing(0, 0);
     }
-    // The caller keeps the index below both counts; a stale one changes nothing.
-    // Segments and videos correspond one to one only when no drive was merged;
-    // otherwise the segment at `index` is another video's, so the one made
-    // of this video alone is rewritten.
-    std::size_t target = std::size_t(index);
+    // The caller keeps the index below the count; a stale one changes nothing.
+    // Only the drive that holds the video is rebuilt: every video of it is
+    // summarised again (this one from its container, the others from the
+    // telemetry they have) and merged again among themselves, so a drive
+    // that lost this video's side file may split, and no other drive moves.
     if (index >= 0 && index < GetCount()) {
-        const SXRKVideoExtItem* wanted = m_sorted[std::size_t(index)];
-        for (std::size_t s = 0; s < m_segments.size(); ++s)
-            if (m_segments[s].vecVideo.size() == 1 && m_segments[s].vecVideo.front() == wanted)
-                target = s;
-    }
-    if (index >= 0 && index < GetCount() && target < m_segments.size()) {
-        // A title still being looked up would come from the old points.
-        RetireAddressWorker();
         SXRKVideoExtItem& video = *m_sorted[std::size_t(index)];
-        SXRKSegmentExtItem segment(&video);
-        video.gpsInfo.LoadMovFile(video.VideoPath());
-        SummarizeTelemetry(video, segment);
-        if (m_progress)
-            m_progress->SetProgressPos(index);
-        m_segments[target] = segment;
-        AssignBackPointers();
-        // The new drive and any the retired worker had not reached yet.
-        StartAddressWorker(true);
+        const auto holder = std::find_if(m_segments.begin(), m_segments.end(), [&](const SXRKSegmentExtItem& s) {
+            return std::find(s.vecVideo.begin(), s.vecVideo.end(), &video) != s.vecVideo.end();
+        });
+        if (holder != m_segments.end()) {
+            // A title still being looked up would come from the old points.
+            RetireAddressWorker();
+            const std::vector<SXRKVideoExtItem*> videos = holder->vecVideo;
+            video.gpsInfo.LoadMovFile(video.VideoPath()); // starts empty, also when the file is gone
+            std::vector<SXRKSegmentExtItem> rebuilt;
+            for (SXRKVideoExtItem* v : videos) {
+                rebuilt.emplace_back(v);
+                SummarizeTelemetry(*v, rebuilt.back());
+            }
+            mergeTouching(rebuilt);
+            if (m_progress)
+                m_progress->SetProgressPos(index);
+            const auto at = m_segments.erase(holder);
+            m_segments.insert(at, std::make_move_iterator(rebuilt.begin()), std::make_move_iterator(rebuilt.end()));
+            AssignBackPointers();
+            // The new drives and any the retired worker had not reached yet.
+            StartAddressWorker(true);
+        }
     }
     if (m_progress)
         m_progress->FinishWhenShown();

@@ -32,8 +32,9 @@ void SetProgramFolderOverride(const QString& folder);
 // An existing folder is used only when it is a real directory (not a symbolic
 // link) owned by this user that nobody else can write to; otherwise, or when
 // it cannot be created, the answer is empty and callers must not write
-// anything (an empty folder would otherwise mean the current folder).
-QString GetTempFolder();
+// anything (an empty folder would otherwise mean the current folder); `whyNot`
+// (when given) then says why, in words for the user.
+QString GetTempFolder(QString* whyNot = nullptr);
 
 // Sets the base of GetTempFolder(); an empty text goes back to the default.
 void SetTempFolderBase(const QString& base);

@@ -15,9 +15,9 @@ constexpr std::array kReadOrder{RegHive::LocalMachine, RegHive::CurrentUser};
 constexpr std::array kWriteOrder{RegHive::CurrentUser, RegHive::LocalMachine};
 
 // Everything ResetSettings deletes: all values but RenderOK.
-constexpr std::array<QStringView, 14> kResetValues{
-    u"AutoRender", u"SnapShotPath", u"x", u"y", u"cx", u"cy", u"row1_cx",
-    u"row1_cy", u"row2_cx", u"row2_cy", u"DefaultPath", u"BackupPath", u"CycleMode", u"volume",
+constexpr std::array<QStringView, 15> kResetValues{
+    u"AutoRender", u"SnapShotPath", u"x", u"y", u"cx", u"cy", u"row1_cx", u"row1_cy",
+    u"row2_cx", u"row2_cy", u"DefaultPath", u"BackupPath", u"CycleMode", u"volume", u"CopyPath",
 };
 
 // The eight stored numbers of the window layout, for reading and writing alike.
@@ -235,6 +235,22 @@ bool WriteSourcePaths(const QString& defaultPath, const QString& backupPath)
     // Both values are written when the key closes.
     const RegStatus closeStatus = key.Close();
     return defaultStatus == ERROR_SUCCESS && backupStatus == ERROR_SUCCESS && closeStatus == ERROR_SUCCESS;
+}
+
+QString ReadCopyFolder()
+{
+    CERegKey key;
+    QString folder;
+    if (key.Open(RegHive::CurrentUser, kSettingsKey, KEY_READ) == ERROR_SUCCESS)
+        readText(key, u"CopyPath", kMaxSourcePathLength, folder);
+    return folder;
+}
+
+void WriteCopyFolder(const QString& folder)
+{
+    CERegKey key;
+    if (key.Open(RegHive::CurrentUser, kSettingsKey, KEY_WRITE) == ERROR_SUCCESS)
+        key.SetStringValue(folder, u"CopyPath");
 }
 
 qint32 ReadCycleMode()

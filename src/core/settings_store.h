@@ -96,6 +96,12 @@ SSourcePaths ReadSourcePaths();
 // False when the per-user key cannot be opened for writing or a write failed.
 bool WriteSourcePaths(const QString& defaultPath, const QString& backupPath);
 
+// The folder the user saved the last copy of a recording into (CopyPath,
+// per-user key); empty when none was stored or it does not read.
+QString ReadCopyFolder();
+// Skips the write when the per-user key cannot be opened.
+void WriteCopyFolder(const QString& folder);
+
 // The play mode's wrap-around flag; kDefaultCycleMode when not stored.
 qint32 ReadCycleMode();
 // Skips a scope whose key does not exist or cannot be written.

@@ -22,7 +22,10 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QLabel>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QStatusBar>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
@@ -54,9 +57,11 @@ QString chooseSavePath(QWidget* owner, const QString& initialPath, const QString
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(QCoreApplication::translate("CXRKFileSelView", "Video files (*.*)"));
     dialog.setDefaultSuffix(extension);
+    // The question comes later, by the names the copy will really write
+    // (the video's own extension, the side file beside it).
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setDirectory(QFileInfo(initialPath).absolutePath());
     dialog.selectFile(QFileInfo(initialPath).fileName());
-    // Qt asks before overwriting a file unless told not to.
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
@@ -67,6 +72,39 @@ CGdipButton::Picture picture(int id)
 
 void showWarning(QWidget* owner, const QString& text) { QMessageBox::warning(owner, QString(), text); }
 
+bool askYesNo(QWidget* owner, const QString& text)
+{
+    return QMessageBox::question(owner, QString(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
+}
+
+// The notice lives in the window's status bar, on the right, until the next
+// one replaces it; the details are its tooltip, as plain text.
+void showStatusNotice(QWidget* owner, const QString& text, const QString& details)
+{
+    auto* window = qobject_cast<QMainWindow*>(owner->window());
+    if (!window)
+        return;
+    QStatusBar* bar = window->statusBar();
+    auto* notice = bar->findChild<QLabel*>(QStringLiteral("fileSelNotice"));
+    if (!notice) {
+        notice = new QLabel(bar);
+        notice->setObjectName(QStringLiteral("fileSelNotice"));
+        notice->setTextFormat(Qt::PlainText);
+        bar->addPermanentWidget(notice);
+    }
+    notice->setText(text);
+    notice->setToolTip(details.isEmpty() ? QString() : Qt::convertFromPlainText(details, Qt::WhiteSpaceNormal));
+}
+
+QString shownList(const QStringList& paths)
+{
+    QStringList shown;
+    for (const QString& path : paths)
+        shown << QDir::toNativeSeparators(path);
+    return shown.join(u'\n');
+}
+
 QString durationText(int seconds)
 {
     return seconds >= 3600 ? QString::asprintf("%d:%02d:%02d", seconds / 3600, (seconds / 60) % 60, seconds % 60)
@@ -76,7 +114,8 @@ QString durationText(int seconds)
 } // namespace
 
 CXRKFileSelView::CXRKFileSelView(QWidget* parent)
-    : QWidget(parent), m_pickFolder(chooseFolder), m_pickSavePath(chooseSavePath), m_showMessage(showWarning)
+    : QWidget(parent), m_pickFolder(chooseFolder), m_pickSavePath(chooseSavePath), m_showMessage(showWarning),
+      m_askUser(askYesNo), m_showStatus(showStatusNotice)
 {
     setObjectName(QStringLiteral("fileSelView"));
     setAcceptDrops(true);
@@ -397,12 +436,37 @@ void CXRKFileSelView::SaveSelectedAs()
     if (!video)
         return;
     const QString extension = QFileInfo(video->VideoPath()).suffix();
-    const QString chosen = m_pickSavePath(this, QDir(m_strUserFolder).filePath(video->szFileName.str()), extension);
+    // The folder of the last copy, while it is still there; else the user's folder.
+    QString startFolder = ReadCopyFolder();
+    if (startFolder.isEmpty() || !QFileInfo(startFolder).isDir())
+        startFolder = m_strUserFolder;
+    const QString chosen = m_pickSavePath(this, QDir(startFolder).filePath(video->szFileName.str()), extension);
     if (chosen.isEmpty())
         return;
-    const SCopyResult result = CopyRecording(*video, chosen);
-    if (!result.ok)
-        m_showMessage(this, result.error);
+    const SCopyPlan plan = PlanRecordingCopy(*video, chosen);
+    const QStringList existing = plan.Existing();
+    if (!existing.isEmpty()) {
+        const QString question = existing.size() == 1
+            ? tr("%1 already exists.\nDo you want to replace it?").arg(shownList(existing))
+            : tr("These files already exist:\n%1\nDo you want to replace them?").arg(shownList(existing));
+        if (!m_askUser(this, question))
+            return;
+    }
+    const SFileResult copied = CopyRecording(plan, existing.isEmpty() ? EExisting::Keep : EExisting::Replace);
+    if (!copied) {
+        m_showMessage(this, tr("The copy was not saved.\n%1").arg(copied.error));
+        return;
+    }
+    const QString folder = QFileInfo(plan.videoCopy).absolutePath();
+    WriteCopyFolder(folder);
+    const QString written = shownList(plan.sideCopy.isEmpty() ? QStringList{plan.videoCopy}
+                                                              : QStringList{plan.videoCopy, plan.sideCopy});
+    m_showStatus(this,
+                 plan.sideCopy.isEmpty() ? tr("Copy saved: %1").arg(QFileInfo(plan.videoCopy).fileName())
+                                         : tr("Copy saved: %1 with %2")
+                                               .arg(QFileInfo(plan.videoCopy).fileName(),
+                                                    QFileInfo(plan.sideCopy).fileName()),
+                 written);
 }
 
 // ------------------------------------------------------------------ buttons

@@ -54,9 +54,15 @@ public:
     using FolderPicker = std::function<QString(QWidget* owner, const QString& start)>;
     using SavePicker = std::function<QString(QWidget* owner, const QString& initialPath, const QString& extension)>;
     using MessageSink = std::function<void(QWidget* owner, const QString& text)>;
+    // A yes-or-no question; true for yes.
+    using QuestionSink = std::function<bool(QWidget* owner, const QString& text)>;
+    // A short text for the window's status bar (a tooltip for details, may be empty).
+    using StatusSink = std::function<void(QWidget* owner, const QString& text, const QString& details)>;
     void SetFolderPicker(FolderPicker picker) { m_pickFolder = std::move(picker); }
     void SetSavePicker(SavePicker picker) { m_pickSavePath = std::move(picker); }
     void SetMessageSink(MessageSink sink) { m_showMessage = std::move(sink); }
+    void SetQuestionSink(QuestionSink sink) { m_askUser = std::move(sink); }
+    void SetStatusSink(StatusSink sink) { m_showStatus = std::move(sink); }
 
     CListBoxCH* List() const { return m_list; }
     CDiskComboBox* Selector() const { return m_selector; }
@@ -129,6 +135,8 @@ private:
     FolderPicker m_pickFolder;
     SavePicker m_pickSavePath;
     MessageSink m_showMessage;
+    QuestionSink m_askUser;
+    StatusSink m_showStatus;
 };
 
 } // namespace wendax
