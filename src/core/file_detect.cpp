@@ -371,6 +371,8 @@ struct CXRKFileDetect::FoundFile {
     bool broken = false;
     bool known = false; // identifier and verdict are there (from the cache or checked now)
     bool checkedNow = false;
+    bool unreadable = false; // could not be opened for its identifier
+    bool vanished = false; // deleted since the listing
 
     QString path() const { return folder + u'/' + name; }
     SScanCacheKey key() const
@@ -477,7 +479,7 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
                 ++m_stats.skipped;
                 continue;
             }
-            files.push_back({folder, entry.name, entry, ext, source.emergency, {}, false, false, false});
+            files.push_back({folder, entry.name, entry, ext, source.emergency, {}, false, false, false, false, false});
         }
     }
     m_stats.listed = int(files.size());
@@ -512,10 +514,25 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
         if (m_progress && m_progress->bFinished)
             return;
         const QString path = f.path();
-        if (!f.known)
-            f.md5 = ComputeRecordingId(path);
-        const QString picture = m_makeThumbnails ? GetThumbnailPath(path) : QString();
-        CheckAndMakeThumbnail(f, path, picture, probes);
+        // A file deleted since the listing (a card being cleaned up, a camera
+        // overwriting its oldest recording) must not become a recording with
+        // the identifier of no data; one that exists but cannot be opened is
+        // not one either.
+        if (!f.known) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly)) {
+                (QFileInfo::exists(path) ? f.unreadable : f.vanished) = true;
+            } else {
+                file.close();
+                f.md5 = ComputeRecordingId(path);
+            }
+        }
+        if (!f.unreadable && !f.vanished) {
+            const QString picture = m_makeThumbnails ? GetThumbnailPath(path) : QString();
+            CheckAndMakeThumbnail(f, path, picture, probes);
+            if (!QFileInfo::exists(path))
+                f.vanished = true;
+        }
         if (m_progress) {
             const std::lock_guard lock(progressMutex);
             m_progress->SetProgressPos(done++);
@@ -525,6 +542,11 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
     int added = 0;
     bool cacheChanged = false;
     for (const FoundFile& f : files) {
+        if (f.vanished || f.unreadable) {
+            ++(f.vanished ? m_stats.vanished : m_stats.unreadable);
+            m_leftOut.push_back({f.path(), f.vanished ? ELeftOut::Vanished : ELeftOut::Unreadable});
+            continue;
+        }
         if (f.checkedNow) {
             cache.Store(f.key(), {f.md5, f.broken});
             cacheChanged = true;
@@ -537,6 +559,7 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
         if (f.broken) {
             qCDebug(lcScan) << "skipping broken" << f.path();
             ++m_stats.broken;
+            m_leftOut.push_back({f.path(), ELeftOut::Broken});
             continue;
         }
         const QString name = f.name.left(f.name.lastIndexOf(u'.'));
@@ -584,6 +607,7 @@ int CXRKFileDetect::ScanAll()
         m_progress->SetProgressRange(0, 0);
     ClearCatalog();
     m_stats = {};
+    m_leftOut.clear();
 
     ScanListings listings;
     const int count = ScanFolders(QDir::cleanPath(m_root), listings);
@@ -624,7 +648,8 @@ int CXRKFileDetect::ScanAll()
     if (m_progress)
         m_progress->FinishWhenShown();
     qCDebug(lcScan) << "scan of" << m_root << ":" << count << "videos," << m_stats.fromCache << "known,"
-                    << m_stats.checked << "checked," << m_stats.broken << "broken," << m_stats.skipped << "left out";
+                    << m_stats.checked << "checked," << m_stats.broken << "broken," << m_stats.unreadable
+                    << "unreadable," << m_stats.vanished << "vanished," << m_stats.skipped << "left out";
     return count;
 }
 

@@ -144,14 +144,23 @@ TEST_F(PlayerE2ETest, APlantedTemporaryFolderEndsThePlayerWithAReason)
     auto player = startPlayer();
     ASSERT_TRUE(waitForWindow(*player)) << player->readAllStandardError().toStdString();
     EXPECT_EQ(player->state(), QProcess::Running) << "waits for the user to read the message";
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is missing (scripts/install-deps.sh installs it)";
     QProcessEnvironment xenv = QProcessEnvironment::systemEnvironment();
     xenv.insert(QStringLiteral("DISPLAY"), s_x->display());
-    QProcess key;
-    key.setProcessEnvironment(xenv);
-    key.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("Wendax Player"),
-                                          QStringLiteral("windowactivate"), QStringLiteral("--sync"), QStringLiteral("key"),
-                                          QStringLiteral("Return")});
-    ASSERT_TRUE(key.waitForFinished(20000));
+    // No window manager here: the box gets the focus as a click would give it.
+    const auto xdotool = [&](const QStringList& args) {
+        QProcess p;
+        p.setProcessEnvironment(xenv);
+        p.start(QStringLiteral("xdotool"), args);
+        p.waitForFinished(20000);
+        return p.readAllStandardOutput().trimmed();
+    };
+    const QByteArray box = xdotool({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Wendax Player$")});
+    ASSERT_FALSE(box.isEmpty());
+    const QString boxId = QString::fromLatin1(box.split('\n').first());
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), boxId});
+    xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("Return")});
     ASSERT_TRUE(player->waitForFinished(20000));
     EXPECT_EQ(player->exitCode(), 1);
     EXPECT_TRUE(QFileInfo(planted).isSymLink()) << "the planted link is left for the user to look at";
