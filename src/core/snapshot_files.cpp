@@ -154,9 +154,9 @@ SFileResult InsertGpsExif(const QString& path, const S_GPSINFO* gps)
     // Fewer bytes than the JFIF start cannot be a picture of the encoder;
     // leave it alone rather than write a block into nothing.
     if (data.size() < kGpsExifInsertOffset)
-        return SFileResult::Fail(QCoreApplication::translate("Snapshot", "%1 is not a complete picture (%n byte(s))",
-                                                             nullptr, int(data.size()))
-                                     .arg(QDir::toNativeSeparators(path)));
+        return SFileResult::Fail(QCoreApplication::translate("Snapshot", "%1 is not a complete picture (%2 bytes)")
+                                     .arg(QDir::toNativeSeparators(path))
+                                     .arg(data.size()));
     CSafeFileWriter out(path, EExisting::Replace);
     if (const SFileResult opened = out.Open(); !opened)
         return opened;

@@ -26,6 +26,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <QTextDocument>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
@@ -325,6 +326,35 @@ void CXRKFileSelView::ScanWithProgress()
     ReleaseCatalog();
     m_scanner.SetSnapshotFolder(RenderSettings().SnapShotPath);
     RunBehindProgress([this] { m_scanner.ScanAll(); });
+    TellLeftOutFiles();
+}
+
+void CXRKFileSelView::TellLeftOutFiles()
+{
+    const auto& leftOut = m_scanner.LeftOutFiles();
+    if (leftOut.empty()) {
+        m_showStatus(this, QString(), QString());
+        return;
+    }
+    QStringList lines;
+    for (const CXRKFileDetect::SLeftOutFile& file : leftOut) {
+        QString why;
+        switch (file.why) {
+        case CXRKFileDetect::ELeftOut::Broken:
+            why = tr("damaged or not finished (the camera may have lost power while recording)");
+            break;
+        case CXRKFileDetect::ELeftOut::Unreadable:
+            why = tr("cannot be read");
+            break;
+        case CXRKFileDetect::ELeftOut::Vanished:
+            why = tr("deleted during the scan");
+            break;
+        }
+        lines << QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(file.path), why);
+    }
+    const int count = int(leftOut.size());
+    m_showStatus(this, count == 1 ? tr("1 file could not be listed") : tr("%1 files could not be listed").arg(count),
+                 tr("Left out of the list:") + u'\n' + lines.join(u'\n'));
 }
 
 void CXRKFileSelView::FillRecordingList()
@@ -375,6 +405,10 @@ void CXRKFileSelView::PlaySelected()
     if (entry->nType != kEntryVideo)
         return;
     auto* video = static_cast<SXRKVideoExtItem*>(entry);
+    if (!QFileInfo::exists(video->VideoPath())) {
+        ForgetVanishedVideo(video);
+        return;
+    }
     const QString side = FindSideFile(video->szFolder.str(), video->szFileName.str());
     if (!side.isEmpty()) {
         video->gpsInfo.LoadNmeaFile(side);
@@ -396,6 +430,29 @@ void CXRKFileSelView::PlaySelected()
         }
     }
     SendToMainFrame(SHubMessage{UM_OPEN_RECORDING, 0, video, nullptr, nullptr});
+}
+
+void CXRKFileSelView::ForgetVanishedVideo(SXRKVideoExtItem* video)
+{
+    // Only the rows go: the record stays in the catalog, where the frame and
+    // the other panes may still point at it, until the next scan.
+    const int row = m_list->FindRow(video);
+    int rows = row < 0 ? 0 : 1;
+    while (row >= 0 && row + rows < m_list->GetCount() && m_list->EntryAt(row + rows)
+           && m_list->EntryAt(row + rows)->nType == kEntryImage)
+        ++rows;
+    // A drive left without any video row loses its spacer row too.
+    int first = row;
+    const auto isSpacer = [&](int r) { return m_list->EntryAt(r) == nullptr; };
+    if (row > 0 && isSpacer(row - 1) && (row + rows >= m_list->GetCount() || isSpacer(row + rows))) {
+        --first;
+        ++rows;
+    }
+    if (m_list->m_pOpenedVideo == video)
+        m_list->m_pOpenedVideo = nullptr;
+    if (rows > 0)
+        m_list->Rows()->RemoveRows(first, rows);
+    m_showMessage(this, tr("File not found:\n%1\n\nIt was removed from the list.").arg(QDir::toNativeSeparators(video->VideoPath())));
 }
 
 bool CXRKFileSelView::SelectRelative(int step)

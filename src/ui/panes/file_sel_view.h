@@ -98,6 +98,10 @@ private:
     void BuildSources();
     void FillSourceSelector();
     void ScanWithProgress();
+    // Names the files the last scan left out in the status bar (or clears it).
+    void TellLeftOutFiles();
+    // A chosen recording whose file is gone: said, and its rows removed.
+    void ForgetVanishedVideo(SXRKVideoExtItem* video);
     void FillRecordingList();
     void OnInitialScan();
     void OnSourceChanged(int index);

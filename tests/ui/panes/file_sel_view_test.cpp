@@ -23,6 +23,7 @@
 #include <QThread>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QMimeData>
 #include <QDragEnterEvent>
@@ -431,6 +432,41 @@ TEST_F(FileSelViewTest, ACopyThatDoesNotFitLeavesNoHalfPair)
     EXPECT_TRUE(m_status.isEmpty());
 }
 
+// The files a scan left out are named in the status bar; a recording deleted
+// after the scan says "file not found" when chosen and leaves the list.
+TEST_F(FileSelViewTest, LeftOutAndVanishedRecordingsAreTold)
+{
+    // A checker that calls every file with "bad" in its name broken.
+    const QString checker = test::writeFile(m_program, QStringLiteral("cmd.sh"),
+                                            "case \"$2\" in *bad*) echo Invalid ;; *) echo fine ;; esac"
+                                            " > \"$WENDAX_CHECK_LOG_DIR/checkVideo.log\"\n");
+    ASSERT_TRUE(QFile::setPermissions(checker, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString good = addVideo(m_program + QStringLiteral("/good.avi"), 1);
+    const QString kept = addVideo(m_program + QStringLiteral("/kept.avi"), 30);
+    const QString bad = addVideo(m_program + QStringLiteral("/bad.avi"), 2);
+    auto view = makeScannedView();
+    EXPECT_EQ(m_status, QStringLiteral("1 file could not be listed"));
+    EXPECT_TRUE(m_statusDetails.contains(QDir::toNativeSeparators(bad))) << m_statusDetails.toStdString();
+    EXPECT_TRUE(m_statusDetails.contains(QStringLiteral("damaged")));
+
+    CListBoxCH* list = view->List();
+    ASSERT_EQ(list->GetCount(), 4); // two drives of one video each
+    ASSERT_TRUE(QFile::remove(good));
+    m_sent.clear();
+    list->SelectRow(1);
+    view->PlaySelected();
+    EXPECT_TRUE(m_sent.empty()) << "nothing is opened";
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages[0].contains(QStringLiteral("File not found"))) << m_messages[0].toStdString();
+    ASSERT_EQ(list->GetCount(), 2) << "the video row and its drive's heading are gone";
+    EXPECT_EQ(list->EntryAt(1), view->Scanner().GetVideo(1));
+    list->SelectRow(1);
+    view->PlaySelected();
+    ASSERT_EQ(m_sent.size(), 1u);
+    EXPECT_EQ(m_sent[0].pVideo, view->Scanner().GetVideo(1));
+    EXPECT_EQ(static_cast<SXRKVideoExtItem*>(m_sent[0].pVideo)->VideoPath(), kept);
+}
+
 TEST_F(FileSelViewTest, RefreshSourcesRescansOnlyWhenTheSelectedSourceWent)
 {
     const QString card = path(QStringLiteral("media/CARD"));
@@ -460,7 +496,8 @@ TEST_F(FileSelViewTest, ADroppedRecordingOpensItsFolderAndRowsExplainThemselves)
 {
     auto view = makeScannedView();
     const QString other = path(QStringLiteral("dropped"));
-    const QString video = addVideo(other + QStringLiteral("/x.avi"), 3);
+    // Markup in a file name is shown as the text it is.
+    const QString video = addVideo(other + QStringLiteral("/<i>x<br>&amp;.avi"), 3);
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(video)});
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -479,13 +516,15 @@ TEST_F(FileSelViewTest, ADroppedRecordingOpensItsFolderAndRowsExplainThemselves)
     QCoreApplication::sendEvent(view.get(), &refused);
     EXPECT_FALSE(refused.isAccepted());
 
-    // The tooltip of a video row names its file.
+    // The tooltip of a video row names its file, as plain text.
     view->show();
     CListBoxCH* list = view->List();
     const QRect row = list->visualRect(list->Rows()->index(1));
     QHelpEvent help(QEvent::ToolTip, row.center(), list->viewport()->mapToGlobal(row.center()));
     QCoreApplication::sendEvent(list->viewport(), &help);
-    EXPECT_TRUE(QToolTip::text().startsWith(QDir::toNativeSeparators(video))) << QToolTip::text().toStdString();
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    EXPECT_TRUE(shown.toPlainText().startsWith(QDir::toNativeSeparators(video))) << QToolTip::text().toStdString();
 }
 
 TEST_F(FileSelViewTest, ClosingTheWindowDuringAScanWaitsForTheWorker)
