@@ -136,6 +136,14 @@ public:
     SmallDisk& operator=(const SmallDisk&) = delete;
 
     bool Mounted() const { return m_mounted; }
+    // Turns the mounted disk read-only with what it holds; false when it cannot.
+    bool MakeReadOnly()
+    {
+        return m_mounted
+               && ::mount(nullptr, QFile::encodeName(m_folder.path()).constData(), nullptr, MS_REMOUNT | MS_RDONLY,
+                          nullptr)
+                      == 0;
+    }
     QString Path() const { return m_folder.path(); }
     QString FilePath(const QString& name) const { return m_folder.filePath(name); }
 

@@ -504,8 +504,10 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
     // Identifier, broken-file check and thumbnail are independent per file;
     // the results are taken in listing order below. The dialog shows how
     // many files are done; a cancel leaves the files not yet checked out.
-    if (m_progress)
+    if (m_progress) {
+        m_progress->SetProgressPhase(QCoreApplication::translate("Scan", "Checking recordings"));
         m_progress->ChangeProgressRange(int(files.size()), 0);
+    }
     ProbePool probes(CProbeWorker::ProgramPath());
     std::mutex progressMutex;
     int done = 0;
@@ -603,8 +605,10 @@ int CXRKFileDetect::FindSnapshots(SXRKVideoExtItem& video, ScanListings& listing
 int CXRKFileDetect::ScanAll()
 {
     // First thing of the run: the only call that may clear the last run's finish.
-    if (m_progress)
+    if (m_progress) {
+        m_progress->SetProgressPhase(QCoreApplication::translate("Scan", "Looking for recordings"));
         m_progress->SetProgressRange(0, 0);
+    }
     ClearCatalog();
     m_stats = {};
     m_leftOut.clear();
@@ -617,8 +621,10 @@ int CXRKFileDetect::ScanAll()
         m_sorted.push_back(video.get());
     SortVideosByTime(m_sorted);
 
-    if (m_progress)
+    if (m_progress) {
+        m_progress->SetProgressPhase(QCoreApplication::translate("Scan", "Reading telemetry"));
         m_progress->ChangeProgressRange(count, 0);
+    }
     bool sideFileLoaded = false;
     m_segments.reserve(m_sorted.size());
     for (int j = 0; j < count; ++j) {
@@ -665,6 +671,7 @@ void CXRKFileDetect::AssignBackPointers()
 void CXRKFileDetect::RescanVideo(int index)
 {
     if (m_progress) {
+        m_progress->SetProgressPhase(QCoreApplication::translate("Scan", "Reading the recording's telemetry"));
         m_progress->SetProgressRange(0, 0);
         m_progress->RepeatRangeIfMissing(0, 0);
     }

@@ -161,15 +161,37 @@ void SaveRenderSettings(const SRenderSettings& settings)
     });
 }
 
-void ResetSettings(SRenderSettings& settings)
+bool ResetSettings(SRenderSettings& settings)
 {
+    bool written = true;
+    // The user's scope comes first: when it cannot be written, the other is
+    // left alone too, so a failed reset changes nothing.
+    for (const RegHive hive : kWriteOrder) {
+        if (!written)
+            break;
+        CERegKey key;
+        const RegStatus opened = key.Open(hive, kSettingsKey, KEY_WRITE);
+        if (opened != ERROR_SUCCESS) {
+            // Nothing stored there, or the machine-wide values a user cannot
+            // change (as before); the user's own store must be writable.
+            if (hive == RegHive::CurrentUser && opened != ERROR_FILE_NOT_FOUND)
+                written = false;
+            continue;
+        }
+        for (const QStringView name : kResetValues) {
+            const RegStatus status = key.DeleteValue(name);
+            if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND)
+                written = false;
+        }
+        if (key.Close() != ERROR_SUCCESS)
+            written = false;
+    }
+    if (!written)
+        return false;
     settings.bSettingsReset = true;
     settings.AutoRender = false;
     settings.SnapShotPath = DefaultSnapShotPath();
-    writeScopes(MissingKey::Skip, [](CERegKey& key) {
-        for (const QStringView name : kResetValues)
-            key.DeleteValue(name);
-    });
+    return true;
 }
 
 SWindowLayout LoadWindowLayout(const SScreenMetrics& screen)
