@@ -465,6 +465,13 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
             continue;
         const QString folder = QDir::cleanPath(source.folder);
         const CFolderListing& listing = listings.Get(folder);
+        for (const QString& name : listing.UndecodableNames()) {
+            const qsizetype dot = name.lastIndexOf(u'.');
+            if (dot > 0 && FindExt(QStringView(name).mid(dot + 1))) {
+                ++m_stats.nameNotText;
+                m_leftOut.push_back({folder + u'/' + name, ELeftOut::NameNotText});
+            }
+        }
         for (const SListedFile& entry : listing.Files()) {
             if (entry.name.startsWith(u'.'))
                 continue;

@@ -26,7 +26,9 @@
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace wendax;
 using namespace std::chrono_literals;
@@ -509,6 +511,28 @@ TEST_F(ScannerTest, FilesDeletedDuringTheScanAreLeftOutAndNamed)
         EXPECT_EQ(left.why, CXRKFileDetect::ELeftOut::Vanished);
         EXPECT_TRUE(deleted.contains(QDir::cleanPath(left.path))) << left.path.toStdString();
     }
+}
+
+// A name whose bytes are not UTF-8 cannot be opened by the name shown for it:
+// the video is left out and named, never listed with the identifier of no data.
+TEST_F(ScannerTest, ANameThatIsNotTextIsToldNotListed)
+{
+    addVideo(QStringLiteral("REC/good.MOV"), at(8, 0, 0));
+    const QByteArray raw = QFile::encodeName(QDir(m_card).filePath(QStringLiteral("REC/"))) + "clip\xff\xfe.MOV";
+    QFile source(s_media->filePath(QStringLiteral("clip.mov")));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+    ::close(fd);
+
+    EXPECT_EQ(m_scanner.ScanAll(), 1);
+    EXPECT_EQ(names(), QStringList{QStringLiteral("good")});
+    ASSERT_EQ(m_scanner.LeftOutFiles().size(), 1u);
+    EXPECT_EQ(m_scanner.LeftOutFiles()[0].why, CXRKFileDetect::ELeftOut::NameNotText);
+    EXPECT_TRUE(m_scanner.LeftOutFiles()[0].path.contains(QStringLiteral("clip"))) << m_scanner.LeftOutFiles()[0].path.toStdString();
+    EXPECT_EQ(m_scanner.LastScanStats().nameNotText, 1);
 }
 
 TEST_F(ScannerTest, AddressWorkerTitlesDrivesOfItsOwnScanOnly)

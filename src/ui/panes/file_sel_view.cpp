@@ -349,6 +349,9 @@ void CXRKFileSelView::TellLeftOutFiles()
         case CXRKFileDetect::ELeftOut::Vanished:
             why = tr("deleted during the scan");
             break;
+        case CXRKFileDetect::ELeftOut::NameNotText:
+            why = tr("its name is not valid text; rename the file to play it");
+            break;
         }
         lines << QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(file.path), why);
     }
