@@ -356,6 +356,7 @@ void CXRKFileSelView::TellLeftOutFiles()
         lines << QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(file.path), why);
     }
     const int count = int(leftOut.size());
+    qCDebug(lcFiles).noquote() << "left out of the list:" << lines.join(QStringLiteral("; "));
     m_showStatus(this, count == 1 ? tr("1 file could not be listed") : tr("%1 files could not be listed").arg(count),
                  tr("Left out of the list:") + u'\n' + lines.join(u'\n'));
 }
@@ -506,14 +507,18 @@ void CXRKFileSelView::SaveSelectedAs()
     const SCopyPlan plan = PlanRecordingCopy(*video, chosen);
     const QStringList existing = plan.Existing();
     if (!existing.isEmpty()) {
+        qCDebug(lcFiles).noquote() << "save a copy: asking before replacing" << existing.join(QStringLiteral(", "));
         const QString question = existing.size() == 1
             ? tr("%1 already exists.\nDo you want to replace it?").arg(shownList(existing))
             : tr("These files already exist:\n%1\nDo you want to replace them?").arg(shownList(existing));
-        if (!m_askUser(this, question))
+        if (!m_askUser(this, question)) {
+            qCDebug(lcFiles) << "save a copy: the existing files are kept";
             return;
+        }
     }
     const SFileResult copied = CopyRecording(plan, existing.isEmpty() ? EExisting::Keep : EExisting::Replace);
     if (!copied) {
+        qCDebug(lcFiles).noquote() << "save a copy failed:" << copied.error;
         m_showMessage(this, tr("The copy was not saved.\n%1").arg(copied.error));
         return;
     }
