@@ -19,6 +19,9 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QImage>
+#include <QLabel>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QSettings>
 #include <QThread>
 #include <QMouseEvent>
@@ -103,7 +106,9 @@ protected:
         return p;
     }
 
-    std::unique_ptr<CXRKFileSelView> makeView()
+    // With `realStatusBar`, notices go to the status bar of the window the
+    // view is placed in, as in the player.
+    std::unique_ptr<CXRKFileSelView> makeView(bool realStatusBar = false)
     {
         auto view = std::make_unique<CXRKFileSelView>();
         view->Scanner().SetMakeThumbnails(false);
@@ -113,10 +118,12 @@ protected:
             m_questions << text;
             return m_answer;
         });
-        view->SetStatusSink([this](QWidget*, const QString& text, const QString& details) {
-            m_status = text;
-            m_statusDetails = details;
-        });
+        if (!realStatusBar) {
+            view->SetStatusSink([this](QWidget*, const QString& text, const QString& details) {
+                m_status = text;
+                m_statusDetails = details;
+            });
+        }
         QObject::connect(view.get(), &CXRKFileSelView::recordingListFilled, [this] { ++m_fills; });
         view->resize(400, 600);
         return view;
@@ -412,6 +419,29 @@ TEST_F(FileSelViewTest, ACopyAsksByTheNamesWrittenAndWritesThePairOrNothing)
     EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
     EXPECT_TRUE(m_status.isEmpty());
     EXPECT_TRUE(QDir(out).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral(".part")).isEmpty());
+}
+
+// In a window, the notice is a label in the status bar whose tooltip lists
+// the files as plain text.
+TEST_F(FileSelViewTest, TheNoticeSitsInTheWindowsStatusBar)
+{
+    const QString checker = test::writeFile(m_program, QStringLiteral("cmd.sh"),
+                                            "echo Invalid > \"$WENDAX_CHECK_LOG_DIR/checkVideo.log\"\n");
+    ASSERT_TRUE(QFile::setPermissions(checker, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString bad = addVideo(m_program + QStringLiteral("/<b>bad</b>.avi").replace(QStringLiteral("</b>"), QStringLiteral("<b>")), 2);
+    QMainWindow window;
+    auto view = makeView(true);
+    window.setCentralWidget(view.release());
+    window.show();
+    QLabel* notice = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        notice = window.statusBar()->findChild<QLabel*>(QStringLiteral("fileSelNotice"));
+        return notice && !notice->text().isEmpty();
+    }));
+    EXPECT_EQ(notice->text(), QStringLiteral("1 file could not be listed"));
+    QTextDocument tip;
+    tip.setHtml(notice->toolTip());
+    EXPECT_TRUE(tip.toPlainText().contains(QDir::toNativeSeparators(bad))) << notice->toolTip().toStdString();
 }
 
 // The video fits on the disk but its side file does not: nothing is kept.
