@@ -95,7 +95,7 @@ SFileResult CSafeFileWriter::Open()
     if (m_target.isEmpty())
         return m_status = SFileResult::Fail(tr("No file name given"));
     struct stat st {};
-    bool exists = ::lstat(QFile::encodeName(m_target).constData(), &st) == 0;
+    const bool exists = ::lstat(QFile::encodeName(m_target).constData(), &st) == 0;
     if (exists && S_ISLNK(st.st_mode)) {
         // A link stays a link: the file it names is what gets written.
         if (::stat(QFile::encodeName(m_target).constData(), &st) != 0) {
@@ -123,7 +123,7 @@ SFileResult CSafeFileWriter::Open()
     }
     if (m_fd < 0) {
         m_temporary.clear();
-        return fail(tr("Cannot write"), EEXIST);
+        return fail(tr("Cannot write"), EAGAIN); // never: 100 random names all taken
     }
     if (exists)
         ::fchmod(m_fd, st.st_mode & 07777); // a replaced file keeps its permissions
