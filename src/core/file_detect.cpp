@@ -18,12 +18,16 @@
 #include <QTemporaryFile>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
 #include <map>
 #include <optional>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 namespace wendax {
 
 Q_LOGGING_CATEGORY(lcScan, "wendax.scan", QtWarningMsg)
@@ -346,6 +350,21 @@ private:
 
 namespace {
 
+enum class EReadable { Yes, Vanished, No };
+
+// Whether the listed file can still be read as a regular file. O_NONBLOCK:
+// a FIFO put in its place since the listing must not hold the scan.
+EReadable probeReadable(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? EReadable::Vanished : EReadable::No;
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    return regular ? EReadable::Yes : EReadable::No;
+}
+
 // Joins every pair of drives that touch, the earlier one taking the later.
 void mergeTouching(std::vector<SXRKSegmentExtItem>& segments)
 {
@@ -528,19 +547,25 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
         // the identifier of no data; one that exists but cannot be opened is
         // not one either.
         if (!f.known) {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly)) {
-                (QFileInfo::exists(path) ? f.unreadable : f.vanished) = true;
-            } else {
-                file.close();
+            switch (probeReadable(path)) {
+            case EReadable::Yes:
                 f.md5 = ComputeRecordingId(path);
+                break;
+            case EReadable::Vanished:
+                f.vanished = true;
+                break;
+            case EReadable::No:
+                f.unreadable = true;
+                break;
             }
         }
         if (!f.unreadable && !f.vanished) {
             const QString picture = m_makeThumbnails ? GetThumbnailPath(path) : QString();
             CheckAndMakeThumbnail(f, path, picture, probes);
-            if (!QFileInfo::exists(path))
-                f.vanished = true;
+            // Also a file whose verdict came from the cache may be gone now.
+            const EReadable after = probeReadable(path);
+            f.vanished = after == EReadable::Vanished;
+            f.unreadable = after == EReadable::No;
         }
         if (m_progress) {
             const std::lock_guard lock(progressMutex);

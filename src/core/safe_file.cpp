@@ -67,8 +67,10 @@ int renameNoReplace(const QByteArray& from, const QByteArray& to)
 SFileResult CheckRegularFile(const QString& path)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return SFileResult::Fail(tr("Cannot read %1: %2").arg(shown(path), systemReason(errno)));
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        const int error = errno;
+        return SFileResult::Fail(tr("Cannot read %1: %2").arg(shown(path), systemReason(error)), error);
+    }
     if (!S_ISREG(st.st_mode))
         return notRegular(path, st.st_mode);
     return SFileResult::Ok();

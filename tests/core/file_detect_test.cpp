@@ -472,9 +472,10 @@ TEST_F(ScannerTest, RescanRebuildsOnlyTheDriveOfTheVideo)
     EXPECT_EQ(m_scanner.Segments()[3].tStart, lastDriveStart);
 }
 
-// Two thirds of a card's recordings are deleted while the scan checks them:
-// none of those checked after their deletion becomes a recording, each is
-// counted and named as vanished, and every recording listed still exists.
+// Two thirds of a card's recordings are deleted while the scan checks them,
+// half of those replaced by FIFOs: none of those checked after the change
+// becomes a recording, each is counted and named (vanished, or unreadable for
+// a FIFO, which never holds the scan), and every recording listed still exists.
 TEST_F(ScannerTest, FilesDeletedDuringTheScanAreLeftOutAndNamed)
 {
     constexpr int kVideos = 240;
@@ -486,29 +487,37 @@ TEST_F(ScannerTest, FilesDeletedDuringTheScanAreLeftOutAndNamed)
     dialog.window = true;
     QSet<QString> deleted;
     dialog.onPos = [&](int pos) {
-        if (pos != 0)
+        if (pos != 1) // the first file checked
             return;
         for (int i = 0; i < kVideos; ++i) {
-            if (i % 3 != 0 && QFile::remove(paths[i]))
+            if (i % 3 != 0 && QFile::remove(paths[i])) {
                 deleted.insert(QDir::cleanPath(paths[i]));
+                if (i % 3 == 1) {
+                    EXPECT_EQ(::mkfifo(QFile::encodeName(paths[i]).constData(), 0600), 0) << errno;
+                }
+            }
         }
     };
     m_scanner.SetProgress(&dialog);
     const int count = m_scanner.ScanAll();
 
+    ASSERT_EQ(deleted.size(), qsizetype(2 * kVideos / 3));
     const CXRKFileDetect::SScanStats& stats = m_scanner.LastScanStats();
     EXPECT_EQ(stats.listed, kVideos);
-    EXPECT_EQ(count + stats.vanished, kVideos);
+    EXPECT_EQ(count + stats.vanished + stats.unreadable, kVideos);
     // The few already in hand when the deletion ran may have been finished.
-    EXPECT_GE(stats.vanished, int(deleted.size()) - 16) << "of " << deleted.size();
+    EXPECT_GE(stats.vanished + stats.unreadable, int(deleted.size()) - 16) << "of " << deleted.size();
+    EXPECT_GT(stats.unreadable, 0);
+    EXPECT_GT(stats.vanished, 0);
     for (int i = 0; i < count; ++i) {
         const QString path = m_scanner.GetVideo(i)->VideoPath();
-        EXPECT_TRUE(QFileInfo::exists(path) || deleted.contains(QDir::cleanPath(path))) << path.toStdString();
+        EXPECT_TRUE(QFileInfo(path).isFile() || deleted.contains(QDir::cleanPath(path))) << path.toStdString();
         EXPECT_NE(m_scanner.GetVideo(i)->szMD5.str(), QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
     }
-    ASSERT_EQ(int(m_scanner.LeftOutFiles().size()), stats.vanished);
+    ASSERT_EQ(int(m_scanner.LeftOutFiles().size()), stats.vanished + stats.unreadable);
     for (const auto& left : m_scanner.LeftOutFiles()) {
-        EXPECT_EQ(left.why, CXRKFileDetect::ELeftOut::Vanished);
+        const bool fifo = QFileInfo::exists(left.path);
+        EXPECT_EQ(left.why, fifo ? CXRKFileDetect::ELeftOut::Unreadable : CXRKFileDetect::ELeftOut::Vanished);
         EXPECT_TRUE(deleted.contains(QDir::cleanPath(left.path))) << left.path.toStdString();
     }
 }

@@ -2,6 +2,7 @@
 
 #include "core/media_utils.h"
 #include "core/reverse_geocoder.h"
+#include "core/safe_file.h"
 #include "core/service_settings.h"
 #include "core/settings_store.h"
 #include "core/telemetry_source.h"
@@ -32,6 +33,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -409,8 +411,10 @@ void CXRKFileSelView::PlaySelected()
     if (entry->nType != kEntryVideo)
         return;
     auto* video = static_cast<SXRKVideoExtItem*>(entry);
-    if (!QFileInfo::exists(video->VideoPath())) {
-        ForgetVanishedVideo(video);
+    // A file deleted since the scan, or something else put in its place (a
+    // FIFO would hold the telemetry reader for ever).
+    if (const SFileResult regular = CheckRegularFile(video->VideoPath()); !regular) {
+        ForgetVanishedVideo(video, regular);
         return;
     }
     const QString side = FindSideFile(video->szFolder.str(), video->szFileName.str());
@@ -436,7 +440,7 @@ void CXRKFileSelView::PlaySelected()
     SendToMainFrame(SHubMessage{UM_OPEN_RECORDING, 0, video, nullptr, nullptr});
 }
 
-void CXRKFileSelView::ForgetVanishedVideo(SXRKVideoExtItem* video)
+void CXRKFileSelView::ForgetVanishedVideo(SXRKVideoExtItem* video, const SFileResult& why)
 {
     // Only the rows go: the record stays in the catalog, where the frame and
     // the other panes may still point at it, until the next scan.
@@ -456,7 +460,10 @@ void CXRKFileSelView::ForgetVanishedVideo(SXRKVideoExtItem* video)
         m_list->m_pOpenedVideo = nullptr;
     if (rows > 0)
         m_list->Rows()->RemoveRows(first, rows);
-    m_showMessage(this, tr("File not found:\n%1\n\nIt was removed from the list.").arg(QDir::toNativeSeparators(video->VideoPath())));
+    const QString text = why.errorNumber == ENOENT
+        ? tr("File not found:\n%1").arg(QDir::toNativeSeparators(video->VideoPath()))
+        : why.error;
+    m_showMessage(this, text + tr("\n\nIt was removed from the list."));
 }
 
 bool CXRKFileSelView::SelectRelative(int step)

@@ -14,6 +14,7 @@
 
 #include "core/disk_list.h"
 #include "core/file_detect.h"
+#include "core/safe_file.h"
 #include "ui/frame/pane_interfaces.h"
 
 #include <QWidget>
@@ -100,8 +101,9 @@ private:
     void ScanWithProgress();
     // Names the files the last scan left out in the status bar (or clears it).
     void TellLeftOutFiles();
-    // A chosen recording whose file is gone: said, and its rows removed.
-    void ForgetVanishedVideo(SXRKVideoExtItem* video);
+    // A chosen recording whose file is gone (or is no longer a regular file):
+    // `why` is said, and its rows removed.
+    void ForgetVanishedVideo(SXRKVideoExtItem* video, const SFileResult& why);
     void FillRecordingList();
     void OnInitialScan();
     void OnSourceChanged(int index);

@@ -495,6 +495,17 @@ TEST_F(FileSelViewTest, LeftOutAndVanishedRecordingsAreTold)
     ASSERT_EQ(m_sent.size(), 1u);
     EXPECT_EQ(m_sent[0].pVideo, view->Scanner().GetVideo(1));
     EXPECT_EQ(static_cast<SXRKVideoExtItem*>(m_sent[0].pVideo)->VideoPath(), kept);
+
+    // Replaced by a FIFO since the scan: refused with the reason, never read.
+    ASSERT_TRUE(QFile::remove(kept));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(kept).constData(), 0600), 0);
+    m_sent.clear();
+    list->SelectRow(1);
+    view->PlaySelected();
+    EXPECT_TRUE(m_sent.empty());
+    ASSERT_EQ(m_messages.size(), 2);
+    EXPECT_TRUE(m_messages[1].contains(QStringLiteral("FIFO"))) << m_messages[1].toStdString();
+    EXPECT_EQ(list->GetCount(), 0);
 }
 
 TEST_F(FileSelViewTest, RefreshSourcesRescansOnlyWhenTheSelectedSourceWent)
