@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
@@ -115,7 +116,8 @@ void CSettingDlg::RefreshModeTexts()
 void CSettingDlg::RefreshPreview()
 {
     const QString preview = GetPreviewPath(false);
-    m_preview->setToolTip(preview);
+    // A folder name is text, never markup.
+    m_preview->setToolTip(Qt::convertFromPlainText(preview, Qt::WhiteSpaceNormal));
     // Long paths keep both ends readable: the source's start and the folder.
     m_preview->setText(m_preview->fontMetrics().elidedText(preview, Qt::ElideMiddle, m_preview->width()));
 }

@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <atomic>
@@ -36,6 +37,14 @@ void saveScreenshot(QWidget& w, const QString& name)
     const QString dir = qEnvironmentVariable("WENDAX_SCREENSHOT_DIR");
     if (!dir.isEmpty())
         w.grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+// What a tooltip shows, as plain text.
+QString shownText(const QString& tooltip)
+{
+    QTextDocument doc;
+    doc.setHtml(tooltip);
+    return doc.toPlainText();
 }
 
 // Answers the next modal message box with `button` and keeps its text.
@@ -92,7 +101,7 @@ TEST_F(SettingDlgTest, OpensWithTheStoredFolderTheModeAndThePreview)
         EXPECT_EQ(dlg.windowTitle(), QStringLiteral(u"设置"));
         EXPECT_EQ(dlg.pathEdit()->text(), DefaultSnapShotPath());
         EXPECT_EQ(dlg.GetPreviewPath(false), underSource(QStringLiteral("Images")));
-        EXPECT_EQ(dlg.previewLabel()->toolTip(), underSource(QStringLiteral("Images")));
+        EXPECT_EQ(shownText(dlg.previewLabel()->toolTip()), underSource(QStringLiteral("Images")));
         const QString current = automatic ? CSettingDlg::ModeNameAutomatic() : CSettingDlg::ModeNameManual();
         const QString other = automatic ? CSettingDlg::ModeNameManual() : CSettingDlg::ModeNameAutomatic();
         EXPECT_EQ(dlg.modeLabel()->text(), current);
@@ -105,7 +114,10 @@ TEST_F(SettingDlgTest, RelativeFolderIsPreviewedBelowTheSourceAndStored)
     CSettingDlg dlg(m_host);
     dlg.show();
     dlg.pathEdit()->setText(QStringLiteral("Shots"));
-    EXPECT_EQ(dlg.previewLabel()->toolTip(), underSource(QStringLiteral("Shots")));
+    EXPECT_EQ(shownText(dlg.previewLabel()->toolTip()), underSource(QStringLiteral("Shots")));
+    dlg.pathEdit()->setText(QStringLiteral("<b>Shots"));
+    EXPECT_EQ(shownText(dlg.previewLabel()->toolTip()), underSource(QStringLiteral("<b>Shots"))) << "plain text";
+    dlg.pathEdit()->setText(QStringLiteral("Shots"));
     saveScreenshot(dlg, QStringLiteral("setting_dlg"));
     dlg.okButton()->click();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
