@@ -109,6 +109,9 @@ void CProgressDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     m_windowShown = true;
+    // What the worker said before the window existed did not reach the
+    // label; anything it says from now on does (the flag is set first).
+    m_label->setText(labelText(0, RequestedUpper()));
 }
 
 void CProgressDlg::hideEvent(QHideEvent* event)
