@@ -13,9 +13,12 @@
 #include <QStringList>
 #include <QString>
 #include <QTemporaryDir>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 
 #include "event_loop_stall.h"
 
@@ -90,6 +93,70 @@ inline ProcessResult runProcess(const QString& program, const QStringList& args,
     r.err = p.readAllStandardError();
     return r;
 }
+
+// Caps the size of files this process (and the children it starts meanwhile)
+// may write, as a full disk would, for the lifetime of the guard. Writes past
+// the cap fail with EFBIG instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit capped = m_saved;
+        capped.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &capped);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_saved{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+// A small RAM disk of `kib` KiB mounted over a fresh folder for the
+// lifetime of the object: a real full disk. Mounted() is false where the
+// process may not mount (no privilege, a container without it).
+class SmallDisk {
+public:
+    explicit SmallDisk(int kib, bool readOnly = false)
+    {
+        const QByteArray options = "size=" + QByteArray::number(kib) + "k,mode=0755";
+        m_mounted = m_folder.isValid()
+                    && ::mount("tmpfs", QFile::encodeName(m_folder.path()).constData(), "tmpfs",
+                               readOnly ? MS_RDONLY : 0, options.constData())
+                           == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_folder.path()).constData(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool Mounted() const { return m_mounted; }
+    // Turns the mounted disk read-only with what it holds; false when it cannot.
+    bool MakeReadOnly()
+    {
+        return m_mounted
+               && ::mount(nullptr, QFile::encodeName(m_folder.path()).constData(), nullptr, MS_REMOUNT | MS_RDONLY,
+                          nullptr)
+                      == 0;
+    }
+    QString Path() const { return m_folder.path(); }
+    QString FilePath(const QString& name) const { return m_folder.filePath(name); }
+
+private:
+    QTemporaryDir m_folder;
+    bool m_mounted = false;
+};
 
 // Runs wendax-tool of this build.
 inline ProcessResult runTool(const QStringList& args) { return runProcess(binDir() + QStringLiteral("/wendax-tool"), args); }

@@ -18,12 +18,16 @@
 #include <QTemporaryFile>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
 #include <map>
 #include <optional>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 namespace wendax {
 
 Q_LOGGING_CATEGORY(lcScan, "wendax.scan", QtWarningMsg)
@@ -344,6 +348,38 @@ private:
     std::map<QString, std::unique_ptr<CFolderListing>> m_listings;
 };
 
+namespace {
+
+enum class EReadable { Yes, Vanished, No };
+
+// Whether the listed file can still be read as a regular file. O_NONBLOCK:
+// a FIFO put in its place since the listing must not hold the scan.
+EReadable probeReadable(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? EReadable::Vanished : EReadable::No;
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    return regular ? EReadable::Yes : EReadable::No;
+}
+
+// Joins every pair of drives that touch, the earlier one taking the later.
+void mergeTouching(std::vector<SXRKSegmentExtItem>& segments)
+{
+    for (std::size_t k = 0; k < segments.size(); ++k) {
+        for (std::size_t l = k + 1; l < segments.size();) {
+            if (segments[k].TryMerge(segments[l]))
+                segments.erase(segments.begin() + std::ptrdiff_t(l));
+            else
+                ++l;
+        }
+    }
+}
+
+} // namespace
+
 struct CXRKFileDetect::FoundFile {
     QString folder; // cleaned, as the video record keeps it
     QString name; // on disk, with extension
@@ -354,6 +390,8 @@ struct CXRKFileDetect::FoundFile {
     bool broken = false;
     bool known = false; // identifier and verdict are there (from the cache or checked now)
     bool checkedNow = false;
+    bool unreadable = false; // could not be opened for its identifier
+    bool vanished = false; // deleted since the listing
 
     QString path() const { return folder + u'/' + name; }
     SScanCacheKey key() const
@@ -446,6 +484,13 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
             continue;
         const QString folder = QDir::cleanPath(source.folder);
         const CFolderListing& listing = listings.Get(folder);
+        for (const QString& name : listing.UndecodableNames()) {
+            const qsizetype dot = name.lastIndexOf(u'.');
+            if (dot > 0 && FindExt(QStringView(name).mid(dot + 1))) {
+                ++m_stats.nameNotText;
+                m_leftOut.push_back({folder + u'/' + name, ELeftOut::NameNotText});
+            }
+        }
         for (const SListedFile& entry : listing.Files()) {
             if (entry.name.startsWith(u'.'))
                 continue;
@@ -460,7 +505,7 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
                 ++m_stats.skipped;
                 continue;
             }
-            files.push_back({folder, entry.name, entry, ext, source.emergency, {}, false, false, false});
+            files.push_back({folder, entry.name, entry, ext, source.emergency, {}, false, false, false, false, false});
         }
     }
     m_stats.listed = int(files.size());
@@ -485,8 +530,10 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
     // Identifier, broken-file check and thumbnail are independent per file;
     // the results are taken in listing order below. The dialog shows how
     // many files are done; a cancel leaves the files not yet checked out.
-    if (m_progress)
+    if (m_progress) {
+        m_progress->SetProgressPhase(QCoreApplication::translate("Scan", "Checking recordings"));
         m_progress->ChangeProgressRange(int(files.size()), 0);
+    }
     ProbePool probes(CProbeWorker::ProgramPath());
     std::mutex progressMutex;
     int done = 0;
@@ -495,10 +542,31 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
         if (m_progress && m_progress->bFinished)
             return;
         const QString path = f.path();
-        if (!f.known)
-            f.md5 = ComputeRecordingId(path);
-        const QString picture = m_makeThumbnails ? GetThumbnailPath(path) : QString();
-        CheckAndMakeThumbnail(f, path, picture, probes);
+        // A file deleted since the listing (a card being cleaned up, a camera
+        // overwriting its oldest recording) must not become a recording with
+        // the identifier of no data; one that exists but cannot be opened is
+        // not one either.
+        if (!f.known) {
+            switch (probeReadable(path)) {
+            case EReadable::Yes:
+                f.md5 = ComputeRecordingId(path);
+                break;
+            case EReadable::Vanished:
+                f.vanished = true;
+                break;
+            case EReadable::No:
+                f.unreadable = true;
+                break;
+            }
+        }
+        if (!f.unreadable && !f.vanished) {
+            const QString picture = m_makeThumbnails ? GetThumbnailPath(path) : QString();
+            CheckAndMakeThumbnail(f, path, picture, probes);
+            // Also a file whose verdict came from the cache may be gone now.
+            const EReadable after = probeReadable(path);
+            f.vanished = after == EReadable::Vanished;
+            f.unreadable = after == EReadable::No;
+        }
         if (m_progress) {
             const std::lock_guard lock(progressMutex);
             m_progress->SetProgressPos(done++);
@@ -508,6 +576,11 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
     int added = 0;
     bool cacheChanged = false;
     for (const FoundFile& f : files) {
+        if (f.vanished || f.unreadable) {
+            ++(f.vanished ? m_stats.vanished : m_stats.unreadable);
+            m_leftOut.push_back({f.path(), f.vanished ? ELeftOut::Vanished : ELeftOut::Unreadable});
+            continue;
+        }
         if (f.checkedNow) {
             cache.Store(f.key(), {f.md5, f.broken});
             cacheChanged = true;
@@ -520,6 +593,7 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
         if (f.broken) {
             qCDebug(lcScan) << "skipping broken" << f.path();
             ++m_stats.broken;
+            m_leftOut.push_back({f.path(), ELeftOut::Broken});
             continue;
         }
         const QString name = f.name.left(f.name.lastIndexOf(u'.'));
@@ -563,10 +637,13 @@ int CXRKFileDetect::FindSnapshots(SXRKVideoExtItem& video, ScanListings& listing
 int CXRKFileDetect::ScanAll()
 {
     // First thing of the run: the only call that may clear the last run's finish.
-    if (m_progress)
+    if (m_progress) {
+        m_progress->SetProgressPhase(QCoreApplication::translate("Scan", "Looking for recordings"));
         m_progress->SetProgressRange(0, 0);
+    }
     ClearCatalog();
     m_stats = {};
+    m_leftOut.clear();
 
     ScanListings listings;
     const int count = ScanFolders(QDir::cleanPath(m_root), listings);
@@ -576,8 +653,10 @@ int CXRKFileDetect::ScanAll()
         m_sorted.push_back(video.get());
     SortVideosByTime(m_sorted);
 
-    if (m_progress)
+    if (m_progress) {
+        m_progress->SetProgressPhase(QCoreApplication::translate("Scan", "Reading telemetry"));
         m_progress->ChangeProgressRange(count, 0);
+    }
     bool sideFileLoaded = false;
     m_segments.reserve(m_sorted.size());
     for (int j = 0; j < count; ++j) {
@@ -607,21 +686,12 @@ int CXRKFileDetect::ScanAll()
     if (m_progress)
         m_progress->FinishWhenShown();
     qCDebug(lcScan) << "scan of" << m_root << ":" << count << "videos," << m_stats.fromCache << "known,"
-                    << m_stats.checked << "checked," << m_stats.broken << "broken," << m_stats.skipped << "left out";
+                    << m_stats.checked << "checked," << m_stats.broken << "broken," << m_stats.unreadable
+                    << "unreadable," << m_stats.vanished << "vanished," << m_stats.skipped << "left out";
     return count;
 }
 
-void CXRKFileDetect::MergeSegments()
-{
-    for (std::size_t k = 0; k < m_segments.size(); ++k) {
-        for (std::size_t l = k + 1; l < m_segments.size();) {
-            if (m_segments[k].TryMerge(m_segments[l]))
-                m_segments.erase(m_segments.begin() + std::ptrdiff_t(l));
-            else
-                ++l;
-        }
-    }
-}
+void CXRKFileDetect::MergeSegments() { mergeTouching(m_segments); }
 
 void CXRKFileDetect::AssignBackPointers()
 {
@@ -633,33 +703,39 @@ void CXRKFileDetect::AssignBackPointers()
 void CXRKFileDetect::RescanVideo(int index)
 {
     if (m_progress) {
+        m_progress->SetProgressPhase(QCoreApplication::translate("Scan", "Reading the recording's telemetry"));
         m_progress->SetProgressRange(0, 0);
         m_progress->RepeatRangeIfMissing(0, 0);
     }
-    // The caller keeps the index below both counts; a stale one changes nothing.
-    // Segments and videos correspond one to one only when no drive was merged;
-    // otherwise the segment at `index` is another video's, so the one made
-    // of this video alone is rewritten.
-    std::size_t target = std::size_t(index);
+    // The caller keeps the index below the count; a stale one changes nothing.
+    // Only the drive that holds the video is rebuilt: every video of it is
+    // summarised again (this one from its container, the others from the
+    // telemetry they have) and merged again among themselves, so a drive
+    // that lost this video's side file may split, and no other drive moves.
     if (index >= 0 && index < GetCount()) {
-        const SXRKVideoExtItem* wanted = m_sorted[std::size_t(index)];
-        for (std::size_t s = 0; s < m_segments.size(); ++s)
-            if (m_segments[s].vecVideo.size() == 1 && m_segments[s].vecVideo.front() == wanted)
-                target = s;
-    }
-    if (index >= 0 && index < GetCount() && target < m_segments.size()) {
-        // A title still being looked up would come from the old points.
-        RetireAddressWorker();
         SXRKVideoExtItem& video = *m_sorted[std::size_t(index)];
-        SXRKSegmentExtItem segment(&video);
-        video.gpsInfo.LoadMovFile(video.VideoPath());
-        SummarizeTelemetry(video, segment);
-        if (m_progress)
-            m_progress->SetProgressPos(index);
-        m_segments[target] = segment;
-        AssignBackPointers();
-        // The new drive and any the retired worker had not reached yet.
-        StartAddressWorker(true);
+        const auto holder = std::find_if(m_segments.begin(), m_segments.end(), [&](const SXRKSegmentExtItem& s) {
+            return std::find(s.vecVideo.begin(), s.vecVideo.end(), &video) != s.vecVideo.end();
+        });
+        if (holder != m_segments.end()) {
+            // A title still being looked up would come from the old points.
+            RetireAddressWorker();
+            const std::vector<SXRKVideoExtItem*> videos = holder->vecVideo;
+            video.gpsInfo.LoadMovFile(video.VideoPath()); // starts empty, also when the file is gone
+            std::vector<SXRKSegmentExtItem> rebuilt;
+            for (SXRKVideoExtItem* v : videos) {
+                rebuilt.emplace_back(v);
+                SummarizeTelemetry(*v, rebuilt.back());
+            }
+            mergeTouching(rebuilt);
+            if (m_progress)
+                m_progress->SetProgressPos(index);
+            const auto at = m_segments.erase(holder);
+            m_segments.insert(at, std::make_move_iterator(rebuilt.begin()), std::make_move_iterator(rebuilt.end()));
+            AssignBackPointers();
+            // The new drives and any the retired worker had not reached yet.
+            StartAddressWorker(true);
+        }
     }
     if (m_progress)
         m_progress->FinishWhenShown();

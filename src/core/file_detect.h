@@ -91,9 +91,22 @@ public:
         int fromCache = 0; // identifier and verdict reused
         int checked = 0; // read and checked now
         int broken = 0;
+        int unreadable = 0; // there, but could not be opened
+        int vanished = 0; // gone between the listing and the check
+        int nameNotText = 0; // a name whose bytes are not UTF-8 text
         int skipped = 0; // left out: folder too long, cancelled before its check
     };
     const SScanStats& LastScanStats() const { return m_stats; }
+
+    // The videos the last ScanAll found but left out of the catalog, in
+    // listing order, so the user can be told which and why (a broken file is
+    // often the one a driver cares about after a crash).
+    enum class ELeftOut { Broken, Unreadable, Vanished, NameNotText };
+    struct SLeftOutFile {
+        QString path;
+        ELeftOut why = ELeftOut::Broken;
+    };
+    const std::vector<SLeftOutFile>& LeftOutFiles() const { return m_leftOut; }
 
     // Index of the recording RescanVideo works on; set by the caller first.
     int m_nCurrentIndex = 0;
@@ -125,6 +138,7 @@ private:
     std::function<void()> m_onSegmentNamed;
     bool m_useScanCache = true;
     SScanStats m_stats;
+    std::vector<SLeftOutFile> m_leftOut;
 
     // Shared with the address worker: it writes a title and notifies only
     // while the scan that started it is still the current one, under the

@@ -55,6 +55,13 @@ CFolderListing::CFolderListing(const QString& folder)
             continue;
         SListedFile file;
         file.name = QFile::decodeName(name);
+        // Bytes that are not text come back as replacement characters, and
+        // that name would open another file or none: such a file is kept
+        // apart so that the scanner can say so instead of listing it.
+        if (QFile::encodeName(file.name) != QByteArrayView(name)) {
+            m_undecodable.push_back(file.name);
+            continue;
+        }
         file.size = st.st_size;
         file.mtimeNs = nanoseconds(st.st_mtim);
         file.ctimeNs = nanoseconds(st.st_ctim);

@@ -42,11 +42,16 @@ public:
     const SListedFile* Find(QStringView name) const;
     // folder + '/' + the file's name on disk.
     QString PathOf(const SListedFile& file) const;
+    // The regular files whose names are not valid text in the system's
+    // encoding (UTF-8), as shown with replacement characters. They are not
+    // in Files(): their shown name cannot be used to open them.
+    const std::vector<QString>& UndecodableNames() const { return m_undecodable; }
 
 private:
     QString m_folder;
     bool m_readable = false;
     std::vector<SListedFile> m_files;
+    std::vector<QString> m_undecodable;
     QHash<QString, std::vector<std::size_t>> m_byFoldedName; // case-folded name → files
 };
 

@@ -111,9 +111,9 @@ QByteArray GpxDocument(const std::vector<const CGPSInfo*>& segments, const QStri
     return out;
 }
 
-bool WriteGpxFile(const QString& path, const std::vector<const CGPSInfo*>& segments, const QString& trackName)
+SFileResult WriteGpxFile(const QString& path, const std::vector<const CGPSInfo*>& segments, const QString& trackName)
 {
-    return WriteWholeFile(path, GpxDocument(segments, trackName));
+    return WriteFileSafely(path, GpxDocument(segments, trackName), EExisting::Replace);
 }
 
 } // namespace wendax

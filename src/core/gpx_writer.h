@@ -1,6 +1,8 @@
 #pragma once
 // Export of recordings' GPS fixes as a GPX 1.1 track, for other mapping tools.
 
+#include "core/safe_file.h"
+
 #include <QByteArray>
 #include <QString>
 #include <vector>
@@ -22,8 +24,9 @@ inline constexpr char kGpxTrackPointExtNamespace[] = "http://www.garmin.com/xmls
 // extension's speed (left out when negative or not a number).
 QByteArray GpxDocument(const std::vector<const CGPSInfo*>& segments, const QString& trackName);
 
-// Writes GpxDocument to path, replacing the file only once it is complete.
-// False when it could not be written.
-bool WriteGpxFile(const QString& path, const std::vector<const CGPSInfo*>& segments, const QString& trackName);
+// Writes GpxDocument to path, replacing a regular file only once the new one
+// is complete (WriteFileSafely). Fails with the reason when it could not be
+// written or path names something other than a regular file.
+SFileResult WriteGpxFile(const QString& path, const std::vector<const CGPSInfo*>& segments, const QString& trackName);
 
 } // namespace wendax

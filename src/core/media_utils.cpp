@@ -1,5 +1,7 @@
 #include "core/media_utils.h"
 
+#include "core/safe_file.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -91,8 +93,14 @@ void SetTempFolderBase(const QString& base)
     s.tempFolderBase = base;
 }
 
-QString GetTempFolder()
+QString GetTempFolder(QString* whyNot)
 {
+    const auto refuse = [whyNot](const QString& reason) {
+        qCWarning(lcMedia).noquote() << reason;
+        if (whyNot)
+            *whyNot = reason;
+        return QString();
+    };
     QString base;
     {
         SMediaState& s = State();
@@ -104,7 +112,7 @@ QString GetTempFolder()
     if (base.isEmpty())
         base = QDir::tempPath();
     if (base.isEmpty())
-        return {};
+        return refuse(QCoreApplication::translate("TempFolder", "There is no temporary folder."));
 
 #ifdef Q_OS_UNIX
     // A shared /tmp is writable by everyone: a predictable name there is only
@@ -112,22 +120,28 @@ QString GetTempFolder()
     // The sticky bit of /tmp keeps others from swapping it out afterwards.
     const uid_t uid = ::getuid();
     const QString folder = QDir(base).absoluteFilePath(QStringLiteral("wendax-%1").arg(uid));
+    const QString shown = QDir::toNativeSeparators(folder);
     const QByteArray native = QFile::encodeName(folder);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
-        qCWarning(lcMedia) << "cannot create the temporary folder" << folder;
-        return {};
+        return refuse(QCoreApplication::translate("TempFolder", "The private temporary folder %1 cannot be made: %2.")
+                          .arg(shown, qt_error_string(errno)));
     }
     struct stat st {};
     if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid) {
-        qCWarning(lcMedia) << "refusing the temporary folder" << folder
-                           << "(not a directory of this user, or a symbolic link)";
-        return {};
+        return refuse(QCoreApplication::translate("TempFolder",
+                                                  "The private temporary folder %1 is refused: it is a symbolic link, "
+                                                  "not a folder, or a folder of another user. Someone may have made "
+                                                  "it to read or change this program's files; remove it and start "
+                                                  "again.")
+                          .arg(shown));
     }
     if ((st.st_mode & 07777) != 0700) {
         // Others may have planted files in a folder they could write to.
         if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || ::chmod(native.constData(), 0700) != 0) {
-            qCWarning(lcMedia) << "refusing the temporary folder" << folder << "(writable by others)";
-            return {};
+            return refuse(QCoreApplication::translate("TempFolder",
+                                                      "The private temporary folder %1 is refused: other users can "
+                                                      "write to it. Remove it and start again.")
+                              .arg(shown));
         }
     }
     return folder + u'/';
@@ -135,7 +149,8 @@ QString GetTempFolder()
     // The system's temporary folder is already private to the user here.
     const QString folder = QDir(base).absoluteFilePath(QStringLiteral("wendax"));
     if (!QDir().mkpath(folder))
-        return {};
+        return refuse(QCoreApplication::translate("TempFolder", "The private temporary folder %1 cannot be made.")
+                          .arg(QDir::toNativeSeparators(folder)));
     return folder + u'/';
 #endif
 }
@@ -200,10 +215,7 @@ bool WriteResourceToFile(const QString& filePath, const QString& resourcePath, q
     const QByteArray bytes = byteCount < 0 ? resource.readAll() : resource.read(byteCount);
     if (byteCount >= 0 && bytes.size() != byteCount)
         return false;
-    QFile out(filePath);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return out.write(bytes) == bytes.size() && out.flush();
+    return bool(WriteFileSafely(filePath, bytes, EExisting::Replace, EFlush::ToOperatingSystem));
 }
 
 int GetWindowsMajorVersion()

@@ -32,8 +32,9 @@ void SetProgramFolderOverride(const QString& folder);
 // An existing folder is used only when it is a real directory (not a symbolic
 // link) owned by this user that nobody else can write to; otherwise, or when
 // it cannot be created, the answer is empty and callers must not write
-// anything (an empty folder would otherwise mean the current folder).
-QString GetTempFolder();
+// anything (an empty folder would otherwise mean the current folder); `whyNot`
+// (when given) then says why, in words for the user.
+QString GetTempFolder(QString* whyNot = nullptr);
 
 // Sets the base of GetTempFolder(); an empty text goes back to the default.
 void SetTempFolderBase(const QString& base);
@@ -60,9 +61,9 @@ QString MakePath(const QString& folder, const QString& name, const QString& exte
 void SplitPath(const QString& path, QString* directory, QString* name, QString* extension);
 
 // Writes the first `byteCount` bytes of the Qt resource `resourcePath`
-// (":/..."; -1 = all of it) to `filePath`, created or truncated. False when the
-// resource is missing or shorter than `byteCount`, or the file cannot be
-// written; the file is not touched when the resource is unusable.
+// (":/..."; -1 = all of it) to `filePath`, replaced in one step once complete.
+// False when the resource is missing or shorter than `byteCount`, or the file
+// cannot be written; the file is not touched then.
 bool WriteResourceToFile(const QString& filePath, const QString& resourcePath, qint64 byteCount = -1);
 
 // Major version of the operating system's kernel (6 for Linux 6.1); 0 when it

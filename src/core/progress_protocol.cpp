@@ -5,9 +5,22 @@
 
 namespace wendax {
 
+void CProgressProtocol::SetProgressPhase(const QString& text)
+{
+    const std::lock_guard lock(m_phaseMutex);
+    m_phase = text;
+}
+
+QString CProgressProtocol::ProgressPhase() const
+{
+    const std::lock_guard lock(m_phaseMutex);
+    return m_phase;
+}
+
 void CProgressProtocol::SetProgressRange(int upper, int lower)
 {
     bFinished = false;
+    m_requestedUpper = upper;
     if (!WindowExists())
         return;
     ShowRange(upper, lower);
@@ -16,6 +29,8 @@ void CProgressProtocol::SetProgressRange(int upper, int lower)
 
 void CProgressProtocol::ChangeProgressRange(int upper, int lower)
 {
+    if (!bFinished)
+        m_requestedUpper = upper;
     if (bFinished || !WindowExists())
         return;
     ShowRange(upper, lower);

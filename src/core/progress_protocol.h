@@ -8,7 +8,10 @@
 // user-interface thread) and the worker's finish both set bFinished; each
 // flag is written by one side and polled by the other, hence atomics.
 
+#include <QString>
+
 #include <atomic>
+#include <mutex>
 
 namespace wendax {
 
@@ -38,6 +41,14 @@ public:
     // missing) and the run was not finished or cancelled; never undoes a cancel.
     void RepeatRangeIfMissing(int upper, int lower);
 
+    // What the run is doing now ("Checking recordings"), for the dialog's
+    // label; kept for a window that appears later. Any thread.
+    void SetProgressPhase(const QString& text);
+    QString ProgressPhase() const;
+    // The upper end of the last range the worker asked for, also when it did
+    // not reach a window that did not exist yet.
+    int RequestedUpper() const { return m_requestedUpper; }
+
     std::atomic<bool> bFinished{false};
     std::atomic<bool> bRangeSet{false};
 
@@ -47,6 +58,11 @@ protected:
     virtual void ShowRange(int upper, int lower) = 0;
     virtual void ShowPos(int pos) = 0;
     virtual void PostClose() = 0;
+
+private:
+    std::atomic<int> m_requestedUpper{0};
+    mutable std::mutex m_phaseMutex;
+    QString m_phase;
 };
 
 } // namespace wendax

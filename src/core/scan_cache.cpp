@@ -1,6 +1,7 @@
 #include "core/scan_cache.h"
 
-#include <QSaveFile>
+#include "core/safe_file.h"
+
 #include <QFile>
 #include <QtEndian>
 
@@ -171,11 +172,7 @@ bool CScanCache::Save(const QString& file) const
 {
     if (file.isEmpty())
         return false;
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = Serialize();
-    return f.write(bytes) == bytes.size() && f.commit();
+    return bool(WriteFileSafely(file, Serialize(), EExisting::Replace, EFlush::ToOperatingSystem));
 }
 
 std::optional<SScanVerdict> CScanCache::Lookup(const SScanCacheKey& key)

@@ -15,9 +15,9 @@ constexpr std::array kReadOrder{RegHive::LocalMachine, RegHive::CurrentUser};
 constexpr std::array kWriteOrder{RegHive::CurrentUser, RegHive::LocalMachine};
 
 // Everything ResetSettings deletes: all values but RenderOK.
-constexpr std::array<QStringView, 14> kResetValues{
-    u"AutoRender", u"SnapShotPath", u"x", u"y", u"cx", u"cy", u"row1_cx",
-    u"row1_cy", u"row2_cx", u"row2_cy", u"DefaultPath", u"BackupPath", u"CycleMode", u"volume",
+constexpr std::array<QStringView, 15> kResetValues{
+    u"AutoRender", u"SnapShotPath", u"x", u"y", u"cx", u"cy", u"row1_cx", u"row1_cy",
+    u"row2_cx", u"row2_cy", u"DefaultPath", u"BackupPath", u"CycleMode", u"volume", u"CopyPath",
 };
 
 // The eight stored numbers of the window layout, for reading and writing alike.
@@ -161,15 +161,37 @@ void SaveRenderSettings(const SRenderSettings& settings)
     });
 }
 
-void ResetSettings(SRenderSettings& settings)
+bool ResetSettings(SRenderSettings& settings)
 {
+    bool written = true;
+    // The user's scope comes first: when it cannot be written, the other is
+    // left alone too, so a failed reset changes nothing.
+    for (const RegHive hive : kWriteOrder) {
+        if (!written)
+            break;
+        CERegKey key;
+        const RegStatus opened = key.Open(hive, kSettingsKey, KEY_WRITE);
+        if (opened != ERROR_SUCCESS) {
+            // Nothing stored there, or the machine-wide values a user cannot
+            // change (as before); the user's own store must be writable.
+            if (hive == RegHive::CurrentUser && opened != ERROR_FILE_NOT_FOUND)
+                written = false;
+            continue;
+        }
+        for (const QStringView name : kResetValues) {
+            const RegStatus status = key.DeleteValue(name);
+            if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND)
+                written = false;
+        }
+        if (key.Close() != ERROR_SUCCESS)
+            written = false;
+    }
+    if (!written)
+        return false;
     settings.bSettingsReset = true;
     settings.AutoRender = false;
     settings.SnapShotPath = DefaultSnapShotPath();
-    writeScopes(MissingKey::Skip, [](CERegKey& key) {
-        for (const QStringView name : kResetValues)
-            key.DeleteValue(name);
-    });
+    return true;
 }
 
 SWindowLayout LoadWindowLayout(const SScreenMetrics& screen)
@@ -235,6 +257,22 @@ bool WriteSourcePaths(const QString& defaultPath, const QString& backupPath)
     // Both values are written when the key closes.
     const RegStatus closeStatus = key.Close();
     return defaultStatus == ERROR_SUCCESS && backupStatus == ERROR_SUCCESS && closeStatus == ERROR_SUCCESS;
+}
+
+QString ReadCopyFolder()
+{
+    CERegKey key;
+    QString folder;
+    if (key.Open(RegHive::CurrentUser, kSettingsKey, KEY_READ) == ERROR_SUCCESS)
+        readText(key, u"CopyPath", kMaxSourcePathLength, folder);
+    return folder;
+}
+
+void WriteCopyFolder(const QString& folder)
+{
+    CERegKey key;
+    if (key.Open(RegHive::CurrentUser, kSettingsKey, KEY_WRITE) == ERROR_SUCCESS)
+        key.SetStringValue(folder, u"CopyPath");
 }
 
 qint32 ReadCycleMode()

@@ -38,7 +38,7 @@ struct SRenderSettings {
     bool AutoRender = false; // try the platform's automatic pipeline build first
     bool RenderOK = true;    // false from start-up until the main window is destroyed
     QString SnapShotPath = DefaultSnapShotPath();
-    bool bSettingsReset = false; // ResetSettings ran: the window layout is not saved at shutdown
+    bool bSettingsReset = false; // ResetSettings succeeded: the window layout is not saved at shutdown
 };
 SRenderSettings& RenderSettings();
 
@@ -56,8 +56,9 @@ void LoadRenderSettings(SRenderSettings& settings);
 void SaveRenderSettings(const SRenderSettings& settings);
 // Deletes every stored value except RenderOK from both scopes, turns
 // AutoRender off, restores the default snapshot folder and marks the settings
-// as reset.
-void ResetSettings(SRenderSettings& settings);
+// as reset. False when a scope's store could not be written (a read-only
+// settings file): `settings` is then left as it was, bSettingsReset too.
+bool ResetSettings(SRenderSettings& settings);
 
 // What the screen offers a full-screen window: its client area and the
 // height of a window caption, in pixels.
@@ -95,6 +96,12 @@ struct SSourcePaths {
 SSourcePaths ReadSourcePaths();
 // False when the per-user key cannot be opened for writing or a write failed.
 bool WriteSourcePaths(const QString& defaultPath, const QString& backupPath);
+
+// The folder the user saved the last copy of a recording into (CopyPath,
+// per-user key); empty when none was stored or it does not read.
+QString ReadCopyFolder();
+// Skips the write when the per-user key cannot be opened.
+void WriteCopyFolder(const QString& folder);
 
 // The play mode's wrap-around flag; kDefaultCycleMode when not stored.
 qint32 ReadCycleMode();

@@ -1,12 +1,14 @@
 #include "core/snapshot_files.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include <cerrno>
 #include <cmath>
 #include <limits>
+#include <sys/stat.h>
 
 namespace wendax {
 
@@ -55,19 +57,25 @@ void putEntry(QByteArray& b, std::uint16_t tag, std::uint16_t type, std::uint32_
 
 } // namespace
 
-bool WriteBmpFile(const QString& path, const QByteArray& packedDib)
+bool WriteBmpFile(const QString& path, const QByteArray& packedDib, QString* error)
 {
-    if (packedDib.size() < 40)
+    const auto refuse = [&](const QString& reason) {
+        if (error)
+            *error = reason;
         return false;
+    };
+    const QString damaged = QCoreApplication::translate("Snapshot", "The frame from the renderer is damaged");
+    if (packedDib.size() < 40)
+        return refuse(damaged);
     const std::uint32_t headerSize = le32(packedDib, 0);
     const std::uint16_t bitCount = le16(packedDib, 14);
     const std::uint32_t imageSize = le32(packedDib, 20);
     const std::uint32_t coloursUsed = le32(packedDib, 32);
     if (headerSize < 40 || bitCount > 32)
-        return false;
+        return refuse(damaged);
     const std::uint64_t dibBytes = std::uint64_t(headerSize) + imageSize + std::uint64_t(coloursUsed) * 4;
     if (dibBytes > std::uint64_t(packedDib.size()) || dibBytes + 14 > std::numeric_limits<std::uint32_t>::max())
-        return false;
+        return refuse(damaged);
     const std::uint64_t paletteEntries = (coloursUsed != 0 || bitCount > 8) ? coloursUsed : (1u << bitCount);
 
     QByteArray header;
@@ -77,10 +85,13 @@ bool WriteBmpFile(const QString& path, const QByteArray& packedDib)
     putLe16(header, 0);
     putLe32(header, std::uint32_t(14 + headerSize + 4 * paletteEntries));
 
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return f.write(header) == header.size() && f.write(packedDib.constData(), qint64(dibBytes)) == qint64(dibBytes);
+    // An intermediate file of the private temporary folder: read once, at
+    // once, so it need not reach the disk.
+    CSafeFileWriter file(path, EExisting::Replace, EFlush::ToOperatingSystem);
+    if (file.Open())
+        file.Write(header) && file.Write(packedDib.constData(), qint64(dibBytes));
+    const SFileResult written = file.Commit();
+    return written ? true : refuse(written.error);
 }
 
 // Layout (little-endian TIFF, offsets from the "I" of "II"):
@@ -127,24 +138,31 @@ QByteArray BuildGpsExifBlock(const S_GPSINFO* gps)
     return b;
 }
 
-bool InsertGpsExif(const QString& path, const S_GPSINFO* gps)
+SFileResult InsertGpsExif(const QString& path, const S_GPSINFO* gps)
 {
+    if (const SFileResult regular = CheckRegularFile(path); !regular)
+        return regular;
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly))
-        return false;
+        return SFileResult::Fail(QCoreApplication::translate("Snapshot", "Cannot read %1: %2")
+                                     .arg(QDir::toNativeSeparators(path), in.errorString()));
     const QByteArray data = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        return SFileResult::Fail(QCoreApplication::translate("Snapshot", "Cannot read %1: %2")
+                                     .arg(QDir::toNativeSeparators(path), in.errorString()));
     in.close();
     // Fewer bytes than the JFIF start cannot be a picture of the encoder;
     // leave it alone rather than write a block into nothing.
     if (data.size() < kGpsExifInsertOffset)
-        return false;
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    out.write(data.constData(), kGpsExifInsertOffset);
-    out.write(BuildGpsExifBlock(gps));
-    out.write(data.constData() + kGpsExifInsertOffset, data.size() - kGpsExifInsertOffset);
-    return out.commit();
+        return SFileResult::Fail(QCoreApplication::translate("Snapshot", "%1 is not a complete picture (%2 bytes)")
+                                     .arg(QDir::toNativeSeparators(path))
+                                     .arg(data.size()));
+    CSafeFileWriter out(path, EExisting::Replace);
+    if (const SFileResult opened = out.Open(); !opened)
+        return opened;
+    out.Write(data.constData(), kGpsExifInsertOffset) && out.Write(BuildGpsExifBlock(gps))
+        && out.Write(data.constData() + kGpsExifInsertOffset, data.size() - kGpsExifInsertOffset);
+    return out.Commit();
 }
 
 QByteArray IdentifierProperty(const QString& identifier)
@@ -186,27 +204,59 @@ QString SnapshotFileName(const QString& videoPath, double positionSeconds)
     return name + QString::asprintf("_%08lld.jpg", whole);
 }
 
+SStoredSnapshot StoreSnapshotFile(const QString& jpegPath, const QString& videoPath, const QString& snapShotPath,
+                                  double positionSeconds)
+{
+    const auto tr = [](const char* text) { return QCoreApplication::translate("Snapshot", text); };
+    SStoredSnapshot stored;
+    if (const SFileResult regular = CheckRegularFile(jpegPath); !regular) {
+        stored.error = regular.error;
+        return stored;
+    }
+    const QString folder = SnapshotFolder(videoPath, snapShotPath);
+    const QByteArray nativeFolder = QFile::encodeName(folder);
+    if (::mkdir(nativeFolder.constData(), 0777) != 0 && errno != EEXIST) {
+        stored.error = tr("Cannot make the snapshot folder %1: %2")
+                           .arg(QDir::toNativeSeparators(folder), qt_error_string(errno));
+        return stored;
+    }
+    struct stat st {};
+    if (::stat(nativeFolder.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        stored.error = tr("The snapshot folder %1 is not a folder").arg(QDir::toNativeSeparators(folder));
+        return stored;
+    }
+    const QString target = QDir(folder).filePath(SnapshotFileName(videoPath, positionSeconds));
+    const QString stem = target.left(target.size() - 4);
+    // The picture is copied rather than moved: the temporary folder is
+    // usually on another disk than the card, and a copy through the safe
+    // writer is checked to the last byte. A name taken by the time the copy
+    // is put in place (another capture, another process) only sends us on to
+    // the next number.
+    for (int n = 1; n < 100000; ++n) {
+        const QString candidate = n == 1 ? target : stem + QStringLiteral("(%1).jpg").arg(n);
+        CSafeFileWriter writer(candidate, EExisting::Keep);
+        SFileResult copied = CopyIntoWriter(jpegPath, writer);
+        if (copied)
+            copied = writer.Commit();
+        if (copied) {
+            QFile::remove(jpegPath);
+            stored.path = candidate;
+            return stored;
+        }
+        if (copied.errorNumber != EEXIST) {
+            stored.error = copied.error;
+            return stored;
+        }
+    }
+    stored.error = tr("The snapshot folder %1 has no free name left for %2")
+                       .arg(QDir::toNativeSeparators(folder), QFileInfo(target).fileName());
+    return stored;
+}
+
 QString StoreSnapshot(const QString& jpegPath, const QString& videoPath, const QString& snapShotPath,
                       double positionSeconds)
 {
-    if (!QFileInfo::exists(jpegPath))
-        return {};
-    const QString folder = SnapshotFolder(videoPath, snapShotPath);
-    QDir().mkdir(folder);
-    const QString target = QDir(folder).filePath(SnapshotFileName(videoPath, positionSeconds));
-    const QString stem = target.left(target.size() - 4);
-    // QFile::rename never replaces an existing file, so a name taken between
-    // the check and the move only sends us on to the next number.
-    for (int n = 1; n < 100000; ++n) {
-        const QString candidate = n == 1 ? target : stem + QStringLiteral("(%1).jpg").arg(n);
-        if (QFileInfo::exists(candidate))
-            continue;
-        if (QFile::rename(jpegPath, candidate))
-            return candidate;
-        if (!QFileInfo::exists(candidate))
-            return {}; // the move itself failed
-    }
-    return {};
+    return StoreSnapshotFile(jpegPath, videoPath, snapShotPath, positionSeconds).path;
 }
 
 } // namespace wendax

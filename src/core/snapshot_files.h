@@ -5,6 +5,7 @@
 
 #include "core/bounded_text.h"
 #include "core/gps_info.h"
+#include "core/safe_file.h"
 
 #include <QByteArray>
 #include <QString>
@@ -26,18 +27,21 @@ inline constexpr int kGpsExifInsertOffset = 20;
 
 // Writes a BMP file: the 14-byte file header, then the packed bitmap (info
 // header, colour table, pixels) as the renderer gives it. Replaces an old
-// file. False when the packed bitmap is shorter than its header says or the
-// file cannot be written.
-bool WriteBmpFile(const QString& path, const QByteArray& packedDib);
+// file, only once the new one is complete. False when the packed bitmap is
+// shorter than its header says or the file cannot be written; `error` (when
+// given) then says why.
+bool WriteBmpFile(const QString& path, const QByteArray& packedDib, QString* error = nullptr);
 
 // The GPS APP1 block for one fix; a null record or one whose status is not
 // 'A' gives zero hemispheres and zero numerators.
 QByteArray BuildGpsExifBlock(const S_GPSINFO* gps);
 
 // Inserts the GPS block after the first 20 bytes of the JPEG at `path`.
-// The file is replaced atomically; false when it cannot be read, is shorter
-// than 20 bytes or cannot be written.
-bool InsertGpsExif(const QString& path, const S_GPSINFO* gps);
+// The file is replaced in one step once the new one is complete: a full disk
+// leaves the picture as it was, never empty or cut. Fails with the reason
+// when it cannot be read, is not a regular file, is shorter than 20 bytes or
+// cannot be written.
+SFileResult InsertGpsExif(const QString& path, const S_GPSINFO* gps);
 
 // The identifier as the EXIF user comment carries it: UTF-16LE text and a
 // zero character, without a character-code prefix.
@@ -54,10 +58,26 @@ QString SnapshotFolder(const QString& videoPath, const QString& snapShotPath);
 // N + "_%08d.jpg" with the position in whole milliseconds.
 QString SnapshotFileName(const QString& videoPath, double positionSeconds);
 
+// Where a finished snapshot went: its path, or the reason it was not stored
+// (for the user: it names the folder and what the system said).
+struct SStoredSnapshot {
+    QString path;
+    QString error;
+    explicit operator bool() const { return !path.isEmpty(); }
+};
+
 // Moves the finished JPEG to its place: the snapshot folder (created, one
 // level) and the snapshot name, with "(2)", "(3)", ... before ".jpg" when a
-// file of that name exists. Never replaces a file. Returns the final path, or
-// an empty string when nothing was moved.
+// file of that name exists. Never replaces a file, also when another process
+// files a snapshot of the same name at the same time. The picture is copied
+// through a temporary in the snapshot folder, checked to the last byte, and
+// only then given its name; the JPEG at jpegPath is removed once stored. On
+// failure nothing is left in the folder and the JPEG stays where it was.
+SStoredSnapshot StoreSnapshotFile(const QString& jpegPath, const QString& videoPath, const QString& snapShotPath,
+                                  double positionSeconds);
+
+// StoreSnapshotFile's path alone (empty when nothing was stored), for callers
+// that do not tell the user why.
 QString StoreSnapshot(const QString& jpegPath, const QString& videoPath, const QString& snapShotPath,
                       double positionSeconds);
 

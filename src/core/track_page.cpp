@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QUrl>
 #include <algorithm>
 #include <charconv>
@@ -229,24 +228,10 @@ QByteArray TrackPageText(const STrackPoints& track, std::uint16_t updateFrequenc
     return page;
 }
 
-bool WriteWholeFile(const QString& path, const QByteArray& bytes)
+SFileResult WriteTrackPageTo(const QString& filePath, const STrackPoints& track, std::uint16_t updateFrequency,
+                             const STrackPageConfig& config)
 {
-    // Unbuffered, so a short write shows in write()'s count: a buffered
-    // QSaveFile can lose a failed flush and commit a truncated file.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
-bool WriteTrackPageTo(const QString& filePath, const STrackPoints& track, std::uint16_t updateFrequency,
-                      const STrackPageConfig& config)
-{
-    return WriteWholeFile(filePath, TrackPageText(track, updateFrequency, config));
+    return WriteFileSafely(filePath, TrackPageText(track, updateFrequency, config), EExisting::Replace);
 }
 
 QString WriteTrackPage(const QString& folder, const STrackPoints& track, std::uint16_t updateFrequency,
@@ -255,8 +240,8 @@ QString WriteTrackPage(const QString& folder, const STrackPoints& track, std::ui
     if (folder.isEmpty())
         return {};
     const QString path = QDir(folder).filePath(QLatin1String(kTrackPageName));
-    if (!WriteTrackPageTo(path, track, updateFrequency, config))
-        qCDebug(lcTrackPage) << "cannot write" << path;
+    if (const SFileResult written = WriteTrackPageTo(path, track, updateFrequency, config); !written)
+        qCDebug(lcTrackPage) << written.error;
     return path;
 }
 
@@ -264,27 +249,11 @@ bool WritePositionFile(const QString& folder, std::int32_t index)
 {
     if (folder.isEmpty())
         return false;
-    // Replaced once a second while playing: a rename keeps the page from
+    // Replaced once a second while playing: the rename keeps the page from
     // reading half a number, and nothing is forced to disk (the file is
     // worth nothing after the program ends; the folder is private).
     const QString path = QDir(folder).filePath(QLatin1String(kPositionFileName));
-    const QString next = path + QStringLiteral(".new");
-    const QByteArray bytes = QByteArray::number(index);
-    {
-        QFile file(next);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-            return false;
-        if (file.write(bytes) != bytes.size()) {
-            file.close();
-            QFile::remove(next);
-            return false;
-        }
-    }
-    if (std::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(next);
-        return false;
-    }
-    return true;
+    return bool(WriteFileSafely(path, QByteArray::number(index), EExisting::Replace, EFlush::ToOperatingSystem));
 }
 
 } // namespace wendax

@@ -3,6 +3,8 @@
 // a web map and moves a marker by polling a tiny position file beside it. The
 // program never talks to the page; it only rewrites the position file.
 
+#include "core/safe_file.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -80,15 +82,11 @@ QByteArray OpenTrackPageText(const STrackPoints& track, std::uint16_t updateFreq
 QByteArray TrackPageText(const STrackPoints& track, std::uint16_t updateFrequency,
                          const STrackPageConfig& config = {});
 
-// Replaces the file at path with bytes through a temporary file in the same
-// folder, renamed over it only once every byte is written: a full disk or a
-// crash leaves the old file whole. False when the file could not be written.
-bool WriteWholeFile(const QString& path, const QByteArray& bytes);
-
 // Writes the page to filePath through a temporary file in the same folder that
-// replaces the old page only once complete, so a full disk never leaves half
-// a page. False when it could not be written; an older page then stays.
-bool WriteTrackPageTo(const QString& filePath, const STrackPoints& track, std::uint16_t updateFrequency,
+// replaces the old page only once complete (WriteFileSafely), so a full disk
+// never leaves half a page. Fails with the reason when it could not be
+// written (an older page then stays) or filePath is not a regular file.
+SFileResult WriteTrackPageTo(const QString& filePath, const STrackPoints& track, std::uint16_t updateFrequency,
                       const STrackPageConfig& config = {});
 
 // Writes Track.html into `folder` (the program's private temporary folder)

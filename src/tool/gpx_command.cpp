@@ -29,9 +29,9 @@ int RunGpx(const QStringList& args)
     std::vector<const CGPSInfo*> segments;
     for (const auto& info : loaded)
         segments.push_back(info.get());
-    // The track is named after the drive's first recording.
-    if (!WriteGpxFile(out, segments, QFileInfo(files.at(1)).completeBaseName())) { // files[0] is OUT
-        PrintError(QStringLiteral("cannot write %1").arg(out));
+    // The track is named after the drive's first recording (files[0] is OUT).
+    if (const SFileResult written = WriteGpxFile(out, segments, QFileInfo(files.at(1)).completeBaseName()); !written) {
+        PrintError(written.error);
         return kExitInputError;
     }
     PrintOut(QFileInfo(out).absoluteFilePath().toStdString() + '\n');

@@ -95,8 +95,8 @@ int RunPage(const QStringList& args)
     STrackPoints track;
     for (const auto& info : loaded)
         AppendGpsRecords(track, *info);
-    if (!WriteTrackPageTo(out, track, period, config)) {
-        PrintError(QStringLiteral("cannot write %1").arg(out));
+    if (const SFileResult written = WriteTrackPageTo(out, track, period, config); !written) {
+        PrintError(written.error);
         return kExitInputError;
     }
     PrintOut(QFileInfo(out).absoluteFilePath().toStdString() + '\n');

@@ -3,6 +3,7 @@
 
 #include "core/gps_info.h"
 #include "core/recording_id.h"
+#include "core/safe_file.h"
 #include "core/telemetry_source.h"
 
 #include <QFileInfo>
@@ -68,6 +69,10 @@ int RunTelemetry(const QStringList& args)
         return kExitUsage;
     }
     const QString& path = args.front();
+    if (const SFileResult regular = CheckRegularFile(path); !regular) {
+        PrintError(regular.error);
+        return kExitInputError;
+    }
     const bool container = IsTelemetryContainer(path);
     auto info = std::make_unique<CGPSInfo>();
     const bool ok = container ? info->LoadMovFile(path) : info->LoadNmeaFile(path);
@@ -89,8 +94,11 @@ int RunId(const QStringList& args)
     }
     // The identifier of an unreadable file is the digest of no data, as the
     // catalog computes it; the tool says so instead of printing it.
-    const QFileInfo file(args.front());
-    if (!file.isFile() || !file.isReadable()) {
+    if (const SFileResult regular = CheckRegularFile(args.front()); !regular) {
+        PrintError(regular.error);
+        return kExitInputError;
+    }
+    if (!QFileInfo(args.front()).isReadable()) {
         PrintError(QStringLiteral("cannot read %1").arg(args.front()));
         return kExitInputError;
     }

@@ -5,6 +5,7 @@
 #include "commands.h"
 
 #include "core/gps_info.h"
+#include "core/safe_file.h"
 #include "core/telemetry_source.h"
 
 #include <QFileInfo>
@@ -15,9 +16,17 @@ namespace wendax::tool {
 
 // Loads each file as the player would: .mov/.mp4 (any case) for the blocks in
 // the container, anything else as NMEA text. On the first file that does not
-// load, prints one line and returns false.
+// load, prints one line and returns false. Every input is checked to be a
+// regular file before any is read: a FIFO would block the command, a device
+// feed it without end.
 inline bool LoadTelemetryInputs(const QStringList& paths, std::vector<std::unique_ptr<CGPSInfo>>& loaded)
 {
+    for (const QString& path : paths) {
+        if (const SFileResult regular = CheckRegularFile(path); !regular) {
+            PrintError(regular.error);
+            return false;
+        }
+    }
     for (const QString& path : paths) {
         const bool container = IsTelemetryContainer(path);
         auto info = std::make_unique<CGPSInfo>();

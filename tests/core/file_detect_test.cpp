@@ -14,16 +14,21 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <cmath>
 #include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
+#include <map>
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace wendax;
 using namespace std::chrono_literals;
@@ -134,6 +139,7 @@ public:
     int cancelInRange = -1; // counted from 1; -1 any
     int ranges = 0;
     bool closeOnCancel = false; // the dialog's window goes away with the cancel
+    std::function<void(int pos)> onPos; // runs on the scan's thread as each item shows
     std::mutex mutex;
     QStringList log;
 
@@ -147,6 +153,8 @@ protected:
     void ShowPos(int pos) override
     {
         record(QStringLiteral("pos %1").arg(pos));
+        if (onPos)
+            onPos(pos);
         if (pos == cancelAtPos && (cancelInRange < 0 || ranges == cancelInRange) && !bFinished) { // the user presses Cancel while this item shows
             bFinished = true;
             bRangeSet = false;
@@ -422,6 +430,118 @@ TEST_F(ScannerTest, RescanBringsTheContainerTelemetryToTheDrive)
     EXPECT_GT(video->fDistance, 0.0f);
     m_scanner.RescanVideo(7); // out of range: nothing changes, the dialog still closes
     EXPECT_EQ(m_scanner.Segments()[1].tStart, drive.tStart);
+}
+
+// The side file of the middle video of a drive is deleted after the scan, and
+// that video is then played: its drive is rebuilt without the side file's
+// fixes (and splits), every video stays in exactly one drive, and the drive
+// after it is left as it was.
+TEST_F(ScannerTest, RescanRebuildsOnlyTheDriveOfTheVideo)
+{
+    const QDateTime starts[] = {at(8, 0, 0), at(8, 1, 0), at(8, 2, 0), at(9, 0, 0)};
+    double lon = 121.4, lat = 31.2;
+    for (int i = 0; i < 4; ++i) {
+        const QString base = QStringLiteral("REC/v%1").arg(i);
+        addVideo(base + QStringLiteral(".MOV"), starts[i]);
+        test::writeFile(m_card, base + QStringLiteral(".nmea"), nmeaTrack(starts[i], 60, lon, lat));
+        lon += 0.0001 * 60;
+        lat += 0.0001 * 60;
+    }
+    m_scanner.ScanAll();
+    ASSERT_EQ(m_scanner.Segments().size(), 2u);
+    ASSERT_EQ(m_scanner.Segments()[0].vecVideo.size(), 3u);
+    const std::int32_t lastDriveStart = m_scanner.Segments()[1].tStart;
+
+    ASSERT_TRUE(QFile::remove(QDir(m_card).filePath(QStringLiteral("REC/v1.nmea"))));
+    m_scanner.RescanVideo(1); // the container holds no telemetry
+
+    std::vector<std::vector<QString>> drives;
+    std::map<const SXRKVideoExtItem*, int> seen;
+    for (const SXRKSegmentExtItem& drive : m_scanner.Segments()) {
+        drives.emplace_back();
+        for (const SXRKVideoExtItem* v : drive.vecVideo) {
+            drives.back().push_back(v->szFileName.str());
+            ++seen[v];
+            EXPECT_EQ(v->pSegment, &drive);
+        }
+    }
+    EXPECT_EQ(drives, (std::vector<std::vector<QString>>{{QStringLiteral("v0")}, {QStringLiteral("v1")},
+                                                          {QStringLiteral("v2")}, {QStringLiteral("v3")}}));
+    EXPECT_EQ(seen.size(), 4u);
+    EXPECT_EQ(m_scanner.Segments()[1].tStart, -1) << "v1 has no fix any more";
+    EXPECT_EQ(m_scanner.Segments()[3].tStart, lastDriveStart);
+}
+
+// Two thirds of a card's recordings are deleted while the scan checks them,
+// half of those replaced by FIFOs: none of those checked after the change
+// becomes a recording, each is counted and named (vanished, or unreadable for
+// a FIFO, which never holds the scan), and every recording listed still exists.
+TEST_F(ScannerTest, FilesDeletedDuringTheScanAreLeftOutAndNamed)
+{
+    constexpr int kVideos = 240;
+    QStringList paths;
+    for (int i = 0; i < kVideos; ++i)
+        paths << addVideo(QStringLiteral("REC/v%1.MOV").arg(i, 3, 10, QLatin1Char('0')), at(8, 0, 0).addSecs(60 * i));
+    m_scanner.SetUseScanCache(false);
+    FakeDialog dialog;
+    dialog.window = true;
+    QSet<QString> deleted;
+    dialog.onPos = [&](int pos) {
+        if (pos != 1) // the first file checked
+            return;
+        for (int i = 0; i < kVideos; ++i) {
+            if (i % 3 != 0 && QFile::remove(paths[i])) {
+                deleted.insert(QDir::cleanPath(paths[i]));
+                if (i % 3 == 1) {
+                    EXPECT_EQ(::mkfifo(QFile::encodeName(paths[i]).constData(), 0600), 0) << errno;
+                }
+            }
+        }
+    };
+    m_scanner.SetProgress(&dialog);
+    const int count = m_scanner.ScanAll();
+
+    ASSERT_EQ(deleted.size(), qsizetype(2 * kVideos / 3));
+    const CXRKFileDetect::SScanStats& stats = m_scanner.LastScanStats();
+    EXPECT_EQ(stats.listed, kVideos);
+    EXPECT_EQ(count + stats.vanished + stats.unreadable, kVideos);
+    // The few already in hand when the deletion ran may have been finished.
+    EXPECT_GE(stats.vanished + stats.unreadable, int(deleted.size()) - 16) << "of " << deleted.size();
+    EXPECT_GT(stats.unreadable, 0);
+    EXPECT_GT(stats.vanished, 0);
+    for (int i = 0; i < count; ++i) {
+        const QString path = m_scanner.GetVideo(i)->VideoPath();
+        EXPECT_TRUE(QFileInfo(path).isFile() || deleted.contains(QDir::cleanPath(path))) << path.toStdString();
+        EXPECT_NE(m_scanner.GetVideo(i)->szMD5.str(), QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
+    }
+    ASSERT_EQ(int(m_scanner.LeftOutFiles().size()), stats.vanished + stats.unreadable);
+    for (const auto& left : m_scanner.LeftOutFiles()) {
+        const bool fifo = QFileInfo::exists(left.path);
+        EXPECT_EQ(left.why, fifo ? CXRKFileDetect::ELeftOut::Unreadable : CXRKFileDetect::ELeftOut::Vanished);
+        EXPECT_TRUE(deleted.contains(QDir::cleanPath(left.path))) << left.path.toStdString();
+    }
+}
+
+// A name whose bytes are not UTF-8 cannot be opened by the name shown for it:
+// the video is left out and named, never listed with the identifier of no data.
+TEST_F(ScannerTest, ANameThatIsNotTextIsToldNotListed)
+{
+    addVideo(QStringLiteral("REC/good.MOV"), at(8, 0, 0));
+    const QByteArray raw = QFile::encodeName(QDir(m_card).filePath(QStringLiteral("REC/"))) + "clip\xff\xfe.MOV";
+    QFile source(s_media->filePath(QStringLiteral("clip.mov")));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+    ::close(fd);
+
+    EXPECT_EQ(m_scanner.ScanAll(), 1);
+    EXPECT_EQ(names(), QStringList{QStringLiteral("good")});
+    ASSERT_EQ(m_scanner.LeftOutFiles().size(), 1u);
+    EXPECT_EQ(m_scanner.LeftOutFiles()[0].why, CXRKFileDetect::ELeftOut::NameNotText);
+    EXPECT_TRUE(m_scanner.LeftOutFiles()[0].path.contains(QStringLiteral("clip"))) << m_scanner.LeftOutFiles()[0].path.toStdString();
+    EXPECT_EQ(m_scanner.LastScanStats().nameNotText, 1);
 }
 
 TEST_F(ScannerTest, AddressWorkerTitlesDrivesOfItsOwnScanOnly)

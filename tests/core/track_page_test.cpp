@@ -40,29 +40,6 @@ QByteArray goldenPage()
     return readAll(test::sourceDir() + QStringLiteral("/tests/core/data/track_page_example.html"));
 }
 
-// Caps the size of files this process may write, as a full disk would, for
-// the lifetime of the guard.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit capped = m_saved;
-        capped.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &capped);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_oldHandler)(int) = nullptr;
-};
-
 } // namespace
 
 TEST(TrackPage, ExampleTrackGivesTheGoldenPage)
@@ -218,8 +195,8 @@ TEST(TrackPage, FullDiskKeepsTheOldPageWhole)
     const QString path = WriteTrackPage(dir.path(), exampleTrack(), 1000);
     bool written = true;
     {
-        const FileSizeLimit limit(200); // far less than a page
-        written = WriteTrackPageTo(path, trackOf({{30, 120}, {30.1, 120.1}}), 1000);
+        const test::FileSizeLimit limit(200); // far less than a page
+        written = bool(WriteTrackPageTo(path, trackOf({{30, 120}, {30.1, 120.1}}), 1000));
     }
     EXPECT_FALSE(written);
     EXPECT_EQ(readAll(path), goldenPage());
@@ -257,7 +234,7 @@ TEST(PositionFile, FailedWriteKeepsThePreviousIndex)
     ASSERT_TRUE(WritePositionFile(dir.path(), 5));
     bool written = true;
     {
-        const FileSizeLimit limit(1);
+        const test::FileSizeLimit limit(1);
         written = WritePositionFile(dir.path(), 65);
     }
     EXPECT_FALSE(written);

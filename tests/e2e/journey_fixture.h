@@ -61,7 +61,7 @@ protected:
     {
         QProcessEnvironment env = PlayerFixture::environment();
         env.insert(QStringLiteral("QT_LOGGING_RULES"),
-                   QStringLiteral("wendax.ui.app.debug=true;wendax.ui.hub.debug=true"));
+                   QStringLiteral("wendax.ui.app.debug=true;wendax.ui.hub.debug=true;wendax.ui.files.debug=true"));
         return env;
     }
 

@@ -320,6 +320,63 @@ TEST_F(Journey, ACopySavedFromTheListHoldsTheRecordingAndItsSideFileByteForByte)
     EXPECT_TRUE(sameBytes(side, sideCopy));
 }
 
+// Saving a copy under a name whose video and side file both exist asks once,
+// naming both, and "No" keeps both originals.
+TEST_F(Journey, ACopyOverAnExistingPairAsksAndKeepsBothWhenRefused)
+{
+    const SCatalogue c = catalogueOf(m_card, m_root.path());
+    const int index = firstWithSideFile(c);
+    ASSERT_GE(index, 0);
+    const QFileInfo video(c.videos.at(index));
+    const QString target = m_root.filePath(QStringLiteral("copies"));
+    const QString oldVideo = test::writeFile(target, QStringLiteral("drive.") + video.suffix(), "old video");
+    const QString oldSide = test::writeFile(target, QStringLiteral("drive.NMEA"), "old side");
+    startOnCard();
+    const qsizetype listed = waitForList(int(c.videos.size()));
+    click(videoRow(c, index).x(), videoRow(c, index).y());
+    const qsizetype opened = waitForOpen(video.filePath(), listed);
+
+    key(QStringLiteral("ctrl+s"));
+    const QDeadlineTimer dialogShown(30000);
+    while (xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^Save")})
+               .out.isEmpty()
+           && !dialogShown.hasExpired())
+        QThread::msleep(100);
+    ASSERT_FALSE(dialogShown.hasExpired()) << "no save dialog";
+    key(QStringLiteral("ctrl+a"), true);
+    type(target + QStringLiteral("/drive.mp4")); // another extension: the names written are what count
+    key(QStringLiteral("Return"), true);
+    const auto asked = waitForLog(QStringLiteral("save a copy: asking before replacing ([^\n]*)"), 30000, opened);
+    ASSERT_TRUE(asked.hasMatch()) << readLog().mid(opened).toStdString();
+    EXPECT_TRUE(asked.captured(1).contains(oldVideo)) << asked.captured(1).toStdString();
+    EXPECT_TRUE(asked.captured(1).contains(oldSide)) << asked.captured(1).toStdString();
+    screenshot(QStringLiteral("replace-question"));
+    key(QStringLiteral("Escape"), true); // the question's "No"
+    EXPECT_TRUE(waitForLog(QStringLiteral("save a copy: the existing files are kept"), 30000, asked.capturedEnd()).hasMatch());
+    const auto readAll = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    EXPECT_EQ(readAll(oldVideo), "old video");
+    EXPECT_EQ(readAll(oldSide), "old side");
+    EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+// The demo card's broken recording is left out of the list and named.
+TEST_F(Journey, TheBrokenRecordingIsNamedAfterTheScan)
+{
+    const SCatalogue c = catalogueOf(m_card, m_root.path());
+    startOnCard();
+    const auto told = waitForLog(QStringLiteral("left out of the list: ([^\n]*)"), 120000);
+    ASSERT_TRUE(told.hasMatch()) << readLog().toStdString();
+    EXPECT_TRUE(told.captured(1).contains(QStringLiteral("damaged"))) << told.captured(1).toStdString();
+    // The file named is on the card and not in the list.
+    const QString named = told.captured(1).section(QStringLiteral(": "), 0, 0);
+    EXPECT_TRUE(QFileInfo(named).isFile()) << named.toStdString();
+    EXPECT_FALSE(c.videos.contains(named));
+    screenshot(QStringLiteral("left-out"));
+}
+
 TEST_F(Journey, TheSnapshotFolderSetInTheSettingsTakesTheNextSnapshotAndRestoringDefaultsCloses)
 {
     const SCatalogue c = catalogueOf(m_card, m_root.path());

@@ -1,9 +1,13 @@
 // The real wendax-player on a private X server (Xvfb) with private settings:
 // it shows its window, saves its settings and layout on a normal close,
 // recovers from being killed by trying the other pipeline build first, and
-// lets only one instance run.
+// lets only one instance run, and refuses a temporary folder someone planted.
 
 #include "e2e/player_fixture.h"
+
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace wendax {
 namespace {
@@ -98,6 +102,73 @@ TEST_F(PlayerE2ETest, FolderArgumentBecomesTheSourceToScan)
     const QSettings s = settings();
     EXPECT_EQ(s.value(QStringLiteral("DefaultPath")).toString(), card);
     EXPECT_EQ(s.value(QStringLiteral("BackupPath")).toString(), card);
+}
+
+
+// The private temporary folder planted in advance by someone else: the
+// player refuses it, says why and ends with a failure, never running without
+// it or exiting 0 with no word.
+TEST_F(PlayerE2ETest, APlantedTemporaryFolderEndsThePlayerWithAReason)
+{
+    const QString planted = m_root.filePath(QStringLiteral("tmp/wendax-%1").arg(::getuid()));
+    const QByteArray native = QFile::encodeName(planted);
+    const QString elsewhere = m_root.filePath(QStringLiteral("elsewhere"));
+    QDir().mkpath(elsewhere);
+    const struct {
+        const char* kind;
+        std::function<bool()> plant;
+    } cases[] = {
+        {"symbolic link", [&] { return QFile::link(elsewhere, planted); }},
+        {"folder of another user",
+         [&] { return ::mkdir(native.constData(), 0700) == 0 && ::chown(native.constData(), 65534, 65534) == 0; }},
+        {"folder others can write to", [&] { return ::mkdir(native.constData(), 0700) == 0 && ::chmod(native.constData(), 0777) == 0; }},
+        {"plain file", [&] { return !test::writeFile(m_root.filePath(QStringLiteral("tmp")), QFileInfo(planted).fileName(), "x").isEmpty(); }},
+    };
+    for (const auto& c : cases) {
+        if (!c.plant()) {
+            // Only root can give a folder to another user.
+            EXPECT_NE(::geteuid(), 0u) << c.kind;
+            QDir(planted).removeRecursively();
+            continue;
+        }
+        // Without a display: one line on stderr and exit 1, at once.
+        QProcess headless;
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        headless.setProcessEnvironment(env);
+        headless.start(playerPath());
+        ASSERT_TRUE(headless.waitForFinished(30000)) << c.kind;
+        EXPECT_EQ(headless.exitCode(), 1) << c.kind;
+        EXPECT_TRUE(headless.readAllStandardError().contains("private temporary folder")) << c.kind;
+        QFileInfo(planted).isDir() && !QFileInfo(planted).isSymLink() ? (void)QDir(planted).removeRecursively()
+                                                                       : (void)QFile::remove(planted);
+    }
+
+    // On a display: a message box says it, and closing it ends the program with 1.
+    ASSERT_TRUE(QFile::link(elsewhere, planted));
+    auto player = startPlayer();
+    ASSERT_TRUE(waitForWindow(*player)) << player->readAllStandardError().toStdString();
+    EXPECT_EQ(player->state(), QProcess::Running) << "waits for the user to read the message";
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is missing (scripts/install-deps.sh installs it)";
+    QProcessEnvironment xenv = QProcessEnvironment::systemEnvironment();
+    xenv.insert(QStringLiteral("DISPLAY"), s_x->display());
+    // No window manager here: the box gets the focus as a click would give it.
+    const auto xdotool = [&](const QStringList& args) {
+        QProcess p;
+        p.setProcessEnvironment(xenv);
+        p.start(QStringLiteral("xdotool"), args);
+        p.waitForFinished(20000);
+        return p.readAllStandardOutput().trimmed();
+    };
+    const QByteArray box = xdotool({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Wendax Player$")});
+    ASSERT_FALSE(box.isEmpty());
+    const QString boxId = QString::fromLatin1(box.split('\n').first());
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), boxId});
+    xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("Return")});
+    ASSERT_TRUE(player->waitForFinished(20000));
+    EXPECT_EQ(player->exitCode(), 1);
+    EXPECT_TRUE(QFileInfo(planted).isSymLink()) << "the planted link is left for the user to look at";
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include <QXmlStreamReader>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -253,4 +255,86 @@ TEST_F(ToolPageAndGpx, ReportUsageAndInputErrors)
     const ProcessResult help = runTool({QStringLiteral("--help")});
     EXPECT_TRUE(help.out.contains("page OUT.html [--period MS] [--provider google|osm] FILE..."));
     EXPECT_TRUE(help.out.contains("gpx OUT.gpx FILE..."));
+}
+
+// ---------------------------------------------------------------- hostile outputs and inputs
+
+namespace {
+
+QString makeFifo(const QTemporaryDir& dir, const char* name)
+{
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    return path;
+}
+
+} // namespace
+
+TEST_F(ToolPageAndGpx, OutputsOntoNodesAreRefusedAndTheNodesStay)
+{
+    // A device node with the numbers of /dev/null: what a mistyped OUT could
+    // name in /dev when run as root.
+    const QString device = out("device");
+    const bool haveDevice = ::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    QStringList nodes{makeFifo(dir, "fifo")};
+    if (haveDevice)
+        nodes << device;
+    for (const QString& node : nodes) {
+        for (const char* command : {"gpx", "page"}) {
+            const ProcessResult r = runTool({QString::fromLatin1(command), node, a});
+            EXPECT_EQ(r.exitCode, 1) << command << " " << node.toStdString();
+            EXPECT_TRUE(r.err.contains("not a regular file")) << r.err.toStdString();
+            EXPECT_TRUE(r.out.isEmpty());
+            struct stat st {};
+            ASSERT_EQ(::lstat(QFile::encodeName(node).constData(), &st), 0);
+            EXPECT_FALSE(S_ISREG(st.st_mode)) << "the node was replaced by a file";
+        }
+    }
+}
+
+TEST_F(ToolPageAndGpx, InputsThatAreNotFilesAreRefusedAtOnce)
+{
+    // A FIFO without a writer would block a reader for ever; runTool's limit
+    // is far above what an immediate refusal takes, so a hang shows as -1.
+    const QString fifo = makeFifo(dir, "drive.nmea");
+    const QList<QStringList> runs = {
+        {QStringLiteral("telemetry"), fifo},
+        {QStringLiteral("gpx"), out("x.gpx"), a, fifo},
+        {QStringLiteral("page"), out("x.html"), fifo},
+        {QStringLiteral("id"), fifo},
+        {QStringLiteral("telemetry"), QStringLiteral("/dev/zero")},
+        {QStringLiteral("gpx"), out("y.gpx"), QStringLiteral("/dev/zero")},
+    };
+    for (const QStringList& args : runs) {
+        const ProcessResult r = wendax::test::runProcess(wendax::test::binDir() + QStringLiteral("/wendax-tool"), args, 20000);
+        EXPECT_EQ(r.exitCode, 1) << args.join(u' ').toStdString() << ": " << r.err.toStdString();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(out("x.gpx")));
+    EXPECT_FALSE(QFileInfo::exists(out("x.html")));
+}
+
+TEST_F(ToolPageAndGpx, AFullDiskFailsWithOneLineAndKeepsTheOldOutput)
+{
+    const QString gpx = out("old.gpx");
+    wendax::test::writeFile(dir.path(), QStringLiteral("old.gpx"), "old");
+    ProcessResult r;
+    {
+        const wendax::test::FileSizeLimit limit(100); // the child inherits the cap
+        r = runTool({QStringLiteral("gpx"), gpx, a, b});
+    }
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("old.gpx")) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_EQ(readAll(gpx), "old");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral(".part")), QStringList());
+
+    wendax::test::SmallDisk disk(8);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "cannot mount a RAM disk here";
+    wendax::test::writeFile(disk.Path(), QStringLiteral("filler"), QByteArray(5000, 'f')); // both pages taken
+    const ProcessResult onDisk = runTool({QStringLiteral("page"), disk.FilePath(QStringLiteral("t.html")), a, b});
+    EXPECT_EQ(onDisk.exitCode, 1) << onDisk.err.toStdString();
+    EXPECT_TRUE(onDisk.err.contains("No space left")) << onDisk.err.toStdString();
+    EXPECT_EQ(QDir(disk.Path()).entryList(QDir::Hidden | QDir::Files), QStringList{QStringLiteral("filler")});
 }

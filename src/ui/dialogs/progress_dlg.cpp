@@ -6,15 +6,22 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace wendax {
 
-namespace {
-QString RatioText(int done, int total) { return QStringLiteral("%1/%2").arg(done).arg(total); }
-} // namespace
+QString CProgressDlg::labelText(int done, int total) const
+{
+    const QString phase = ProgressPhase();
+    if (total <= 0)
+        return (phase.isEmpty() ? tr("Starting") : phase) + QStringLiteral("\u2026");
+    const QString count = tr("%1 of %2").arg(std::clamp(done, 0, total)).arg(total);
+    return phase.isEmpty() ? count : tr("%1: %2").arg(phase, count);
+}
 
 CProgressDlg::CProgressDlg(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(tr("Loading"));
+    setWindowTitle(tr("Reading recordings"));
     const CDialogUnits du(font());
     setFixedSize(du.x(162), du.y(65));
 
@@ -27,7 +34,8 @@ CProgressDlg::CProgressDlg(QWidget* parent) : QDialog(parent)
     m_label->setObjectName(QStringLiteral("ratio"));
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setTextFormat(Qt::PlainText);
-    du.place(m_label, 49, 38, 49, 12);
+    m_label->setWordWrap(true);
+    du.place(m_label, 7, 34, 96, 24);
 
     m_cancel = new QPushButton(tr("Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("cancel"));
@@ -42,7 +50,7 @@ int CProgressDlg::ShowProgress()
     // Each run starts from a fresh window, as the dialog template made it.
     m_bar->setRange(0, 100);
     m_bar->setValue(0);
-    m_label->setText(RatioText(0, 0));
+    m_label->setText(labelText(0, 0));
     return exec();
 }
 
@@ -62,7 +70,7 @@ void CProgressDlg::ShowRange(int upper, int lower)
         this,
         [this, upper, lower] {
             m_bar->setRange(lower, upper);
-            m_label->setText(RatioText(lower, upper));
+            m_label->setText(labelText(lower, upper));
         },
         Qt::QueuedConnection);
 }
@@ -72,8 +80,15 @@ void CProgressDlg::ShowPos(int pos)
     QMetaObject::invokeMethod(
         this,
         [this, pos] {
+            // A range asked for before the window existed never reached the
+            // bar: take it now, so the count never passes its total.
+            // Without a count (a one-recording rescan) the phase alone shows.
+            const int requested = RequestedUpper();
+            const int total = requested > 0 ? std::max(requested, pos) : 0;
+            if (m_bar->maximum() != total)
+                m_bar->setRange(0, total);
             m_bar->setValue(pos);
-            m_label->setText(RatioText(pos, m_bar->maximum()));
+            m_label->setText(labelText(pos, total));
         },
         Qt::QueuedConnection);
 }
@@ -94,6 +109,9 @@ void CProgressDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     m_windowShown = true;
+    // What the worker said before the window existed did not reach the
+    // label; anything it says from now on does (the flag is set first).
+    m_label->setText(labelText(0, RequestedUpper()));
 }
 
 void CProgressDlg::hideEvent(QHideEvent* event)

@@ -23,7 +23,8 @@ public:
 
     // Shows the dialog modally until the worker finishes it or the user
     // cancels; both end it with QDialog::Accepted. The bar starts empty and
-    // the label at "0/0".
+    // the label says what the worker is doing ("Checking recordings: 120 of
+    // 404"; the phase alone while the count is not known).
     int ShowProgress();
 
     QProgressBar* bar() const { return m_bar; }
@@ -45,6 +46,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    QString labelText(int done, int total) const;
+
     QProgressBar* m_bar = nullptr;
     QLabel* m_label = nullptr;
     QPushButton* m_cancel = nullptr;

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
@@ -41,6 +42,12 @@ QString CSettingDlg::RestoreQuestion()
     return tr("Restore all settings to their defaults? The player closes afterwards.");
 }
 QString CSettingDlg::RestoreCaption() { return tr("Restore defaults"); }
+
+QString CSettingDlg::RestoreFailedText()
+{
+    return tr("The settings could not be restored to their defaults: the settings file cannot be written "
+              "(it may be read-only). Nothing was changed.");
+}
 QString CSettingDlg::AbsolutePreviewText() { return QStringLiteral(u"繚噤渣昫"); }
 
 CSettingDlg::CSettingDlg(SHost host, QWidget* parent) : QDialog(parent), m_host(std::move(host))
@@ -109,7 +116,8 @@ void CSettingDlg::RefreshModeTexts()
 void CSettingDlg::RefreshPreview()
 {
     const QString preview = GetPreviewPath(false);
-    m_preview->setToolTip(preview);
+    // A folder name is text, never markup.
+    m_preview->setToolTip(Qt::convertFromPlainText(preview, Qt::WhiteSpaceNormal));
     // Long paths keep both ends readable: the source's start and the folder.
     m_preview->setText(m_preview->fontMetrics().elidedText(preview, Qt::ElideMiddle, m_preview->width()));
 }
@@ -173,6 +181,12 @@ void CSettingDlg::OnRestoreDefaults()
         return;
     const bool autoRenderBefore = RenderSettings().AutoRender;
     Send(kResetSettings);
+    // The main frame marks the settings as reset only when the store could
+    // be written; otherwise nothing changed and the program stays.
+    if (!RenderSettings().bSettingsReset) {
+        QMessageBox::warning(this, RestoreCaption(), RestoreFailedText());
+        return;
+    }
     if (RenderSettings().AutoRender != autoRenderBefore)
         Send(kReopenRecording);
     LoadFromSettings();

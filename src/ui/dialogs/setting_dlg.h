@@ -43,6 +43,8 @@ public:
     static QString AbsolutePathRefused(); // 104
     static QString RestoreQuestion();     // 105
     static QString RestoreCaption();      // 106
+    // Said when the reset could not be written.
+    static QString RestoreFailedText();
     // Shown as the preview of an absolute folder.
     static QString AbsolutePreviewText();
 

@@ -380,10 +380,12 @@ void CMainFrame::onShowTrack(const STrackPoints* track)
     IMapPane* m = map();
     if (!m)
         return;
-    if (track && track->nCount >= 1)
+    if (track && track->nCount >= 1) {
         m->ShowTrack(*track);
-    else
+    } else {
+        m->ForgetTrack();
         m->SetState(1);
+    }
 }
 
 void CMainFrame::onSelectRelative(std::int64_t step)
@@ -395,8 +397,10 @@ void CMainFrame::onSelectRelative(std::int64_t step)
 
 void CMainFrame::onOpenRecording(SXRKVideoExtItem* video)
 {
-    if (IMapPane* m = map())
+    if (IMapPane* m = map()) {
+        m->ForgetTrack();
         m->SetState(1);
+    }
     QString path;
     if (video) {
         m_pCurrentVideo = video;

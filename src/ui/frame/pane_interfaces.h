@@ -47,6 +47,9 @@ public:
     // 0 map shown, 1 no GPS, 2 no internet.
     virtual void SetState(int state) = 0;
     virtual void ShowTrack(const STrackPoints& track) = 0;
+    // Another recording (or none) is now open: a track still waiting for its
+    // connection check, or for the connection to come back, is dropped.
+    virtual void ForgetTrack() {}
 };
 
 class IPanelPane {

@@ -1,5 +1,6 @@
 #include "ui/frame/xrk5_app.h"
 
+#include "core/media_utils.h"
 #include "core/settings_store.h"
 #include "ui/art/artwork.h"
 #include "ui/frame/main_frame.h"
@@ -9,10 +10,13 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
 #include <QTimer>
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -39,6 +43,19 @@ void SetUpCommandLine(QCommandLineParser& parser)
                                  QStringLiteral("[folder]"));
 }
 
+void ReportStartFailure(const QString& reason)
+{
+    std::fprintf(stderr, "wendax-player: %s\n", reason.toLocal8Bit().constData());
+    // Without a display there is nobody to click the box away.
+    const QString platform = QGuiApplication::platformName();
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || platform == u"offscreen" || platform == u"minimal")
+        return;
+    QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kMainWindowTitle),
+                    QCoreApplication::translate("CXRK5App", "Wendax Player cannot start."), QMessageBox::Ok);
+    box.setInformativeText(reason);
+    box.exec();
+}
+
 CXRK5App::CXRK5App() = default;
 
 CXRK5App::~CXRK5App()
@@ -63,6 +80,16 @@ bool CXRK5App::InitInstance(const QStringList& arguments, int& exitCode)
         parser.showHelp(0); // exits
     if (parser.isSet(QStringLiteral("version")))
         parser.showVersion(); // exits
+
+    // Everything the program writes for itself (the lock of the single
+    // instance, the map page, thumbnails, snapshot intermediates) lives in the
+    // private temporary folder: without it the program cannot run safely.
+    QString whyNot;
+    if (GetTempFolder(&whyNot).isEmpty()) {
+        ReportStartFailure(whyNot);
+        exitCode = 1;
+        return false;
+    }
 
     // One instance per user: a second one hands over to the first and ends.
     if (!m_instanceGuard.Check(CSingleInstanceGuard::ClassNameFrom(QString::fromLatin1(kDocTemplateString))))

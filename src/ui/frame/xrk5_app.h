@@ -25,6 +25,10 @@ inline constexpr char kDocTemplateString[] = "XRK5\n\nXRK5\n\n\nXRK5.Document\nX
 // answers --help and --version with it before any window system is needed.
 void SetUpCommandLine(QCommandLineParser& parser);
 
+// Tells why the program cannot start: one line on stderr and, when there is
+// a display to show it on, a message box the user closes.
+void ReportStartFailure(const QString& reason);
+
 class CXRK5App : public QObject {
     Q_OBJECT
 public:

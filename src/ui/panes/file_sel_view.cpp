@@ -2,6 +2,7 @@
 
 #include "core/media_utils.h"
 #include "core/reverse_geocoder.h"
+#include "core/safe_file.h"
 #include "core/service_settings.h"
 #include "core/settings_store.h"
 #include "core/telemetry_source.h"
@@ -22,12 +23,17 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QLabel>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QStatusBar>
+#include <QTextDocument>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -54,9 +60,11 @@ QString chooseSavePath(QWidget* owner, const QString& initialPath, const QString
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(QCoreApplication::translate("CXRKFileSelView", "Video files (*.*)"));
     dialog.setDefaultSuffix(extension);
+    // The question comes later, by the names the copy will really write
+    // (the video's own extension, the side file beside it).
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setDirectory(QFileInfo(initialPath).absolutePath());
     dialog.selectFile(QFileInfo(initialPath).fileName());
-    // Qt asks before overwriting a file unless told not to.
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
@@ -67,6 +75,39 @@ CGdipButton::Picture picture(int id)
 
 void showWarning(QWidget* owner, const QString& text) { QMessageBox::warning(owner, QString(), text); }
 
+bool askYesNo(QWidget* owner, const QString& text)
+{
+    return QMessageBox::question(owner, QString(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
+}
+
+// The notice lives in the window's status bar, on the right, until the next
+// one replaces it; the details are its tooltip, as plain text.
+void showStatusNotice(QWidget* owner, const QString& text, const QString& details)
+{
+    auto* window = qobject_cast<QMainWindow*>(owner->window());
+    if (!window)
+        return;
+    QStatusBar* bar = window->statusBar();
+    auto* notice = bar->findChild<QLabel*>(QStringLiteral("fileSelNotice"));
+    if (!notice) {
+        notice = new QLabel(bar);
+        notice->setObjectName(QStringLiteral("fileSelNotice"));
+        notice->setTextFormat(Qt::PlainText);
+        bar->addPermanentWidget(notice);
+    }
+    notice->setText(text);
+    notice->setToolTip(details.isEmpty() ? QString() : Qt::convertFromPlainText(details, Qt::WhiteSpaceNormal));
+}
+
+QString shownList(const QStringList& paths)
+{
+    QStringList shown;
+    for (const QString& path : paths)
+        shown << QDir::toNativeSeparators(path);
+    return shown.join(u'\n');
+}
+
 QString durationText(int seconds)
 {
     return seconds >= 3600 ? QString::asprintf("%d:%02d:%02d", seconds / 3600, (seconds / 60) % 60, seconds % 60)
@@ -76,7 +117,8 @@ QString durationText(int seconds)
 } // namespace
 
 CXRKFileSelView::CXRKFileSelView(QWidget* parent)
-    : QWidget(parent), m_pickFolder(chooseFolder), m_pickSavePath(chooseSavePath), m_showMessage(showWarning)
+    : QWidget(parent), m_pickFolder(chooseFolder), m_pickSavePath(chooseSavePath), m_showMessage(showWarning),
+      m_askUser(askYesNo), m_showStatus(showStatusNotice)
 {
     setObjectName(QStringLiteral("fileSelView"));
     setAcceptDrops(true);
@@ -286,6 +328,39 @@ void CXRKFileSelView::ScanWithProgress()
     ReleaseCatalog();
     m_scanner.SetSnapshotFolder(RenderSettings().SnapShotPath);
     RunBehindProgress([this] { m_scanner.ScanAll(); });
+    TellLeftOutFiles();
+}
+
+void CXRKFileSelView::TellLeftOutFiles()
+{
+    const auto& leftOut = m_scanner.LeftOutFiles();
+    if (leftOut.empty()) {
+        m_showStatus(this, QString(), QString());
+        return;
+    }
+    QStringList lines;
+    for (const CXRKFileDetect::SLeftOutFile& file : leftOut) {
+        QString why;
+        switch (file.why) {
+        case CXRKFileDetect::ELeftOut::Broken:
+            why = tr("damaged or not finished (the camera may have lost power while recording)");
+            break;
+        case CXRKFileDetect::ELeftOut::Unreadable:
+            why = tr("cannot be read");
+            break;
+        case CXRKFileDetect::ELeftOut::Vanished:
+            why = tr("deleted during the scan");
+            break;
+        case CXRKFileDetect::ELeftOut::NameNotText:
+            why = tr("its name is not valid text; rename the file to play it");
+            break;
+        }
+        lines << QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(file.path), why);
+    }
+    const int count = int(leftOut.size());
+    qCDebug(lcFiles).noquote() << "left out of the list:" << lines.join(QStringLiteral("; "));
+    m_showStatus(this, count == 1 ? tr("1 file could not be listed") : tr("%1 files could not be listed").arg(count),
+                 tr("Left out of the list:") + u'\n' + lines.join(u'\n'));
 }
 
 void CXRKFileSelView::FillRecordingList()
@@ -336,6 +411,12 @@ void CXRKFileSelView::PlaySelected()
     if (entry->nType != kEntryVideo)
         return;
     auto* video = static_cast<SXRKVideoExtItem*>(entry);
+    // A file deleted since the scan, or something else put in its place (a
+    // FIFO would hold the telemetry reader for ever).
+    if (const SFileResult regular = CheckRegularFile(video->VideoPath()); !regular) {
+        ForgetVanishedVideo(video, regular);
+        return;
+    }
     const QString side = FindSideFile(video->szFolder.str(), video->szFileName.str());
     if (!side.isEmpty()) {
         video->gpsInfo.LoadNmeaFile(side);
@@ -357,6 +438,32 @@ void CXRKFileSelView::PlaySelected()
         }
     }
     SendToMainFrame(SHubMessage{UM_OPEN_RECORDING, 0, video, nullptr, nullptr});
+}
+
+void CXRKFileSelView::ForgetVanishedVideo(SXRKVideoExtItem* video, const SFileResult& why)
+{
+    // Only the rows go: the record stays in the catalog, where the frame and
+    // the other panes may still point at it, until the next scan.
+    const int row = m_list->FindRow(video);
+    int rows = row < 0 ? 0 : 1;
+    while (row >= 0 && row + rows < m_list->GetCount() && m_list->EntryAt(row + rows)
+           && m_list->EntryAt(row + rows)->nType == kEntryImage)
+        ++rows;
+    // A drive left without any video row loses its spacer row too.
+    int first = row;
+    const auto isSpacer = [&](int r) { return m_list->EntryAt(r) == nullptr; };
+    if (row > 0 && isSpacer(row - 1) && (row + rows >= m_list->GetCount() || isSpacer(row + rows))) {
+        --first;
+        ++rows;
+    }
+    if (m_list->m_pOpenedVideo == video)
+        m_list->m_pOpenedVideo = nullptr;
+    if (rows > 0)
+        m_list->Rows()->RemoveRows(first, rows);
+    const QString text = why.errorNumber == ENOENT
+        ? tr("File not found:\n%1").arg(QDir::toNativeSeparators(video->VideoPath()))
+        : why.error;
+    m_showMessage(this, text + tr("\n\nIt was removed from the list."));
 }
 
 bool CXRKFileSelView::SelectRelative(int step)
@@ -397,12 +504,41 @@ void CXRKFileSelView::SaveSelectedAs()
     if (!video)
         return;
     const QString extension = QFileInfo(video->VideoPath()).suffix();
-    const QString chosen = m_pickSavePath(this, QDir(m_strUserFolder).filePath(video->szFileName.str()), extension);
+    // The folder of the last copy, while it is still there; else the user's folder.
+    QString startFolder = ReadCopyFolder();
+    if (startFolder.isEmpty() || !QFileInfo(startFolder).isDir())
+        startFolder = m_strUserFolder;
+    const QString chosen = m_pickSavePath(this, QDir(startFolder).filePath(video->szFileName.str()), extension);
     if (chosen.isEmpty())
         return;
-    const SCopyResult result = CopyRecording(*video, chosen);
-    if (!result.ok)
-        m_showMessage(this, result.error);
+    const SCopyPlan plan = PlanRecordingCopy(*video, chosen);
+    const QStringList existing = plan.Existing();
+    if (!existing.isEmpty()) {
+        qCDebug(lcFiles).noquote() << "save a copy: asking before replacing" << existing.join(QStringLiteral(", "));
+        const QString question = existing.size() == 1
+            ? tr("%1 already exists.\nDo you want to replace it?").arg(shownList(existing))
+            : tr("These files already exist:\n%1\nDo you want to replace them?").arg(shownList(existing));
+        if (!m_askUser(this, question)) {
+            qCDebug(lcFiles) << "save a copy: the existing files are kept";
+            return;
+        }
+    }
+    const SFileResult copied = CopyRecording(plan, existing.isEmpty() ? EExisting::Keep : EExisting::Replace);
+    if (!copied) {
+        qCDebug(lcFiles).noquote() << "save a copy failed:" << copied.error;
+        m_showMessage(this, tr("The copy was not saved.\n%1").arg(copied.error));
+        return;
+    }
+    const QString folder = QFileInfo(plan.videoCopy).absolutePath();
+    WriteCopyFolder(folder);
+    const QString written = shownList(plan.sideCopy.isEmpty() ? QStringList{plan.videoCopy}
+                                                              : QStringList{plan.videoCopy, plan.sideCopy});
+    m_showStatus(this,
+                 plan.sideCopy.isEmpty() ? tr("Copy saved: %1").arg(QFileInfo(plan.videoCopy).fileName())
+                                         : tr("Copy saved: %1 with %2")
+                                               .arg(QFileInfo(plan.videoCopy).fileName(),
+                                                    QFileInfo(plan.sideCopy).fileName()),
+                 written);
 }
 
 // ------------------------------------------------------------------ buttons

@@ -14,6 +14,7 @@
 
 #include "core/disk_list.h"
 #include "core/file_detect.h"
+#include "core/safe_file.h"
 #include "ui/frame/pane_interfaces.h"
 
 #include <QWidget>
@@ -54,9 +55,15 @@ public:
     using FolderPicker = std::function<QString(QWidget* owner, const QString& start)>;
     using SavePicker = std::function<QString(QWidget* owner, const QString& initialPath, const QString& extension)>;
     using MessageSink = std::function<void(QWidget* owner, const QString& text)>;
+    // A yes-or-no question; true for yes.
+    using QuestionSink = std::function<bool(QWidget* owner, const QString& text)>;
+    // A short text for the window's status bar (a tooltip for details, may be empty).
+    using StatusSink = std::function<void(QWidget* owner, const QString& text, const QString& details)>;
     void SetFolderPicker(FolderPicker picker) { m_pickFolder = std::move(picker); }
     void SetSavePicker(SavePicker picker) { m_pickSavePath = std::move(picker); }
     void SetMessageSink(MessageSink sink) { m_showMessage = std::move(sink); }
+    void SetQuestionSink(QuestionSink sink) { m_askUser = std::move(sink); }
+    void SetStatusSink(StatusSink sink) { m_showStatus = std::move(sink); }
 
     CListBoxCH* List() const { return m_list; }
     CDiskComboBox* Selector() const { return m_selector; }
@@ -92,6 +99,11 @@ private:
     void BuildSources();
     void FillSourceSelector();
     void ScanWithProgress();
+    // Names the files the last scan left out in the status bar (or clears it).
+    void TellLeftOutFiles();
+    // A chosen recording whose file is gone (or is no longer a regular file):
+    // `why` is said, and its rows removed.
+    void ForgetVanishedVideo(SXRKVideoExtItem* video, const SFileResult& why);
     void FillRecordingList();
     void OnInitialScan();
     void OnSourceChanged(int index);
@@ -129,6 +141,8 @@ private:
     FolderPicker m_pickFolder;
     SavePicker m_pickSavePath;
     MessageSink m_showMessage;
+    QuestionSink m_askUser;
+    StatusSink m_showStatus;
 };
 
 } // namespace wendax

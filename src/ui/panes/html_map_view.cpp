@@ -121,6 +121,18 @@ void CXRKHtmlMapView::ShowTrack(const STrackPoints& track)
     startCheck(m_trackCheck);
 }
 
+void CXRKHtmlMapView::ForgetTrack()
+{
+    // Nothing of the previous recording may come back with the connection.
+    m_trackCheck->Cancel();
+    m_pendingTrack.reset();
+    m_deferredState.reset();
+    m_offlineTrack.reset();
+    if (m_nState != kMapShown)
+        m_connectionTimer.stop();
+    applyState(kNoGps);
+}
+
 void CXRKHtmlMapView::startCheck(CConnectionCheck* check)
 {
     const SMapOrigin origin = MapServiceOrigin(ReadTrackPageConfig());

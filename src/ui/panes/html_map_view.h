@@ -73,6 +73,7 @@ public:
     // IMapPane
     void SetState(int state) override;
     void ShowTrack(const STrackPoints& track) override;
+    void ForgetTrack() override;
 
     int State() const { return m_nState; }
     CHtmlCtrl* Browser() const { return m_browser; }

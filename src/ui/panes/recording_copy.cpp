@@ -3,82 +3,69 @@
 #include "core/recording_records.h"
 #include "core/telemetry_source.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <filesystem>
+
+#include <memory>
+#include <vector>
 
 namespace wendax {
 
-namespace {
-QString tr(const char* text) { return QCoreApplication::translate("CopyRecording", text); }
-} // namespace
-
-bool CopyFileSafely(const QString& source, const QString& target, QString* error)
+QStringList SCopyPlan::Existing() const
 {
-    // The same file under another name too (a hard link, a case-insensitive card).
-    std::error_code ec;
-    if (QFileInfo::exists(target) && std::filesystem::equivalent(source.toStdU16String(), target.toStdU16String(), ec)) {
-        *error = tr("%1 is the recording itself; choose another name or folder.").arg(QDir::toNativeSeparators(target));
-        return false;
+    QStringList existing;
+    for (const QString& copy : {videoCopy, sideCopy}) {
+        // A dangling link or a node counts too: the copy would fail on it.
+        if (!copy.isEmpty() && (QFileInfo::exists(copy) || QFileInfo(copy).isSymLink()))
+            existing << copy;
     }
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *error = tr("Cannot read %1: %2").arg(QDir::toNativeSeparators(source), in.errorString());
-        return false;
-    }
-    QSaveFile out(target); // a temporary beside the target, renamed on commit
-    if (!out.open(QIODevice::WriteOnly)) {
-        *error = tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(target), out.errorString());
-        return false;
-    }
-    QByteArray block;
-    for (;;) {
-        block = in.read(1 << 20);
-        if (block.isEmpty())
-            break;
-        if (out.write(block) != block.size())
-            break;
-    }
-    if (in.error() != QFileDevice::NoError || out.error() != QFileDevice::NoError || !in.atEnd()) {
-        *error = tr("Copying to %1 failed: %2")
-                     .arg(QDir::toNativeSeparators(target),
-                          out.error() != QFileDevice::NoError ? out.errorString() : in.errorString());
-        out.cancelWriting();
-        return false;
-    }
-    if (!out.commit()) {
-        *error = tr("Copying to %1 failed: %2").arg(QDir::toNativeSeparators(target), out.errorString());
-        return false;
-    }
-    return true;
+    return existing;
 }
 
-SCopyResult CopyRecording(const SXRKVideoExtItem& video, const QString& chosenPath)
+SCopyPlan PlanRecordingCopy(const SXRKVideoExtItem& video, const QString& chosenPath)
 {
-    SCopyResult result;
+    SCopyPlan plan;
     const QFileInfo chosen(chosenPath);
-    const QString folder = chosen.absolutePath();
+    const QDir folder(chosen.absolutePath());
     const QString base = chosen.completeBaseName();
-    const QString videoPath = video.VideoPath();
-    const QString videoExt = QFileInfo(videoPath).suffix();
-    result.videoCopy = QDir(folder).filePath(videoExt.isEmpty() ? base : base + u'.' + videoExt);
-    if (!CopyFileSafely(videoPath, result.videoCopy, &result.error)) {
-        result.ok = false;
-        result.videoCopy.clear();
-        return result;
+    plan.videoSource = video.VideoPath();
+    const QString videoExt = QFileInfo(plan.videoSource).suffix();
+    plan.videoCopy = folder.filePath(videoExt.isEmpty() ? base : base + u'.' + videoExt);
+    plan.sideSource = FindSideFile(video.szFolder.str(), video.szFileName.str());
+    if (!plan.sideSource.isEmpty())
+        plan.sideCopy = folder.filePath(base + u'.' + QFileInfo(plan.sideSource).suffix());
+    return plan;
+}
+
+SFileResult CopyRecording(const SCopyPlan& plan, EExisting existing)
+{
+    struct SStaged {
+        std::unique_ptr<CSafeFileWriter> writer;
+        bool existed = false;
+    };
+    std::vector<SStaged> staged;
+    for (const auto& [source, copy] : {std::pair{plan.videoSource, plan.videoCopy}, std::pair{plan.sideSource, plan.sideCopy}}) {
+        if (source.isEmpty())
+            continue;
+        SStaged file{std::make_unique<CSafeFileWriter>(copy, existing), QFileInfo::exists(copy)};
+        if (const SFileResult copied = CopyIntoWriter(source, *file.writer); !copied)
+            return copied; // every temporary goes with its writer
+        staged.push_back(std::move(file));
     }
-    const QString side = FindSideFile(video.szFolder.str(), video.szFileName.str());
-    if (side.isEmpty())
-        return result;
-    result.sideCopy = QDir(folder).filePath(base + u'.' + QFileInfo(side).suffix());
-    if (!CopyFileSafely(side, result.sideCopy, &result.error)) {
-        result.ok = false;
-        result.sideCopy.clear();
+    // Both copies are complete; only the renames are left.
+    for (std::size_t i = 0; i < staged.size(); ++i) {
+        const SFileResult committed = staged[i].writer->Commit();
+        if (committed)
+            continue;
+        // A new file put in place before this one failed is taken back, so
+        // that no video stays without its side file.
+        for (std::size_t j = 0; j < i; ++j) {
+            if (!staged[j].existed)
+                QFile::remove(staged[j].writer->Target());
+        }
+        return committed;
     }
-    return result;
+    return SFileResult::Ok();
 }
 
 } // namespace wendax

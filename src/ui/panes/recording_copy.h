@@ -1,30 +1,36 @@
 #pragma once
 // Saving a copy of a recording: the video under the name the user chose
 // (with the video's own extension) and its NMEA side file beside it (with the
-// side file's own extension). Each file is written under a temporary name and
-// renamed when complete, so a failed copy leaves no half file; a copy onto
-// the file itself is refused instead of truncating the original.
+// side file's own extension). Both files are written under temporary names
+// and put in place together once both are complete, so a failed copy leaves
+// no half file and no video without its side file. A copy onto the recording
+// itself is refused; an existing file is replaced only when the user said so.
+
+#include "core/safe_file.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace wendax {
 
 struct SXRKVideoExtItem;
 
-struct SCopyResult {
-    bool ok = true;
-    QString error; // what went wrong, for the user; empty when ok
-    QString videoCopy; // paths written
-    QString sideCopy;
+// The files a copy will write, known before anything is written so that the
+// user can be asked about the ones that exist.
+struct SCopyPlan {
+    QString videoSource, videoCopy;
+    QString sideSource, sideCopy; // both empty without a side file
+    // The copies that exist already, in the order above.
+    QStringList Existing() const;
 };
 
-// Copies `video` to the folder and base name of `chosenPath` (its extension
-// is ignored), replacing files that exist there.
-SCopyResult CopyRecording(const SXRKVideoExtItem& video, const QString& chosenPath);
+// The copies of `video` into the folder and under the base name of
+// `chosenPath` (the extension typed is ignored).
+SCopyPlan PlanRecordingCopy(const SXRKVideoExtItem& video, const QString& chosenPath);
 
-// Copies one file through a temporary name in the target's folder; false
-// with `error` set when the source cannot be read, the target is the source
-// itself, or the copy cannot be completed.
-bool CopyFileSafely(const QString& source, const QString& target, QString* error);
+// Copies the files of `plan`. With EExisting::Keep a copy that exists (or
+// appears meanwhile) fails the whole copy and nothing is changed. On failure
+// the reason is returned and no copy of this run is left behind.
+SFileResult CopyRecording(const SCopyPlan& plan, EExisting existing);
 
 } // namespace wendax

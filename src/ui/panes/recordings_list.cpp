@@ -7,6 +7,7 @@
 
 #include <QHelpEvent>
 #include <QTimer>
+#include <QTextDocument>
 #include <QToolTip>
 
 namespace wendax {
@@ -179,7 +180,9 @@ bool CListBoxCH::viewportEvent(QEvent* event)
         if (text.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), text, viewport(), visualRect(indexAt(help->pos())));
+            // File names are text, never markup.
+            QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal), viewport(),
+                               visualRect(indexAt(help->pos())));
         return true;
     }
     return QListView::viewportEvent(event);

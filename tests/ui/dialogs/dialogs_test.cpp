@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <atomic>
@@ -36,6 +37,14 @@ void saveScreenshot(QWidget& w, const QString& name)
     const QString dir = qEnvironmentVariable("WENDAX_SCREENSHOT_DIR");
     if (!dir.isEmpty())
         w.grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+// What a tooltip shows, as plain text.
+QString shownText(const QString& tooltip)
+{
+    QTextDocument doc;
+    doc.setHtml(tooltip);
+    return doc.toPlainText();
 }
 
 // Answers the next modal message box with `button` and keeps its text.
@@ -92,7 +101,7 @@ TEST_F(SettingDlgTest, OpensWithTheStoredFolderTheModeAndThePreview)
         EXPECT_EQ(dlg.windowTitle(), QStringLiteral(u"设置"));
         EXPECT_EQ(dlg.pathEdit()->text(), DefaultSnapShotPath());
         EXPECT_EQ(dlg.GetPreviewPath(false), underSource(QStringLiteral("Images")));
-        EXPECT_EQ(dlg.previewLabel()->toolTip(), underSource(QStringLiteral("Images")));
+        EXPECT_EQ(shownText(dlg.previewLabel()->toolTip()), underSource(QStringLiteral("Images")));
         const QString current = automatic ? CSettingDlg::ModeNameAutomatic() : CSettingDlg::ModeNameManual();
         const QString other = automatic ? CSettingDlg::ModeNameManual() : CSettingDlg::ModeNameAutomatic();
         EXPECT_EQ(dlg.modeLabel()->text(), current);
@@ -105,7 +114,10 @@ TEST_F(SettingDlgTest, RelativeFolderIsPreviewedBelowTheSourceAndStored)
     CSettingDlg dlg(m_host);
     dlg.show();
     dlg.pathEdit()->setText(QStringLiteral("Shots"));
-    EXPECT_EQ(dlg.previewLabel()->toolTip(), underSource(QStringLiteral("Shots")));
+    EXPECT_EQ(shownText(dlg.previewLabel()->toolTip()), underSource(QStringLiteral("Shots")));
+    dlg.pathEdit()->setText(QStringLiteral("<b>Shots"));
+    EXPECT_EQ(shownText(dlg.previewLabel()->toolTip()), underSource(QStringLiteral("<b>Shots"))) << "plain text";
+    dlg.pathEdit()->setText(QStringLiteral("Shots"));
     saveScreenshot(dlg, QStringLiteral("setting_dlg"));
     dlg.okButton()->click();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
@@ -200,6 +212,43 @@ TEST_F(SettingDlgTest, RestoreDefaultsAsksThenResetsReopensAndEndsTheProgram)
     EXPECT_EQ(key.QueryDWORDValue(value, u"AutoRender"), ERROR_FILE_NOT_FOUND);
 }
 
+// A settings file that cannot be written: the reset says so, changes nothing
+// and the program stays open.
+TEST_F(SettingDlgTest, RestoreThatCannotWriteSaysSoAndKeepsTheProgram)
+{
+    test::SmallDisk disk(64);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "cannot mount a RAM disk here";
+    makeMachineWideUnwritable();
+    pointScopesAt(m_root.filePath(QStringLiteral("blocker/machine")), disk.Path());
+    RenderSettings().AutoRender = true;
+    RenderSettings().SnapShotPath = QStringLiteral("Shots");
+    SaveRenderSettings(RenderSettings());
+    ASSERT_TRUE(disk.MakeReadOnly());
+
+    CSettingDlg dlg(m_host);
+    dlg.show();
+    QStringList boxes;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxes << box->text();
+            box->button(box->standardButtons() & QMessageBox::Ok ? QMessageBox::Ok : QMessageBox::Cancel)->click();
+        }
+    });
+    answer.start(5);
+    dlg.restoreButton()->click();
+    answer.stop();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[1], CSettingDlg::RestoreFailedText());
+    EXPECT_EQ(m_sent, (std::vector<int>{CSettingDlg::kResetSettings}));
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(m_mainWindowCloses, 0);
+    EXPECT_FALSE(RenderSettings().bSettingsReset);
+    EXPECT_TRUE(RenderSettings().AutoRender);
+    EXPECT_EQ(ReadSnapShotPath(), QStringLiteral("Shots"));
+}
+
 TEST_F(SettingDlgTest, RestoreWithoutModeChangeDoesNotReopen)
 {
     CSettingDlg dlg(m_host);
@@ -269,16 +318,45 @@ TEST(ProgressDlgTest, RangeAndPositionShowDoneOverTotal)
     dlg.SetProgressRange(40, 0);
     QCoreApplication::processEvents();
     EXPECT_TRUE(dlg.bRangeSet);
-    EXPECT_EQ(dlg.label()->text(), QStringLiteral("0/40"));
+    EXPECT_EQ(dlg.label()->text(), QStringLiteral("0 of 40"));
     EXPECT_EQ(dlg.bar()->maximum(), 40);
     dlg.SetProgressPos(0);
     QCoreApplication::processEvents();
-    EXPECT_EQ(dlg.label()->text(), QStringLiteral("1/40"));
+    EXPECT_EQ(dlg.label()->text(), QStringLiteral("1 of 40"));
     EXPECT_EQ(dlg.bar()->value(), 1);
     dlg.SetProgressPos(39);
     QCoreApplication::processEvents();
-    EXPECT_EQ(dlg.label()->text(), QStringLiteral("40/40"));
+    EXPECT_EQ(dlg.label()->text(), QStringLiteral("40 of 40"));
+    dlg.SetProgressPhase(QStringLiteral("Checking recordings"));
+    dlg.SetProgressPos(19);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg.label()->text(), QStringLiteral("Checking recordings: 20 of 40"));
     saveScreenshot(dlg, QStringLiteral("progress_dlg"));
+    dlg.hide();
+}
+
+// The worker's range of 404 was asked for before the window existed and
+// never reached the bar: the count still shows against 404, never past the
+// bar's default of 100; a run without a count shows what it does.
+TEST(ProgressDlgTest, ACountNeverPassesItsTotal)
+{
+    CProgressDlg dlg;
+    dlg.SetProgressRange(0, 0);
+    dlg.SetProgressPhase(QStringLiteral("Checking recordings"));
+    dlg.ChangeProgressRange(404, 0); // no window yet: lost
+    dlg.show();
+    QCoreApplication::processEvents();
+    dlg.SetProgressPos(389);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg.label()->text(), QStringLiteral("Checking recordings: 390 of 404"));
+    EXPECT_EQ(dlg.bar()->maximum(), 404);
+    EXPECT_EQ(dlg.bar()->value(), 390);
+
+    dlg.SetProgressRange(0, 0);
+    dlg.SetProgressPhase(QStringLiteral("Reading the recording's telemetry"));
+    dlg.SetProgressPos(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg.label()->text(), QStringLiteral("Reading the recording's telemetry\u2026"));
     dlg.hide();
 }
 
@@ -386,7 +464,7 @@ TEST(ProgressDlgTest, ScanThatFindsNothingStillShowsAndClosesTheDialogEachRun)
         EXPECT_FALSE(timedOut);
         EXPECT_EQ(found, 0);
         EXPECT_TRUE(dlg.bFinished);
-        EXPECT_EQ(dlg.label()->text(), QStringLiteral("0/0"));
+        EXPECT_EQ(dlg.label()->text(), QStringLiteral("Reading telemetry\u2026")) << "the phase, never 0/0";
     }
 }
 

@@ -19,10 +19,14 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QImage>
+#include <QLabel>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QSettings>
 #include <QThread>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QMimeData>
 #include <QDragEnterEvent>
@@ -30,6 +34,8 @@
 #include <QUrl>
 #include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
 
 namespace wendax {
 namespace {
@@ -100,12 +106,24 @@ protected:
         return p;
     }
 
-    std::unique_ptr<CXRKFileSelView> makeView()
+    // With `realStatusBar`, notices go to the status bar of the window the
+    // view is placed in, as in the player.
+    std::unique_ptr<CXRKFileSelView> makeView(bool realStatusBar = false)
     {
         auto view = std::make_unique<CXRKFileSelView>();
         view->Scanner().SetMakeThumbnails(false);
         view->Scanner().SetGeocoder(ReverseGeocodeFn{});
         view->SetMessageSink([this](QWidget*, const QString& text) { m_messages << text; });
+        view->SetQuestionSink([this](QWidget*, const QString& text) {
+            m_questions << text;
+            return m_answer;
+        });
+        if (!realStatusBar) {
+            view->SetStatusSink([this](QWidget*, const QString& text, const QString& details) {
+                m_status = text;
+                m_statusDetails = details;
+            });
+        }
         QObject::connect(view.get(), &CXRKFileSelView::recordingListFilled, [this] { ++m_fills; });
         view->resize(400, 600);
         return view;
@@ -132,7 +150,9 @@ protected:
 
     QString m_program, m_mounts;
     std::vector<SHubMessage> m_sent, m_posted;
-    QStringList m_messages;
+    QStringList m_messages, m_questions;
+    bool m_answer = false;
+    QString m_status, m_statusDetails;
     int m_fills = 0;
 };
 
@@ -321,13 +341,171 @@ TEST_F(FileSelViewTest, SnapshotsFollowTheOpenedVideoAndACopyTakesVideoAndSideFi
     EXPECT_EQ(side.readAll(), "$GPRMC,,V*00\r\n");
     EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 2); // no temporaries left
 
-    // Onto itself: refused with a message, the original untouched.
+    // Onto itself, even when the user agrees to replace it: refused with a
+    // message, the original untouched.
+    m_answer = true;
     view->SetSavePicker([&](QWidget*, const QString&, const QString&) { return video; });
     view->SaveSelectedAs();
     ASSERT_EQ(m_messages.size(), 1);
     QFile original(video);
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     EXPECT_EQ(original.readAll(), "video bytes");
+}
+
+// Saving a copy asks by the names that will be written, keeps both originals
+// when the user says no, and writes the pair or nothing.
+TEST_F(FileSelViewTest, ACopyAsksByTheNamesWrittenAndWritesThePairOrNothing)
+{
+    addVideo(m_program + QStringLiteral("/clip.MOV"), 1, "video bytes");
+    test::writeFile(m_program, QStringLiteral("clip.NMEA"), "$GPRMC,,V*00\r\n");
+    auto view = makeScannedView();
+    view->List()->SelectRow(1);
+    const QString out = path(QStringLiteral("backup"));
+    const QString oldVideo = test::writeFile(out, QStringLiteral("trip.MOV"), "old video");
+    const QString oldSide = test::writeFile(out, QStringLiteral("trip.NMEA"), "old side");
+    const auto readAll = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    const auto saveAs = [&](const QString& typed) {
+        view->SetSavePicker([&, typed](QWidget*, const QString&, const QString&) { return QDir(out).filePath(typed); });
+        view->SaveSelectedAs();
+    };
+
+    // "trip.mp4" writes trip.MOV and trip.NMEA: both are named in the question.
+    saveAs(QStringLiteral("trip.mp4"));
+    ASSERT_EQ(m_questions.size(), 1);
+    EXPECT_TRUE(m_questions[0].contains(QDir::toNativeSeparators(oldVideo))) << m_questions[0].toStdString();
+    EXPECT_TRUE(m_questions[0].contains(QDir::toNativeSeparators(oldSide))) << m_questions[0].toStdString();
+    EXPECT_EQ(readAll(oldVideo), "old video");
+    EXPECT_EQ(readAll(oldSide), "old side");
+    EXPECT_TRUE(m_status.isEmpty());
+
+    // Only the side file exists under the name typed: it alone is asked about.
+    const QString otherSide = test::writeFile(out, QStringLiteral("other.NMEA"), "other side");
+    saveAs(QStringLiteral("other"));
+    ASSERT_EQ(m_questions.size(), 2);
+    EXPECT_TRUE(m_questions[1].contains(QStringLiteral("other.NMEA")));
+    EXPECT_FALSE(m_questions[1].contains(QStringLiteral("other.MOV")));
+    EXPECT_FALSE(QFileInfo::exists(QDir(out).filePath(QStringLiteral("other.MOV"))));
+    EXPECT_EQ(readAll(otherSide), "other side");
+
+    // Yes replaces both; the status bar says so and the folder is remembered.
+    m_answer = true;
+    saveAs(QStringLiteral("trip.mp4"));
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
+    EXPECT_EQ(readAll(oldVideo), "video bytes");
+    EXPECT_EQ(readAll(oldSide), "$GPRMC,,V*00\r\n");
+    EXPECT_TRUE(m_status.contains(QStringLiteral("trip.MOV"))) << m_status.toStdString();
+    EXPECT_TRUE(m_statusDetails.contains(QDir::toNativeSeparators(oldSide)));
+    EXPECT_EQ(ReadCopyFolder(), out);
+    QString initial;
+    view->SetSavePicker([&](QWidget*, const QString& start, const QString&) {
+        initial = start;
+        return QString();
+    });
+    view->SaveSelectedAs();
+    EXPECT_EQ(QFileInfo(initial).absolutePath(), out);
+
+    // The side file's name is a FIFO: the whole copy fails, no video is left
+    // without its side file, the node stays.
+    const QString fifo = QDir(out).filePath(QStringLiteral("piped.NMEA"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    m_status.clear();
+    saveAs(QStringLiteral("piped"));
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages[0].contains(QStringLiteral("not a regular file"))) << m_messages[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QDir(out).filePath(QStringLiteral("piped.MOV"))));
+    EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+    EXPECT_TRUE(m_status.isEmpty());
+    EXPECT_TRUE(QDir(out).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral(".part")).isEmpty());
+}
+
+// In a window, the notice is a label in the status bar whose tooltip lists
+// the files as plain text.
+TEST_F(FileSelViewTest, TheNoticeSitsInTheWindowsStatusBar)
+{
+    const QString checker = test::writeFile(m_program, QStringLiteral("cmd.sh"),
+                                            "echo Invalid > \"$WENDAX_CHECK_LOG_DIR/checkVideo.log\"\n");
+    ASSERT_TRUE(QFile::setPermissions(checker, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString bad = addVideo(m_program + QStringLiteral("/<b>bad</b>.avi").replace(QStringLiteral("</b>"), QStringLiteral("<b>")), 2);
+    QMainWindow window;
+    auto view = makeView(true);
+    window.setCentralWidget(view.release());
+    window.show();
+    QLabel* notice = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        notice = window.statusBar()->findChild<QLabel*>(QStringLiteral("fileSelNotice"));
+        return notice && !notice->text().isEmpty();
+    }));
+    EXPECT_EQ(notice->text(), QStringLiteral("1 file could not be listed"));
+    QTextDocument tip;
+    tip.setHtml(notice->toolTip());
+    EXPECT_TRUE(tip.toPlainText().contains(QDir::toNativeSeparators(bad))) << notice->toolTip().toStdString();
+}
+
+// The video fits on the disk but its side file does not: nothing is kept.
+TEST_F(FileSelViewTest, ACopyThatDoesNotFitLeavesNoHalfPair)
+{
+    test::SmallDisk disk(16);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "cannot mount a RAM disk here";
+    addVideo(m_program + QStringLiteral("/clip.MOV"), 1, QByteArray(3000, 'v'));
+    test::writeFile(m_program, QStringLiteral("clip.nmea"), QByteArray(20000, 's'));
+    auto view = makeScannedView();
+    view->List()->SelectRow(1);
+    view->SetSavePicker([&](QWidget*, const QString&, const QString&) { return disk.FilePath(QStringLiteral("trip")); });
+    view->SaveSelectedAs();
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages[0].contains(QStringLiteral("No space left"))) << m_messages[0].toStdString();
+    EXPECT_TRUE(QDir(disk.Path()).entryList(QDir::Hidden | QDir::Files | QDir::System).isEmpty());
+    EXPECT_TRUE(m_status.isEmpty());
+}
+
+// The files a scan left out are named in the status bar; a recording deleted
+// after the scan says "file not found" when chosen and leaves the list.
+TEST_F(FileSelViewTest, LeftOutAndVanishedRecordingsAreTold)
+{
+    // A checker that calls every file with "bad" in its name broken.
+    const QString checker = test::writeFile(m_program, QStringLiteral("cmd.sh"),
+                                            "case \"$2\" in *bad*) echo Invalid ;; *) echo fine ;; esac"
+                                            " > \"$WENDAX_CHECK_LOG_DIR/checkVideo.log\"\n");
+    ASSERT_TRUE(QFile::setPermissions(checker, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString good = addVideo(m_program + QStringLiteral("/good.avi"), 1);
+    const QString kept = addVideo(m_program + QStringLiteral("/kept.avi"), 30);
+    const QString bad = addVideo(m_program + QStringLiteral("/bad.avi"), 2);
+    auto view = makeScannedView();
+    EXPECT_EQ(m_status, QStringLiteral("1 file could not be listed"));
+    EXPECT_TRUE(m_statusDetails.contains(QDir::toNativeSeparators(bad))) << m_statusDetails.toStdString();
+    EXPECT_TRUE(m_statusDetails.contains(QStringLiteral("damaged")));
+
+    CListBoxCH* list = view->List();
+    ASSERT_EQ(list->GetCount(), 4); // two drives of one video each
+    ASSERT_TRUE(QFile::remove(good));
+    m_sent.clear();
+    list->SelectRow(1);
+    view->PlaySelected();
+    EXPECT_TRUE(m_sent.empty()) << "nothing is opened";
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages[0].contains(QStringLiteral("File not found"))) << m_messages[0].toStdString();
+    ASSERT_EQ(list->GetCount(), 2) << "the video row and its drive's heading are gone";
+    EXPECT_EQ(list->EntryAt(1), view->Scanner().GetVideo(1));
+    list->SelectRow(1);
+    view->PlaySelected();
+    ASSERT_EQ(m_sent.size(), 1u);
+    EXPECT_EQ(m_sent[0].pVideo, view->Scanner().GetVideo(1));
+    EXPECT_EQ(static_cast<SXRKVideoExtItem*>(m_sent[0].pVideo)->VideoPath(), kept);
+
+    // Replaced by a FIFO since the scan: refused with the reason, never read.
+    ASSERT_TRUE(QFile::remove(kept));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(kept).constData(), 0600), 0);
+    m_sent.clear();
+    list->SelectRow(1);
+    view->PlaySelected();
+    EXPECT_TRUE(m_sent.empty());
+    ASSERT_EQ(m_messages.size(), 2);
+    EXPECT_TRUE(m_messages[1].contains(QStringLiteral("FIFO"))) << m_messages[1].toStdString();
+    EXPECT_EQ(list->GetCount(), 0);
 }
 
 TEST_F(FileSelViewTest, RefreshSourcesRescansOnlyWhenTheSelectedSourceWent)
@@ -359,7 +537,8 @@ TEST_F(FileSelViewTest, ADroppedRecordingOpensItsFolderAndRowsExplainThemselves)
 {
     auto view = makeScannedView();
     const QString other = path(QStringLiteral("dropped"));
-    const QString video = addVideo(other + QStringLiteral("/x.avi"), 3);
+    // Markup in a file name is shown as the text it is.
+    const QString video = addVideo(other + QStringLiteral("/<i>x<br>&amp;.avi"), 3);
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(video)});
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -378,13 +557,15 @@ TEST_F(FileSelViewTest, ADroppedRecordingOpensItsFolderAndRowsExplainThemselves)
     QCoreApplication::sendEvent(view.get(), &refused);
     EXPECT_FALSE(refused.isAccepted());
 
-    // The tooltip of a video row names its file.
+    // The tooltip of a video row names its file, as plain text.
     view->show();
     CListBoxCH* list = view->List();
     const QRect row = list->visualRect(list->Rows()->index(1));
     QHelpEvent help(QEvent::ToolTip, row.center(), list->viewport()->mapToGlobal(row.center()));
     QCoreApplication::sendEvent(list->viewport(), &help);
-    EXPECT_TRUE(QToolTip::text().startsWith(QDir::toNativeSeparators(video))) << QToolTip::text().toStdString();
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    EXPECT_TRUE(shown.toPlainText().startsWith(QDir::toNativeSeparators(video))) << QToolTip::text().toStdString();
 }
 
 TEST_F(FileSelViewTest, ClosingTheWindowDuringAScanWaitsForTheWorker)

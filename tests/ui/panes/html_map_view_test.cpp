@@ -231,6 +231,29 @@ TEST_F(MapViewTest, AValidPositionAfterAFailedCheckKeepsNoInternetUntilTheConnec
     EXPECT_TRUE(QFile::exists(tempFile(QString::fromLatin1(kTrackPageName))));
 }
 
+// A track that failed its check, then a recording without one: the failed
+// track is dropped, so the connection coming back brings no old map.
+TEST_F(MapViewTest, ARecordingWithoutATrackDropsTheOneWaitingForTheConnection)
+{
+    QStringList navigations;
+    QObject::connect(&view(), &CXRKHtmlMapView::navigated, [&](const QString& path) { navigations << path; });
+    view().ShowTrack(shortTrack()); // the map service's port is closed
+    ASSERT_TRUE(test::waitFor([&] { return view().State() == CXRKHtmlMapView::kNoInternet; }));
+    view().SetState(0); // a second with a fix: the check for the track goes on
+    ASSERT_TRUE(view().IsConnectionTimerActive());
+
+    view().ForgetTrack();
+    EXPECT_EQ(view().State(), CXRKHtmlMapView::kNoGps);
+    EXPECT_FALSE(view().IsConnectionTimerActive()) << "nothing left to wait for";
+
+    // The connection is back: the next recording's own track is what shows.
+    test::LocalWebServer server;
+    setMapService(server.origin());
+    view().ShowTrack(shortTrack());
+    ASSERT_TRUE(test::waitFor([&] { return view().State() == CXRKHtmlMapView::kMapShown; }, 30000));
+    EXPECT_EQ(navigations.size(), 1);
+}
+
 // The browser's page as the engine asks it about a navigation.
 class PageProbe : public CHtmlPage {
 public:

@@ -1,0 +1,89 @@
+#pragma once
+// The one way the program writes a file the user keeps (snapshots, copies,
+// exported tracks and pages) or reads back later (the position file, the scan
+// cache): the bytes go to a fresh temporary name beside the target, every
+// write and the final flush are checked, and only a complete file is renamed
+// into place. Any failure removes the temporary and leaves the target as it
+// was. A target that exists but is not a regular file (a FIFO, a device node,
+// a socket, a folder) is refused and never touched; an existing file is
+// replaced only when the caller asked for it.
+
+#include <QByteArray>
+#include <QString>
+
+
+namespace wendax {
+
+// The outcome of a file operation: success, or the reason as a sentence the
+// user can be shown ("Cannot write /a/b.jpg: No space left on device").
+struct SFileResult {
+    QString error;       // empty on success
+    int errorNumber = 0; // the system's errno when it gave one; EEXIST for "already exists"
+
+    static SFileResult Ok() { return {}; }
+    static SFileResult Fail(QString reason, int number = 0) { return {std::move(reason), number}; }
+    bool ok() const { return error.isEmpty(); }
+    explicit operator bool() const { return ok(); }
+};
+
+enum class EExisting {
+    Keep,    // an existing target is an error ("already exists"); nothing is replaced
+    Replace, // an existing regular file is replaced in one step
+};
+
+enum class EFlush {
+    ToDisk,      // the data reach the disk before the rename (user files)
+    ToOperatingSystem, // only the writes are checked (files rewritten every second)
+};
+
+// Refuses a path that names something other than a regular file, following
+// symbolic links: a FIFO would block the reader, a device would be read
+// without end. Ok for a regular file, otherwise the reason ("... is a FIFO,
+// not a file"), also when it does not exist.
+SFileResult CheckRegularFile(const QString& path);
+
+// Writes a file through a temporary beside `target`. Use Write() any number
+// of times, then Commit(); destroying the writer without a successful commit
+// removes the temporary. A failed Write() is remembered and makes Commit()
+// fail with its reason.
+class CSafeFileWriter {
+public:
+    CSafeFileWriter(const QString& target, EExisting existing, EFlush flush = EFlush::ToDisk);
+    ~CSafeFileWriter();
+    CSafeFileWriter(const CSafeFileWriter&) = delete;
+    CSafeFileWriter& operator=(const CSafeFileWriter&) = delete;
+
+    // Checks the target and creates the temporary. Must succeed before Write.
+    SFileResult Open();
+    bool Write(const char* data, qint64 size);
+    bool Write(const QByteArray& bytes) { return Write(bytes.constData(), bytes.size()); }
+    // Flushes, closes and renames the temporary to the target.
+    SFileResult Commit();
+    // Removes the temporary (also done by the destructor).
+    void Discard();
+
+    // The target as written: a symbolic link is followed to the file it names.
+    const QString& Target() const { return m_target; }
+    const SFileResult& Status() const { return m_status; }
+
+private:
+    SFileResult fail(const QString& what, int error);
+
+    QString m_target;
+    QString m_temporary;
+    EExisting m_existing;
+    EFlush m_flush;
+    int m_fd = -1;
+    SFileResult m_status;
+};
+
+// The whole of `bytes` as the file `target` (see CSafeFileWriter).
+SFileResult WriteFileSafely(const QString& target, const QByteArray& bytes, EExisting existing,
+                            EFlush flush = EFlush::ToDisk);
+
+// Copies the regular file `source` to `target` through a writer the caller
+// commits (so that several files can be staged and put in place together).
+// Refuses a target that is the source itself under any name.
+SFileResult CopyIntoWriter(const QString& source, CSafeFileWriter& writer);
+
+} // namespace wendax
