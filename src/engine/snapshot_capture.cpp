@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QObject>
 #include <QTemporaryFile>
 
 namespace wendax {
@@ -33,23 +34,31 @@ QString CaptureFrameToJpeg(const QImage& frame, const QString& tempFolder)
     return QFileInfo::exists(path) ? path : QString();
 }
 
-QString FinishSnapshot(const QString& jpegPath, const SSnapshotContext& context)
+SStoredSnapshot FinishSnapshot(const QString& jpegPath, const SSnapshotContext& context)
 {
+    const QString unsaved = QObject::tr("The picture could not be saved in the temporary folder %1.")
+                                .arg(QDir::toNativeSeparators(context.tempFolder));
     if (jpegPath.isEmpty() || !QFileInfo::exists(jpegPath))
-        return {};
+        return {{}, unsaved};
     QString path = jpegPath;
-    InsertGpsExif(path, context.gps);
+    const SFileResult tagged = InsertGpsExif(path, context.gps);
     cVideo::WriteIdentifierJpeg(path, context.identifier);
     // The encoded picture stays only until its copy with the identifier is made.
     QFile::remove(jpegPath);
+    if (!tagged || !QFileInfo::exists(path)) {
+        QFile::remove(path);
+        return {{}, tagged ? unsaved : tagged.error};
+    }
     g_szLastSnapshot = path;
-    const QString stored = StoreSnapshot(path, context.videoPath, context.snapShotPath, context.seconds);
-    if (!stored.isEmpty())
-        g_szLastSnapshot = stored;
+    const SStoredSnapshot stored = StoreSnapshotFile(path, context.videoPath, context.snapShotPath, context.seconds);
+    if (stored)
+        g_szLastSnapshot = stored.path;
+    else
+        QFile::remove(path);
     return stored;
 }
 
-QString CaptureSnapshot(const QImage& frame, const SSnapshotContext& context)
+SStoredSnapshot CaptureSnapshot(const QImage& frame, const SSnapshotContext& context)
 {
     return FinishSnapshot(CaptureFrameToJpeg(frame, context.tempFolder), context);
 }

@@ -5,6 +5,7 @@
 // name and its geotag all come from one frame and that frame's time.
 
 #include "core/gps_info.h"
+#include "core/snapshot_files.h"
 
 #include <QImage>
 #include <QString>
@@ -34,11 +35,11 @@ extern SLastCapture g_lastCapture;
 QString CaptureFrameToJpeg(const QImage& frame, const QString& tempFolder);
 
 // The stages after the encoding, on the JPEG at `jpegPath`: GPS block,
-// identifier copy, final name (from context.seconds) and place. Returns the
-// snapshot's path, or an empty string when a stage found nothing to work on.
-QString FinishSnapshot(const QString& jpegPath, const SSnapshotContext& context);
+// identifier copy, final name (from context.seconds) and place. Answers the
+// snapshot's path, or why there is none (a sentence for the user).
+SStoredSnapshot FinishSnapshot(const QString& jpegPath, const SSnapshotContext& context);
 
 // Every stage on one frame.
-QString CaptureSnapshot(const QImage& frame, const SSnapshotContext& context);
+SStoredSnapshot CaptureSnapshot(const QImage& frame, const SSnapshotContext& context);
 
 } // namespace wendax

@@ -101,12 +101,12 @@ int RunSnapshotCommand(const QStringList& args, QTextStream& out, QTextStream& e
     SSnapshotContext context{temp, video, haveFolder ? folder : ReadSnapShotPath(), nullptr, ComputeRecordingId(video),
                              shown};
     context.gps = telemetry.GetGPSInfo(static_cast<std::size_t>(std::trunc(shown)));
-    const QString stored = CaptureSnapshot(frame, context);
-    if (stored.isEmpty()) {
-        err << "snapshot: the snapshot could not be written\n";
+    const SStoredSnapshot stored = CaptureSnapshot(frame, context);
+    if (!stored) {
+        err << "snapshot: " << stored.error << "\n";
         return kExitInput;
     }
-    out << QDir::toNativeSeparators(stored) << "\n";
+    out << QDir::toNativeSeparators(stored.path) << "\n";
     out.flush();
     return kExitOk;
 }

@@ -1,9 +1,11 @@
 // The engine's two JPEG steps of a snapshot: encoding the grabbed bitmap and
 // the copy that carries the recording's identifier.
 #include "core/image_comment.h"
+#include "core/safe_file.h"
 #include "core/snapshot_files.h"
 #include "engine/video_engine.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 
@@ -16,11 +18,16 @@ void cVideo::SaveBmpAsJpeg(QString& path)
     const QString jpg = JpegPathForBmp(path);
     QFile::remove(jpg);
     const QImage image(path, "BMP");
-    // The encoder's default quality, as the platform's own encoder uses.
-    if (image.isNull() || !image.save(jpg, "JPEG")) {
+    // The encoder's default quality, as the platform's own encoder uses;
+    // encoded in memory, then written with every write checked, so that a
+    // full disk leaves no cut picture behind.
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    const bool ok = !image.isNull() && image.save(&buffer, "JPEG") &&
+                    WriteFileSafely(jpg, encoded, EExisting::Replace, EFlush::ToOperatingSystem).ok();
+    if (!ok)
         qCInfo(lcEngine) << "saved failed.";
-        QFile::remove(jpg);
-    }
     QFile::remove(path);
     path = jpg;
 }

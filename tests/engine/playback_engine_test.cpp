@@ -361,7 +361,7 @@ TEST_P(PausedSnapshot, NamePictureAndGeotagAgree)
         SSnapshotContext context{temp, video, QStringLiteral("Images"), nullptr, QStringLiteral("0123456789abcdef0123456789abcdef"), s};
         context.gps = telemetry.GetGPSInfo(std::size_t(second));
         ASSERT_NE(context.gps, nullptr);
-        const QString stored = CaptureSnapshot(frame, context);
+        const QString stored = CaptureSnapshot(frame, context).path;
         EXPECT_TRUE(QFileInfo(stored).fileName().contains(QString::asprintf("_%08d", int(std::trunc(s * 1000)))))
             << stored.toStdString();
         const ProcessResult tags =

@@ -3,6 +3,7 @@
 #include "core/gps_info.h"
 #include "core/media_utils.h"
 #include "core/recording_id.h"
+#include "core/telemetry_source.h"
 #include "engine/snapshot_command.h"
 #include "engine_media.h"
 #include "test_support.h"
@@ -11,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -174,4 +176,50 @@ TEST_F(SnapshotCommand, UsageAndInputErrors)
                                                         << r.err.toStdString();
         }
     }
+}
+
+// Eight processes at once into one folder, two of them of the same second:
+// each snapshot is its own recording's picture, fix and identifier.
+TEST_F(SnapshotCommand, ParallelRunsKeepTheirOwnPicturesAndNames)
+{
+    const QString folder = m_temp.filePath(QStringLiteral("shots"));
+    const QStringList videos = QDir(QDir(m_card).filePath(QStringLiteral("REC")))
+                                   .entryList({QStringLiteral("*_000[1-3].MOV")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(videos.size(), 3);
+    struct SJob {
+        QString video;
+        double at;
+        std::unique_ptr<QProcess> process;
+    };
+    std::vector<SJob> jobs;
+    for (int i = 0; i < 8; ++i) {
+        SJob job{QDir(m_card).filePath(QStringLiteral("REC/") + videos[i % 3]), i == 7 ? 4.5 : 4.5 + i / 3, nullptr};
+        job.process = std::make_unique<QProcess>();
+        QProcessEnvironment env = wendax::test::privateSettingsEnvironment();
+        env.insert(QStringLiteral("WENDAX_TEMP_DIR"), m_temp.path());
+        job.process->setProcessEnvironment(env);
+        job.process->start(QDir(wendax::test::binDir()).filePath(QStringLiteral("wendax-tool")),
+                           {QStringLiteral("snapshot"), job.video, QStringLiteral("--at"), QString::number(job.at),
+                            QStringLiteral("--snapshot-folder"), folder});
+        jobs.push_back(std::move(job));
+    }
+    QStringList written;
+    for (SJob& job : jobs) {
+        ASSERT_TRUE(job.process->waitForFinished(120000));
+        EXPECT_EQ(job.process->exitCode(), 0) << job.process->readAllStandardError().toStdString();
+        const QString path = QString::fromUtf8(job.process->readAllStandardOutput()).trimmed();
+        ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
+        written << path;
+        CGPSInfo telemetry;
+        ASSERT_TRUE(LoadRecordingTelemetry(job.video, telemetry));
+        const S_GPSINFO* fix = telemetry.GetGPSInfo(std::size_t(job.at));
+        ASSERT_NE(fix, nullptr);
+        expectGeotagged(path, job.video, *fix);
+        EXPECT_LT(wendax::test::MeanAbsDifference(QImage(path, "JPEG"), wendax::test::FfmpegFrame(job.video, job.at)), 8.0)
+            << path.toStdString();
+    }
+    written.removeDuplicates();
+    EXPECT_EQ(written.size(), 8) << "no snapshot took another's name";
+    EXPECT_TRUE(QDir(GetTempFolder()).entryList({QStringLiteral("bmptest*")}, QDir::Files).isEmpty())
+        << "no intermediate file is left in the temporary folder";
 }

@@ -291,7 +291,7 @@ TEST(SnapshotCapture, WholeCaptureIsReadBackByExiftool)
     const SSnapshotContext context{temp, video, QStringLiteral("Images/"), &g,
                                    QStringLiteral("00112233445566778899aabbccddeeff"), shown};
 
-    const QString first = CaptureSnapshot(frame, context);
+    const QString first = CaptureSnapshot(frame, context).path;
     EXPECT_EQ(first, QDir(card).filePath(QStringLiteral("Images/20150101_120000_00002500.jpg")));
     EXPECT_EQ(g_szLastSnapshot.str(), first);
     EXPECT_TRUE(QDir(temp).entryList(QDir::Files).isEmpty()) << "no stage's file is left behind";
@@ -311,7 +311,7 @@ TEST(SnapshotCapture, WholeCaptureIsReadBackByExiftool)
     EXPECT_LT(wendax::test::MeanAbsDifference(picture, wendax::test::FfmpegFrame(video, 2.5)), 8.0);
 
     // Again from the same frame: a new name, the first one kept.
-    const QString second = CaptureSnapshot(frame, context);
+    const QString second = CaptureSnapshot(frame, context).path;
     EXPECT_EQ(second, QDir(card).filePath(QStringLiteral("Images/20150101_120000_00002500(2).jpg")));
     EXPECT_TRUE(QFile::exists(first));
 }
@@ -321,6 +321,8 @@ TEST(SnapshotCapture, NothingIsWrittenWithoutAFrame)
     QTemporaryDir tmp;
     const SSnapshotContext context{tmp.path(), tmp.filePath(QStringLiteral("x.MOV")), QStringLiteral("Images/"),
                                    nullptr,    QString(),                              0.0};
-    EXPECT_EQ(CaptureSnapshot(QImage(), context), QString());
+    const SStoredSnapshot none = CaptureSnapshot(QImage(), context);
+    EXPECT_EQ(none.path, QString());
+    EXPECT_FALSE(none.error.isEmpty());
     EXPECT_TRUE(QDir(tmp.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }

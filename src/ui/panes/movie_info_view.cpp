@@ -12,6 +12,7 @@
 #include "ui/frame/main_frame.h"
 #include "ui/widgets/gradient_fill.h"
 
+#include <QMessageBox>
 #include <QPainter>
 #include <QPolygon>
 #include <QResizeEvent>
@@ -198,7 +199,18 @@ void CXRKMovieInfoView::OnSnapshot(int second)
     const S_GPSINFO* fix = record && record->cStatus == 'A' ? record : nullptr;
     const SSnapshotContext context{GetTempFolder(), videoPath,        RenderSettings().SnapShotPath,
                                    fix,             g_lastCapture.identifier, g_lastCapture.seconds};
-    FinishSnapshot(g_szLastSnapshot.str(), context);
+    const SStoredSnapshot stored = FinishSnapshot(g_szLastSnapshot.str(), context);
+    if (!stored) {
+        // Told as the panel tells its messages: modal to the window, without
+        // an event loop of its own.
+        auto* box = new QMessageBox(QMessageBox::Warning, window()->windowTitle(),
+                                    tr("The snapshot could not be saved.") + u'\n' + stored.error, QMessageBox::Ok,
+                                    window());
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::WindowModal);
+        box->setObjectName(QStringLiteral("snapshotFailed"));
+        box->open();
+    }
 }
 
 const S_GPSINFO* CXRKMovieInfoView::currentRecord() const { return recordAt(m_nCurrentIndex); }

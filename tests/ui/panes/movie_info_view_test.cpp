@@ -21,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -402,6 +403,21 @@ TEST_F(InfoViewTest, SnapshotIsGeotaggedAndFiledBesideItsRecording)
         QStringLiteral("exiftool"), {QStringLiteral("-j"), QStringLiteral("-n"), QStringLiteral("-GPSLatitude"), filed.value(2)});
     EXPECT_EQ(QJsonDocument::fromJson(other.out).array().at(0).toObject().value(QStringLiteral("GPSLatitude")).toDouble(-1), 0.0)
         << "the last drive's position does not tag another recording's picture";
+    // A snapshot folder that cannot be made (a file has its name): said in a
+    // box that names it, and nothing is left behind.
+    RenderSettings().SnapShotPath = QStringLiteral("blocked");
+    wendax::test::writeFile(folder, QStringLiteral("blocked"), QByteArray("not a folder"));
+    const QString jpeg = tempFile(QStringLiteral("bmptest-failed.jpg"));
+    QImage frame(64, 48, QImage::Format_RGB32);
+    frame.fill(Qt::gray);
+    ASSERT_TRUE(frame.save(jpeg, "JPEG"));
+    g_szLastSnapshot = jpeg;
+    m_frame->HandleHubMessage(SHubMessage{UM_SNAPSHOT_TAKEN, 12, nullptr, nullptr, nullptr});
+    auto* box = m_frame->findChild<QMessageBox*>(QStringLiteral("snapshotFailed"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->text().contains(QStringLiteral("blocked"))) << box->text().toStdString();
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_FALSE(QFile::exists(jpeg));
 }
 
 } // namespace
