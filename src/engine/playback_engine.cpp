@@ -46,8 +46,10 @@ CPlaybackEngine::~CPlaybackEngine()
     QMetaObject::invokeMethod(
         m_worker,
         [video = m_video.get()] {
-            video->SetBusNotify({});
+            // Close joins the streaming threads: only then may the bus's
+            // function go.
             video->Close();
+            video->SetBusNotify({});
         },
         Qt::QueuedConnection);
     m_thread.quit();

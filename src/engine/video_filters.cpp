@@ -1,5 +1,7 @@
 #include "engine/video_filters.h"
 
+#include "engine/seek_skipping.h"
+
 #include <QFile>
 #include <QUrl>
 
@@ -325,6 +327,13 @@ GstPad* CDecoderFilter::PrepareInput(GstCaps* caps)
                 gst_element_link(chain.back(), e);
             chain.push_back(e);
         }
+        // Exact seeks in the codecs cameras write: the decoder skips the
+        // pictures nothing needs on the way to the target.
+        const GstStructure* kind = gst_caps_get_structure(caps, 0);
+        if (gst_structure_has_name(kind, "video/x-h264"))
+            SkipUnneededPicturesBefore(chain.back(), ECodec::H264);
+        else if (gst_structure_has_name(kind, "video/x-h265"))
+            SkipUnneededPicturesBefore(chain.back(), ECodec::Hevc);
         PadRef first(gst_element_get_static_pad(chain.front(), "sink"));
         PadRef last(gst_element_get_static_pad(chain.back(), "src"));
         gst_ghost_pad_set_target(GST_GHOST_PAD(m_sinkGhost), first.get());

@@ -6,6 +6,8 @@
 #include "ui/panes/recording_delegate.h"
 
 #include <QHelpEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTextDocument>
 #include <QToolTip>
@@ -105,6 +107,30 @@ void CListBoxCH::SetBottomEdge(bool on)
 {
     m_bBottomEdge = on;
     viewport()->update();
+}
+
+void CListBoxCH::updateGeometries()
+{
+    QListView::updateGeometries();
+    verticalScrollBar()->setSingleStep(kEntryRowHeight);
+}
+
+void CListBoxCH::mousePressEvent(QMouseEvent* event)
+{
+    const QModelIndex at = indexAt(event->position().toPoint());
+    m_bPressOnSelected = event->button() == Qt::LeftButton && at.isValid() && selectionModel()->isSelected(at);
+    QListView::mousePressEvent(event);
+}
+
+void CListBoxCH::mouseReleaseEvent(QMouseEvent* event)
+{
+    QListView::mouseReleaseEvent(event);
+    const QModelIndex at = indexAt(event->position().toPoint());
+    const bool again = m_bPressOnSelected && event->button() == Qt::LeftButton && at.isValid() &&
+                       selectionModel()->isSelected(at);
+    m_bPressOnSelected = false;
+    if (again)
+        onUserSelectionChanged(); // no change of selection announces it otherwise
 }
 
 void CListBoxCH::onUserSelectionChanged()

@@ -72,6 +72,13 @@ protected:
     void OnSelChange();
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     bool viewportEvent(QEvent* event) override;
+    // Selecting plays: a typed letter must never start a recording.
+    void keyboardSearch(const QString&) override {}
+    // The wheel moves whole rows.
+    void updateGeometries() override;
+    // A click on the selected row plays it again.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void onUserSelectionChanged();
@@ -90,6 +97,7 @@ private:
     std::function<QString(const SXRKFileExtItem&)> m_toolTip;
     bool m_bProgrammatic = false;
     bool m_bUserChangeQueued = false;
+    bool m_bPressOnSelected = false;
 };
 
 } // namespace wendax

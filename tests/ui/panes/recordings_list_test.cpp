@@ -10,6 +10,8 @@
 #include "ui/panes/recordings_list.h"
 
 #include <QApplication>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QDeadlineTimer>
 #include <QImage>
 #include <QKeyEvent>
@@ -196,6 +198,37 @@ TEST(RecordingsListTest, KeysSkipSpacersAndAnnounceTheChange)
     EXPECT_EQ(list.GetCurSel(), 1);
     EXPECT_TRUE(waitFor([&] { return announced >= 1; }));
     EXPECT_EQ(announced, 1); // one announcement for changes made in one go
+}
+
+TEST(RecordingsListTest, LettersSelectNothingTheWheelMovesRowsAndTheSelectedRowPlaysAgain)
+{
+    Catalog catalog;
+    auto& segments = catalog.segments({3});
+    CListBoxCH list;
+    for (auto& s : segments)
+        list.AddEntry(&s);
+    list.resize(300, 100);
+    list.show();
+    int announced = 0;
+    QObject::connect(&list, &CListBoxCH::selectionChangedByUser, [&] { ++announced; });
+    list.SelectRow(1);
+
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_E, Qt::NoModifier, QStringLiteral("e"));
+    QApplication::sendEvent(&list, &letter);
+    QApplication::processEvents();
+    EXPECT_EQ(list.GetCurSel(), 1);
+    EXPECT_EQ(announced, 0);
+
+    EXPECT_EQ(list.verticalScrollBar()->singleStep(), kEntryRowHeight);
+
+    const QPointF at(list.visualRect(list.model()->index(1, 0)).center());
+    for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, at, list.viewport()->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {});
+        QApplication::sendEvent(list.viewport(), &click);
+    }
+    EXPECT_TRUE(waitFor([&] { return announced == 1; }));
+    EXPECT_EQ(list.GetCurSel(), 1);
 }
 
 TEST(RecordingsListTest, RowTexts)
