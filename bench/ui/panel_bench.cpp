@@ -11,6 +11,7 @@
 #include "core/settings_store.h"
 #include "ui/frame/main_frame.h"
 #include "ui/panes/file_sel_view.h"
+#include "private_home.h"
 #include "ui/panes/movie_panel_view.h"
 
 #include <QApplication>
@@ -99,14 +100,7 @@ bool runMpv(const QStringList& args, double& wallMs, double& cpu)
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    qputenv("WENDAX_TEMP_DIR", home.path().toLocal8Bit());
-    for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
-        QSettings::setPath(format, QSettings::SystemScope, home.filePath(QStringLiteral("machine")));
-        QSettings::setPath(format, QSettings::UserScope, home.filePath(QStringLiteral("user")));
-    }
-    // The map pane's web engine refuses its sandbox as root (CI, containers).
-    if (::geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    bench::UsePrivateHome(home);
     QApplication app(argc, argv);
     const QString video = home.filePath(QStringLiteral("20260101_080000.MP4"));
     if (!makeRecording(video)) {

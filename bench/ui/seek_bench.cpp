@@ -8,6 +8,7 @@
 //    panel's seek to the frame painted, mpv's from its IPC "seek ... exact"
 //    command to its "playback-restart" event.
 #include "event_loop_stall.h"
+#include "private_home.h"
 #include "ui/panes/movie_panel_view.h"
 
 #include <QApplication>
@@ -121,13 +122,7 @@ struct SCase {
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    qputenv("WENDAX_TEMP_DIR", home.path().toLocal8Bit());
-    for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
-        QSettings::setPath(format, QSettings::SystemScope, home.filePath(QStringLiteral("machine")));
-        QSettings::setPath(format, QSettings::UserScope, home.filePath(QStringLiteral("user")));
-    }
-    if (::geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    bench::UsePrivateHome(home);
     QApplication app(argc, argv);
 
     std::vector<SCase> cases{
