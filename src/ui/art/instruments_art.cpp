@@ -168,15 +168,17 @@ QImage compassRing(int turns, qreal dpr)
 // G-sensor graph frame. The plot area (7, 6) to (602, 105) is where the pane
 // draws the curves: +2 g on its top edge, 0 in the middle, -2 g on the bottom
 // edge. Right of it the scale, and above the pane's axis values the title.
-QImage graphFrame(qreal dpr)
+QImage graphFrame(int width, qreal dpr)
 {
-    const QRectF plot(7, 6, 602 - 7, 105 - 6);
-    QImage img = transparentCanvas(kGraphFrameSize, dpr);
+    // The scale and the axis values keep the 179 pixels on the right.
+    const QSize size(width, kGraphFrameSize.height());
+    const QRectF plot(7, 6, width - 179 - 7, 105 - 6);
+    QImage img = transparentCanvas(size, dpr);
     QPainter p(&img);
     smooth(p);
     p.setPen(pen(kInkSoft, 1.0));
     p.setBrush(QColor(255, 255, 255, 70));
-    p.drawRoundedRect(QRectF(0.5, 0.5, kGraphFrameSize.width() - 1, kGraphFrameSize.height() - 1), 4, 4);
+    p.drawRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1), 4, 4);
 
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setBrush(QColor(255, 255, 255, 90));
@@ -234,8 +236,10 @@ QImage InstrumentImage(int id, qreal dpr)
     if (id >= kBmpCompassRingFirst && id <= kBmpCompassRingLast)
         return compassRing(id - kBmpCompassRingFirst, dpr);
     if (id == kBmpGraphFrame)
-        return graphFrame(dpr);
+        return graphFrame(kGraphFrameSize.width(), dpr);
     return {};
 }
+
+QImage GraphFrameImage(int width, qreal dpr) { return graphFrame(std::max(width, kMinGraphFrameWidth), dpr); }
 
 } // namespace wendax::art

@@ -25,6 +25,8 @@ enum InstrumentId : int {
 inline constexpr QSize kSpeedDialSize{120, 120};
 inline constexpr QSize kCompassSize{130, 130};
 inline constexpr QSize kGraphFrameSize{781, 112};
+// The narrowest graph frame: the scale and axis values and a plot of 120.
+inline constexpr int kMinGraphFrameWidth = 179 + 7 + 120;
 
 // Logical size of an instrument picture; an empty size for other numbers.
 QSize InstrumentSize(int id);
@@ -32,5 +34,8 @@ QSize InstrumentSize(int id);
 // The instrument with that number at the device pixel ratio (its device
 // pixel ratio set), with alpha; a null image for other numbers.
 QImage InstrumentImage(int id, qreal dpr = 1.0);
+// The graph frame (313) made narrower: the plot gives up the width, the
+// scale, title and values keep theirs (kMinGraphFrameWidth at least).
+QImage GraphFrameImage(int width, qreal dpr = 1.0);
 
 } // namespace wendax::art

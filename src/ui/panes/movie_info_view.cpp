@@ -36,13 +36,15 @@ constexpr int kDotSquare = 85;
 
 } // namespace
 
-SInfoLayout ComputeInfoLayout(QSize gaugeSize, QSize dialSize, QSize frameSize)
+SInfoLayout ComputeInfoLayout(QSize gaugeSize, QSize dialSize, QSize frameSize, int stripWidth)
 {
     SInfoLayout l;
     l.gauge = {5, 5, 5 + gaugeSize.width(), 5 + gaugeSize.height()};
     l.speedText = {l.gauge.left + 43, l.gauge.top + 76, l.gauge.left + 77, l.gauge.top + 90};
     l.compass = {l.gauge.right + 5, 0, l.gauge.right + 5 + dialSize.width(), dialSize.height()};
-    l.graph = {l.compass.right + 5, 9, l.compass.right + 5 + frameSize.width(), 9 + frameSize.height()};
+    const int graphLeft = l.compass.right + 5;
+    const int graphWidth = std::clamp(stripWidth - graphLeft - 3, art::kMinGraphFrameWidth, frameSize.width());
+    l.graph = {graphLeft, 9, graphLeft + graphWidth, 9 + frameSize.height()};
     l.plot = {l.graph.left + 7, l.graph.top + 6, l.graph.right - 179, l.graph.bottom - 7};
     l.axisText = {l.plot.right + 57, l.graph.top, l.plot.right + 176, l.graph.bottom};
     return l;
@@ -251,11 +253,22 @@ void CXRKMovieInfoView::computeGraphPoints()
 void CXRKMovieInfoView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    m_layout = ComputeInfoLayout(art::kSpeedDialSize, art::kCompassSize, art::kGraphFrameSize);
+    m_layout = ComputeInfoLayout(art::kSpeedDialSize, art::kCompassSize, art::kGraphFrameSize, width());
     if (m_nRecordCount > 0)
         computeGraphPoints();
     if (event->size().height() > kMaxStripHeight)
         PostToMainFrame(UM_FIT_PANEL_HEIGHT);
+}
+
+const QPixmap& CXRKMovieInfoView::graphFramePicture()
+{
+    const int width = m_layout.graph.right - m_layout.graph.left;
+    const qreal dpr = devicePixelRatioF();
+    if (m_graphFrame.isNull() || m_graphFrameWidth != width || m_graphFrame.devicePixelRatio() != dpr) {
+        m_graphFrame = QPixmap::fromImage(art::GraphFrameImage(width, dpr));
+        m_graphFrameWidth = width;
+    }
+    return m_graphFrame;
 }
 
 const QPixmap& CXRKMovieInfoView::picture(int id)
@@ -314,7 +327,7 @@ void CXRKMovieInfoView::paintCompassAndGraph(QPainter& p)
     p.drawEllipse(QRectF(x0 + offset.x() - 2, y0 + offset.y() - 2, 4, 4));
     p.restore();
 
-    p.drawPixmap(m_layout.graph.toQRect(), picture(art::kBmpGraphFrame));
+    p.drawPixmap(m_layout.graph.toQRect(), graphFramePicture());
 
     const SInfoRect& plot = m_layout.plot;
     QFont markFont(QStringLiteral("Arial"));

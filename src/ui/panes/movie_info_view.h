@@ -44,7 +44,9 @@ struct SInfoLayout {
     SInfoRect plot;
     SInfoRect axisText;
 };
-SInfoLayout ComputeInfoLayout(QSize gaugeSize, QSize dialSize, QSize frameSize);
+// In a strip `stripWidth` wide the graph gives up what does not fit (down to
+// art::kMinGraphFrameWidth); the gauges keep their sizes.
+SInfoLayout ComputeInfoLayout(QSize gaugeSize, QSize dialSize, QSize frameSize, int stripWidth = 1 << 20);
 
 // The strip's rules, free of the widget.
 // "%d" of the truncated speed for a valid fix moving faster than 0, else "--".
@@ -95,6 +97,8 @@ private:
     void computeGraphPoints();
     const S_GPSINFO* currentRecord() const;
     const S_GPSINFO* recordAt(int second) const;
+    // The graph's frame at the width the layout gives it, drawn once per width.
+    const QPixmap& graphFramePicture();
     const S_GSENSOR* currentSample() const;
     const QPixmap& picture(int id);
 
@@ -122,6 +126,8 @@ private:
 
     QHash<int, QPixmap> m_pictures; // drawn on first use at the current pixel ratio
     qreal m_pictureDpr = 0;
+    QPixmap m_graphFrame; // graphFramePicture()
+    int m_graphFrameWidth = 0;
 };
 
 } // namespace wendax

@@ -47,6 +47,17 @@ TEST(InfoRules, RectanglesFollowThePictureSizes)
     EXPECT_EQ(l.graph, (SInfoRect{265, 9, 1046, 121}));
     EXPECT_EQ(l.plot, (SInfoRect{272, 15, 867, 114}));
     EXPECT_EQ(l.axisText, (SInfoRect{924, 9, 1043, 121}));
+
+    // A narrower strip (a 1280-pixel window leaves the panel about 815): the
+    // graph gives up width, the scale and values keep theirs and stay inside.
+    const SInfoLayout narrow = ComputeInfoLayout(art::kSpeedDialSize, art::kCompassSize, art::kGraphFrameSize, 815);
+    EXPECT_EQ(narrow.compass, l.compass);
+    EXPECT_EQ(narrow.graph, (SInfoRect{265, 9, 812, 121}));
+    EXPECT_EQ(narrow.plot.right, 812 - 179);
+    EXPECT_EQ(narrow.axisText.right, 812 - 3);
+    // Never narrower than the scale and values with a small plot.
+    const SInfoLayout smallest = ComputeInfoLayout(art::kSpeedDialSize, art::kCompassSize, art::kGraphFrameSize, 300);
+    EXPECT_EQ(smallest.graph.right - smallest.graph.left, art::kMinGraphFrameWidth);
 }
 
 TEST(InfoRules, SpeedometerPictureAndText)
@@ -309,6 +320,7 @@ TEST_F(InfoViewTest, CourseOutOfRangeDrawsNeitherCompassNorGraph)
         test::addSecond(video->gpsInfo, true, 22.5, 114.1, 30, 45);
     open(video);
     play(0);
+    info()->resize(1100, 130); // the layout follows the strip's width
     const SInfoLayout& l = info()->Layout();
     const int mark = MinuteMarkXs(l.plot, 125).front();
     ASSERT_EQ(paintedStrip().pixel(mark, l.plot.top + 3), qRgb(93, 93, 93));
