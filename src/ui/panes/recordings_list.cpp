@@ -7,6 +7,7 @@
 
 #include <QHelpEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
 #include <QTextDocument>
@@ -107,6 +108,22 @@ void CListBoxCH::SetBottomEdge(bool on)
 {
     m_bBottomEdge = on;
     viewport()->update();
+}
+
+QString CListBoxCH::EmptyHint()
+{
+    return tr("No recordings here.\n\nPut in the camera's memory card, or choose a folder with the folder "
+              "button above, or drop a folder here.");
+}
+
+void CListBoxCH::paintEvent(QPaintEvent* event)
+{
+    QListView::paintEvent(event);
+    if (model()->rowCount() > 0)
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.drawText(viewport()->rect().adjusted(16, 16, -16, -16), Qt::AlignCenter | Qt::TextWordWrap, EmptyHint());
 }
 
 void CListBoxCH::updateGeometries()

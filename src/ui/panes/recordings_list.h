@@ -62,6 +62,8 @@ public:
     QString ThumbnailPathOf(const SXRKVideoExtItem& video) const;
     QPixmap IconPicture(int id) const;
     bool BottomEdge() const { return m_bBottomEdge; }
+    // What an empty list shows.
+    static QString EmptyHint();
     QColor BackColor() const { return m_clrBack; }
     QColor SelFillColor() const { return m_clrSelFill; }
 
@@ -76,6 +78,8 @@ protected:
     void keyboardSearch(const QString&) override {}
     // The wheel moves whole rows.
     void updateGeometries() override;
+    // An empty list says how to fill it.
+    void paintEvent(QPaintEvent* event) override;
     // A click on the selected row plays it again.
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -231,6 +231,26 @@ TEST(RecordingsListTest, LettersSelectNothingTheWheelMovesRowsAndTheSelectedRowP
     EXPECT_EQ(list.GetCurSel(), 1);
 }
 
+TEST(RecordingsListTest, AnEmptyListSaysHowToFillIt)
+{
+    CListBoxCH list;
+    list.resize(300, 300);
+    const auto inked = [&] {
+        const QImage shot = list.viewport()->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                n += qGray(shot.pixel(x, y)) < 200;
+        return n;
+    };
+    EXPECT_GT(inked(), 100) << "the hint is written";
+    EXPECT_TRUE(CListBoxCH::EmptyHint().contains(QStringLiteral("folder")));
+    Catalog catalog;
+    for (auto& s : catalog.segments({1}))
+        list.AddEntry(&s);
+    EXPECT_LT(inked(), 100) << "rows instead of the hint";
+}
+
 TEST(RecordingsListTest, RowTexts)
 {
     const struct {
