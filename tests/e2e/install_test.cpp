@@ -134,7 +134,7 @@ TEST_F(InstalledTree, BothProgramsAnswerVersionAndHelpWithoutADisplay)
 
     const test::ProcessResult help = runWithoutDisplay(installed(QStringLiteral("bin/wendax-player")), {QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0) << help.err.toStdString();
-    EXPECT_TRUE(help.out.contains("[folder]")) << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains("[folder|recording]")) << help.out.toStdString();
     EXPECT_TRUE(help.out.contains("--version"));
 }
 

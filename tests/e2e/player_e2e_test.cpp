@@ -105,6 +105,47 @@ TEST_F(PlayerE2ETest, FolderArgumentBecomesTheSourceToScan)
 }
 
 
+// Opening recordings the desktop way: a recording on the command line plays
+// in its folder; a second start with another one plays that in the first
+// window.
+TEST_F(PlayerE2ETest, ARecordingOnTheCommandLinePlaysAndASecondStartHandsItsOneOver)
+{
+    const QString card = m_root.filePath(QStringLiteral("card"));
+    const test::ProcessResult made = test::runProcess(
+        QDir(test::binDir()).filePath(QStringLiteral("wendax-democard")),
+        {QStringLiteral("--out"), card, QStringLiteral("--drives"), QStringLiteral("1"), QStringLiteral("--videos-per-drive"),
+         QStringLiteral("2"), QStringLiteral("--seconds"), QStringLiteral("4"), QStringLiteral("--size"),
+         QStringLiteral("64x48"), QStringLiteral("--emergency"), QStringLiteral("0"), QStringLiteral("--broken"),
+         QStringLiteral("0")});
+    ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+    const QStringList videos =
+        QDir(QDir(card).filePath(QStringLiteral("REC"))).entryList({QStringLiteral("*.MOV")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(videos.size(), 2);
+    const QString first = QDir(card).filePath(QStringLiteral("REC/") + videos[1]);
+    const QString second = QDir(card).filePath(QStringLiteral("REC/") + videos[0]);
+
+    auto player = startPlayer({first});
+    ASSERT_TRUE(waitForWindow(*player));
+    QByteArray log;
+    auto logged = [&](const QByteArray& text) {
+        const QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired() && !log.contains(text)) {
+            player->waitForReadyRead(200);
+            log += player->readAllStandardError();
+        }
+        return log.contains(text);
+    };
+    EXPECT_TRUE(logged("playing " + first.toUtf8())) << log.toStdString();
+
+    auto again = startPlayer({second});
+    ASSERT_TRUE(again->waitForFinished(20000));
+    EXPECT_EQ(again->exitCode(), 0);
+    EXPECT_EQ(playerWindows(), 1);
+    EXPECT_TRUE(logged("playing " + second.toUtf8())) << log.toStdString();
+    EXPECT_EQ(closeNormally(*player), 0);
+    EXPECT_EQ(settings().value(QStringLiteral("BackupPath")).toString(), QDir(card).filePath(QStringLiteral("REC")));
+}
+
 // The private temporary folder planted in advance by someone else: the
 // player refuses it, says why and ends with a failure, never running without
 // it or exiting 0 with no word.

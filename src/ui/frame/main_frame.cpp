@@ -561,6 +561,12 @@ void CMainFrame::timerEvent(QTimerEvent* event)
     QMainWindow::timerEvent(event);
 }
 
+void CMainFrame::OpenPath(const QString& path)
+{
+    if (IFileSelPane* f = fileSel())
+        f->OpenPath(path);
+}
+
 void CMainFrame::RestoreAndActivate()
 {
     if (isMinimized())

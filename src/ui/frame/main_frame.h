@@ -59,6 +59,8 @@ public:
     void OnCommand(int id);
     // Brings the window back for a second instance: restored, raised, active.
     void RestoreAndActivate();
+    // A folder or a recording from outside the window (see IFileSelPane::OpenPath).
+    void OpenPath(const QString& path);
 
     // Runs the destruction sequence once: closing flag, settings, thumbnails,
     // layout saved, panes destroyed. Closing the window runs it.

@@ -39,6 +39,10 @@ public:
     virtual void RefreshSources() = 0;
     // Repaints the recordings list at once (new segment titles).
     virtual void RepaintRecordingList() = 0;
+    // A folder given from outside (the command line, a second start): the
+    // user's folder, scanned; a recording: its folder, then that recording
+    // selected and played (once the first scan has listed it).
+    virtual void OpenPath(const QString& path) { (void)path; }
 };
 
 class IMapPane {

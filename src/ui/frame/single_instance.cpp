@@ -11,6 +11,11 @@
 namespace wendax {
 
 namespace {
+// The line that names what the second start was given.
+constexpr char kOpenPathPrefix[] = "open ";
+} // namespace
+
+namespace {
 constexpr int kHandOverMs = 3000;
 }
 
@@ -26,7 +31,7 @@ QString CSingleInstanceGuard::ClassNameFrom(const QString& templateString)
     return templateString.section(u'\n', 0, 0) + QStringLiteral(" Class");
 }
 
-bool CSingleInstanceGuard::Check(const QString& className)
+bool CSingleInstanceGuard::Check(const QString& className, const QString& pathToOpen)
 {
     m_className = className;
     // The private temporary folder is per user and mode 0700, so the names
@@ -58,6 +63,10 @@ bool CSingleInstanceGuard::Check(const QString& className)
         if (socket.waitForConnected(500)) {
             socket.write(kSingleInstanceMessage);
             socket.write("\n");
+            // A line of its own after the message the running instance
+            // has always understood.
+            if (!pathToOpen.isEmpty())
+                socket.write(QByteArray(kOpenPathPrefix) + pathToOpen.toUtf8() + '\n');
             socket.waitForBytesWritten(1000);
             socket.disconnectFromServer();
             qCDebug(lcApp) << "single instance: handed over to the running instance";
@@ -78,6 +87,8 @@ void CSingleInstanceGuard::onNewConnection()
                 const QByteArray line = socket->readLine().trimmed();
                 if (line == kSingleInstanceMessage)
                     emit activationRequested();
+                else if (line.startsWith(kOpenPathPrefix))
+                    emit openRequested(QString::fromUtf8(line.mid(int(qstrlen(kOpenPathPrefix)))));
             }
         });
     }

@@ -27,7 +27,9 @@ public:
     // listens. False when another instance holds the lock (it has been told,
     // when it could be reached within the time limit) or when no private
     // folder exists for the lock.
-    bool Check(const QString& className);
+    // `pathToOpen`, when given, goes to the running instance with the
+    // activation (a folder or a recording the user started the program with).
+    bool Check(const QString& className, const QString& pathToOpen = {});
 
     QString ClassName() const { return m_className; }
     bool OwnsLock() const { return m_lock && m_lock->isLocked(); }
@@ -35,6 +37,8 @@ public:
 signals:
     // A second instance asked this one to come to the front.
     void activationRequested();
+    // ... and asked it to open a folder or a recording.
+    void openRequested(const QString& path);
 
 private:
     void onNewConnection();

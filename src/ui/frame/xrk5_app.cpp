@@ -38,9 +38,10 @@ void SetUpCommandLine(QCommandLineParser& parser)
     parser.setApplicationDescription(QStringLiteral("Wendax Player: dash camera recordings with their maps and telemetry."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("folder"),
-                                 QStringLiteral("Folder of recordings to open (a camera card's REC folder or any folder)."),
-                                 QStringLiteral("[folder]"));
+    parser.addPositionalArgument(QStringLiteral("path"),
+                                 QStringLiteral("Folder of recordings to open (a camera card's REC folder or any folder), "
+                                                "or a recording to play in its folder."),
+                                 QStringLiteral("[folder|recording]"));
 }
 
 void ReportStartFailure(const QString& reason)
@@ -91,8 +92,14 @@ bool CXRK5App::InitInstance(const QStringList& arguments, int& exitCode)
         return false;
     }
 
-    // One instance per user: a second one hands over to the first and ends.
-    if (!m_instanceGuard.Check(CSingleInstanceGuard::ClassNameFrom(QString::fromLatin1(kDocTemplateString))))
+    // A folder or a recording named on the command line.
+    const QStringList positional = parser.positionalArguments();
+    const QFileInfo given(positional.value(0));
+    const QString pathToOpen = positional.isEmpty() || !given.exists() ? QString() : QDir::cleanPath(given.absoluteFilePath());
+
+    // One instance per user: a second one hands over to the first (with what
+    // it was given) and ends.
+    if (!m_instanceGuard.Check(CSingleInstanceGuard::ClassNameFrom(QString::fromLatin1(kDocTemplateString)), pathToOpen))
         return false;
 
     // OLE support and the control container stand for what the web view
@@ -100,18 +107,17 @@ bool CXRK5App::InitInstance(const QStringList& arguments, int& exitCode)
     // object. The framework's own registry key and recent-file list have no
     // use in this program and are left out.
 
-    // A folder on the command line becomes the user's folder and the source
-    // scanned first, as if it had been picked with the Open button.
-    const QStringList positional = parser.positionalArguments();
+    // A folder on the command line, or a recording's folder, becomes the
+    // user's folder and the source scanned first, as if it had been picked
+    // with the Open button; a recording is then played.
     if (!positional.isEmpty()) {
-        const QFileInfo folder(positional.first());
-        if (folder.isDir()) {
-            const QString path = QDir::cleanPath(folder.absoluteFilePath());
+        if (given.isDir() || given.isFile()) {
+            const QString folder = given.isDir() ? pathToOpen : QDir::cleanPath(given.absolutePath());
             ReadSourcePaths(); // creates the per-user key on a first run
-            if (!WriteSourcePaths(path, path))
-                qCWarning(lcApp).noquote() << "cannot store the folder as the source:" << path;
+            if (!WriteSourcePaths(folder, folder))
+                qCWarning(lcApp).noquote() << "cannot store the folder as the source:" << folder;
         } else {
-            qCWarning(lcApp).noquote() << "not a folder:" << positional.first();
+            qCWarning(lcApp).noquote() << "neither a folder nor a file:" << positional.first();
         }
     }
 
@@ -120,6 +126,9 @@ bool CXRK5App::InitInstance(const QStringList& arguments, int& exitCode)
     m_pMainWnd->setWindowTitle(QString::fromLatin1(kMainWindowTitle));
     connect(&m_instanceGuard, &CSingleInstanceGuard::activationRequested, m_pMainWnd.get(),
             &CMainFrame::RestoreAndActivate);
+    connect(&m_instanceGuard, &CSingleInstanceGuard::openRequested, m_pMainWnd.get(), &CMainFrame::OpenPath);
+    if (given.isFile())
+        m_pMainWnd->OpenPath(pathToOpen);
     installTerminationHandler();
     m_pMainWnd->show();
     m_pMainWnd->update();

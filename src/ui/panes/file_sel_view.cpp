@@ -382,6 +382,10 @@ void CXRKFileSelView::FillRecordingList()
                                     .arg(m_scanner.Segments().size())
                                     .arg(m_scanner.GetRootPath());
     emit recordingListFilled(m_scanner.GetCount());
+    m_bListed = true;
+    if (!m_strPendingRecording.isEmpty())
+        QMetaObject::invokeMethod(this, [this] { playRecordingFile(std::exchange(m_strPendingRecording, {})); },
+                                  Qt::QueuedConnection);
     if (m_bRefreshPending) {
         m_bRefreshPending = false;
         QMetaObject::invokeMethod(this, &CXRKFileSelView::RefreshSources, Qt::QueuedConnection);
@@ -576,6 +580,40 @@ void CXRKFileSelView::OpenFolder(const QString& folder)
     FillRecordingList();
     SendToMainFrame(SHubMessage{UM_OPEN_RECORDING, 0, nullptr, nullptr, nullptr});
     update();
+}
+
+void CXRKFileSelView::OpenPath(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        OpenFolder(QDir::cleanPath(info.absoluteFilePath()));
+        return;
+    }
+    if (!info.isFile())
+        return;
+    const QString file = QDir::cleanPath(info.absoluteFilePath());
+    const QString folder = QDir::cleanPath(info.absolutePath());
+    if (!m_bListed && folder == m_strUserFolder) {
+        m_strPendingRecording = file; // the first scan of that folder is on its way
+        return;
+    }
+    OpenFolder(folder);
+    playRecordingFile(file);
+}
+
+void CXRKFileSelView::playRecordingFile(const QString& path)
+{
+    for (int row = 0; row < m_list->GetCount(); ++row) {
+        const SXRKFileExtItem* entry = m_list->EntryAt(row);
+        if (entry && entry->nType == kEntryVideo &&
+            QDir::cleanPath(static_cast<const SXRKVideoExtItem*>(entry)->VideoPath()) == path) {
+            qCDebug(lcApp).noquote() << "playing" << path;
+            m_list->SelectRow(row);
+            PlaySelected();
+            return;
+        }
+    }
+    qCDebug(lcFiles).noquote() << "not in the list:" << path;
 }
 
 void CXRKFileSelView::OnPlayModeButton()

@@ -50,6 +50,7 @@ public:
 
     // The Open button's work once a folder is chosen (also a dropped folder).
     void OpenFolder(const QString& folder);
+    void OpenPath(const QString& path) override;
 
     // Where the user chooses: replaceable so tests can answer for the user.
     using FolderPicker = std::function<QString(QWidget* owner, const QString& start)>;
@@ -136,6 +137,9 @@ private:
     bool m_bCardPresent = false;
     bool m_bBusy = false;
     bool m_bRefreshPending = false;
+    bool m_bListed = false;          // a scan has filled the list
+    QString m_strPendingRecording;   // to play once the list is filled
+    void playRecordingFile(const QString& path);
     bool m_bCloseRequested = false;
     bool m_bWindowHooked = false;
     FolderPicker m_pickFolder;
