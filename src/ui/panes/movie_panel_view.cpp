@@ -389,7 +389,47 @@ void CXRKMoviePanelView::layoutControls(int W, int H)
     place(IDC_SOUND, sound.left(), sound.top(), 39, 39);
     m_volume->setGeometry(volume);
     m_volume->show();
+    // Where those rules leave a control outside the panel, the groups close up.
+    if (sound.left() < 0 || m_buttons[IDC_ABOUT]->geometry().right() >= W)
+        compactBar(W, H);
     update();
+}
+
+// The bar when even the narrow rules cut controls off: the right group at the
+// right edge with small gaps, Sound at the left, the transport group centred
+// in what is between, and the volume slider in the room left over (none when
+// there is too little: the keys and the wheel still set the volume).
+void CXRKMoviePanelView::compactBar(int W, int H)
+{
+    constexpr int kEdge = 6, kGap = 4;
+    auto place = [this](int id, int left, int top, int w, int h) { m_buttons[id]->setGeometry(left, top, w, h); };
+    const int top31 = centredTop(H, 31), top33 = centredTop(H, 33), top39 = centredTop(H, 39);
+    int right = W - kEdge - 31;
+    place(IDC_ABOUT, right, top31, 31, 31);
+    place(IDC_TRACK_UPLOAD, right, top33, 0, 0); // never shown
+    for (int id : {IDC_BACKUP_FILE, IDC_CAPTURE, IDC_FULL_SCREEN}) {
+        right -= kGap + 33;
+        place(id, right, top33, 33, 33);
+    }
+    place(IDC_SOUND, kEdge, top39, 39, 39);
+    const int leftEnd = kEdge + 39 + kGap;
+    const int transport = 84 + 68 + 84;
+    const int room = right - kGap - leftEnd - transport;
+    const int volumeWidth = std::clamp(room - 2 * kGap, 0, 90);
+    const bool volumeShown = volumeWidth >= 30;
+    m_volume->setVisible(volumeShown);
+    if (volumeShown) {
+        m_volume->SetChannelBitmaps(art::kBmpVolumeChannel, art::kBmpVolumeThumb, volumeWidth, 14);
+        m_volume->setGeometry(leftEnd, top39 + 39 / 2 - 7, volumeWidth, 14);
+    }
+    const int start = volumeShown ? leftEnd + volumeWidth + kGap : leftEnd;
+    const int prevLeft = start + std::max(0, (right - kGap - start - transport) / 2);
+    place(IDC_PREV_FILE, prevLeft, top39, 84, 39);
+    m_rcPlay = QRect(prevLeft + 84, centredTop(H, 68), 68, 68);
+    place(IDC_PLAY, m_rcPlay.left(), m_rcPlay.top(), 68, 68);
+    place(IDC_SPEED_DOWN, m_rcPlay.left(), top39, 0, 0);
+    place(IDC_SPEED_UP, m_rcPlay.right() + 1, top39, 0, 0);
+    place(IDC_NEXT_FILE, m_rcPlay.right() + 1, top39, 84, 39);
 }
 
 // ---- look ----

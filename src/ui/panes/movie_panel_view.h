@@ -108,6 +108,7 @@ private:
     void createShortcuts();
     void layoutControls(int W, int H);
     void placeSliders(int W, int H);
+    void compactBar(int W, int H);
     void updateLook();
     void UpdatePlayButton();
     void DrawTimeText();

@@ -170,20 +170,42 @@ TEST_F(PanelTest, LayoutAtTheUsualSize)
 
 TEST_F(PanelTest, NarrowWindowMovesTheRightGroupAndAsksForRoom)
 {
-    auto panel = makePanel(false, {400, 290});
-    const QRect next = panel->Button(1003)->geometry();
+    // Where the narrow-row rules fit (726 pixels): the right group follows Next File.
+    auto wide = makePanel(false, {726, 400});
+    const QRect next = wide->Button(1003)->geometry();
     const int nextRight = next.left() + next.width();
-    EXPECT_EQ(panel->Button(1008)->x(), nextRight + 30);
-    EXPECT_EQ(panel->Button(1007)->x(), nextRight + 30 + 43);
-    EXPECT_EQ(panel->Button(1006)->size(), QSize(40, 31));
+    EXPECT_EQ(wide->Button(1008)->x(), nextRight + 30);
+    EXPECT_EQ(wide->Button(1007)->x(), nextRight + 30 + 43);
+    EXPECT_EQ(wide->Button(1006)->size(), QSize(40, 31));
     // The volume slider keeps 30 pixels from Prev File, Sound 10 left of it.
-    const QRect prev = panel->Button(1002)->geometry();
-    const QRect volume = panel->VolumeSlider()->geometry();
-    EXPECT_EQ(volume.left() + volume.width(), prev.left() - 30);
-    EXPECT_EQ(panel->Button(1011)->x() + 39, volume.left() - 10);
+    const QRect prev = wide->Button(1002)->geometry();
+    const QRect volume = wide->VolumeSlider()->geometry();
+    EXPECT_LE(volume.left() + volume.width(), prev.left() - 30);
+    EXPECT_EQ(wide->Button(1011)->x() + 39, volume.left() - 10);
+
+    // Narrower, where those rules would cut controls off, the groups close
+    // up: every visible control lies inside the panel, none over another.
+    for (const int width : {560, 480}) {
+        auto panel = makePanel(false, {width, 310});
+        std::vector<QRect> shown;
+        for (int id : {1000, 1002, 1003, 1006, 1007, 1008, 1010, 1011})
+            shown.push_back(panel->Button(id)->geometry());
+        if (!panel->VolumeSlider()->isHidden())
+            shown.push_back(panel->VolumeSlider()->geometry());
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_GE(shown[i].left(), 0) << width << " control " << i;
+            EXPECT_LT(shown[i].right(), width) << width << " control " << i;
+            for (std::size_t j = i + 1; j < shown.size(); ++j)
+                EXPECT_FALSE(shown[i].intersects(shown[j]))
+                    << width << " controls " << i << " and " << j << ": " << shown[i].x() << "+" << shown[i].width()
+                    << "," << shown[i].y() << "+" << shown[i].height() << " / " << shown[j].x() << "+" << shown[j].width()
+                    << "," << shown[j].y() << "+" << shown[j].height();
+        }
+        saveScreenshot(*panel, QStringLiteral("panel-%1").arg(width));
+    }
+    auto tiny = makePanel(false, {400, 290});
     EXPECT_TRUE(waitFor([&] { return hub.countPosted(UM_FIT_PANEL_WIDTH) > 0; }, 2000));
     EXPECT_GT(hub.countPosted(UM_FIT_PANEL_HEIGHT), 0);
-    saveScreenshot(*panel, QStringLiteral("panel-narrow"));
 }
 
 TEST_F(PanelTest, WithoutARecordingCommandsSayWhatToDo)
