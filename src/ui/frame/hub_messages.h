@@ -40,6 +40,7 @@ enum UiMessage : int {
     UM_REOPEN_RECORDING = WM_USER + 1029,     // 2053
     UM_RESET_SETTINGS = WM_USER + 1030,       // 2054
     UM_INITIAL_SCAN = WM_USER + 1300,         // 2324, a pane's own request (and the progress dialog's close)
+    UM_PLAY_FIRST = WM_USER + 1301,           // 2325, the panel's Page keys with nothing open
 };
 
 // What a second instance tells the first.

@@ -269,6 +269,10 @@ std::int64_t CMainFrame::HandleHubMessage(const SHubMessage& message)
     case UM_SELECT_RELATIVE:
         onSelectRelative(message.lParam);
         break;
+    case UM_PLAY_FIRST:
+        if (IFileSelPane* f = fileSel(); f && f->SelectFirst())
+            f->PlaySelected();
+        break;
     case UM_OPEN_RECORDING:
         onOpenRecording(message.pVideo);
         break;
@@ -367,6 +371,11 @@ void CMainFrame::onFullScreen(std::int64_t enter)
     }
     rootSplitter->RecalcLayout();
     rightColumn->RecalcLayout();
+    // In full screen the list is out of sight: its arrows must not walk
+    // through it; the panel takes the keys (Up and Down: the volume).
+    if (m_layout.bFullScreen)
+        if (QWidget* p = GetPane(kLayoutPanel))
+            p->setFocus(Qt::OtherFocusReason);
 }
 
 int CMainFrame::clientWidthOfLeftColumn() const

@@ -33,6 +33,8 @@ public:
     virtual ~IFileSelPane() = default;
     // True when the selection moved to another video.
     virtual bool SelectRelative(int step) = 0;
+    // Selects the list's first recording; false when there is none.
+    virtual bool SelectFirst() { return false; }
     virtual void PlaySelected() = 0;
     virtual void ReselectOpenedVideo() = 0;
     virtual void SaveSelectedAs() = 0;

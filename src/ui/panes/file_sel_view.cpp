@@ -483,6 +483,18 @@ bool CXRKFileSelView::SelectRelative(int step)
     return m_list->GetCurSel() != cur;
 }
 
+bool CXRKFileSelView::SelectFirst()
+{
+    if (m_bBusy)
+        return false;
+    for (int row = 0; row < m_list->GetCount(); ++row)
+        if (const SXRKFileExtItem* e = m_list->EntryAt(row); e && e->nType == kEntryVideo) {
+            m_list->SelectRow(row);
+            return true;
+        }
+    return false;
+}
+
 void CXRKFileSelView::ReselectOpenedVideo()
 {
     if (m_bBusy)

@@ -296,8 +296,15 @@ void CXRKMoviePanelView::createShortcuts()
     key(Qt::Key_M, [this] { OnCommand(IDC_SOUND); });
     key(Qt::Key_S, [this] { OnCommand(IDC_CAPTURE); });
     key(Qt::Key_F, [this] { OnCommand(IDC_FULL_SCREEN); });
-    key(Qt::Key_PageUp, [this] { OnCommand(IDC_PREV_FILE); });
-    key(Qt::Key_PageDown, [this] { OnCommand(IDC_NEXT_FILE); });
+    // Previous and next recording everywhere; with nothing open, the list's first.
+    auto fileKey = [this](int command) {
+        if (IsRecordingOpen())
+            OnCommand(command);
+        else
+            SendToMainFrame(UM_PLAY_FIRST);
+    };
+    key(Qt::Key_PageUp, [fileKey] { fileKey(IDC_PREV_FILE); });
+    key(Qt::Key_PageDown, [fileKey] { fileKey(IDC_NEXT_FILE); });
     key(QKeySequence::Save, [this] { OnCommand(IDC_BACKUP_FILE); });     // Ctrl+S: save a copy
     key(QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { OnCommand(IDC_SETTING); }); // Ctrl+,: settings
     key(Qt::Key_Escape, [this] {

@@ -206,6 +206,9 @@ TEST_F(FileSelViewTest, RowsPlayThroughTheHubAndSelectRelativeStopsAtBothEnds)
     CListBoxCH* list = view->List();
     ASSERT_EQ(list->GetCount(), 6); // three drives of one video each
     EXPECT_FALSE(view->SelectRelative(+1)); // nothing selected after a refill
+    EXPECT_TRUE(view->SelectFirst()); // the Page keys with nothing open
+    EXPECT_EQ(list->GetCurSel(), 1);
+    list->clearSelection();
 
     m_sent.clear();
     list->SelectRow(1);
