@@ -110,9 +110,12 @@ CGdipButton::Picture buttonPicture(int id)
 std::unique_ptr<cVideo> CreatePanelVideoEngine()
 {
     const int chromium = QString::fromLatin1(qWebEngineChromiumVersion()).section(QLatin1Char('.'), 0, 0).toInt();
-    // The overlay renderer draws through X: never chosen on another display server.
+    const int kernel = GetWindowsMajorVersion();
+    // The overlay renderer draws through X: never chosen on another display
+    // server, and its sink is tried only where the version rule wants it.
     const bool onX11 = QGuiApplication::platformName() == u"xcb";
-    return CreateVideoEngine(chromium, GetWindowsMajorVersion(), OverlaySinkUsable(onX11));
+    const bool overlay = !ChooseVideo9(chromium, kernel) && OverlaySinkUsable(onX11);
+    return CreateVideoEngine(chromium, kernel, overlay);
 }
 
 CXRKMoviePanelView::CXRKMoviePanelView(QWidget* parent, EngineFactory factory) : QWidget(parent)
