@@ -44,8 +44,9 @@ bool isKeyChar(unsigned char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ';
 }
 
-// The KLV at `at`, which must fit in `size` bytes; `next` is where the one
-// after it starts (the data is padded to 32 bits).
+// The KLV at `at` of `size` bytes; `next` is where the one after it starts
+// (the data is padded to 32 bits). Data must fit; a nest that runs past the
+// end (a payload cut short) holds what there is.
 bool readKlv(const unsigned char* p, std::size_t size, std::size_t at, Klv& klv, std::size_t& next)
 {
     if (size - at < 8 || !isKeyChar(p[at]) || !isKeyChar(p[at + 1]) || !isKeyChar(p[at + 2]) || !isKeyChar(p[at + 3]))
@@ -55,10 +56,16 @@ bool readKlv(const unsigned char* p, std::size_t size, std::size_t at, Klv& klv,
     klv.sampleSize = p[at + 5];
     klv.repeat = Be16(p + at + 6);
     klv.length = klv.sampleSize * klv.repeat;
-    const std::size_t padded = (klv.length + 3) & ~std::size_t(3);
-    if (padded > size - at - 8)
-        return false;
     klv.data = p + at + 8;
+    const std::size_t room = size - at - 8;
+    const std::size_t padded = (klv.length + 3) & ~std::size_t(3);
+    if (padded > room) {
+        if (klv.type != 0)
+            return false;
+        klv.length = room;
+        next = size;
+        return true;
+    }
     next = at + 8 + padded;
     return true;
 }
