@@ -4,15 +4,11 @@
 #include "core/gpmf_telemetry.h"
 #include "core/gps_info.h"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QtGlobal>
-#include <cstddef>
-#include <cstdint>
+#include "fuzz_device.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    SilenceQtMessages();
     return 0;
 }
 
@@ -27,9 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     static wendax::CGPSInfo info;
     info.Clear();
-    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    wendax::ReadGpmfTelemetry(buffer, info);
+    ReadFromMemory(data + 1, size - 1, [](QIODevice& file) { wendax::ReadGpmfTelemetry(file, info); });
     return 0;
 }

@@ -3,17 +3,11 @@
 #include "core/gps_info.h"
 #include "core/novatek_telemetry.h"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QtGlobal>
-#include <cstddef>
-#include <cstdint>
+#include "fuzz_device.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // A buffer warns on every seek past its end, where a file simply ends
-    // the next read.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    SilenceQtMessages();
     return 0;
 }
 
@@ -21,9 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static wendax::CGPSInfo info;
     info.Clear();
-    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    wendax::ReadNovatekTelemetry(buffer, info);
+    ReadFromMemory(data, size, [](QIODevice& file) { wendax::ReadNovatekTelemetry(file, info); });
     return 0;
 }
