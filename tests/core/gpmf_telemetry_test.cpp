@@ -6,9 +6,14 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
@@ -105,53 +110,104 @@ struct ExifDoc {
     int mode = -1;
     std::vector<Fix> fixes;
     std::size_t lons = 0, speeds = 0;
+    QString orientation; // ORIO: the camera axis of each accelerometer channel
+    std::vector<std::array<double, 3>> accel; // m/s², in channel order
 };
+
+QByteArray runExiftool(const QStringList& args)
+{
+    QProcess exiftool;
+    exiftool.start(QStringLiteral("exiftool"), QStringList{QStringLiteral("-ee"), QStringLiteral("-n"), QStringLiteral("-a"), QStringLiteral("-G3")} + args);
+    if (!exiftool.waitForFinished(60000) || exiftool.exitCode() != 0)
+        ADD_FAILURE() << "exiftool (scripts/install-deps.sh installs it) did not run: " << exiftool.errorString().toStdString();
+    return exiftool.readAllStandardOutput();
+}
 
 std::vector<ExifDoc> readWithExiftool(const QString& path)
 {
-    QProcess exiftool;
-    exiftool.start(QStringLiteral("exiftool"), {QStringLiteral("-ee"), QStringLiteral("-n"), QStringLiteral("-a"), QStringLiteral("-G3"),
-                                                QStringLiteral("-s"), QStringLiteral("-SampleTime"), QStringLiteral("-SampleDuration"),
-                                                QStringLiteral("-GPSDateTime"), QStringLiteral("-GPSMeasureMode"), QStringLiteral("-GPSLatitude"),
-                                                QStringLiteral("-GPSLongitude"), QStringLiteral("-GPSSpeed"), path});
-    if (!exiftool.waitForFinished(60000) || exiftool.exitCode() != 0) {
-        ADD_FAILURE() << "exiftool (scripts/install-deps.sh installs it) did not run: " << exiftool.errorString().toStdString();
-        return {};
-    }
     std::vector<ExifDoc> docs;
+    const auto doc = [&](std::size_t n) -> ExifDoc& {
+        if (docs.size() < n)
+            docs.resize(n);
+        return docs[n - 1];
+    };
+    // The fixes as text: each tag comes for all the fixes of a payload before the next tag.
     static const QRegularExpression line(QStringLiteral(R"(^\[Doc(\d+)\]\s+(\w+)\s*: (.*)$)"));
-    for (const QString& text : QString::fromUtf8(exiftool.readAllStandardOutput()).split(u'\n')) {
-        const QRegularExpressionMatch m = line.match(text.trimmed());
+    const QByteArray text = runExiftool({QStringLiteral("-s"), QStringLiteral("-SampleTime"), QStringLiteral("-SampleDuration"),
+                                         QStringLiteral("-GPSDateTime"), QStringLiteral("-GPSMeasureMode"), QStringLiteral("-GPSLatitude"),
+                                         QStringLiteral("-GPSLongitude"), QStringLiteral("-GPSSpeed"), path});
+    for (const QString& row : QString::fromUtf8(text).split(u'\n')) {
+        const QRegularExpressionMatch m = line.match(row.trimmed());
         if (!m.hasMatch())
             continue;
-        const std::size_t doc = m.captured(1).toUInt();
-        if (docs.size() < doc)
-            docs.resize(doc);
-        ExifDoc& d = docs[doc - 1];
+        ExifDoc& d = doc(m.captured(1).toUInt());
         const QString tag = m.captured(2), value = m.captured(3);
-        if (tag == u"SampleTime")
+        if (tag == u"SampleTime") {
             d.time = value.toDouble();
-        else if (tag == u"SampleDuration")
+        } else if (tag == u"SampleDuration") {
             d.duration = value.toDouble();
-        else if (tag == u"GPSDateTime") {
+        } else if (tag == u"GPSDateTime") {
             d.utc = QDateTime::fromString(value, QStringLiteral("yyyy:MM:dd HH:mm:ss.zzz"));
             d.utc.setTimeSpec(Qt::UTC);
-        }
-        else if (tag == u"GPSMeasureMode")
+        } else if (tag == u"GPSMeasureMode") {
             d.mode = value.toInt();
-        // Each tag comes for all the fixes of a payload before the next tag.
-        else if (tag == u"GPSLatitude")
+        } else if (tag == u"GPSLatitude") {
             d.fixes.push_back({value.toDouble(), 0, 0});
-        else if (tag == u"GPSLongitude" && d.lons < d.fixes.size())
+        } else if (tag == u"GPSLongitude" && d.lons < d.fixes.size()) {
             d.fixes[d.lons++].lon = value.toDouble();
-        else if (tag == u"GPSSpeed" && d.speeds < d.fixes.size())
+        } else if (tag == u"GPSSpeed" && d.speeds < d.fixes.size()) {
             d.fixes[d.speeds++].speed = value.toDouble();
+        }
+    }
+    // The accelerometer samples, which exiftool gives only as one block per payload.
+    const QJsonObject json = QJsonDocument::fromJson(runExiftool({QStringLiteral("-j"), QStringLiteral("-b"),
+                                                                  QStringLiteral("-OutputOrientation"), QStringLiteral("-Accelerometer"), path}))
+                                 .array()
+                                 .at(0)
+                                 .toObject();
+    static const QRegularExpression key(QStringLiteral(R"(^Doc(\d+):(\w+)$)"));
+    for (auto it = json.begin(); it != json.end(); ++it) {
+        const QRegularExpressionMatch m = key.match(it.key());
+        if (!m.hasMatch())
+            continue;
+        ExifDoc& d = doc(m.captured(1).toUInt());
+        if (m.captured(2) == u"OutputOrientation") {
+            d.orientation = it.value().toString();
+        } else if (m.captured(2) == u"Accelerometer") {
+            const QStringList v = it.value().toString().split(u' ', Qt::SkipEmptyParts);
+            for (qsizetype k = 0; k + 3 <= v.size(); k += 3)
+                d.accel.push_back({v[k].toDouble(), v[k + 1].toDouble(), v[k + 2].toDouble()});
+        }
     }
     return docs;
 }
 
-// Compares each GPS record with the first fix exiftool reads at or after
-// its second (the fixes of a payload spread evenly over its duration).
+// The first of `n` samples spread evenly over a payload that lies at or
+// after second `i`: its index and its seconds into the payload.
+bool firstSampleOfSecond(const ExifDoc& d, std::size_t n, std::size_t i, std::size_t& j, double& offset)
+{
+    if (n == 0 || d.time + d.duration <= double(i))
+        return false;
+    j = d.time >= double(i) ? 0 : std::size_t(std::ceil((double(i) - d.time) * double(n) / d.duration - 1e-9));
+    offset = d.duration * double(j) / double(n);
+    return j < n && d.time + offset < double(i + 1);
+}
+
+// Channels labelled with camera axes (upper case positive) to the record's
+// forward (camera Y), right (camera X) and up (camera Z), in thousandths of g.
+std::array<double, 3> recordAxes(const std::array<double, 3>& channel, const QString& orientation)
+{
+    double camera[3] = {};
+    for (int c = 0; c < 3; ++c) {
+        const QChar axis = orientation.at(c);
+        camera[axis.toLower().unicode() - 'x'] = axis.isUpper() ? channel[std::size_t(c)] : -channel[std::size_t(c)];
+    }
+    return {camera[1] / 9.80665 * 1000, camera[0] / 9.80665 * 1000, camera[2] / 9.80665 * 1000};
+}
+
+// Compares each record, field by field, with the first fix and the first
+// accelerometer sample exiftool reads in its second; a second without one
+// must give an invalid fix or a zero sample.
 void expectRecordsMatchExiftool(const QString& path, std::size_t expectedRecords)
 {
     CGPSInfo info;
@@ -161,35 +217,38 @@ void expectRecordsMatchExiftool(const QString& path, std::size_t expectedRecords
     ASSERT_FALSE(docs.empty()) << "exiftool read no GPMF from " << path.toStdString();
     ASSERT_EQ(info.GetGPSCount(), expectedRecords);
     ASSERT_EQ(info.GetGSensorCount(), expectedRecords);
-    std::size_t compared = 0;
-    for (std::size_t i = 0; i < info.GetGPSCount(); ++i) {
+    std::size_t fixes = 0, samples = 0;
+    for (std::size_t i = 0; i < expectedRecords; ++i) {
         SCOPED_TRACE(i);
         const S_GPSINFO& g = *info.GetGPSInfo(i);
-        for (const ExifDoc& d : docs) {
-            const std::size_t n = d.fixes.size();
-            if (n == 0 || d.time + d.duration <= double(i))
-                continue;
-            const std::size_t j = d.time >= double(i) ? 0 : std::size_t(std::ceil((double(i) - d.time) * double(n) / d.duration - 1e-9));
-            if (j >= n)
-                continue;
-            const double offset = d.duration * double(j) / double(n);
-            const Fix& f = d.fixes[j];
-            EXPECT_EQ(g.cStatus, d.mode >= 2 ? 'A' : 'V');
-            if (g.cStatus == 'A') {
-                EXPECT_NEAR(g.dbLatitude, f.lat * 1e6, 0.01);
-                EXPECT_NEAR(g.dbLongitude, f.lon * 1e6, 0.01);
-                EXPECT_EQ(g.cNS, f.lat < 0 ? 'S' : 'N');
-                EXPECT_EQ(g.cEW, f.lon < 0 ? 'W' : 'E');
-            }
+        std::size_t j = 0;
+        double offset = 0;
+        const auto gpsDoc = std::find_if(docs.begin(), docs.end(), [&](const ExifDoc& d) { return firstSampleOfSecond(d, d.fixes.size(), i, j, offset); });
+        if (gpsDoc == docs.end()) {
+            EXPECT_EQ(g.cStatus, 'V');
+        } else {
+            const Fix& f = gpsDoc->fixes[j];
+            EXPECT_EQ(g.cStatus, gpsDoc->mode >= 2 ? 'A' : 'V');
+            EXPECT_NEAR(g.dbLatitude, g.cStatus == 'A' ? f.lat * 1e6 : 0, 0.01);
+            EXPECT_NEAR(g.dbLongitude, g.cStatus == 'A' ? f.lon * 1e6 : 0, 0.01);
+            EXPECT_EQ(g.cNS, f.lat < 0 ? 'S' : 'N');
+            EXPECT_EQ(g.cEW, f.lon < 0 ? 'W' : 'E');
             EXPECT_NEAR(g.dbSpeed, f.speed * 3.6, 1e-3);
-            const QDateTime t = d.utc.addMSecs(qint64(offset * 1000));
+            const QDateTime t = gpsDoc->utc.addMSecs(qint64(offset * 1000));
             EXPECT_EQ(QDate(g.stTime.wYear, g.stTime.wMonth, g.stTime.wDay), t.date());
             EXPECT_EQ(QTime(g.stTime.wHour, g.stTime.wMinute, g.stTime.wSecond), QTime(t.time().hour(), t.time().minute(), t.time().second()));
-            ++compared;
-            break;
+            ++fixes;
         }
+        const S_GSENSOR& s = *info.GetGSensor(i);
+        const auto accelDoc = std::find_if(docs.begin(), docs.end(), [&](const ExifDoc& d) { return firstSampleOfSecond(d, d.accel.size(), i, j, offset); });
+        const std::array<double, 3> expected = accelDoc == docs.end() ? std::array<double, 3>{} : recordAxes(accelDoc->accel[j], accelDoc->orientation);
+        EXPECT_NEAR(s.dbX, expected[0], 1e-6);
+        EXPECT_NEAR(s.dbY, expected[1], 1e-6);
+        EXPECT_NEAR(s.dbZ, expected[2], 1e-6);
+        samples += accelDoc != docs.end();
     }
-    EXPECT_GT(compared, 0u);
+    EXPECT_GT(fixes, 0u);
+    EXPECT_GT(samples, 0u);
 }
 
 std::string timeOf(const S_GPSINFO& g)
