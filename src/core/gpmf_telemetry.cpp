@@ -245,7 +245,7 @@ struct Decoder {
 // ---------------------------------------------------------------- track
 
 struct Sample {
-    qint64 offset = 0;
+    std::uint64_t offset = 0; // a broken table may point anywhere, even past 2^63
     std::uint32_t size = 0;
     std::uint64_t start = 0; // in track ticks
     std::uint64_t duration = 0;
@@ -325,7 +325,7 @@ std::vector<Sample> samplesOf(QIODevice& file, const SMp4Box& stbl, std::uint64_
         while (run + 1 < runs && Be32(stsc.data() + 4 + 12 * (run + 1)) <= c + 1)
             ++run;
         const std::uint64_t perChunk = runs ? Be32(stsc.data() + 4 + 12 * run + 4) : 1;
-        qint64 offset = wide ? qint64(Be64(stco.data() + 4 + 8 * c) & 0x7fffffffffffffffULL) : qint64(Be32(stco.data() + 4 + 4 * c));
+        std::uint64_t offset = wide ? Be64(stco.data() + 4 + 8 * c) : Be32(stco.data() + 4 + 4 * c);
         for (std::uint64_t k = 0; k < perChunk && s < count; ++k, ++s) {
             samples[s].offset = offset;
             offset += samples[s].size;
@@ -391,9 +391,9 @@ public:
             return found->second;
         SGpmfPayload& payload = m_decoded[index];
         const Sample& s = m_track.samples[index];
-        if (s.size > 0 && s.size <= kMaxReadSize) {
+        if (s.size > 0 && s.size <= kMaxReadSize && s.offset <= std::uint64_t(m_file.size())) {
             m_bytes.resize(s.size);
-            if (ReadMp4Bytes(m_file, s.offset, m_bytes.data(), s.size))
+            if (ReadMp4Bytes(m_file, qint64(s.offset), m_bytes.data(), s.size))
                 DecodeGpmfPayload(m_bytes.data(), m_bytes.size(), payload);
         }
         return payload;

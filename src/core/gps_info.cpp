@@ -24,6 +24,11 @@ constexpr double kMaxLatitude = 53505568.0;
 constexpr double kGSensorLimit = 2000.0;
 constexpr std::size_t kFieldBuffer = 100;
 
+double toMillionths(double degrees, double minutes, double seconds)
+{
+    return ((minutes * 60.0 + seconds) / 3600.0 + degrees) * 1000000.0;
+}
+
 // RMC sentences of these talkers are read; the tokenizer knows their names.
 constexpr std::string_view kRmcNames[] = {"$GPRMC", "$GNRMC", "$GLRMC", "$GARMC", "$GBRMC", "$BDRMC"};
 constexpr std::string_view kGSensorName = "$GSENSOR";
@@ -81,11 +86,6 @@ const char* TelemetrySourceName(ETelemetrySource source)
         return "gpmf";
     }
     return "";
-}
-
-double DmsToMillionths(double degrees, double minutes, double seconds)
-{
-    return ((minutes * 60.0 + seconds) / 3600.0 + degrees) * 1000000.0;
 }
 
 std::int32_t TruncToInt32(double value)
@@ -274,7 +274,7 @@ void CGPSInfo::AddRMC()
             return false;
         }
         SplitNmeaCoordinate(text.text, deg, min, sec);
-        value = DmsToMillionths(deg, min, sec);
+        value = toMillionths(deg, min, sec);
         if (negative)
             value = -value;
         return true;
@@ -332,7 +332,7 @@ void CGPSInfo::AddMovRecord(const unsigned char (&p)[kMovBlockPayloadSize])
         if (IsNoPosition(v))
             return v;
         SplitFloatCoordinate(v, deg, min, sec);
-        const double millionths = DmsToMillionths(deg, min, sec);
+        const double millionths = toMillionths(deg, min, sec);
         return negative ? -millionths : millionths;
     };
     info.dbLongitude = convert(readLeFloat(p + 64), info.cEW == 'W', info.dbLonDeg, info.dbLonMin, info.dbLonSec);

@@ -77,10 +77,11 @@ public:
     // The same reading rules over text already in memory (up to its first
     // zero byte); what LoadNmeaFile does once the file is read.
     void LoadNmeaText(std::string_view text);
-    // Reads the telemetry inside a MOV/MP4 container: a GPMF track when there
-    // is one, else the blocks after the sound chunks, else GPS blocks found
-    // through the `gps ` index or in top-level `free` atoms. False only when
-    // the file cannot be opened.
+    // Reads the telemetry inside a MOV/MP4 container: the blocks after the
+    // sound chunks when the marker is set and there are any; else a GPMF
+    // track, else GPS blocks found through the `gps ` index or in top-level
+    // `free` atoms, else what the sound-chunk walk found. False only when the
+    // file cannot be opened.
     bool LoadMovFile(const QString& path);
 
     // Tokenizes one line (without its line end) and adds what it describes.
@@ -127,8 +128,5 @@ void SplitFloatCoordinate(double value, double& degrees, double& minutes, double
 
 // Truncates toward zero; 0 for a value that is not finite or does not fit.
 std::int32_t TruncToInt32(double value);
-
-// Millionths of a degree from degrees, minutes and seconds.
-double DmsToMillionths(double degrees, double minutes, double seconds);
 
 } // namespace wendax
