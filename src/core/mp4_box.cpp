@@ -6,7 +6,10 @@ namespace wendax {
 
 bool ReadMp4Bytes(QIODevice& file, qint64 at, void* out, qint64 count)
 {
-    return at >= 0 && file.seek(at) && file.read(static_cast<char*>(out), count) == count;
+    // Bytes past the end are refused before seeking there: index entries
+    // and chunk offsets of a broken file point anywhere.
+    return at >= 0 && count >= 0 && at <= file.size() - count && file.seek(at)
+        && file.read(static_cast<char*>(out), count) == count;
 }
 
 bool ReadMp4Box(QIODevice& file, qint64 at, qint64 limit, SMp4Box& box)
