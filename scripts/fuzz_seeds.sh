@@ -28,11 +28,14 @@ for f in "$work"/card/REC/*.MOV "$work"/card/EMC/*.MOV; do
   head -c 65536 "$f" >"$out/mov_walk/$(basename "$f")"
 done
 
-# GPMF: the metadata track of a real recording alone in a small file (first
-# byte 0: a whole file), and its first payload (first byte 1: one payload).
+# GPMF: the first two payloads of a real recording's metadata track alone in
+# a small file (first byte 0: a whole file), and the payloads themselves
+# (first byte 1: one payload).
 for f in "$realdata"/gopro_*.mp4; do
   [ -f "$f" ] || continue
-  ffmpeg -nostdin -loglevel error -i "$f" -map 0:d -map -0:d:0 -c copy -t 1 -f mov "$work/gpmf.mov" || continue
+  track=$(ffprobe -v error -select_streams d -show_entries stream=index,codec_tag_string -of csv=p=0 "$f" | awk -F, '$2 == "gpmd" { print $1; exit }')
+  [ -n "$track" ] || continue
+  ffmpeg -nostdin -loglevel error -i "$f" -map "0:$track" -c copy -frames:d 2 -f mov "$work/gpmf.mov" || continue
   { printf '\x00'; cat "$work/gpmf.mov"; } | head -c 65536 >"$out/gpmf/$(basename "$f").file"
   mdat=$(grep -abo mdat "$work/gpmf.mov" | head -n 1 | cut -d: -f1)
   { printf '\x01'; tail -c +$((mdat + 5)) "$work/gpmf.mov"; } | head -c 65536 >"$out/gpmf/$(basename "$f").payload"
