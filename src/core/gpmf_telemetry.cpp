@@ -4,6 +4,7 @@
 #include "core/mp4_box.h"
 
 #include <QDateTime>
+#include <QTimeZone>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -463,7 +464,7 @@ QDateTime utcTime(const std::string& gpsu)
     const QTime time(f[3], f[4], f[5], ms);
     if (!date.isValid() || !time.isValid())
         return {};
-    return QDateTime(date, time, Qt::UTC);
+    return QDateTime(date, time, QTimeZone::utc());
 }
 
 void splitDegrees(double v, double& degrees, double& minutes, double& seconds)

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -148,7 +149,7 @@ std::vector<ExifDoc> readWithExiftool(const QString& path)
             d.duration = value.toDouble();
         } else if (tag == u"GPSDateTime") {
             d.utc = QDateTime::fromString(value, QStringLiteral("yyyy:MM:dd HH:mm:ss.zzz"));
-            d.utc.setTimeSpec(Qt::UTC);
+            d.utc.setTimeZone(QTimeZone::utc());
         } else if (tag == u"GPSMeasureMode") {
             d.mode = value.toInt();
         } else if (tag == u"GPSLatitude") {
