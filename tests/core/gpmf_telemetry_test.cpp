@@ -66,7 +66,7 @@ QByteArray fullBox(const char* type, const QByteArray& body) { return atom(type,
 // thousandths of a second) and the first two samples in one chunk.
 QByteArray gpmfFile(const std::vector<QByteArray>& payloads, const std::vector<std::pair<int, int>>& durations)
 {
-    const QByteArray ftyp = atom("ftyp", "mp41\0\0\0\0mp41");
+    const QByteArray ftyp = atom("ftyp", QByteArray("mp41\0\0\0\0mp41", 12));
     QByteArray mdat;
     std::vector<std::uint32_t> chunks;
     QByteArray sizes;

@@ -75,7 +75,7 @@ TEST(NovatekTelemetry, ReadsTheBlocksTheGpsIndexLists)
     // Blocks inside mdat, found only through the index; the index also holds
     // an unused entry and one that points at bytes without the GPS tag. A
     // loose block atom after moov is not taken when the index lists blocks.
-    const QByteArray ftyp = atom("ftyp", "isom\0\0\2\0isomavc1");
+    const QByteArray ftyp = atom("ftyp", QByteArray("isom\0\0\2\0isomavc1", 16));
     const QByteArray junk(256, '\x5a');
     const QByteArray mdatBody = junk + novatekAtom(kNorthEast) + junk + novatekAtom(kSouthWest, /*moved=*/true);
     const std::uint32_t mdat = std::uint32_t(ftyp.size() + 8);
