@@ -381,9 +381,12 @@ bool findGpmfTrack(QIODevice& file, Track& track)
 // ---------------------------------------------------------------- records
 
 // Decoded payloads by sample index, kept while a cursor may still need them.
+// Each payload is read once. The samples of a real track do not overlap, so
+// together they are never larger than the file; a table whose samples are
+// larger (the same bytes listed over and over) is read no further than that.
 class PayloadCache {
 public:
-    PayloadCache(QIODevice& file, const Track& track) : m_file(file), m_track(track) {}
+    PayloadCache(QIODevice& file, const Track& track) : m_file(file), m_track(track), m_budget(std::uint64_t(file.size())) {}
 
     const SGpmfPayload& get(std::size_t index)
     {
@@ -392,7 +395,8 @@ public:
             return found->second;
         SGpmfPayload& payload = m_decoded[index];
         const Sample& s = m_track.samples[index];
-        if (s.size > 0 && s.size <= kMaxReadSize && s.offset <= std::uint64_t(m_file.size())) {
+        if (s.size > 0 && s.size <= kMaxReadSize && s.size <= m_budget && s.offset <= std::uint64_t(m_file.size())) {
+            m_budget -= s.size;
             m_bytes.resize(s.size);
             if (ReadMp4Bytes(m_file, qint64(s.offset), m_bytes.data(), s.size))
                 DecodeGpmfPayload(m_bytes.data(), m_bytes.size(), payload);
@@ -407,6 +411,7 @@ private:
     const Track& m_track;
     std::map<std::size_t, SGpmfPayload> m_decoded;
     std::vector<unsigned char> m_bytes;
+    std::uint64_t m_budget; // bytes still to be read
 };
 
 // The first sample of one stream (GPS or accelerometer) at or after a time:

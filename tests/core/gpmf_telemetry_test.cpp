@@ -63,8 +63,9 @@ QByteArray payload(int gpsFix, const char* utc, const std::vector<Fix>& fixes, c
 QByteArray fullBox(const char* type, const QByteArray& body) { return atom(type, be32(0) + body); }
 
 // A MP4 whose metadata track holds `payloads` with the given durations (in
-// thousandths of a second) and the first two samples in one chunk.
-QByteArray gpmfFile(const std::vector<QByteArray>& payloads, const std::vector<std::pair<int, int>>& durations)
+// thousandths of a second) and the first two samples in one chunk; its
+// tables then list the first payload `relisted` times more.
+QByteArray gpmfFile(const std::vector<QByteArray>& payloads, const std::vector<std::pair<int, int>>& durations, int relisted = 0)
 {
     const QByteArray ftyp = atom("ftyp", QByteArray("mp41\0\0\0\0mp41", 12));
     QByteArray mdat;
@@ -79,6 +80,10 @@ QByteArray gpmfFile(const std::vector<QByteArray>& payloads, const std::vector<s
         mdat += payloads[i];
         sizes += be32(std::uint32_t(payloads[i].size()));
     }
+    for (int i = 0; i < relisted; ++i) {
+        chunks.push_back(chunks.front());
+        sizes += be32(std::uint32_t(payloads.front().size()));
+    }
     QByteArray stco = be32(std::uint32_t(chunks.size()));
     for (const std::uint32_t c : chunks)
         stco += be32(c);
@@ -88,7 +93,7 @@ QByteArray gpmfFile(const std::vector<QByteArray>& payloads, const std::vector<s
     const QByteArray stsc = be32(2) + be32(1) + be32(2) + be32(1) + be32(2) + be32(1) + be32(1);
     const QByteArray stsd = be32(1) + atom("gpmd", QByteArray(6, '\0') + be16(1));
     const QByteArray stbl = atom("stbl", fullBox("stsd", stsd) + fullBox("stts", stts) + fullBox("stsc", stsc)
-                                             + fullBox("stsz", be32(0) + be32(std::uint32_t(payloads.size())) + sizes)
+                                             + fullBox("stsz", be32(0) + be32(std::uint32_t(sizes.size() / 4)) + sizes)
                                              + fullBox("stco", stco));
     int total = 0;
     for (const auto& [count, delta] : durations)
@@ -392,4 +397,23 @@ TEST(GpmfTelemetry, BrokenTablesGiveNoRecordsButStillNameTheTrack)
     otherBuffer.open(QIODevice::ReadOnly);
     EXPECT_FALSE(ReadGpmfTelemetry(otherBuffer, info));
     EXPECT_EQ(info.GetGPSCount(), 3u);
+}
+
+TEST(GpmfTelemetry, ATableListingTheSameBytesOverAndOverIsReadNoFurtherThanTheFile)
+{
+    // A thousand one-second samples that are all the one payload in the file:
+    // reading stops once the samples add up to the file's size, so a broken
+    // table cannot make the reader go through the same bytes without end.
+    const QByteArray one = payload(3, "261216235958.900", {{48.1, 11.5, 10}}, {{981, 0, 0}});
+    QByteArray file = gpmfFile({one}, {{1000, 1000}}, 999);
+    QBuffer buffer(&file);
+    buffer.open(QIODevice::ReadOnly);
+    CGPSInfo info;
+    ASSERT_TRUE(ReadGpmfTelemetry(buffer, info));
+    ASSERT_EQ(info.GetGPSCount(), 1000u);
+    std::size_t valid = 0;
+    for (std::size_t i = 0; i < info.GetGPSCount(); ++i)
+        valid += info.GetGPSInfo(i)->cStatus == 'A';
+    EXPECT_GT(valid, 0u);
+    EXPECT_LE(valid, std::size_t(file.size() / one.size()));
 }
