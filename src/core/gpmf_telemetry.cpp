@@ -26,6 +26,9 @@ constexpr qint64 kMaxReadSize = 16 * 1024 * 1024;
 // Longer than any recording kept in one file; more seconds come only from
 // a broken time table.
 constexpr std::uint64_t kMaxSeconds = 24 * 3600;
+// A payload holds about a second; one that claims more than a minute comes
+// from a broken time table, and the seconds it claims would all be empty.
+constexpr std::uint64_t kMaxSecondsPerPayload = 60;
 
 // ---------------------------------------------------------------- payload
 
@@ -572,7 +575,8 @@ bool ReadGpmfTelemetry(QIODevice& file, CGPSInfo& info)
         return true;
 
     const std::uint64_t ticks = track.samples.back().start + track.samples.back().duration;
-    const std::uint64_t seconds = std::min<std::uint64_t>((ticks + track.timescale - 1) / track.timescale, kMaxSeconds);
+    const std::uint64_t seconds = std::min({(ticks + track.timescale - 1) / track.timescale, kMaxSeconds,
+                                            track.samples.size() * kMaxSecondsPerPayload});
     PayloadCache cache(file, track);
     Cursor gpsCursor, accelCursor;
     std::vector<S_GPSINFO> gps;

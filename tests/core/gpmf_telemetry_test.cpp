@@ -374,7 +374,7 @@ TEST(GpmfTelemetry, PayloadDecodingSkipsWhatItCannotRead)
     }
 }
 
-TEST(GpmfTelemetry, BrokenTablesGiveNoRecordsButStillNameTheTrack)
+TEST(GpmfTelemetry, BrokenTablesGiveEmptySecondsButStillNameTheTrack)
 {
     QByteArray file = knownFile();
     // Chunk offsets far past the end of the file: the samples cannot be read.
@@ -390,13 +390,21 @@ TEST(GpmfTelemetry, BrokenTablesGiveNoRecordsButStillNameTheTrack)
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_EQ(info.GetGPSInfo(i)->cStatus, 'V');
 
+    // A payload that claims to last for weeks stands for a minute at most.
+    QByteArray longPayload = gpmfFile({payload(3, "261216235958.900", {{48.1, 11.5, 10}}, {})}, {{1, 2000000000}});
+    QBuffer longBuffer(&longPayload);
+    longBuffer.open(QIODevice::ReadOnly);
+    ASSERT_TRUE(ReadGpmfTelemetry(longBuffer, info));
+    EXPECT_EQ(info.GetGPSCount(), 60u);
+    EXPECT_EQ(info.GetGPSInfo(0)->cStatus, 'A');
+
     // A file without a gpmd track is not read at all.
     QByteArray other = knownFile();
     other.replace(other.indexOf("gpmd"), 4, "mp4a");
     QBuffer otherBuffer(&other);
     otherBuffer.open(QIODevice::ReadOnly);
     EXPECT_FALSE(ReadGpmfTelemetry(otherBuffer, info));
-    EXPECT_EQ(info.GetGPSCount(), 3u);
+    EXPECT_EQ(info.GetGPSCount(), 60u); // left as it was
 }
 
 TEST(GpmfTelemetry, ATableListingTheSameBytesOverAndOverIsReadNoFurtherThanTheFile)
