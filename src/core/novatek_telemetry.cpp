@@ -48,7 +48,7 @@ bool hasGpsTag(QIODevice& file, qint64 blockAt)
 // The `gps ` atom in moov: version and a count (not trusted: the cameras
 // reserve the atom and leave unused entries zero), then offset and size of
 // each block, big-endian.
-//   00 00 00 28 'g' 'p' 's' ' ' 00 00 01 01 00 00 00 02
+//   00 00 00 20 'g' 'p' 's' ' ' 00 00 01 01 00 00 00 02
 //   00 01 20 00 00 00 80 00   00 03 40 00 00 00 80 00
 std::vector<qint64> indexedBlocks(QIODevice& file, const SMp4Box& moov)
 {
