@@ -33,7 +33,10 @@ bool DecodeGpmfPayload(const unsigned char* data, std::size_t size, SGpmfPayload
 // True when the file has a GPMF track; the records of `info` are then
 // replaced by one GPS and one G-sensor record per second of the track (the
 // first sample of each second; a second without a sample gives an invalid
-// fix or a zero sample). Otherwise `info` is left as it was.
+// fix or a zero sample). A fix is valid when GPSF says 2D or 3D; its time is
+// GPSU plus the sample's place in the payload; its course, which GPMF does
+// not carry, is the bearing to the next second's fix. Otherwise `info` is
+// left as it was.
 bool ReadGpmfTelemetry(QIODevice& file, CGPSInfo& info);
 
 } // namespace wendax
