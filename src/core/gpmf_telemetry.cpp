@@ -335,7 +335,12 @@ std::vector<Sample> samplesOf(QIODevice& file, const SMp4Box& stbl, std::uint64_
             offset += samples[s].size;
         }
     }
-    samples.resize(s); // samples without a chunk are not in the file
+    // Samples without a chunk, and those from the first one that runs past
+    // the end of the file on (a file cut short), are not in the file.
+    const std::uint64_t fileSize = std::uint64_t(file.size());
+    const auto past = std::find_if(samples.begin(), samples.begin() + std::ptrdiff_t(s),
+                                   [&](const Sample& x) { return x.offset > fileSize || x.size > fileSize - x.offset; });
+    samples.erase(past, samples.end());
 
     // A sample past the time table lasts as long as the one before it (a
     // second when there is no table).

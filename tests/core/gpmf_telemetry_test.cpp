@@ -374,21 +374,26 @@ TEST(GpmfTelemetry, PayloadDecodingSkipsWhatItCannotRead)
     }
 }
 
-TEST(GpmfTelemetry, BrokenTablesGiveEmptySecondsButStillNameTheTrack)
+TEST(GpmfTelemetry, BrokenTablesAreReadAsFarAsTheFileHoldsThem)
 {
+    // The second chunk lies past the end of the file (a file cut short): the
+    // track ends with the samples before it, the first two.
     QByteArray file = knownFile();
-    // Chunk offsets far past the end of the file: the samples cannot be read.
     const int stco = file.indexOf("stco") + 4 + 8;
-    file.replace(stco, 4, be32(0x7fffff00));
     file.replace(stco + 4, 4, be32(0x7fffff00));
     QByteArray copy = file;
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
     CGPSInfo info;
     ASSERT_TRUE(ReadGpmfTelemetry(buffer, info));
-    ASSERT_EQ(info.GetGPSCount(), 3u);
-    for (std::size_t i = 0; i < 3; ++i)
-        EXPECT_EQ(info.GetGPSInfo(i)->cStatus, 'V');
+    ASSERT_EQ(info.GetGPSCount(), 2u); // 1.5 seconds
+    EXPECT_EQ(info.GetGPSInfo(1)->cStatus, 'A');
+    // Nothing of the track in the file: a GPMF file without records.
+    file.replace(stco, 4, be32(0x7fffff00));
+    QBuffer nothing(&file);
+    nothing.open(QIODevice::ReadOnly);
+    ASSERT_TRUE(ReadGpmfTelemetry(nothing, info));
+    EXPECT_EQ(info.GetGPSCount(), 0u);
 
     // A payload that claims to last for weeks stands for a minute at most.
     QByteArray longPayload = gpmfFile({payload(3, "261216235958.900", {{48.1, 11.5, 10}}, {})}, {{1, 2000000000}});
