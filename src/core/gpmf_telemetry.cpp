@@ -345,19 +345,18 @@ std::vector<Sample> samplesOf(QIODevice& file, const SMp4Box& stbl, std::uint64_
     // A sample past the time table lasts as long as the one before it (a
     // second when there is no table).
     std::uint64_t t = 0, duration = timescale;
-    std::size_t next = 0;
     const std::size_t times = entries(stts, 4, 8);
-    for (std::size_t e = 0; e < times && next < samples.size(); ++e) {
-        duration = Be32(stts.data() + 4 + 8 * e + 4);
-        for (std::uint32_t n = Be32(stts.data() + 4 + 8 * e); n > 0 && next < samples.size(); --n, ++next) {
-            samples[next].start = t;
-            samples[next].duration = duration;
-            t += duration;
+    std::size_t e = 0;
+    std::uint32_t left = 0; // samples the current entry still times
+    for (Sample& x : samples) {
+        for (; left == 0 && e < times; ++e) {
+            left = Be32(stts.data() + 4 + 8 * e);
+            duration = Be32(stts.data() + 4 + 8 * e + 4);
         }
-    }
-    for (; next < samples.size(); ++next) {
-        samples[next].start = t;
-        samples[next].duration = duration;
+        if (left > 0)
+            --left;
+        x.start = t;
+        x.duration = duration;
         t += duration;
     }
     return samples;
