@@ -7,7 +7,7 @@ set -euo pipefail
 bin=$1 out=$2
 [ -f "$out/.done" ] && exit 0
 realdata=${WENDAX_REALDATA:-$(cd "$(dirname "$0")/../.." && pwd)/shared/realdata}
-rm -rf "$out" && mkdir -p "$out"/{nmea_sentence,nmea_loader,mov_walk,geocoder_reply,snapshot_name,image_comment,settings,scan_cache}
+rm -rf "$out" && mkdir -p "$out"/{nmea_sentence,nmea_loader,mov_walk,geocoder_reply,snapshot_name,image_comment,settings,scan_cache,novatek_blocks,gpmf}
 work=$(mktemp -d) && trap 'rm -rf "$work"' EXIT
 
 "$bin/wendax-democard" --out "$work/card" --drives 2 --videos-per-drive 2 --seconds 3 --size 64x48 --fps 1 --quiet
@@ -15,7 +15,8 @@ n=0
 for f in "$realdata"/* "$work"/card/REC/*.{NMEA,nme,txt} ; do
   [ -f "$f" ] || continue
   case "$f" in
-    *.mp4|*.MP4|*.mov|*.MOV) head -c 65536 "$f" >"$out/mov_walk/$(basename "$f")" ;;
+    *.mp4|*.MP4|*.mov|*.MOV) head -c 65536 "$f" >"$out/mov_walk/$(basename "$f")"
+       head -c 8192 "$f" >"$out/novatek_blocks/$(basename "$f")" ;;
     *.md|*.gpx) ;;
     *) head -c 65536 "$f" >"$out/nmea_loader/$(basename "$f")"
        # single lines for the tokenizer: the first few of each kind
@@ -25,6 +26,19 @@ for f in "$realdata"/* "$work"/card/REC/*.{NMEA,nme,txt} ; do
 done
 for f in "$work"/card/REC/*.MOV "$work"/card/EMC/*.MOV; do
   head -c 65536 "$f" >"$out/mov_walk/$(basename "$f")"
+done
+
+# GPMF: the first two payloads of a real recording's metadata track alone in
+# a small file (first byte 0: a whole file), and the payloads themselves
+# (first byte 1: one payload).
+for f in "$realdata"/gopro_*.mp4; do
+  [ -f "$f" ] || continue
+  track=$(ffprobe -v error -select_streams d -show_entries stream=index,codec_tag_string -of csv=p=0 "$f" | awk -F, '$2 == "gpmd" { print $1; exit }')
+  [ -n "$track" ] || continue
+  ffmpeg -nostdin -loglevel error -i "$f" -map "0:$track" -c copy -frames:d 2 -f mov "$work/gpmf.mov" || continue
+  { printf '\x00'; cat "$work/gpmf.mov"; } | head -c 65536 >"$out/gpmf/$(basename "$f").file"
+  mdat=$(grep -abo mdat "$work/gpmf.mov" | head -n 1 | cut -d: -f1)
+  { printf '\x01'; tail -c +$((mdat + 5)) "$work/gpmf.mov"; } | head -c 65536 >"$out/gpmf/$(basename "$f").payload"
 done
 
 printf '%s' 'renderReverse&&renderReverse({"status":0,"result":{"location":{"lng":121.4,"lat":31.2},"formatted_address":"1 Harbour Road","business":"","addressComponent":{"city":"Shanghai","city_level":2,"district":"Huangpu","province":"Shanghai","street":"Harbour Road","street_number":"1"},"cityCode":289}})' >"$out/geocoder_reply/full"

@@ -1,6 +1,8 @@
 #include "core/gps_info.h"
 
+#include "core/gpmf_telemetry.h"
 #include "core/mov_telemetry.h"
+#include "core/novatek_telemetry.h"
 
 #include <QFile>
 #include <algorithm>
@@ -25,6 +27,18 @@ constexpr std::size_t kFieldBuffer = 100;
 double toMillionths(double degrees, double minutes, double seconds)
 {
     return ((minutes * 60.0 + seconds) / 3600.0 + degrees) * 1000000.0;
+}
+
+// RMC sentences of these talkers are read; the tokenizer knows their names.
+constexpr std::string_view kRmcNames[] = {"$GPRMC", "$GNRMC", "$GLRMC", "$GARMC", "$GBRMC", "$BDRMC"};
+constexpr std::string_view kGSensorName = "$GSENSOR";
+
+bool isRmcName(const char* name)
+{
+    for (const std::string_view rmc : kRmcNames)
+        if (rmc.substr(1) == name)
+            return true;
+    return false;
 }
 
 // Copies one field into a zeroed buffer; a missing or over-long field reads as empty.
@@ -56,6 +70,23 @@ float readLeFloat(const unsigned char* p)
 std::uint16_t low16(std::int32_t v) { return static_cast<std::uint16_t>(static_cast<std::uint32_t>(v) & 0xFFFFu); }
 
 } // namespace
+
+const char* TelemetrySourceName(ETelemetrySource source)
+{
+    switch (source) {
+    case ETelemetrySource::None:
+        return "";
+    case ETelemetrySource::Nmea:
+        return "nmea";
+    case ETelemetrySource::Container:
+        return "container";
+    case ETelemetrySource::Novatek:
+        return "novatek";
+    case ETelemetrySource::Gpmf:
+        return "gpmf";
+    }
+    return "";
+}
 
 std::int32_t TruncToInt32(double value)
 {
@@ -128,6 +159,7 @@ void CGPSInfo::Clear()
     m_gps.clear();
     m_gsensor.clear();
     m_gsensorSentences = 0;
+    m_source = ETelemetrySource::None;
 }
 
 const S_GPSINFO* CGPSInfo::GetGPSInfo(std::size_t index) const
@@ -168,22 +200,26 @@ bool CGPSInfo::LoadNmeaFile(const QString& path)
 void CGPSInfo::LoadNmeaText(std::string_view bytes)
 {
     Clear();
+    m_source = ETelemetrySource::Nmea;
     // The text ends at the first zero byte.
     const std::string_view text = bytes.substr(0, std::min(bytes.size(), bytes.find('\0')));
-    constexpr std::string_view kRmc = "$GPRMC";
-    constexpr std::string_view kGSensor = "$GSENSOR";
 
-    // Each name's next occurrence is searched again only once the scan has
-    // passed it, so a name that is absent costs one search, not one per line.
+    // The next occurrence of each name. A name's next occurrence is searched
+    // again only once the scan has passed it, so a name that is absent costs
+    // one search, not one per line.
+    constexpr std::size_t kNames = std::size(kRmcNames) + 1;
+    const auto name = [](std::size_t i) { return i < std::size(kRmcNames) ? kRmcNames[i] : kGSensorName; };
+    std::size_t next[kNames];
+    for (std::size_t i = 0; i < kNames; ++i)
+        next[i] = text.find(name(i));
     std::size_t pos = 0;
-    std::size_t nextRmc = text.find(kRmc);
-    std::size_t nextGSensor = text.find(kGSensor);
     for (;;) {
-        if (nextRmc != std::string_view::npos && nextRmc < pos)
-            nextRmc = text.find(kRmc, pos);
-        if (nextGSensor != std::string_view::npos && nextGSensor < pos)
-            nextGSensor = text.find(kGSensor, pos);
-        const std::size_t start = std::min(nextRmc, nextGSensor);
+        std::size_t start = std::string_view::npos;
+        for (std::size_t i = 0; i < kNames; ++i) {
+            if (next[i] != std::string_view::npos && next[i] < pos)
+                next[i] = text.find(name(i), pos);
+            start = std::min(start, next[i]);
+        }
         if (start == std::string_view::npos)
             break;
         const std::size_t end = text.find_first_of("\r\n", start);
@@ -198,8 +234,8 @@ bool CGPSInfo::ParseSentence(const char* line, std::size_t length)
 {
     m_sentence.SetSentence(line, length); // starts with a Reset
     const Field name(m_sentence, 0);
-    if (std::strcmp(name.text, "GPRMC") == 0) {
-        AddGPRMC();
+    if (isRmcName(name.text)) {
+        AddRMC();
     } else if (std::strcmp(name.text, "GSENSOR") == 0) {
         // Cameras write several samples per second; one in five is kept.
         if (m_gsensorSentences % 5 == 0)
@@ -210,7 +246,8 @@ bool CGPSInfo::ParseSentence(const char* line, std::size_t length)
 }
 
 //   $GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A
-void CGPSInfo::AddGPRMC()
+//   $GNRMC,071804.00,A,5000.0000,N,900.0000,E,0.0,,190826,,,D,V*38
+void CGPSInfo::AddRMC()
 {
     S_GPSINFO info;
     int hour, minute, second, day, month, year;
@@ -317,7 +354,18 @@ bool CGPSInfo::LoadMovFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
+    m_source = ETelemetrySource::Container;
     WalkMovContainer(file, *this);
+    // A file with the marker whose walk found blocks is what the walk was
+    // made for. Otherwise the walk may have read blocks where there are none
+    // (a GoPro file's empty tracks look like sound tracks to it), so a reader
+    // that recognises the file replaces what the walk found.
+    if (m_telemetryMarker && !m_gps.empty())
+        return true;
+    if (ReadGpmfTelemetry(file, *this))
+        m_source = ETelemetrySource::Gpmf;
+    else if (ReadNovatekTelemetry(file, *this))
+        m_source = ETelemetrySource::Novatek;
     return true;
 }
 

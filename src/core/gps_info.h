@@ -55,25 +55,45 @@ struct S_GSENSOR {
 // Size of the part of a container telemetry block that is read (its bytes 16 to 103).
 inline constexpr std::size_t kMovBlockPayloadSize = 88;
 
+// The reader that filled a container.
+enum class ETelemetrySource {
+    None,
+    Nmea, // RMC and G-sensor sentences of a side file
+    Container, // blocks after the sound chunks of a MOV/MP4
+    Novatek, // GPS blocks found through the `gps ` index or in `free` atoms
+    Gpmf, // a GPMF metadata track
+};
+// "nmea", "container", "novatek", "gpmf"; empty for None.
+const char* TelemetrySourceName(ETelemetrySource source);
+
 class CGPSInfo {
 public:
     void Clear();
 
-    // Reads an NMEA text file ($GPRMC and $GSENSOR). False for an empty path,
+    // Reads an NMEA text file (RMC of any talker and $GSENSOR). False for an empty path,
     // a file that cannot be opened or read, or an empty file; true otherwise,
     // also when no sentence was found.
     bool LoadNmeaFile(const QString& path);
     // The same reading rules over text already in memory (up to its first
     // zero byte); what LoadNmeaFile does once the file is read.
     void LoadNmeaText(std::string_view text);
-    // Reads the telemetry blocks inside a MOV/MP4 container. False only when
-    // the file cannot be opened.
+    // Reads the telemetry inside a MOV/MP4 container: the blocks after the
+    // sound chunks when the marker is set and there are any; else a GPMF
+    // track, else GPS blocks found through the `gps ` index or in top-level
+    // `free` atoms, else what the sound-chunk walk found. False only when the
+    // file cannot be opened.
     bool LoadMovFile(const QString& path);
 
     // Tokenizes one line (without its line end) and adds what it describes.
     bool ParseSentence(const char* line, std::size_t length);
     // Adds one container block payload: a G-sensor sample, then a GPS fix.
     void AddMovRecord(const unsigned char (&payload)[kMovBlockPayloadSize]);
+    // Adds records a container reader has decoded itself.
+    void AddGPSInfo(const S_GPSINFO& info) { m_gps.push_back(info); }
+    void AddGSensorSample(const S_GSENSOR& sample) { m_gsensor.push_back(sample); }
+    // Drops the records but keeps the marker: a reader that knows the file
+    // better replaces what the block walk found.
+    void ClearRecords() { m_gps.clear(); m_gsensor.clear(); }
 
     const S_GPSINFO* GetGPSInfo(std::size_t index) const;
     const S_GSENSOR* GetGSensor(std::size_t index) const;
@@ -82,15 +102,17 @@ public:
 
     void SetTelemetryMarker(bool marker) { m_telemetryMarker = marker; }
     bool HasTelemetryMarker() const { return m_telemetryMarker; }
+    ETelemetrySource GetSource() const { return m_source; }
 
 private:
-    void AddGPRMC();
+    void AddRMC();
     void AddGSensor();
 
     std::vector<S_GPSINFO> m_gps;
     std::vector<S_GSENSOR> m_gsensor;
     std::int32_t m_gsensorSentences = 0;
     bool m_telemetryMarker = false;
+    ETelemetrySource m_source = ETelemetrySource::None;
     CNmeaSentence m_sentence;
 };
 

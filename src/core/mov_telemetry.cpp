@@ -1,6 +1,7 @@
 #include "core/mov_telemetry.h"
 
 #include "core/gps_info.h"
+#include "core/mp4_box.h"
 
 #include <cstring>
 #include <vector>
@@ -10,19 +11,6 @@ namespace wendax {
 Q_LOGGING_CATEGORY(lcMov, "wendax.mov", QtWarningMsg)
 
 namespace {
-
-std::uint32_t be32(const unsigned char* p)
-{
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | std::uint32_t(p[3]);
-}
-
-std::uint16_t be16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
-
-constexpr std::uint32_t fourcc(const char (&s)[5])
-{
-    return std::uint32_t(std::uint8_t(s[0])) << 24 | std::uint32_t(std::uint8_t(s[1])) << 16
-        | std::uint32_t(std::uint8_t(s[2])) << 8 | std::uint32_t(std::uint8_t(s[3]));
-}
 
 // One walk over one file. Reads go through the device's position; skips are
 // relative seeks, and a skip never goes backwards: an atom whose size cannot
@@ -35,12 +23,12 @@ public:
     {
         unsigned char header[8];
         while (readExact(header, 8)) {
-            const std::uint32_t size = be32(header);
-            const std::uint32_t type = be32(header + 4);
-            if (type == fourcc("moov")) {
+            const std::uint32_t size = Be32(header);
+            const std::uint32_t type = Be32(header + 4);
+            if (type == Mp4Type("moov")) {
                 qCDebug(lcMov, "%s %d", "mov_telemetry.cpp", __LINE__);
                 walkTracks();
-            } else if (type == fourcc("mdat") || type == fourcc("free") || type == fourcc("ftyp")) {
+            } else if (type == Mp4Type("mdat") || type == Mp4Type("free") || type == Mp4Type("ftyp")) {
                 qCDebug(lcMov, "%s %d", "mov_telemetry.cpp", __LINE__);
                 if (!skip(size, 8))
                     break;
@@ -69,35 +57,35 @@ private:
         unsigned char header[8];
         unsigned char body[100];
         while (readExact(header, 8)) {
-            const std::uint32_t size = be32(header);
-            switch (be32(header + 4)) {
-            case fourcc("mvhd"):
+            const std::uint32_t size = Be32(header);
+            switch (Be32(header + 4)) {
+            case Mp4Type("mvhd"):
                 if (!readExact(body, 100))
                     return;
                 break;
-            case fourcc("tkhd"):
+            case Mp4Type("tkhd"):
                 if (!readExact(body, 84))
                     return;
-                m_soundTrack = be32(body + 76) == 0 && be32(body + 80) == 0;
+                m_soundTrack = Be32(body + 76) == 0 && Be32(body + 80) == 0;
                 break;
-            case fourcc("mdhd"):
+            case Mp4Type("mdhd"):
                 if (!readExact(body, 24))
                     return;
                 break;
-            case fourcc("vmhd"):
+            case Mp4Type("vmhd"):
                 if (!readExact(body, 12))
                     return;
                 break;
-            case fourcc("hdlr"):
-            case fourcc("dref"):
-            case fourcc("stts"):
-            case fourcc("stss"):
-            case fourcc("stsc"):
-            case fourcc("stsz"):
+            case Mp4Type("hdlr"):
+            case Mp4Type("dref"):
+            case Mp4Type("stts"):
+            case Mp4Type("stss"):
+            case Mp4Type("stsc"):
+            case Mp4Type("stsz"):
                 if (!skip(size, 8))
                     return;
                 break;
-            case fourcc("stsd"):
+            case Mp4Type("stsd"):
                 if (!m_soundTrack) {
                     if (!skip(size, 8))
                         return;
@@ -105,13 +93,13 @@ private:
                     // The walk goes on right after these 44 bytes, whatever the atom's size.
                     if (!readExact(body, 44))
                         return;
-                    const std::uint64_t channels = be16(body + 32);
-                    const std::uint64_t bits = be16(body + 34);
-                    const std::uint64_t rate = be16(body + 40);
+                    const std::uint64_t channels = Be16(body + 32);
+                    const std::uint64_t bits = Be16(body + 34);
+                    const std::uint64_t rate = Be16(body + 40);
                     m_payloadSize = MovChunkPayloadSize(rate * bits * channels / 8);
                 }
                 break;
-            case fourcc("stco"):
+            case Mp4Type("stco"):
                 if (!m_soundTrack) {
                     if (!skip(size, 8))
                         return;
@@ -119,7 +107,7 @@ private:
                     return;
                 }
                 break;
-            case fourcc("udta"):
+            case Mp4Type("udta"):
                 if (!readExact(body, 4))
                     return;
                 m_marker = std::memcmp(body, kTelemetryMarker, 4) == 0;
@@ -139,7 +127,7 @@ private:
             qCDebug(lcMov, "MOV_Parse_stco parse error");
             return false;
         }
-        const std::uint32_t count = be32(head + 4);
+        const std::uint32_t count = Be32(head + 4);
         m_offsets.clear();
         // A count larger than the rest of the file can hold ends at the first short read.
         const qint64 room = (m_file.size() - m_file.pos()) / 4;
@@ -149,7 +137,7 @@ private:
             if (!readExact(entry, 4))
                 break;
             if (m_payloadSize != 0)
-                m_offsets.push_back(be32(entry) + m_payloadSize); // 32-bit, as the table stores it
+                m_offsets.push_back(Be32(entry) + m_payloadSize); // 32-bit, as the table stores it
         }
         return true;
     }

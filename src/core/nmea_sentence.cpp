@@ -63,7 +63,10 @@ bool CNmeaSentence::storeField(std::size_t start, std::size_t length)
 bool CNmeaSentence::Parse()
 {
     const std::size_t n = m_length;
-    if (n < 2 || m_text[0] != '$' || m_text[1] != 'G')
+    // "$G..." for the GNSS talkers and the camera's own sentences; "$BD" is the
+    // one talker (BeiDou) that does not start with G.
+    const bool beidou = n >= 3 && m_text[1] == 'B' && m_text[2] == 'D';
+    if (n < 2 || m_text[0] != '$' || (m_text[1] != 'G' && !beidou))
         return false;
 
     std::size_t fieldLength = 0;

@@ -6,7 +6,7 @@
 //
 // Delimiters are ',', '*', ' ', CR and LF. The checksum is not verified: the
 // characters after '*' become the last field. Only lines that start with "$G"
-// are accepted. A field longer than 56 bytes rejects the whole line; fields
+// or "$BD" are accepted. A field longer than 56 bytes rejects the whole line; fields
 // after the 1023rd are dropped. Positions are kept in 8 bits, as the camera
 // format's sentences are far shorter than 256 bytes.
 

@@ -37,10 +37,12 @@ Reads what a dash-camera card holds, without the player window.
 
 Commands:
   telemetry FILE   Prints the GPS and G-sensor records of FILE as JSON. A .mov
-                   or .mp4 file (any case) is read for the telemetry blocks
-                   inside the container; any other file is read as NMEA text
-                   ($GPRMC and $GSENSOR sentences).
-                   {"source": "nmea"|"container", "marker": bool,
+                   or .mp4 file (any case) is read for the telemetry inside
+                   the container (blocks after the sound chunks, GPS blocks
+                   of Novatek cameras, a GPMF track); any other file is read
+                   as NMEA text (RMC of any GNSS talker, $GSENSOR).
+                   {"source": "nmea"|"container"|"novatek"|"gpmf",
+                    "marker": bool,
                     "gps": [{"time", "status", "ns", "ew", "lat", "lon",
                              "latDeg", "latMin", "latSec", "lonDeg", "lonMin",
                              "lonSec", "speed", "angle"}...],

@@ -21,10 +21,10 @@ QString timeText(const SSystemTime& t)
                              unsigned(t.wHour), unsigned(t.wMinute), unsigned(t.wSecond));
 }
 
-void writeTelemetry(JsonWriter& json, const CGPSInfo& info, bool container)
+void writeTelemetry(JsonWriter& json, const CGPSInfo& info)
 {
     json.beginObject();
-    json.key("source").value(container ? "container" : "nmea");
+    json.key("source").value(TelemetrySourceName(info.GetSource()));
     json.key("marker").value(info.HasTelemetryMarker());
     json.key("gps").beginArray();
     for (std::size_t i = 0; i < info.GetGPSCount(); ++i) {
@@ -81,7 +81,7 @@ int RunTelemetry(const QStringList& args)
         return kExitInputError;
     }
     JsonWriter json;
-    writeTelemetry(json, *info, container);
+    writeTelemetry(json, *info);
     PrintOut(json.str() + '\n');
     return kExitOk;
 }

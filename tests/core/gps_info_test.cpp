@@ -7,6 +7,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
+#include <string>
 
 using namespace wendax;
 
@@ -79,6 +80,34 @@ TEST(GpsInfo, ReadsAGprmcSentence)
     EXPECT_NEAR(g.dbLatSec, 2.28, 1e-12);
     EXPECT_NEAR(g.dbSpeed, 41.5072, 1e-9);
     EXPECT_EQ(g.nAngle, 84);
+}
+
+TEST(GpsInfo, ReadsTheRmcOfEveryGnssTalkerInTextOrder)
+{
+    // One record per sentence, in the order of the text, whatever the talker;
+    // other sentences and talkers are not read.
+    const std::string text =
+        "$GNRMC,100001,A,4807.038,N,01131.000,E,1.0,10.0,230394,,,D,V*38\n"
+        "$GPGGA,100001,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\n"
+        "$GLRMC,100002,A,4807.038,N,01131.000,E,2.0,20.0,230394,,*6A\n"
+        "$GARMC,100003,A,4807.038,N,01131.000,E,3.0,30.0,230394,,*6A\n"
+        "$GBRMC,100004,A,4807.038,N,01131.000,E,4.0,40.0,230394,,*6A\r\n"
+        "$GQRMC,100005,A,4807.038,N,01131.000,E,5.0,50.0,230394,,*6A\n"
+        "$BDRMC,100006,A,4807.038,N,01131.000,E,6.0,60.0,230394,,*6A\n"
+        "$GPRMC,100007,A,4807.038,N,01131.000,E,7.0,70.0,230394,,*6A\n"
+        "$PGRMC,100008,A,4807.038,N,01131.000,E,8.0,80.0,230394,,*6A\n";
+    CGPSInfo info;
+    info.LoadNmeaText(text);
+    EXPECT_EQ(info.GetSource(), ETelemetrySource::Nmea);
+    ASSERT_EQ(info.GetGPSCount(), 6u);
+    const int seconds[] = {1, 2, 3, 4, 6, 7};
+    for (std::size_t i = 0; i < 6; ++i) {
+        const S_GPSINFO& g = *info.GetGPSInfo(i);
+        EXPECT_EQ(g.stTime.wSecond, seconds[i]);
+        EXPECT_EQ(g.nAngle, seconds[i] * 10);
+        EXPECT_EQ(g.cStatus, 'A');
+        EXPECT_NEAR(g.dbLatitude, 48117300, 1e-6);
+    }
 }
 
 TEST(GpsInfo, MarksFixesOutsideTheBandOrWithoutPositionInvalid)

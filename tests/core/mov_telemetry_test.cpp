@@ -1,6 +1,7 @@
 #include "core/gps_info.h"
 #include "core/mov_telemetry.h"
 
+#include "mp4_fixture.h"
 #include "test_support.h"
 
 #include <QBuffer>
@@ -9,20 +10,11 @@
 #include <gtest/gtest.h>
 
 using namespace wendax;
+using test::atom;
+using test::be16;
+using test::be32;
 
 namespace {
-
-QByteArray be32(std::uint32_t v)
-{
-    QByteArray b(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        b[i] = char(v >> (24 - 8 * i));
-    return b;
-}
-
-QByteArray be16(std::uint16_t v) { return be32(v).right(2); }
-
-QByteArray atom(const char* type, const QByteArray& body) { return be32(std::uint32_t(body.size() + 8)) + type + body; }
 
 // A track header of a track with the given picture size (16.16 values).
 QByteArray tkhd(std::uint32_t width, std::uint32_t height) { return atom("tkhd", QByteArray(76, '\0') + be32(width << 16) + be32(height << 16)); }
@@ -204,4 +196,27 @@ TEST(MovTelemetry, LoadMovFileOpensTheFile)
     EXPECT_EQ(info.GetGSensorCount(), 4u);
     EXPECT_TRUE(info.HasTelemetryMarker());
     EXPECT_NEAR(info.GetGPSInfo(0)->dbLatitude, 31216666.7, 1.0);
+}
+
+TEST(MovTelemetry, MarkedFilesKeepTheWalkAndOthersTakeTheGpsBlocks)
+{
+    // The same file with GPS blocks in free atoms after it: with the marker,
+    // it reads exactly as before; without, the walk's blocks are taken for
+    // what the camera did not write there.
+    const QByteArray gpsAtoms = test::novatekAtom({8, 0, 1, 21, 10, 13, "ANE", 5000.0f, 3000.0f, 10.0f, 7.0f})
+        + test::novatekAtom({8, 0, 2, 21, 10, 13, "ANE", 5000.0f, 3000.0f, 10.0f, 7.0f});
+    QTemporaryDir dir;
+    CGPSInfo info;
+    ASSERT_TRUE(info.LoadMovFile(test::writeFile(dir.path(), QStringLiteral("m.mov"), cameraFile(4, 8000, kMarker) + gpsAtoms)));
+    EXPECT_EQ(info.GetSource(), ETelemetrySource::Container);
+    EXPECT_EQ(info.GetGPSCount(), 4u);
+    ASSERT_TRUE(info.LoadMovFile(test::writeFile(dir.path(), QStringLiteral("n.mov"), cameraFile(4, 8000) + gpsAtoms)));
+    EXPECT_EQ(info.GetSource(), ETelemetrySource::Novatek);
+    EXPECT_EQ(info.GetGPSCount(), 2u);
+    EXPECT_EQ(info.GetGSensorCount(), 2u);
+    EXPECT_FALSE(info.HasTelemetryMarker());
+    // Neither marker nor GPS blocks: the walk's answer, as before.
+    ASSERT_TRUE(info.LoadMovFile(test::writeFile(dir.path(), QStringLiteral("o.mov"), cameraFile(4, 8000))));
+    EXPECT_EQ(info.GetSource(), ETelemetrySource::Container);
+    EXPECT_EQ(info.GetGPSCount(), 4u);
 }

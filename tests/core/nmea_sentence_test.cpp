@@ -34,6 +34,8 @@ TEST(NmeaSentence, SplitsLinesIntoFields)
         // The last field is lost when the line ends with neither a letter, a digit nor a delimiter.
         {"$GPRMC,12,A-", true, {"GPRMC", "12"}},
         {"$PMTK001", false, {}},
+        {"$BDRMC,1", true, {"BDRMC", "1"}},
+        {"$BPRMC,1", false, {}},
         {"GPRMC,123519,A", false, {}},
         {"$", false, {}},
         {"", false, {}},

@@ -125,6 +125,7 @@ void expectReadsBackAsDescribed(const GeneratedCard& card, const QJsonObject& re
         return;
     }
     ASSERT_EQ(fixes.size(), rec[u"seconds"].toInt()) << name;
+    EXPECT_EQ(TelemetrySourceName(info.GetSource()), source.toStdString()) << name; // "nmea" or "container"
     ASSERT_EQ(info.GetGPSCount(), std::size_t(fixes.size())) << name;
     ASSERT_EQ(info.GetGSensorCount(), std::size_t(fixes.size())) << name;
     for (qsizetype i = 0; i < fixes.size(); ++i) {

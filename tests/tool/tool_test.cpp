@@ -37,8 +37,11 @@ TEST(ToolTelemetry, PrintsValidJsonForEveryRealWorldFile)
         const ProcessResult run = runTool({QStringLiteral("telemetry"), dir.filePath(name)});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         const QJsonObject doc = parseJson(run.out);
-        const bool container = name.endsWith(u".mp4");
-        EXPECT_EQ(doc.value(u"source").toString(), container ? u"container" : u"nmea");
+        // The reader that knows the file says so.
+        const QString source = name.startsWith(u"dashcamigo_novatek") ? QStringLiteral("novatek")
+            : name.startsWith(u"gopro")                               ? QStringLiteral("gpmf")
+                                                                        : QStringLiteral("nmea");
+        EXPECT_EQ(doc.value(u"source").toString(), source);
         EXPECT_TRUE(doc.value(u"gps").isArray());
         EXPECT_TRUE(doc.value(u"gsensor").isArray());
         ++checked;
@@ -72,11 +75,20 @@ TEST(ToolTelemetry, WritesTheRecordFieldsExactly)
 
 TEST(ToolTelemetry, NonFiniteNumbersBecomeNull)
 {
-    const ProcessResult run = runTool({QStringLiteral("telemetry"), wendax::test::realDataDir() + QStringLiteral("/gopro_max-heromode.mp4")});
+    // A GPS block in a top-level atom whose latitude is a NaN float.
+    QByteArray block(96, '\0');
+    block.replace(0, 4, "GPS ");
+    for (const auto& [at, v] : {std::pair{40, 12}, {44, 30}, {48, 5}, {52, 26}, {56, 4}, {60, 6}})
+        block[at] = char(v);
+    block.replace(64, 3, "ANE");
+    block.replace(68, 4, QByteArray("\x00\x00\xc0\x7f", 4)); // quiet NaN, little-endian
+    QTemporaryDir dir;
+    const QString path = wendax::test::writeFile(dir.path(), QStringLiteral("nan.mp4"), QByteArray("\x00\x00\x00\x68" "free", 8) + block);
+    const ProcessResult run = runTool({QStringLiteral("telemetry"), path});
     ASSERT_EQ(run.exitCode, 0);
-    EXPECT_TRUE(run.out.contains(":null"));
+    EXPECT_TRUE(run.out.contains("\"lat\":null"));
     EXPECT_FALSE(run.out.contains("nan"));
-    EXPECT_EQ(parseJson(run.out).value(u"gps").toArray().size(), 803);
+    EXPECT_EQ(parseJson(run.out).value(u"source").toString(), u"novatek");
 }
 
 TEST(ToolExitCodes, ReportUsageAndInputErrors)
