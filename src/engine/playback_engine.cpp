@@ -41,7 +41,9 @@ CPlaybackEngine::~CPlaybackEngine()
 {
     if (!m_video)
         return;
-    // The pipeline goes on the thread that drove it; nothing else is waited for.
+    // The pipeline goes on the thread that drove it, and is gone before the
+    // thread's loop ends (a loop told to quit may leave queued jobs undone);
+    // the jobs still queued are skipped as moot.
     m_latest = ++m_generation;
     QMetaObject::invokeMethod(
         m_worker,
@@ -51,7 +53,7 @@ CPlaybackEngine::~CPlaybackEngine()
             video->Close();
             video->SetBusNotify({});
         },
-        Qt::QueuedConnection);
+        Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
     delete m_worker;
