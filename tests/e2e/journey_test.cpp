@@ -337,12 +337,11 @@ TEST_F(Journey, ACopyOverAnExistingPairAsksAndKeepsBothWhenRefused)
     const qsizetype opened = waitForOpen(video.filePath(), listed);
 
     key(QStringLiteral("ctrl+s"));
-    const QDeadlineTimer dialogShown(30000);
-    while (xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^Save")})
-               .out.isEmpty()
-           && !dialogShown.hasExpired())
-        QThread::msleep(100);
-    ASSERT_FALSE(dialogShown.hasExpired()) << "no save dialog";
+    // xdotool waits for the window itself (within the helper's time limit).
+    ASSERT_FALSE(xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                          QStringLiteral("--name"), QStringLiteral("^Save")})
+                     .out.isEmpty())
+        << "no save dialog";
     key(QStringLiteral("ctrl+a"), true);
     type(target + QStringLiteral("/drive.mp4")); // another extension: the names written are what count
     key(QStringLiteral("Return"), true);
