@@ -1,5 +1,7 @@
 #include "engine/playback_engine.h"
 
+#include "engine/gst_support.h"
+
 #include <QPainter>
 
 #include <cmath>
@@ -35,6 +37,9 @@ CPlaybackEngine::CPlaybackEngine(std::unique_ptr<cVideo> video, QObject* parent)
             Qt::QueuedConnection);
     });
     m_thread.start();
+    // GStreamer is started on the engine thread while the window comes up,
+    // so that neither the window nor the first recording waits for it.
+    QMetaObject::invokeMethod(m_worker, [] { EnsureGstInitialized(); }, Qt::QueuedConnection);
 }
 
 CPlaybackEngine::~CPlaybackEngine()

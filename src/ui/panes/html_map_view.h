@@ -5,6 +5,11 @@
 // show the browser is hidden and the pane paints a placeholder: "NO GPS" or
 // "NO Internet" with its picture.
 //
+// The browser (and with it the web engine and its profile on disk, the
+// costliest part of the program's start) is made the first time the pane is
+// shown with a size: the pane starts collapsed, and until the user opens it a
+// page to show is only remembered.
+//
 // States: 0 map shown, 1 no GPS (initial), 2 no internet. Timer 100 (100 ms,
 // once) makes the first navigation; timer 1000 (10 s) checks the connection
 // while the map is shown. Connection checks run on the event loop: a check in
@@ -76,7 +81,9 @@ public:
     void ForgetTrack() override;
 
     int State() const { return m_nState; }
+    // Null until the pane was first shown with a size.
     CHtmlCtrl* Browser() const { return m_browser; }
+    bool IsBrowserShown() const { return m_browser && m_browser->isVisible(); }
     bool IsConnectionTimerActive() const { return m_connectionTimer.isActive(); }
     int ConnectionTimerId() const { return m_connectionTimer.timerId(); }
     bool IsTrackCheckPending() const { return m_pendingTrack.has_value(); }
@@ -85,12 +92,15 @@ public:
 signals:
     // A connection check answered (tests, traces).
     void connectionChecked(bool connected);
-    // The browser was sent to a page.
+    // The browser was sent to a page (or will be, when the pane is opened).
     void navigated(const QString& path);
+    // The browser finished loading a page.
+    void pageLoaded(bool ok);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 
 private:
@@ -100,8 +110,12 @@ private:
     void onPeriodicChecked(bool connected);
     void onFirstNavigationChecked(bool connected);
     void navigate(const QString& path);
+    // Makes the browser if the pane is on screen with a size, loads the page
+    // waiting for it, and shows it in the map state.
+    void syncBrowser();
 
     CHtmlCtrl* m_browser = nullptr;
+    QString m_pageToLoad; // asked for before the browser was made
     int m_nState = kNoGps;
     quint16 m_nUpdateFrequency = 1000;
     QBasicTimer m_firstNavigationTimer; // timer 100
