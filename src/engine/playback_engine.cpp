@@ -1,7 +1,5 @@
 #include "engine/playback_engine.h"
 
-#include "engine/gst_support.h"
-
 #include <QPainter>
 
 #include <cmath>
@@ -37,9 +35,6 @@ CPlaybackEngine::CPlaybackEngine(std::unique_ptr<cVideo> video, QObject* parent)
             Qt::QueuedConnection);
     });
     m_thread.start();
-    // GStreamer is started on the engine thread while the window comes up,
-    // so that neither the window nor the first recording waits for it.
-    QMetaObject::invokeMethod(m_worker, [] { EnsureGstInitialized(); }, Qt::QueuedConnection);
 }
 
 CPlaybackEngine::~CPlaybackEngine()

@@ -158,7 +158,9 @@ TEST_P(WatchingJourney, TheListPlaysToItsEndRecordingAfterRecordingWithTheMarker
         if (i == 1) {
             // Same drive: the marker goes on from where the first recording ended.
             ASSERT_TRUE(waitForLog(QStringLiteral("message 2032 lParam=1"), 60000, at).hasMatch());
-            QThread::msleep(300);
+            const QDeadlineTimer moved(10000);
+            while (readPosition() <= early && !moved.hasExpired())
+                QThread::msleep(100);
             EXPECT_GT(readPosition(), early);
             screenshot(QStringLiteral("second-recording"));
         }
@@ -301,8 +303,8 @@ TEST_F(Journey, ACopySavedFromTheListHoldsTheRecordingAndItsSideFileByteForByte)
     click(videoRow(c, index).x(), videoRow(c, index).y());
     waitForOpen(video.filePath(), listed);
 
-    key(QStringLiteral("ctrl+s")); // Save a copy: the save dialog opens with the name filled in
-    QThread::msleep(1500);
+    // Save a copy: the save dialog opens with the name filled in.
+    ASSERT_FALSE(keyOpeningWindow(QStringLiteral("ctrl+s")).isEmpty()) << "no save dialog";
     screenshot(QStringLiteral("save-dialog"));
     key(QStringLiteral("ctrl+a"), true);
     type(target + u'/' + QStringLiteral("drive.") + video.suffix());
@@ -337,12 +339,8 @@ TEST_F(Journey, ACopyOverAnExistingPairAsksAndKeepsBothWhenRefused)
     click(videoRow(c, index).x(), videoRow(c, index).y());
     const qsizetype opened = waitForOpen(video.filePath(), listed);
 
-    key(QStringLiteral("ctrl+s"));
-    // xdotool waits for the window itself (within the helper's time limit).
-    ASSERT_FALSE(xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                          QStringLiteral("--name"), QStringLiteral("^Save")})
-                     .out.isEmpty())
-        << "no save dialog";
+    ASSERT_FALSE(keyOpeningWindow(QStringLiteral("ctrl+s")).isEmpty()) << "no save dialog\n"
+                                                                       << readLog().mid(opened).toStdString();
     key(QStringLiteral("ctrl+a"), true);
     type(target + QStringLiteral("/drive.mp4")); // another extension: the names written are what count
     key(QStringLiteral("Return"), true);
@@ -392,13 +390,13 @@ TEST_F(Journey, TheSnapshotFolderSetInTheSettingsTakesTheNextSnapshotAndRestorin
     key(QStringLiteral("space")); // pause
 
     // Settings: the snapshot folder becomes "Shots" (below each recording's folder).
-    key(QStringLiteral("ctrl+comma"));
-    QThread::msleep(1500);
+    const QString dialog = keyOpeningWindow(QStringLiteral("ctrl+comma"));
+    ASSERT_FALSE(dialog.isEmpty()) << "no settings dialog";
     key(QStringLiteral("ctrl+a"), true);
     type(QStringLiteral("Shots"));
     screenshot(QStringLiteral("settings"));
     key(QStringLiteral("Return"), true);
-    QThread::msleep(1000);
+    ASSERT_FALSE(waitForFocusAwayFrom(dialog).isEmpty()) << "the settings dialog stayed";
     key(QStringLiteral("s"));
     const QDir shots(QFileInfo(video).path() + QStringLiteral("/Shots"));
     const QDeadlineTimer deadline(30000);
@@ -409,12 +407,10 @@ TEST_F(Journey, TheSnapshotFolderSetInTheSettingsTakesTheNextSnapshotAndRestorin
     EXPECT_EQ(settings().value(QStringLiteral("SnapShotPath")).toString(), QStringLiteral("Shots"));
 
     // Restore defaults: asked first (Cancel is the default), then the player closes.
-    key(QStringLiteral("ctrl+comma"));
-    QThread::msleep(1500);
+    ASSERT_FALSE(keyOpeningWindow(QStringLiteral("ctrl+comma")).isEmpty()) << "no settings dialog";
     key(QStringLiteral("Tab"), true);
     key(QStringLiteral("Tab"), true); // the restore button, after the folder and the decoding switch
-    key(QStringLiteral("space"), true);
-    QThread::msleep(1000);
+    ASSERT_FALSE(keyOpeningWindow(QStringLiteral("space"), true).isEmpty()) << "no question";
     screenshot(QStringLiteral("restore-question"));
     key(QStringLiteral("shift+Tab"), true); // from Cancel to OK
     key(QStringLiteral("space"), true);
@@ -438,22 +434,15 @@ protected:
             return;
         m_card = m_root.filePath(QStringLiteral("long-card"));
         const test::ProcessResult made = test::runProcess(test::binDir() + QStringLiteral("/wendax-democard"),
-            {QStringLiteral("--out"), m_card, QStringLiteral("--drives"), QStringLiteral("1"),
-             QStringLiteral("--videos-per-drive"), QStringLiteral("3"), QStringLiteral("--seconds"), QStringLiteral("30"),
-             QStringLiteral("--size"), QStringLiteral("320x240"), QStringLiteral("--fps"), QStringLiteral("5"),
+            {QStringLiteral("--out"), m_card, QStringLiteral("--drives"), QStringLiteral("2"),
+             QStringLiteral("--videos-per-drive"), QStringLiteral("3,12"), QStringLiteral("--seconds"), QStringLiteral("30"),
+             QStringLiteral("--size"), QStringLiteral("160x120"), QStringLiteral("--fps"), QStringLiteral("5"),
              QStringLiteral("--emergency"), QStringLiteral("0"), QStringLiteral("--broken"), QStringLiteral("0"),
              QStringLiteral("--quiet")});
         ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
         m_catalogue = catalogueOf(m_card, m_root.path());
-        ASSERT_EQ(m_catalogue.videos.size(), 3);
-    }
-
-    QProcessEnvironment environment() const override
-    {
-        QProcessEnvironment env = Journey::environment();
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), env.value(QStringLiteral("QT_LOGGING_RULES")) +
-                                                           QStringLiteral(";wendax.ui.panel.debug=true"));
-        return env;
+        // More rows than the list shows, so that it can scroll.
+        ASSERT_EQ(m_catalogue.videos.size(), 15);
     }
 
     // The panel's state line after `cause` ("key Down", "volume released"),
@@ -492,7 +481,18 @@ TEST_F(KeysJourney, EachKeyHasOneMeaningWithTheListOrThePanelFocused)
 {
     const SCatalogue& c = m_catalogue;
     startOnCard();
-    const qsizetype listed = waitForList(3);
+    const qsizetype listed = waitForList(15);
+
+    // The wheel over the list moves it by whole rows.
+    const QString window = windowId();
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("100"), QStringLiteral("300")});
+    xdotool({QStringLiteral("click"), QStringLiteral("5")});
+    const auto scrolled = waitForLog(QStringLiteral("list scrolled to (\\d+)"), 30000, listed);
+    ASSERT_TRUE(scrolled.hasMatch()) << readLog().mid(listed).toStdString();
+    EXPECT_GT(scrolled.captured(1).toInt(), 0);
+    EXPECT_EQ(scrolled.captured(1).toInt() % 66, 0) << "not a whole number of rows";
+    xdotool({QStringLiteral("click"), QStringLiteral("4")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("list scrolled to 0"), 30000, scrolled.capturedEnd()).hasMatch());
 
     // Page Down with nothing open plays the list's first recording.
     key(QStringLiteral("Next"));
@@ -558,7 +558,7 @@ TEST_F(KeysJourney, EachKeyHasOneMeaningWithTheListOrThePanelFocused)
 TEST_F(KeysJourney, AHeldVolumeDragKeepsItsValueAndIsStored)
 {
     startOnCard();
-    const qsizetype listed = waitForList(3);
+    const qsizetype listed = waitForList(15);
     key(QStringLiteral("Next"));
     const qsizetype at = waitForOpen(m_catalogue.videos.at(0), listed);
     ASSERT_TRUE(waitForLog(QStringLiteral("message 2032 lParam=1"), 60000, at).hasMatch());

@@ -161,6 +161,8 @@ CXRKFileSelView::CXRKFileSelView(QWidget* parent)
                          [](const SXRKImageExtItem& a, const SXRKImageExtItem& b) { return a.dbSeconds < b.dbSeconds; });
     });
     m_list->SetToolTipProvider([this](const SXRKFileExtItem& entry) { return toolTipFor(entry); });
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [](int y) { qCDebug(lcFiles) << "list scrolled to" << y; });
 
     connect(m_list, &CListBoxCH::selectionChangedByUser, this, &CXRKFileSelView::PlaySelected);
     connect(m_selector, &QComboBox::activated, this, &CXRKFileSelView::OnSourceChanged);

@@ -12,6 +12,7 @@
 #include <QResizeEvent>
 #include <QTimerEvent>
 #include <QWebEngineSettings>
+#include <QWindow>
 
 #include <algorithm>
 #include <utility>
@@ -199,7 +200,7 @@ void CXRKHtmlMapView::navigate(const QString& path)
 void CXRKHtmlMapView::syncBrowser()
 {
     if (!m_browser) {
-        if (!isVisible() || width() <= 0 || height() <= 0)
+        if (!m_bBrowserDue)
             return;
         m_browser = new CHtmlCtrl(this);
         m_browser->setGeometry(0, 0, std::max(width(), kMinBrowserSize), std::max(height(), kMinBrowserSize));
@@ -216,7 +217,13 @@ void CXRKHtmlMapView::syncBrowser()
 void CXRKHtmlMapView::timerEvent(QTimerEvent* event)
 {
     if (event->timerId() == m_firstNavigationTimer.timerId()) {
+        // Not before the window is on screen: the timer comes again.
+        const QWindow* handle = window()->windowHandle();
+        if (!handle || !handle->isExposed())
+            return;
         m_firstNavigationTimer.stop();
+        m_bBrowserDue = true;
+        syncBrowser();
         if (!m_bTrackShown) {
             m_stateCheckIsFirstNavigation = true;
             startCheck(m_stateCheck);
@@ -238,15 +245,6 @@ void CXRKHtmlMapView::resizeEvent(QResizeEvent* event)
     qCDebug(lcMapView, "CXRKHtmlMapView OnSize %d,%d,%d", 0, size.width(), size.height());
     if (m_browser)
         m_browser->setGeometry(0, 0, std::max(size.width(), kMinBrowserSize), std::max(size.height(), kMinBrowserSize));
-    else
-        syncBrowser();
-}
-
-void CXRKHtmlMapView::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (!m_browser)
-        syncBrowser();
 }
 
 void CXRKHtmlMapView::paintEvent(QPaintEvent*)

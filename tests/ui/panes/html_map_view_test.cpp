@@ -18,7 +18,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSplitter>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -83,7 +82,8 @@ protected:
             m_view = std::make_unique<CXRKHtmlMapView>();
             m_view->resize(640, 480);
             m_view->show();
-            QApplication::processEvents();
+            // Made once the window is on screen.
+            EXPECT_TRUE(test::waitFor([&] { return m_view->Browser() != nullptr; }));
         }
         return *m_view;
     }
@@ -155,32 +155,23 @@ TEST_F(MapViewTest, SetStateWithTheCurrentStateKeepsTheTimerAsItIs)
     EXPECT_FALSE(view().IsBrowserShown());
 }
 
-// The pane starts collapsed in the window: the web engine is not started for
-// it, and a track shown meanwhile is loaded when the user opens the pane.
-TEST_F(MapViewTest, ACollapsedPaneMakesTheBrowserOnlyWhenOpened)
+// The window comes on screen without the web engine; the browser follows,
+// and a page asked for before it was made is loaded then.
+TEST_F(MapViewTest, TheBrowserIsMadeAfterTheWindowIsOnScreen)
 {
     test::LocalWebServer server;
     setMapService(server.origin());
-    QSplitter splitter(Qt::Vertical);
-    splitter.addWidget(new QWidget);
-    auto* map = new CXRKHtmlMapView;
-    splitter.addWidget(map);
-    splitter.resize(400, 600);
-    splitter.setSizes({600, 0});
-    splitter.show();
-    QApplication::processEvents();
-    ASSERT_EQ(map->height(), 0);
+    CXRKHtmlMapView map;
     bool loaded = false;
-    QObject::connect(map, &CXRKHtmlMapView::pageLoaded, [&](bool ok) { loaded = ok; });
-    map->ShowTrack(shortTrack());
-    ASSERT_TRUE(test::waitFor([&] { return map->State() == CXRKHtmlMapView::kMapShown; }));
-    EXPECT_EQ(map->Browser(), nullptr);
-
-    splitter.setSizes({300, 300});
-    ASSERT_TRUE(test::waitFor([&] { return loaded; }, 20000)) << "the remembered page is loaded";
-    ASSERT_NE(map->Browser(), nullptr);
-    EXPECT_TRUE(map->IsBrowserShown());
-    EXPECT_EQ(map->Browser()->url(), QUrl::fromLocalFile(tempFile(QString::fromLatin1(kTrackPageName))));
+    QObject::connect(&map, &CXRKHtmlMapView::pageLoaded, [&](bool ok) { loaded = ok; });
+    map.resize(400, 300);
+    map.show();
+    map.ShowTrack(shortTrack());
+    EXPECT_EQ(map.Browser(), nullptr);
+    ASSERT_TRUE(test::waitFor([&] { return loaded; }, 20000)) << "the page is loaded once the browser is made";
+    ASSERT_NE(map.Browser(), nullptr);
+    EXPECT_TRUE(map.IsBrowserShown());
+    EXPECT_EQ(map.Browser()->url(), QUrl::fromLocalFile(tempFile(QString::fromLatin1(kTrackPageName))));
 }
 
 TEST_F(MapViewTest, BrowserIsNeverSmallerThanAHundredSquare)
