@@ -31,6 +31,8 @@ double startOnce(const QString& program, const QTemporaryDir& home)
     QProcess p;
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::SeparateChannels);
+    // The line comes on stderr: wait for that channel, not stdout.
+    p.setReadChannel(QProcess::StandardError);
     QElapsedTimer clock;
     clock.start();
     p.start(program, QStringList());
