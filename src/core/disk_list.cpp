@@ -1,5 +1,6 @@
 #include "core/disk_list.h"
 
+#include "core/file_name.h"
 #include "core/folder_listing.h"
 
 #include <QDir>
@@ -61,7 +62,7 @@ QString unescapeMountField(const QByteArray& field)
             out += field[i];
         }
     }
-    return QFile::decodeName(out);
+    return DecodeFileName(out);
 }
 
 bool readFlag(const QString& path)

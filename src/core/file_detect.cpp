@@ -1,6 +1,7 @@
 #include "core/file_detect.h"
 
 #include "core/app_globals.h"
+#include "core/file_name.h"
 #include "core/folder_listing.h"
 #include "core/image_comment.h"
 #include "core/media_utils.h"
@@ -356,7 +357,7 @@ enum class EReadable { Yes, Vanished, No };
 // a FIFO put in its place since the listing must not hold the scan.
 EReadable probeReadable(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT ? EReadable::Vanished : EReadable::No;
     struct stat st {};
@@ -484,13 +485,6 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
             continue;
         const QString folder = QDir::cleanPath(source.folder);
         const CFolderListing& listing = listings.Get(folder);
-        for (const QString& name : listing.UndecodableNames()) {
-            const qsizetype dot = name.lastIndexOf(u'.');
-            if (dot > 0 && FindExt(QStringView(name).mid(dot + 1))) {
-                ++m_stats.nameNotText;
-                m_leftOut.push_back({folder + u'/' + name, ELeftOut::NameNotText});
-            }
-        }
         for (const SListedFile& entry : listing.Files()) {
             if (entry.name.startsWith(u'.'))
                 continue;

@@ -93,7 +93,6 @@ public:
         int broken = 0;
         int unreadable = 0; // there, but could not be opened
         int vanished = 0; // gone between the listing and the check
-        int nameNotText = 0; // a name whose bytes are not UTF-8 text
         int skipped = 0; // left out: folder too long, cancelled before its check
     };
     const SScanStats& LastScanStats() const { return m_stats; }
@@ -101,7 +100,7 @@ public:
     // The videos the last ScanAll found but left out of the catalog, in
     // listing order, so the user can be told which and why (a broken file is
     // often the one a driver cares about after a crash).
-    enum class ELeftOut { Broken, Unreadable, Vanished, NameNotText };
+    enum class ELeftOut { Broken, Unreadable, Vanished };
     struct SLeftOutFile {
         QString path;
         ELeftOut why = ELeftOut::Broken;

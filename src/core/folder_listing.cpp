@@ -1,5 +1,7 @@
 #include "core/folder_listing.h"
 
+#include "core/file_name.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -31,7 +33,7 @@ CFolderListing::CFolderListing(const QString& folder)
 {
     if (folder.isEmpty())
         return;
-    const QByteArray native = QFile::encodeName(folder);
+    const QByteArray native = EncodeFileName(folder);
     const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
@@ -54,14 +56,7 @@ CFolderListing::CFolderListing(const QString& folder)
         if (::fstatat(::dirfd(dir.get()), name, &st, 0) != 0 || !S_ISREG(st.st_mode))
             continue;
         SListedFile file;
-        file.name = QFile::decodeName(name);
-        // Bytes that are not text come back as replacement characters, and
-        // that name would open another file or none: such a file is kept
-        // apart so that the scanner can say so instead of listing it.
-        if (QFile::encodeName(file.name) != QByteArrayView(name)) {
-            m_undecodable.push_back(file.name);
-            continue;
-        }
+        file.name = DecodeFileName(name); // every byte kept, text or not
         file.size = st.st_size;
         file.mtimeNs = nanoseconds(st.st_mtim);
         file.ctimeNs = nanoseconds(st.st_ctim);

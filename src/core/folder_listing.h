@@ -16,7 +16,7 @@ namespace wendax {
 // One regular file of a listing (links resolved: a link to a regular file
 // counts, with the size and times of its target).
 struct SListedFile {
-    QString name; // as written on disk
+    QString name; // as written on disk (bytes that are not text kept: see file_name.h)
     std::int64_t size = 0;
     std::int64_t mtimeNs = 0; // last write, nanoseconds since 1970 UTC
     std::int64_t ctimeNs = 0; // last change of the file or its attributes (cannot be set back)
@@ -42,16 +42,11 @@ public:
     const SListedFile* Find(QStringView name) const;
     // folder + '/' + the file's name on disk.
     QString PathOf(const SListedFile& file) const;
-    // The regular files whose names are not valid text in the system's
-    // encoding (UTF-8), as shown with replacement characters. They are not
-    // in Files(): their shown name cannot be used to open them.
-    const std::vector<QString>& UndecodableNames() const { return m_undecodable; }
 
 private:
     QString m_folder;
     bool m_readable = false;
     std::vector<SListedFile> m_files;
-    std::vector<QString> m_undecodable;
     QHash<QString, std::vector<std::size_t>> m_byFoldedName; // case-folded name → files
 };
 

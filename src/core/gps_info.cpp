@@ -1,5 +1,6 @@
 #include "core/gps_info.h"
 
+#include "core/file_name.h"
 #include "core/gpmf_telemetry.h"
 #include "core/mov_telemetry.h"
 #include "core/novatek_telemetry.h"
@@ -177,8 +178,8 @@ bool CGPSInfo::LoadNmeaFile(const QString& path)
     Clear();
     if (path.isEmpty())
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenFile(file, path, QIODevice::ReadOnly))
         return false;
     const qint64 size = file.size();
     if (size <= 0 || std::uint64_t(size) >= std::numeric_limits<std::size_t>::max())
@@ -351,8 +352,8 @@ void CGPSInfo::AddMovRecord(const unsigned char (&p)[kMovBlockPayloadSize])
 bool CGPSInfo::LoadMovFile(const QString& path)
 {
     Clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenFile(file, path, QIODevice::ReadOnly))
         return false;
     m_source = ETelemetrySource::Container;
     WalkMovContainer(file, *this);

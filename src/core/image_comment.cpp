@@ -1,5 +1,7 @@
 #include "core/image_comment.h"
 
+#include "core/file_name.h"
+
 #include <QFile>
 #include <QLoggingCategory>
 #include <exiv2/exiv2.hpp>
@@ -79,7 +81,7 @@ QString ReadImageComment(const QString& path)
 {
     InitExiv2();
     try {
-        return commentOf(Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString()), path);
+        return commentOf(Exiv2::ImageFactory::open(EncodeFileName(path).toStdString()), path);
     } catch (const std::exception& e) {
         qCDebug(lcImageComment) << "cannot open" << path << e.what();
     }

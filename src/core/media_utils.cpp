@@ -1,5 +1,6 @@
 #include "core/media_utils.h"
 
+#include "core/file_name.h"
 #include "core/safe_file.h"
 
 #include <QByteArray>
@@ -121,7 +122,7 @@ QString GetTempFolder(QString* whyNot)
     const uid_t uid = ::getuid();
     const QString folder = QDir(base).absoluteFilePath(QStringLiteral("wendax-%1").arg(uid));
     const QString shown = QDir::toNativeSeparators(folder);
-    const QByteArray native = QFile::encodeName(folder);
+    const QByteArray native = EncodeFileName(folder);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
         return refuse(QCoreApplication::translate("TempFolder", "The private temporary folder %1 cannot be made: %2.")
                           .arg(shown, qt_error_string(errno)));
@@ -176,7 +177,8 @@ bool FileExists(const QString& path)
     const QString folder = GetFolderOfPath(path);
     if (!IsFolderAccessible(folder.isEmpty() ? QStringLiteral(".") : folder))
         return false;
-    return QFileInfo::exists(path);
+    struct stat st {};
+    return ::stat(EncodeFileName(path).constData(), &st) == 0;
 }
 
 QString MakePath(const QString& folder, const QString& name, const QString& extension)
@@ -238,7 +240,7 @@ std::int64_t GetLocalFileTime(const QString& path)
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::file_time_type written =
-        fs::last_write_time(fs::path(QFile::encodeName(path).toStdString()), ec);
+        fs::last_write_time(fs::path(EncodeFileName(path).toStdString()), ec);
     if (ec)
         return 0;
     const auto sinceEpoch = std::chrono::file_clock::to_sys(written).time_since_epoch();

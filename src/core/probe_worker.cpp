@@ -1,5 +1,7 @@
 #include "core/probe_worker.h"
 
+#include "core/file_name.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -126,7 +128,7 @@ bool CProbeWorker::start()
     // Its own process group, so a kill reaches whatever it might start.
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attributes, 0);
-    const QByteArray program = QFile::encodeName(m_program);
+    const QByteArray program = EncodeFileName(m_program);
     char* argv[] = {const_cast<char*>(program.constData()), nullptr};
     pid_t pid = -1;
     const int spawned = ::posix_spawn(&pid, program.constData(), &actions, &attributes, argv, environ);
@@ -176,7 +178,7 @@ void CProbeWorker::stop(bool kill)
 
 CProbeWorker::SResult CProbeWorker::Probe(const QString& video, const QString& thumbnailPath)
 {
-    const QByteArray ask = request(QFile::encodeName(video), QFile::encodeName(thumbnailPath));
+    const QByteArray ask = request(EncodeFileName(video), EncodeFileName(thumbnailPath));
     // A worker that died on the last file is noticed here: one fresh start.
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (m_pid <= 0 && !start())

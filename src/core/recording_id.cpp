@@ -1,5 +1,7 @@
 #include "core/recording_id.h"
 
+#include "core/file_name.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 
@@ -29,7 +31,7 @@ bool OpenRegularFile(const QString& path, QFile& file)
 {
     if (path.isEmpty())
         return false;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st {};

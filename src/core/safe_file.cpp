@@ -1,5 +1,7 @@
 #include "core/safe_file.h"
 
+#include "core/file_name.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -18,7 +20,7 @@ namespace {
 
 QString tr(const char* text) { return QCoreApplication::translate("SafeFile", text); }
 
-QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
+QString shown(const QString& path) { return DisplayFileName(QDir::toNativeSeparators(path)); }
 
 QString systemReason(int error) { return qt_error_string(error); }
 
@@ -67,7 +69,7 @@ int renameNoReplace(const QByteArray& from, const QByteArray& to)
 SFileResult CheckRegularFile(const QString& path)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+    if (::stat(EncodeFileName(path).constData(), &st) != 0) {
         const int error = errno;
         return SFileResult::Fail(tr("Cannot read %1: %2").arg(shown(path), systemReason(error)), error);
     }
@@ -97,10 +99,10 @@ SFileResult CSafeFileWriter::Open()
     if (m_target.isEmpty())
         return m_status = SFileResult::Fail(tr("No file name given"));
     struct stat st {};
-    const bool exists = ::lstat(QFile::encodeName(m_target).constData(), &st) == 0;
+    const bool exists = ::lstat(EncodeFileName(m_target).constData(), &st) == 0;
     if (exists && S_ISLNK(st.st_mode)) {
         // A link stays a link: the file it names is what gets written.
-        if (::stat(QFile::encodeName(m_target).constData(), &st) != 0) {
+        if (::stat(EncodeFileName(m_target).constData(), &st) != 0) {
             return m_status = SFileResult::Fail(
                        tr("%1 is a link to a file that does not exist; it is left as it is").arg(shown(m_target)));
         }
@@ -116,7 +118,7 @@ SFileResult CSafeFileWriter::Open()
     for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
         m_temporary = stem + QString::number(QRandomGenerator::global()->generate64(), 36) + QStringLiteral(".part");
         // 0666 less the umask, as any new file of the user's.
-        m_fd = ::open(QFile::encodeName(m_temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        m_fd = ::open(EncodeFileName(m_temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_fd < 0 && errno != EEXIST) {
             const int error = errno;
             m_temporary.clear();
@@ -169,8 +171,8 @@ SFileResult CSafeFileWriter::Commit()
     if (::close(fd) != 0)
         return fail(tr("Cannot write"), errno);
 
-    const QByteArray from = QFile::encodeName(m_temporary);
-    const QByteArray to = QFile::encodeName(m_target);
+    const QByteArray from = EncodeFileName(m_temporary);
+    const QByteArray to = EncodeFileName(m_target);
     // The target may have changed since Open: a node planted meanwhile is
     // never replaced by the rename.
     struct stat st {};
@@ -199,7 +201,7 @@ void CSafeFileWriter::Discard()
         m_fd = -1;
     }
     if (!m_temporary.isEmpty()) {
-        ::unlink(QFile::encodeName(m_temporary).constData());
+        ::unlink(EncodeFileName(m_temporary).constData());
         m_temporary.clear();
     }
 }
@@ -215,7 +217,7 @@ SFileResult WriteFileSafely(const QString& target, const QByteArray& bytes, EExi
 
 SFileResult CopyIntoWriter(const QString& source, CSafeFileWriter& writer)
 {
-    const QByteArray from = QFile::encodeName(source);
+    const QByteArray from = EncodeFileName(source);
     // O_NONBLOCK keeps a FIFO swapped in after the check from blocking the open.
     const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0)
@@ -232,7 +234,7 @@ SFileResult CopyIntoWriter(const QString& source, CSafeFileWriter& writer)
     // The same file under another name too (a hard link, a link, a
     // case-insensitive card): writing it would lose the original.
     struct stat dst {};
-    if (::stat(QFile::encodeName(writer.Target()).constData(), &dst) == 0 && dst.st_dev == src.st_dev
+    if (::stat(EncodeFileName(writer.Target()).constData(), &dst) == 0 && dst.st_dev == src.st_dev
         && dst.st_ino == src.st_ino) {
         return SFileResult::Fail(
             tr("%1 is the recording itself; choose another name or folder").arg(shown(writer.Target())));

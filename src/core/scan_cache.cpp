@@ -1,5 +1,6 @@
 #include "core/scan_cache.h"
 
+#include "core/file_name.h"
 #include "core/safe_file.h"
 
 #include <QFile>
@@ -69,9 +70,18 @@ void appendText(QByteArray& out, const QString& text)
     out.append(utf8);
 }
 
+// Paths are stored as the file system's bytes (UTF-8 but for names that
+// are not text: see file_name.h).
+void appendPath(QByteArray& out, const QString& path)
+{
+    const QByteArray bytes = EncodeFileName(path);
+    append<quint32>(out, quint32(bytes.size()));
+    out.append(bytes);
+}
+
 bool storable(const QString& path)
 {
-    return !path.isEmpty() && path.toUtf8().size() <= qsizetype(kMaxPathBytes);
+    return !path.isEmpty() && EncodeFileName(path).size() <= qsizetype(kMaxPathBytes);
 }
 
 bool isLowerHex(const QString& text)
@@ -87,7 +97,7 @@ bool isLowerHex(const QString& text)
 
 // Layout, all numbers little-endian:
 //   "WXSCAN2\n"  u32 n  checker (n bytes of UTF-8)
-//   then per entry: u32 n  path (n bytes of UTF-8)  i64 size  i64 mtime (ns)
+//   then per entry: u32 n  path (n bytes, as on disk)  i64 size  i64 mtime (ns)
 //                   i64 ctime (ns)  u64 inode  u64 device  16 bytes digest
 //                   u8 broken (0 or 1)
 void CScanCache::Parse(const QByteArray& bytes, const QString& checker)
@@ -115,9 +125,7 @@ void CScanCache::Parse(const QByteArray& bytes, const QString& checker)
             || !in.Read(&mtime) || !in.Read(&ctime) || !in.Read(&inode) || !in.Read(&device) || !in.ReadBytes(kDigestBytes, &digest)
             || !in.Read(&broken) || broken > 1 || size < 0)
             return; // damaged from here on
-        e.key = {QString::fromUtf8(text), size, mtime, ctime, inode, device};
-        if (!storable(e.key.path))
-            continue; // not valid UTF-8, and too long once written out again
+        e.key = {DecodeFileName(text), size, mtime, ctime, inode, device};
         e.verdict = {QString::fromLatin1(digest.toHex()), broken == 1};
         e.order = m_nextOrder++;
         m_entries.insert(e.key.path, e);
@@ -144,7 +152,7 @@ QByteArray CScanCache::Serialize() const
     for (const SEntry* e : order) {
         if (!storable(e->key.path))
             continue;
-        appendText(out, e->key.path);
+        appendPath(out, e->key.path);
         append<qint64>(out, e->key.size);
         append<qint64>(out, e->key.mtimeNs);
         append<qint64>(out, e->key.ctimeNs);

@@ -1,5 +1,7 @@
 #include "core/snapshot_files.h"
 
+#include "core/file_name.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -142,8 +144,8 @@ SFileResult InsertGpsExif(const QString& path, const S_GPSINFO* gps)
 {
     if (const SFileResult regular = CheckRegularFile(path); !regular)
         return regular;
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly))
+    QFile in;
+    if (!OpenFile(in, path, QIODevice::ReadOnly))
         return SFileResult::Fail(QCoreApplication::translate("Snapshot", "Cannot read %1: %2")
                                      .arg(QDir::toNativeSeparators(path), in.errorString()));
     const QByteArray data = in.readAll();
@@ -214,7 +216,7 @@ SStoredSnapshot StoreSnapshotFile(const QString& jpegPath, const QString& videoP
         return stored;
     }
     const QString folder = SnapshotFolder(videoPath, snapShotPath);
-    const QByteArray nativeFolder = QFile::encodeName(folder);
+    const QByteArray nativeFolder = EncodeFileName(folder);
     if (::mkdir(nativeFolder.constData(), 0777) != 0 && errno != EEXIST) {
         stored.error = tr("Cannot make the snapshot folder %1: %2")
                            .arg(QDir::toNativeSeparators(folder), qt_error_string(errno));

@@ -1,5 +1,6 @@
 #include "engine/decoder_settings.h"
 
+#include "core/file_name.h"
 #include "core/media_utils.h"
 #include "engine/gst_support.h"
 
@@ -85,7 +86,7 @@ bool RegisterDecoders(const QString& programFolder)
     // The scan runs in-process and is done when it returns, so the caller's
     // next opening attempt already sees the elements; plugins already known
     // from the same file and unchanged are skipped.
-    const bool changed = gst_registry_scan_path(gst_registry_get(), QFile::encodeName(codec).constData());
+    const bool changed = gst_registry_scan_path(gst_registry_get(), EncodeFileName(codec).constData());
     qCDebug(lcEngine) << "codec folder" << codec << (changed ? "registered" : "unchanged");
     return changed;
 }

@@ -2,6 +2,7 @@
 // their direct connections, and the registration of the finished pipeline.
 #include "engine/video_engine.h"
 
+#include "core/file_name.h"
 #include "engine/decoder_settings.h"
 
 #include <QDir>
@@ -23,7 +24,7 @@ void cVideo::LoadModule(const QString& relativeFolder, FilterModule& module)
         dir.entryList({QStringLiteral("*.so"), QStringLiteral("*.dll"), QStringLiteral("*.dylib")}, QDir::Files, QDir::Name);
     for (const QString& file : files) {
         GError* rawError = nullptr;
-        GstPlugin* plugin = gst_plugin_load_file(QFile::encodeName(dir.filePath(file)).constData(), &rawError);
+        GstPlugin* plugin = gst_plugin_load_file(EncodeFileName(dir.filePath(file)).constData(), &rawError);
         const ErrorPtr error(rawError);
         if (plugin)
             module.plugins.emplace_back(plugin);

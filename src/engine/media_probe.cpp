@@ -1,5 +1,7 @@
 #include "engine/media_probe.h"
 
+#include "core/file_name.h"
+
 #include <QFile>
 
 #include <QDeadlineTimer>
@@ -90,7 +92,7 @@ SMediaInfo ProbeMedia(const QString& path, const QStringList& demuxers, GstClock
     if (!source || !typefind)
         return {};
     probe.pipeline = pipeline.get();
-    g_object_set(source.get(), "location", QFile::encodeName(path).constData(), nullptr);
+    g_object_set(source.get(), "location", EncodeFileName(path).constData(), nullptr);
     gst_bin_add_many(GST_BIN(pipeline.get()), source.get(), typefind.get(), nullptr);
     gst_element_link(source.get(), typefind.get());
     g_signal_connect(typefind.get(), "have-type", G_CALLBACK(onProbeHaveType), &probe);

@@ -1,6 +1,7 @@
 // The engine's two JPEG steps of a snapshot: encoding the grabbed bitmap and
 // the copy that carries the recording's identifier.
 #include "core/image_comment.h"
+#include "core/file_name.h"
 #include "core/safe_file.h"
 #include "core/snapshot_files.h"
 #include "engine/video_engine.h"
@@ -42,7 +43,7 @@ void cVideo::WriteIdentifierJpeg(QString& path, const QString& identifier)
     bool ok = QFile::copy(path, out);
     if (ok) {
         try {
-            Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(QFile::encodeName(out).toStdString());
+            Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(EncodeFileName(out).toStdString());
             image->readMetadata();
             Exiv2::ExifData exif = image->exifData();
             const QByteArray comment = IdentifierProperty(identifier);

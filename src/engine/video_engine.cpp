@@ -1,12 +1,14 @@
 #include "engine/video_engine.h"
 
+#include "core/file_name.h"
+#include "core/media_utils.h"
 #include "engine/decoder_settings.h"
 #include "engine/engine_messages.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QUrl>
+#include <QFileInfo>
 
 #include <cmath>
 #include <cstring>
@@ -175,7 +177,7 @@ bool cVideo::OpenVariant(bool manual, const QString& path, WId window, const QRe
 
 bool cVideo::RenderFile(const QString& path)
 {
-    if (!pGraph || !QFileInfo::exists(path))
+    if (!pGraph || !FileExists(path))
         return false;
     GstElement* audio = MakeAudioOutputBin("Audio Renderer", &pBasicAudio, m_soundDevice);
     if (audio)
@@ -183,8 +185,11 @@ bool cVideo::RenderFile(const QString& path)
     // Video and sound only: no subtitles, no volume of playbin's own (ours
     // sits in the sound output).
     g_object_set(pGraph.get(), "flags", 0x3, nullptr);
-    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
-    g_object_set(pGraph.get(), "uri", uri.constData(), nullptr);
+    // From the name's bytes: a name that is not text still opens.
+    const GCharPtr uri(gst_filename_to_uri(EncodeFileName(QFileInfo(path).absoluteFilePath()).constData(), nullptr));
+    if (!uri)
+        return false;
+    g_object_set(pGraph.get(), "uri", uri.get(), nullptr);
     return Preroll();
 }
 

@@ -1,5 +1,6 @@
 #include "engine/video_filters.h"
 
+#include "core/file_name.h"
 #include "engine/seek_skipping.h"
 
 #include <QFile>
@@ -127,7 +128,7 @@ std::unique_ptr<CSourceFilter> CSourceFilter::Create(const SEngineElements& elem
 
 void CSourceFilter::Load(const QString& path, const QStringList& demuxers, GstClockTime timeout)
 {
-    g_object_set(m_element.get(), "location", QFile::encodeName(path).constData(), nullptr);
+    g_object_set(m_element.get(), "location", EncodeFileName(path).constData(), nullptr);
     m_media = ProbeMedia(path, demuxers, timeout);
 }
 

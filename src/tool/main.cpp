@@ -2,6 +2,7 @@
 // one line of error to stderr; see --help.
 #include "commands.h"
 
+#include "core/file_name.h"
 #include "engine/snapshot_command.h"
 
 #include <QTextStream>
@@ -103,7 +104,10 @@ int main(int argc, char** argv)
 {
     using namespace wendax::tool;
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    // Paths as given, byte for byte: a name that is not text still opens.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << wendax::DecodeFileName(argv[i]);
     if (args.isEmpty()) {
         std::fputs(kHelp, stderr);
         return kExitUsage;

@@ -1,4 +1,5 @@
 #include "core/file_detect.h"
+#include "core/file_name.h"
 
 #include "core/media_utils.h"
 #include "core/recording_id.h"
@@ -522,26 +523,33 @@ TEST_F(ScannerTest, FilesDeletedDuringTheScanAreLeftOutAndNamed)
     }
 }
 
-// A name whose bytes are not UTF-8 cannot be opened by the name shown for it:
-// the video is left out and named, never listed with the identifier of no data.
-TEST_F(ScannerTest, ANameThatIsNotTextIsToldNotListed)
+// A name whose bytes are not UTF-8 is listed and read by its bytes: the
+// identifier is that of its data, and its side file (named alike) is its
+// telemetry.
+TEST_F(ScannerTest, ANameThatIsNotTextIsListedAndReadByItsBytes)
 {
     addVideo(QStringLiteral("REC/good.MOV"), at(8, 0, 0));
-    const QByteArray raw = QFile::encodeName(QDir(m_card).filePath(QStringLiteral("REC/"))) + "clip\xff\xfe.MOV";
+    const QByteArray folder = EncodeFileName(QDir(m_card).filePath(QStringLiteral("REC/")));
     QFile source(s_media->filePath(QStringLiteral("clip.mov")));
     ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-    const QByteArray bytes = source.readAll();
-    const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
-    ::close(fd);
+    const auto writeRaw = [](const QByteArray& path, const QByteArray& bytes) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+        ::close(fd);
+    };
+    writeRaw(folder + "clip\xff\xfe.MOV", source.readAll());
+    writeRaw(folder + "clip\xff\xfe.NMEA", nmeaTrack(at(9, 0, 0), 5, 121.4, 31.2));
 
-    EXPECT_EQ(m_scanner.ScanAll(), 1);
-    EXPECT_EQ(names(), QStringList{QStringLiteral("good")});
-    ASSERT_EQ(m_scanner.LeftOutFiles().size(), 1u);
-    EXPECT_EQ(m_scanner.LeftOutFiles()[0].why, CXRKFileDetect::ELeftOut::NameNotText);
-    EXPECT_TRUE(m_scanner.LeftOutFiles()[0].path.contains(QStringLiteral("clip"))) << m_scanner.LeftOutFiles()[0].path.toStdString();
-    EXPECT_EQ(m_scanner.LastScanStats().nameNotText, 1);
+    EXPECT_EQ(m_scanner.ScanAll(), 2);
+    EXPECT_TRUE(m_scanner.LeftOutFiles().empty());
+    const QString name = DecodeFileName("clip\xff\xfe");
+    ASSERT_TRUE(names().contains(name)) << names().join(u',').toStdString();
+    const SXRKVideoExtItem* raw = m_scanner.GetVideo(int(names().indexOf(name)));
+    const SXRKVideoExtItem* good = m_scanner.GetVideo(int(names().indexOf(QStringLiteral("good"))));
+    EXPECT_EQ(EncodeFileName(raw->VideoPath()), folder + "clip\xff\xfe.MOV");
+    EXPECT_EQ(raw->szMD5.str(), good->szMD5.str()) << "the same bytes, the same identifier";
+    EXPECT_EQ(raw->gpsInfo.GetGPSCount(), 5u);
 }
 
 TEST_F(ScannerTest, AddressWorkerTitlesDrivesOfItsOwnScanOnly)

@@ -1,4 +1,5 @@
 // The video engine on real recordings and real pipelines.
+#include "core/file_name.h"
 #include "engine/engine_messages.h"
 #include "engine/open_protocol.h"
 #include "engine/video_variants.h"
@@ -129,6 +130,27 @@ TEST_P(EngineOpen, ProbeReadsTheStreamTypesFromTheHeader)
     if (info.duration > 0) {
         EXPECT_NEAR(info.duration, 4.0, 0.3) << c.label;
     }
+}
+
+// A recording whose name is not text opens both ways, by its bytes.
+TEST(EngineOpenByBytes, BothWaysOpenARecordingWhoseNameIsNotText)
+{
+    QTemporaryDir dir;
+    const QByteArray bytes = EncodeFileName(dir.path()) + "/20261216_081500_\xff.MOV";
+    QFile source(EngineMedia().mjpegPcmMov);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QFile target;
+    ASSERT_TRUE(OpenFile(target, DecodeFileName(bytes), QIODevice::WriteOnly));
+    ASSERT_EQ(target.write(source.readAll()), source.size());
+    target.close();
+
+    const QString path = DecodeFileName(bytes);
+    cVideo9 manual;
+    ASSERT_TRUE(manual.OpenManual(path, kWindow, kRect));
+    EXPECT_FALSE(manual.CurrentFrame().isNull());
+    cVideo9 automatic;
+    ASSERT_TRUE(automatic.OpenAuto(path, kWindow, kRect));
+    EXPECT_FALSE(automatic.CurrentFrame().isNull());
 }
 
 TEST(EngineProbe, NothingPlayableIsFoundInTheWrongFilesAndNothingWithoutTime)

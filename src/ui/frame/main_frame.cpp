@@ -2,6 +2,7 @@
 
 #include "core/app_globals.h"
 #include "core/disk_list.h"
+#include "core/file_name.h"
 #include "core/media_utils.h"
 #include "core/recording_records.h"
 #include "core/track_page.h"
@@ -507,7 +508,7 @@ void CMainFrame::OnUpdateStatusPane(CMMStatusCmdUI& cmdUI)
             return;
         if (m_bRecordingShown) {
             cmdUI.SetIcon(m_hRecordingIcon);
-            cmdUI.SetText(RecordingStatusText(m_fRate, m_strFileText, m_strTimeText));
+            cmdUI.SetText(RecordingStatusText(m_fRate, DisplayFileName(m_strFileText), m_strTimeText));
         } else {
             cmdUI.SetIcon(QIcon());
             cmdUI.SetText(spaces(13));

@@ -1,6 +1,7 @@
 #include "ui/frame/system_events.h"
 
 #include "core/disk_list.h"
+#include "core/file_name.h"
 #include "ui/frame/hub_messages.h"
 
 #include <QDBusConnection>
@@ -32,7 +33,7 @@ CMountWatcher::CMountWatcher(const QString& mountTable, QObject* parent) : QObje
         connect(files, &QFileSystemWatcher::fileChanged, this, reread);
         connect(files, &QFileSystemWatcher::directoryChanged, this, reread);
     }
-    m_fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
+    m_fd = ::open(EncodeFileName(m_path).constData(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0)
         return;
     m_notifier = new QSocketNotifier(qintptr(m_fd), QSocketNotifier::Exception, this);

@@ -1,5 +1,6 @@
 #include "ui/panes/file_sel_view.h"
 
+#include "core/file_name.h"
 #include "core/media_utils.h"
 #include "core/reverse_geocoder.h"
 #include "core/safe_file.h"
@@ -354,11 +355,8 @@ void CXRKFileSelView::TellLeftOutFiles()
         case CXRKFileDetect::ELeftOut::Vanished:
             why = tr("deleted during the scan");
             break;
-        case CXRKFileDetect::ELeftOut::NameNotText:
-            why = tr("its name is not valid text; rename the file to play it");
-            break;
         }
-        lines << QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(file.path), why);
+        lines << QStringLiteral("%1: %2").arg(DisplayFileName(QDir::toNativeSeparators(file.path)), why);
     }
     const int count = int(leftOut.size());
     qCDebug(lcFiles).noquote() << "left out of the list:" << lines.join(QStringLiteral("; "));
@@ -767,12 +765,13 @@ QString CXRKFileSelView::toolTipFor(const SXRKFileExtItem& entry) const
 {
     if (entry.nType == kEntryImage) {
         const auto& snapshot = static_cast<const SXRKImageExtItem&>(entry);
-        return tr("%1\nSnapshot at %2").arg(QDir::toNativeSeparators(snapshot.szPath.str()), snapshot.szName.str());
+        return tr("%1\nSnapshot at %2")
+            .arg(DisplayFileName(QDir::toNativeSeparators(snapshot.szPath.str())), DisplayFileName(snapshot.szName.str()));
     }
     if (entry.nType != kEntryVideo)
         return {};
     const auto& video = static_cast<const SXRKVideoExtItem&>(entry);
-    QStringList lines{QDir::toNativeSeparators(video.VideoPath())};
+    QStringList lines{DisplayFileName(QDir::toNativeSeparators(video.VideoPath()))};
     // One telemetry record per second of the recording.
     if (const std::size_t seconds = video.gpsInfo.GetGPSCount())
         lines << tr("Duration: %1").arg(durationText(int(seconds)));

@@ -1,5 +1,6 @@
 #include "ui/panes/recording_delegate.h"
 
+#include "core/file_name.h"
 #include "ui/art/artwork.h"
 #include "ui/panes/list_look.h"
 #include "ui/panes/picture_cache.h"
@@ -119,7 +120,7 @@ void CRecordingRowDelegate::paintVideo(QPainter& p, const QRect& row, int c, SXR
     p.drawPixmap(typeBadge(left + c - 16, top), m_list->IconPicture(icon));
 
     const QRect text = textArea(row);
-    drawTextLine(p, text.translated(c + 42, -10).adjusted(0, 0, -40, 0), video.szName.str());
+    drawTextLine(p, text.translated(c + 42, -10).adjusted(0, 0, -40, 0), DisplayFileName(video.szName.str()));
     drawTextLine(p, text.translated(40, 5).adjusted(0, 0, -40, 0), RowTimeText(video.ftLastWrite));
     if (const auto distance = RowDistanceText(video.fDistance))
         drawTextLine(p, text.translated(40, 25).adjusted(0, 0, -40, 0), *distance);
@@ -131,7 +132,7 @@ void CRecordingRowDelegate::paintSnapshot(QPainter& p, const QRect& row, int c, 
     if (const QImage* picture = m_list->Pictures().Snapshot(snapshot.szPath.str()); picture && !picture->isNull())
         p.drawImage(QRect(left + c + 2, top + 2, kListPictureWidth, kListPictureHeight), *picture);
     p.drawPixmap(typeBadge(left + c + 2, top), m_list->IconPicture(art::kIconAppSmall));
-    drawTextLine(p, textArea(row).translated(c + 42, -10), snapshot.szName.str());
+    drawTextLine(p, textArea(row).translated(c + 42, -10), DisplayFileName(snapshot.szName.str()));
 }
 
 } // namespace wendax
