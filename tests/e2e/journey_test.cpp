@@ -509,8 +509,9 @@ TEST_F(KeysJourney, EachKeyHasOneMeaningWithTheListOrThePanelFocused)
     m = state(QStringLiteral("key M"), QStringLiteral("mute=0"), (key(QStringLiteral("m")), m.capturedEnd()));
     at = m.capturedEnd();
 
-    // In the list Up and Down move the selection and play it; Page Up and
-    // Page Down mean the previous and next recording; the volume is not touched.
+    // In the list Up, Down, Home and End move the selection and play it;
+    // Page Up and Page Down mean the previous and next recording; the volume
+    // is not touched.
     key(QStringLiteral("Down"));
     at = waitForOpen(c.videos.at(1), at);
     key(QStringLiteral("Up"));
@@ -518,6 +519,10 @@ TEST_F(KeysJourney, EachKeyHasOneMeaningWithTheListOrThePanelFocused)
     key(QStringLiteral("Next"));
     at = waitForOpen(c.videos.at(1), at);
     key(QStringLiteral("Prior"));
+    at = waitForOpen(c.videos.at(0), at);
+    key(QStringLiteral("End"));
+    at = waitForOpen(c.videos.last(), at);
+    key(QStringLiteral("Home"));
     at = waitForOpen(c.videos.at(0), at);
     EXPECT_FALSE(readLog().mid(listed).contains(QStringLiteral("key Down :"))) << "Down reached playback from the list";
 
