@@ -66,6 +66,14 @@ protected:
         return env;
     }
 
+    // A demo card of the test's own at `folder`, made with `options`.
+    static void makeCard(const QString& folder, const QStringList& options)
+    {
+        const ProcessResult made = runProcess(binDir() + QStringLiteral("/wendax-democard"),
+                                              QStringList{QStringLiteral("--out"), folder} + options + QStringList{QStringLiteral("--quiet")});
+        ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    }
+
     // Starts the player on the card (the folder argument) and waits for its window.
     void startOnCard(const QStringList& extraArgs = {})
     {

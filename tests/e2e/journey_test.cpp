@@ -433,13 +433,11 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         m_card = m_root.filePath(QStringLiteral("long-card"));
-        const test::ProcessResult made = test::runProcess(test::binDir() + QStringLiteral("/wendax-democard"),
-            {QStringLiteral("--out"), m_card, QStringLiteral("--drives"), QStringLiteral("2"),
-             QStringLiteral("--videos-per-drive"), QStringLiteral("3,12"), QStringLiteral("--seconds"), QStringLiteral("30"),
-             QStringLiteral("--size"), QStringLiteral("160x120"), QStringLiteral("--fps"), QStringLiteral("5"),
-             QStringLiteral("--emergency"), QStringLiteral("0"), QStringLiteral("--broken"), QStringLiteral("0"),
-             QStringLiteral("--quiet")});
-        ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+        ASSERT_NO_FATAL_FAILURE(makeCard(m_card,
+            {QStringLiteral("--drives"), QStringLiteral("2"), QStringLiteral("--videos-per-drive"), QStringLiteral("3,12"),
+             QStringLiteral("--seconds"), QStringLiteral("30"), QStringLiteral("--size"), QStringLiteral("160x120"),
+             QStringLiteral("--fps"), QStringLiteral("5"), QStringLiteral("--emergency"), QStringLiteral("0"),
+             QStringLiteral("--broken"), QStringLiteral("0")}));
         m_catalogue = catalogueOf(m_card, m_root.path());
         // More rows than the list shows, so that it can scroll.
         ASSERT_EQ(m_catalogue.videos.size(), 15);
@@ -601,13 +599,11 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         m_cardRoot = m_root.filePath(QStringLiteral("media/CAMERA"));
-        const test::ProcessResult made = test::runProcess(test::binDir() + QStringLiteral("/wendax-democard"),
-            {QStringLiteral("--out"), m_cardRoot, QStringLiteral("--drives"), QStringLiteral("1"),
-             QStringLiteral("--videos-per-drive"), QStringLiteral("2"), QStringLiteral("--seconds"), QStringLiteral("20"),
-             QStringLiteral("--size"), QStringLiteral("160x120"), QStringLiteral("--fps"), QStringLiteral("5"),
-             QStringLiteral("--broken"), QStringLiteral("0"), QStringLiteral("--seed"), QStringLiteral("7"),
-             QStringLiteral("--quiet")});
-        ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+        ASSERT_NO_FATAL_FAILURE(makeCard(m_cardRoot,
+            {QStringLiteral("--drives"), QStringLiteral("1"), QStringLiteral("--videos-per-drive"), QStringLiteral("2"),
+             QStringLiteral("--seconds"), QStringLiteral("20"), QStringLiteral("--size"), QStringLiteral("160x120"),
+             QStringLiteral("--fps"), QStringLiteral("5"), QStringLiteral("--broken"), QStringLiteral("0"),
+             QStringLiteral("--seed"), QStringLiteral("7")}));
         ASSERT_TRUE(QDir().rename(m_cardRoot + QStringLiteral("/EMC"), m_cardRoot + QStringLiteral("/EmgRec")));
         // The card's block device says it is removable.
         test::writeFile(m_root.filePath(QStringLiteral("sys/sdz")), QStringLiteral("removable"), "1\n");
