@@ -121,8 +121,14 @@ bool OpenFile(QFile& file, const QString& path, QIODevice::OpenMode mode)
         flags |= O_WRONLY;
     else
         flags |= O_RDONLY;
-    if (mode & QIODevice::WriteOnly)
-        flags |= O_CREAT | ((mode & QIODevice::Append) ? O_APPEND : 0) | ((mode & QIODevice::Truncate) ? O_TRUNC : 0);
+    if (mode & QIODevice::WriteOnly) {
+        flags |= O_CREAT;
+        if (mode & QIODevice::Append)
+            flags |= O_APPEND;
+        // As QFile: writing only, without appending, starts the file anew.
+        if ((mode & QIODevice::Truncate) || !(mode & (QIODevice::Append | QIODevice::ReadOnly)))
+            flags |= O_TRUNC;
+    }
     const int fd = ::open(EncodeFileName(path).constData(), flags, 0666);
     if (fd < 0)
         return false;
