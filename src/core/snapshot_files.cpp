@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <limits>
@@ -167,12 +168,29 @@ SFileResult InsertGpsExif(const QString& path, const S_GPSINFO* gps)
 
 QByteArray IdentifierProperty(const QString& identifier)
 {
-    QByteArray b;
-    b.reserve((identifier.size() + 1) * 2);
+    const bool ascii = std::all_of(identifier.begin(), identifier.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii)
+        return QByteArray("ASCII\0\0\0", 8) + identifier.toLatin1();
+    QByteArray b("UNICODE\0", 8);
     for (QChar c : identifier)
         putLe16(b, c.unicode());
-    putLe16(b, 0);
     return b;
+}
+
+SSnapshotTimes SnapshotTimes(const QString& videoPath, double seconds, const S_GPSINFO* gps)
+{
+    SSnapshotTimes times;
+    const QDateTime recorded = QFileInfo(videoPath).lastModified();
+    if (recorded.isValid() && seconds >= 0)
+        times.original = recorded.addSecs(qint64(seconds));
+    if (gps && gps->cStatus == 'A') {
+        const SSystemTime& t = gps->stTime;
+        const QDate date(t.wYear, t.wMonth, t.wDay);
+        const QTime time(t.wHour, t.wMinute, t.wSecond);
+        if (date.isValid() && time.isValid())
+            times.gpsUtc = QDateTime(date, time, Qt::UTC);
+    }
+    return times;
 }
 
 QString JpegPathForBmp(const QString& bmpPath) { return bmpPath.left(bmpPath.size() - 3) + QStringLiteral("jpg"); }
@@ -207,7 +225,6 @@ QString SnapshotFileName(const QString& videoPath, double positionSeconds)
 SStoredSnapshot StoreSnapshotFile(const QString& jpegPath, const QString& videoPath, const QString& snapShotPath,
                                   double positionSeconds)
 {
-    const auto tr = [](const char* text) { return QCoreApplication::translate("Snapshot", text); };
     SStoredSnapshot stored;
     if (const SFileResult regular = CheckRegularFile(jpegPath); !regular) {
         stored.error = regular.error;
@@ -216,13 +233,13 @@ SStoredSnapshot StoreSnapshotFile(const QString& jpegPath, const QString& videoP
     const QString folder = SnapshotFolder(videoPath, snapShotPath);
     const QByteArray nativeFolder = QFile::encodeName(folder);
     if (::mkdir(nativeFolder.constData(), 0777) != 0 && errno != EEXIST) {
-        stored.error = tr("Cannot make the snapshot folder %1: %2")
+        stored.error = QCoreApplication::translate("Snapshot", "Cannot make the snapshot folder %1: %2")
                            .arg(QDir::toNativeSeparators(folder), qt_error_string(errno));
         return stored;
     }
     struct stat st {};
     if (::stat(nativeFolder.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        stored.error = tr("The snapshot folder %1 is not a folder").arg(QDir::toNativeSeparators(folder));
+        stored.error = QCoreApplication::translate("Snapshot", "The snapshot folder %1 is not a folder").arg(QDir::toNativeSeparators(folder));
         return stored;
     }
     const QString target = QDir(folder).filePath(SnapshotFileName(videoPath, positionSeconds));
@@ -248,7 +265,7 @@ SStoredSnapshot StoreSnapshotFile(const QString& jpegPath, const QString& videoP
             return stored;
         }
     }
-    stored.error = tr("The snapshot folder %1 has no free name left for %2")
+    stored.error = QCoreApplication::translate("Snapshot", "The snapshot folder %1 has no free name left for %2")
                        .arg(QDir::toNativeSeparators(folder), QFileInfo(target).fileName());
     return stored;
 }

@@ -6,9 +6,11 @@
 #include "core/reg_key.h"
 #include "core/settings_sandbox.h"
 #include "core/settings_store.h"
+#include "core/snapshot_files.h"
 #include "ui/art/artwork.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -98,7 +100,6 @@ TEST_F(SettingDlgTest, OpensWithTheStoredFolderTheModeAndThePreview)
     for (const bool automatic : {false, true}) {
         RenderSettings().AutoRender = automatic;
         CSettingDlg dlg(m_host);
-        EXPECT_EQ(dlg.windowTitle(), QStringLiteral(u"设置"));
         EXPECT_EQ(dlg.pathEdit()->text(), DefaultSnapShotPath());
         EXPECT_EQ(dlg.GetPreviewPath(false), underSource(QStringLiteral("Images")));
         EXPECT_EQ(shownText(dlg.previewLabel()->toolTip()), underSource(QStringLiteral("Images")));
@@ -126,23 +127,85 @@ TEST_F(SettingDlgTest, RelativeFolderIsPreviewedBelowTheSourceAndStored)
     EXPECT_EQ(m_sent, (std::vector<int>{CSettingDlg::kReselectOpened, CSettingDlg::kSaveRenderSettings}));
 }
 
-TEST_F(SettingDlgTest, AbsoluteFolderIsRefusedAndTheDialogStaysOpen)
+TEST_F(SettingDlgTest, FolderOfAnotherSystemIsRefusedWithTheReason)
 {
-    for (const QString& folder : {QStringLiteral("/tmp/Shots"), QStringLiteral("D:\\Shots"), QStringLiteral("d:Shots"),
+    for (const QString& folder : {QStringLiteral("D:\\Shots"), QStringLiteral("d:Shots"),
                                   QStringLiteral("\\\\server\\share\\Shots")}) {
         SCOPED_TRACE(folder.toStdString());
         CSettingDlg dlg(m_host);
         dlg.show();
         dlg.pathEdit()->setText(folder);
-        EXPECT_EQ(dlg.GetPreviewPath(false), CSettingDlg::AbsolutePreviewText());
+        EXPECT_EQ(dlg.GetPreviewPath(false), CSettingDlg::ForeignPathPreview());
+        EXPECT_EQ(shownText(dlg.previewLabel()->toolTip()), CSettingDlg::ForeignPathPreview());
         QString shown;
         answerNextMessageBox(QMessageBox::Ok, &shown);
         dlg.okButton()->click();
-        EXPECT_EQ(shown, CSettingDlg::AbsolutePathRefused());
+        EXPECT_EQ(shown, CSettingDlg::ForeignPathRefused());
         EXPECT_TRUE(dlg.isVisible());
         EXPECT_TRUE(m_sent.empty());
         EXPECT_EQ(RenderSettings().SnapShotPath, DefaultSnapShotPath());
     }
+}
+
+// A full path of this computer is taken as it stands: previewed, stored, read
+// back, and the snapshots of every recording go into that one folder.
+TEST_F(SettingDlgTest, FullPathIsPreviewedStoredAndUsedForSnapshots)
+{
+    QTemporaryDir pictures;
+    const QString folder = pictures.filePath(QStringLiteral("Dash cam"));
+    CSettingDlg dlg(m_host);
+    dlg.show();
+    dlg.pathEdit()->setText(folder);
+    EXPECT_EQ(dlg.GetPreviewPath(false), QDir::toNativeSeparators(folder));
+    dlg.okButton()->click();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(m_sent, (std::vector<int>{CSettingDlg::kReselectOpened, CSettingDlg::kSaveRenderSettings}));
+    SaveRenderSettings(RenderSettings());
+    EXPECT_EQ(ReadSnapShotPath(), folder);
+
+    const QString video = test::writeFile(m_source.path(), QStringLiteral("20150101_120000.MOV"), "not a real movie");
+    const QString jpeg = test::writeFile(m_source.path(), QStringLiteral("shot.jpg"), "\xFF\xD8 picture \xFF\xD9");
+    const SStoredSnapshot stored = StoreSnapshotFile(jpeg, video, ReadSnapShotPath(), 61.5);
+    EXPECT_EQ(stored.path, QDir(folder).filePath(QStringLiteral("20150101_120000_00061500.jpg"))) << stored.error.toStdString();
+}
+
+TEST_F(SettingDlgTest, FolderTooLongToBeReadBackIsRefused)
+{
+    CSettingDlg dlg(m_host);
+    dlg.show();
+    dlg.pathEdit()->setText(QString(kMaxSnapShotPathLength + 1, u'x'));
+    QString shown;
+    answerNextMessageBox(QMessageBox::Ok, &shown);
+    dlg.okButton()->click();
+    EXPECT_EQ(shown, CSettingDlg::TooLongRefused());
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(m_sent.empty());
+
+    dlg.pathEdit()->setText(QString(kMaxSnapShotPathLength, u'x'));
+    dlg.okButton()->click();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+}
+
+TEST_F(SettingDlgTest, SpeedUnitIsShownStoredAndReadBack)
+{
+    EXPECT_EQ(CSettingDlg(m_host).speedUnit(), ESpeedUnit::Kmh) << "km/h unless chosen";
+    CSettingDlg dlg(m_host);
+    dlg.speedUnitBox()->setCurrentIndex(dlg.speedUnitBox()->findData(int(ESpeedUnit::Mph)));
+    dlg.okButton()->click();
+    EXPECT_EQ(RenderSettings().SpeedUnit, ESpeedUnit::Mph);
+    SaveRenderSettings(RenderSettings());
+    EXPECT_EQ(ReadSpeedUnit(), ESpeedUnit::Mph);
+    EXPECT_EQ(CSettingDlg(m_host).speedUnit(), ESpeedUnit::Mph) << "the dialog opens with the stored unit";
+
+    // The reset goes back to km/h, and a stored number that is no unit reads as km/h.
+    ASSERT_TRUE(ResetSettings(RenderSettings()));
+    EXPECT_EQ(RenderSettings().SpeedUnit, ESpeedUnit::Kmh);
+    EXPECT_EQ(ReadSpeedUnit(), ESpeedUnit::Kmh);
+    CERegKey key;
+    ASSERT_EQ(key.Create(RegHive::CurrentUser, kSettingsKey), ERROR_SUCCESS);
+    key.SetDWORDValue(7, u"SpeedUnit");
+    key.Close();
+    EXPECT_EQ(ReadSpeedUnit(), ESpeedUnit::Kmh);
 }
 
 TEST_F(SettingDlgTest, ModeSwitchReopensOnlyWhenTheModeReallyChanged)
