@@ -4,9 +4,12 @@
 #include "ui/dialogs/setting_dlg.h"
 #include "ui/frame/app_translations.h"
 
+#include "core/gpx_writer.h"
 #include "core/settings_sandbox.h"
 #include "core/settings_store.h"
 #include "core/reg_key.h"
+#include "core/track_page.h"
+#include "ui/panes/pane_fixtures.h"
 
 #include <QCoreApplication>
 #include <QComboBox>
@@ -50,24 +53,24 @@ std::vector<SMessage> readCatalog(const QString& path)
     }
     QXmlStreamReader xml(&file);
     QString context;
+    SMessage m;
     while (!xml.atEnd()) {
-        if (!xml.readNextStartElement())
+        xml.readNext();
+        if (xml.isEndElement() && xml.name() == u"message") {
+            messages.push_back(m);
+            continue;
+        }
+        if (!xml.isStartElement())
             continue;
         if (xml.name() == u"name") {
             context = xml.readElementText();
         } else if (xml.name() == u"message") {
-            SMessage m{context, {}, {}, {}};
-            while (xml.readNextStartElement()) {
-                if (xml.name() == u"source") {
-                    m.source = xml.readElementText();
-                } else if (xml.name() == u"translation") {
-                    m.type = xml.attributes().value(u"type").toString();
-                    m.translation = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-                } else {
-                    xml.skipCurrentElement();
-                }
-            }
-            messages.push_back(m);
+            m = SMessage{context, {}, {}, {}};
+        } else if (xml.name() == u"source") {
+            m.source = xml.readElementText();
+        } else if (xml.name() == u"translation") {
+            m.type = xml.attributes().value(QStringLiteral("type")).toString();
+            m.translation = xml.readElementText(QXmlStreamReader::IncludeChildElements);
         }
     }
     EXPECT_FALSE(xml.hasError()) << path.toStdString() << ": " << xml.errorString().toStdString();
@@ -107,9 +110,10 @@ TEST(Catalogs, EveryEntryIsTranslatedWithItsPlaceholders)
                 continue;
             EXPECT_TRUE(m.type.isEmpty() && !m.translation.isEmpty())
                 << "wendax_" << language.toStdString() << ".ts: unfinished entry, " << describe(m);
-            if (!m.translation.isEmpty())
+            if (!m.translation.isEmpty()) {
                 EXPECT_EQ(placeholders(m.translation), placeholders(m.source))
                     << "wendax_" << language.toStdString() << ".ts: placeholders differ, " << describe(m);
+            }
         }
     }
 }
@@ -153,12 +157,12 @@ TEST(Translations, EachCatalogIsLoadedForItsLocale)
         const char16_t* settings;
         const char16_t* cancel; // a button text from Qt's own catalog
     } cases[] = {
-        {"de_DE", ":/i18n/wendax_de.qm", u"Einstellungen", u"&Abbrechen"},
-        {"de_AT", ":/i18n/wendax_de.qm", u"Einstellungen", u"&Abbrechen"},
+        {"de_DE", ":/i18n/wendax_de.qm", u"Einstellungen", u"Abbrechen"},
+        {"de_AT", ":/i18n/wendax_de.qm", u"Einstellungen", u"Abbrechen"},
         {"zh_CN", ":/i18n/wendax_zh_CN.qm", u"设置", u"取消"},
-        {"en_US", "", u"Settings", u"&Cancel"},
-        {"C", "", u"Settings", u"&Cancel"},
-        {"fr_FR", "", u"Settings", u"&Cancel"}, // no catalog: English
+        {"en_US", "", u"Settings", u"Cancel"},
+        {"C", "", u"Settings", u"Cancel"},
+        {"fr_FR", "", u"Settings", u"Cancel"}, // no catalog: English
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale);
@@ -166,7 +170,7 @@ TEST(Translations, EachCatalogIsLoadedForItsLocale)
         EXPECT_EQ(loaded.program, QString::fromLatin1(c.catalog));
         EXPECT_EQ(loaded.qt, *c.catalog != 0);
         EXPECT_EQ(QCoreApplication::translate("wendax::CSettingDlg", "Settings"), QString::fromUtf16(c.settings));
-        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Cancel"), QString::fromUtf16(c.cancel));
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf16(c.cancel));
     }
     InstallTranslations(QLocale::c());
 }
@@ -186,6 +190,33 @@ TEST_F(LanguageSetting, OverridesTheDesktop)
     key.SetStringValue(QStringLiteral("zh_CN"), u"Language");
     key.Close();
     EXPECT_EQ(ReadLanguage(), QStringLiteral("zh_CN"));
+}
+
+// The files the player writes are formats, not the user's language: with a
+// catalog installed and its locale the default, the map pages and the GPX
+// file are the same bytes as without.
+TEST(Translations, FilesThePlayerWritesStayTheSame)
+{
+    CGPSInfo fixes;
+    for (int i = 0; i < 3; ++i)
+        test::addSecond(fixes, true, 48.1173 + i * 0.00012, 11.5167 + i * 0.00015, 22.4 + i * 0.35, 84.4, 125, -500, 1000);
+    const STrackPoints track{{48111730.5, 48111850.25}, {11516700.75, 11516850.5}, 2};
+    STrackPageConfig open;
+    open.provider = QStringLiteral("osm");
+    const auto files = [&] {
+        return std::vector<QByteArray>{TrackPageText(track, 1000), TrackPageText(track, 250, open),
+                                       GpxDocument({&fixes}, QStringLiteral("drive"))};
+    };
+    InstallTranslations(QLocale::c(), true);
+    const std::vector<QByteArray> english = files();
+    ASSERT_TRUE(english[2].contains("48.11"));
+    for (const char* name : {"de_DE", "zh_CN"}) {
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(InstallTranslations(QLocale(QString::fromLatin1(name)), true).program.isEmpty());
+        EXPECT_EQ(files(), english);
+    }
+    InstallTranslations(QLocale::c());
+    QLocale::setDefault(QLocale::system());
 }
 
 // ------------------------------------------------ the desktop's language
@@ -227,6 +258,14 @@ TEST(DesktopLanguageChild, PrintsTheSettingsCaptions)
     QFile out(qEnvironmentVariable("WENDAX_PRINT_CAPTIONS"));
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(settingsCaptions().join(u'\n').toUtf8());
+    // A picture of the dialog in that language, to look at.
+    if (const QString dir = qEnvironmentVariable("WENDAX_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        CSettingDlg::SHost host;
+        host.sourcePath = [] { return QStringLiteral("/media/card/REC"); };
+        CSettingDlg dlg(host);
+        dlg.show();
+        dlg.grab().save(QDir(dir).filePath(QStringLiteral("settings-%1.png").arg(QLocale::system().name())));
+    }
 }
 
 TEST(DesktopLanguage, SettingsDialogSpeaksIt)

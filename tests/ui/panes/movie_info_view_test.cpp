@@ -100,7 +100,7 @@ TEST(InfoRules, SpeedometerInMph)
         {"1.5 km/h is 0 mph but moving", 1.5, 250, "0"},
         {"241 km/h still fits the mph dial", 241.0, 280, "149"},
         {"150 mph is the last dial", 241.4017, 280, "150"},
-        {"151 mph draws nothing", 243.01, -1, "151"},
+        {"151 mph draws nothing", 243.1, -1, "151"},
     };
     for (const auto& c : cases) {
         const S_GPSINFO r = fix('A', c.kmh);

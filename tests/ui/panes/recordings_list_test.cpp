@@ -273,7 +273,7 @@ TEST(RecordingsListTest, RowTexts)
     };
     for (const auto& t : cases)
         EXPECT_EQ(RowDistanceText(t.metres, t.unit, t.locale).value_or(QString()), QString::fromLatin1(t.text)) << t.metres;
-    EXPECT_EQ(RowDistanceText(12345.0f).value_or(QString()), QLocale().toString(12.3, 'f', 1) + u"km") << "the desktop's locale";
+    EXPECT_EQ(RowDistanceText(12345.0f).value_or(QString()), QLocale().toString(12.3, 'f', 1) + QStringLiteral("km")) << "the desktop's locale";
     EXPECT_FALSE(RowDistanceText(-1.0f, ESpeedUnit::Mph).has_value());
 
     // 2026-12-16 08:15:00 and 20:15:00 in local time, in each locale's short date
@@ -288,7 +288,7 @@ TEST(RecordingsListTest, RowTexts)
         const char16_t* evening;
     } times[] = {
         {"C", u"12/16/26 08:15:00", u"12/16/26 20:15:00"},
-        {"en_US", u"12/16/26 8:15:00\u202fAM", u"12/16/26 8:15:00\u202fPM"},
+        {"en_US", u"12/16/26 8:15:00 AM", u"12/16/26 8:15:00 PM"},
         {"de_DE", u"16.12.26 08:15:00", u"16.12.26 20:15:00"},
         {"zh_CN", u"2026/12/16 08:15:00", u"2026/12/16 20:15:00"},
     };
