@@ -127,24 +127,40 @@ TEST_F(SettingDlgTest, RelativeFolderIsPreviewedBelowTheSourceAndStored)
     EXPECT_EQ(m_sent, (std::vector<int>{CSettingDlg::kReselectOpened, CSettingDlg::kSaveRenderSettings}));
 }
 
-TEST_F(SettingDlgTest, FolderOfAnotherSystemIsRefusedWithTheReason)
+// A folder of another system (drive letter, network path) and one too long
+// to be read back are refused with a sentence that says why; the dialog stays.
+TEST_F(SettingDlgTest, UnusableFolderIsRefusedWithTheReason)
 {
-    for (const QString& folder : {QStringLiteral("D:\\Shots"), QStringLiteral("d:Shots"),
-                                  QStringLiteral("\\\\server\\share\\Shots")}) {
-        SCOPED_TRACE(folder.toStdString());
+    const QString tooLong(kMaxSnapShotPathLength + 1, u'x');
+    const struct {
+        QString folder;
+        QString preview; // empty: the folder below the source
+        QString refusal;
+    } cases[] = {
+        {QStringLiteral("D:\\Shots"), CSettingDlg::ForeignPathPreview(), CSettingDlg::ForeignPathRefused()},
+        {QStringLiteral("d:Shots"), CSettingDlg::ForeignPathPreview(), CSettingDlg::ForeignPathRefused()},
+        {QStringLiteral("\\\\server\\share\\Shots"), CSettingDlg::ForeignPathPreview(), CSettingDlg::ForeignPathRefused()},
+        {tooLong, underSource(tooLong), CSettingDlg::TooLongRefused()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
         CSettingDlg dlg(m_host);
         dlg.show();
-        dlg.pathEdit()->setText(folder);
-        EXPECT_EQ(dlg.GetPreviewPath(false), CSettingDlg::ForeignPathPreview());
-        EXPECT_EQ(shownText(dlg.previewLabel()->toolTip()), CSettingDlg::ForeignPathPreview());
+        dlg.pathEdit()->setText(c.folder);
+        EXPECT_EQ(dlg.GetPreviewPath(false), c.preview);
+        EXPECT_EQ(shownText(dlg.previewLabel()->toolTip()), c.preview);
         QString shown;
         answerNextMessageBox(QMessageBox::Ok, &shown);
         dlg.okButton()->click();
-        EXPECT_EQ(shown, CSettingDlg::ForeignPathRefused());
+        EXPECT_EQ(shown, c.refusal);
         EXPECT_TRUE(dlg.isVisible());
         EXPECT_TRUE(m_sent.empty());
         EXPECT_EQ(RenderSettings().SnapShotPath, DefaultSnapShotPath());
     }
+    CSettingDlg dlg(m_host);
+    dlg.pathEdit()->setText(QString(kMaxSnapShotPathLength, u'x'));
+    dlg.okButton()->click();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted) << "the longest folder that reads back";
 }
 
 // A full path of this computer is taken as it stands: previewed, stored, read
@@ -167,23 +183,6 @@ TEST_F(SettingDlgTest, FullPathIsPreviewedStoredAndUsedForSnapshots)
     const QString jpeg = test::writeFile(m_source.path(), QStringLiteral("shot.jpg"), "\xFF\xD8 picture \xFF\xD9");
     const SStoredSnapshot stored = StoreSnapshotFile(jpeg, video, ReadSnapShotPath(), 61.5);
     EXPECT_EQ(stored.path, QDir(folder).filePath(QStringLiteral("20150101_120000_00061500.jpg"))) << stored.error.toStdString();
-}
-
-TEST_F(SettingDlgTest, FolderTooLongToBeReadBackIsRefused)
-{
-    CSettingDlg dlg(m_host);
-    dlg.show();
-    dlg.pathEdit()->setText(QString(kMaxSnapShotPathLength + 1, u'x'));
-    QString shown;
-    answerNextMessageBox(QMessageBox::Ok, &shown);
-    dlg.okButton()->click();
-    EXPECT_EQ(shown, CSettingDlg::TooLongRefused());
-    EXPECT_TRUE(dlg.isVisible());
-    EXPECT_TRUE(m_sent.empty());
-
-    dlg.pathEdit()->setText(QString(kMaxSnapShotPathLength, u'x'));
-    dlg.okButton()->click();
-    EXPECT_EQ(dlg.result(), QDialog::Accepted);
 }
 
 TEST_F(SettingDlgTest, SpeedUnitIsShownStoredAndReadBack)
