@@ -395,6 +395,18 @@ Put in the camera&apos;s memory card, or choose a folder with the folder button 
         <source>Cancel</source>
         <translation>取消</translation>
     </message>
+    <message>
+        <source>The player speaks the chosen language from its next start.</source>
+        <translation>所选语言将在播放器下次启动时生效。</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>界面语言</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>跟随系统</translation>
+    </message>
 </context>
 <context>
     <name>wendax::CXRKFileSelView</name>

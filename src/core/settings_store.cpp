@@ -148,6 +148,7 @@ void LoadRenderSettings(SRenderSettings& settings)
     });
     settings.SnapShotPath = ReadSnapShotPath();
     settings.SpeedUnit = ReadSpeedUnit();
+    settings.Language = ReadLanguage();
     if (!settings.RenderOK)
         settings.AutoRender = !settings.AutoRender;
     settings.RenderOK = false;
@@ -161,6 +162,7 @@ void SaveRenderSettings(const SRenderSettings& settings)
         key.SetDWORDValue(settings.RenderOK ? 1 : 0, u"RenderOK");
         key.SetStringValue(settings.SnapShotPath, u"SnapShotPath");
         key.SetDWORDValue(static_cast<quint32>(settings.SpeedUnit), u"SpeedUnit");
+        key.SetStringValue(settings.Language, u"Language");
     });
 }
 
@@ -210,6 +212,7 @@ bool ResetSettings(SRenderSettings& settings)
     settings.AutoRender = false;
     settings.SnapShotPath = DefaultSnapShotPath();
     settings.SpeedUnit = ESpeedUnit::Kmh;
+    settings.Language.clear();
     return true;
 }
 

@@ -44,6 +44,7 @@ struct SRenderSettings {
     bool RenderOK = true;    // false from start-up until the main window is destroyed
     QString SnapShotPath = DefaultSnapShotPath();
     ESpeedUnit SpeedUnit = ESpeedUnit::Kmh;
+    QString Language; // a locale name ("de", "zh_CN", "en"), empty for the desktop's language
     bool bSettingsReset = false; // ResetSettings succeeded: the window layout is not saved at shutdown
 };
 SRenderSettings& RenderSettings();
@@ -58,7 +59,8 @@ QString ReadSnapShotPath();
 // choice at once. RenderOK is then stored as false until the normal shutdown
 // saves it as true.
 void LoadRenderSettings(SRenderSettings& settings);
-// Writes AutoRender, RenderOK, SnapShotPath and SpeedUnit, creating the key if needed.
+// Writes AutoRender, RenderOK, SnapShotPath, SpeedUnit and Language, creating
+// the key if needed.
 void SaveRenderSettings(const SRenderSettings& settings);
 // Deletes every stored value except RenderOK from both scopes, turns
 // AutoRender off, restores the default snapshot folder and marks the settings
@@ -72,7 +74,7 @@ ESpeedUnit ReadSpeedUnit();
 
 // The language of the user interface (Language): a locale name such as "de",
 // "zh_CN" or "en"; empty when not set, and the desktop's language then applies.
-// Read only: the user sets it in the settings file.
+// Read before any window exists, as it takes effect at start-up.
 QString ReadLanguage();
 
 // What the screen offers a full-screen window: its client area and the

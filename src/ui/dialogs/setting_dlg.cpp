@@ -67,6 +67,10 @@ QString CSettingDlg::RestoreFailedText()
     return tr("The settings could not be restored to their defaults: the settings file cannot be written "
               "(it may be read-only). Nothing was changed.");
 }
+QString CSettingDlg::LanguageAtNextStart()
+{
+    return tr("The player speaks the chosen language from its next start.");
+}
 QString CSettingDlg::ForeignPathPreview() { return tr("Not a folder of this computer"); }
 
 CSettingDlg::CSettingDlg(SHost host, QWidget* parent) : QDialog(parent), m_host(std::move(host))
@@ -95,9 +99,22 @@ CSettingDlg::CSettingDlg(SHost host, QWidget* parent) : QDialog(parent), m_host(
     const int currentRight = FitCaption(caption, rightMargin);
     m_mode = MakeLabel(tr("<mode>"), this);
     m_mode->setObjectName(QStringLiteral("decodingMode"));
-    du.place(m_mode, 35, 63, 82, 8);
+    du.place(m_mode, 35, 63, 70, 8);
     if (m_mode->x() <= currentRight + 3)
         m_mode->move(currentRight + 4, m_mode->y());
+    // The language, in the free column beside the decoding mode: the
+    // desktop's, or one with a catalog, each named in its own language.
+    caption = MakeLabel(tr("Language"), this);
+    du.place(caption, 107, 52, 46, 8);
+    FitCaption(caption, rightMargin);
+    m_language = new QComboBox(this);
+    m_language->setObjectName(QStringLiteral("language"));
+    m_language->addItem(tr("System"), QString());
+    m_language->addItem(QStringLiteral("English"), QStringLiteral("en"));
+    m_language->addItem(QStringLiteral("Deutsch"), QStringLiteral("de"));
+    m_language->addItem(QStringLiteral(u"简体中文"), QStringLiteral("zh_CN"));
+    du.place(m_language, 107, 62, 46, 14);
+
     m_switch = new QPushButton(tr("Switch decoding mode"), this);
     m_switch->setObjectName(QStringLiteral("switchMode"));
     m_switch->setAutoDefault(false);
@@ -145,8 +162,15 @@ void CSettingDlg::LoadFromSettings()
     RefreshModeTexts();
     m_pathEdit->setText(RenderSettings().SnapShotPath);
     m_unit->setCurrentIndex(m_unit->findData(int(RenderSettings().SpeedUnit)));
+    // A stored name the list does not hold stays as it is unless another is chosen.
+    const QString language = RenderSettings().Language;
+    if (m_language->findData(language) < 0)
+        m_language->addItem(language, language);
+    m_language->setCurrentIndex(m_language->findData(language));
     RefreshPreview();
 }
+
+QString CSettingDlg::language() const { return m_language->currentData().toString(); }
 
 ESpeedUnit CSettingDlg::speedUnit() const
 {
@@ -209,6 +233,11 @@ void CSettingDlg::accept()
         return Refuse(TooLongRefused());
     SRenderSettings& settings = RenderSettings();
     settings.SpeedUnit = speedUnit();
+    if (language() != settings.Language) {
+        settings.Language = language();
+        QMessageBox box(QMessageBox::Information, windowTitle(), LanguageAtNextStart(), QMessageBox::Ok, this);
+        box.exec();
+    }
     if (folder != settings.SnapShotPath) {
         settings.SnapShotPath = folder;
         Send(kReselectOpened);

@@ -1,8 +1,8 @@
 #pragma once
 // The settings dialog: the snapshot folder (a folder name below each
 // recording's folder, or a full path of this computer), the way the playback
-// pipeline is built first, the unit of speeds and distances, and the reset of
-// every stored setting. Modal, opened from the playback panel.
+// pipeline is built first, the language of the interface, the unit of speeds
+// and distances, and the reset of every stored setting. Modal, opened from the playback panel.
 
 #include "core/settings_store.h"
 
@@ -54,6 +54,8 @@ public:
     static QString ForeignPathPreview();
     // Refuses a folder text longer than the settings keep.
     static QString TooLongRefused();
+    // Said when another language was chosen: it applies from the next start.
+    static QString LanguageAtNextStart();
 
     // The folder snapshots would go to, in native separators: a full path as
     // it stands, a folder name below the current source path;
@@ -64,6 +66,7 @@ public:
 
     bool autoRender() const { return bAutoRender; }
     ESpeedUnit speedUnit() const;
+    QString language() const;
 
     // The controls, by the roles tests and screenshots need.
     QLineEdit* pathEdit() const { return m_pathEdit; }
@@ -74,6 +77,7 @@ public:
     QPushButton* okButton() const { return m_ok; }
     QPushButton* cancelButton() const { return m_cancel; }
     QComboBox* speedUnitBox() const { return m_unit; }
+    QComboBox* languageBox() const { return m_language; }
 
 public slots:
     void accept() override;
@@ -98,6 +102,7 @@ private:
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
     QComboBox* m_unit = nullptr;
+    QComboBox* m_language = nullptr;
 };
 
 } // namespace wendax

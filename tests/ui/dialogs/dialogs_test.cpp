@@ -207,6 +207,30 @@ TEST_F(SettingDlgTest, SpeedUnitIsShownStoredAndReadBack)
     EXPECT_EQ(ReadSpeedUnit(), ESpeedUnit::Kmh);
 }
 
+// The language is chosen in the dialog, stored, and said to apply from the
+// next start; a stored name the list lacks is kept as it is.
+TEST_F(SettingDlgTest, LanguageIsChosenStoredAndAppliesAtTheNextStart)
+{
+    CSettingDlg dlg(m_host);
+    dlg.show();
+    EXPECT_EQ(dlg.language(), QString()) << "the desktop's language unless chosen";
+    dlg.languageBox()->setCurrentIndex(dlg.languageBox()->findData(QStringLiteral("de")));
+    QString shown;
+    answerNextMessageBox(QMessageBox::Ok, &shown);
+    dlg.okButton()->click();
+    EXPECT_EQ(shown, CSettingDlg::LanguageAtNextStart());
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    SaveRenderSettings(RenderSettings());
+    EXPECT_EQ(ReadLanguage(), QStringLiteral("de"));
+
+    RenderSettings().Language = QStringLiteral("pt_BR");
+    CSettingDlg kept(m_host);
+    EXPECT_EQ(kept.language(), QStringLiteral("pt_BR"));
+    kept.okButton()->click(); // unchanged: no word about the next start
+    EXPECT_EQ(kept.result(), QDialog::Accepted);
+    EXPECT_EQ(RenderSettings().Language, QStringLiteral("pt_BR"));
+}
+
 TEST_F(SettingDlgTest, ModeSwitchReopensOnlyWhenTheModeReallyChanged)
 {
     struct Case {
