@@ -12,6 +12,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The context of this file's texts in the catalogs (a class, so that lupdate
+// files them under it).
+struct SafeFile {
+    Q_DECLARE_TR_FUNCTIONS(SafeFile)
+};
+
 namespace wendax {
 
 namespace {
@@ -24,19 +30,19 @@ QString systemReason(int error) { return qt_error_string(error); }
 QString kindOf(mode_t mode)
 {
     if (S_ISDIR(mode))
-        return QCoreApplication::translate("SafeFile", "a folder");
+        return SafeFile::tr("a folder");
     if (S_ISFIFO(mode))
-        return QCoreApplication::translate("SafeFile", "a FIFO (named pipe)");
+        return SafeFile::tr("a FIFO (named pipe)");
     if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QCoreApplication::translate("SafeFile", "a device");
+        return SafeFile::tr("a device");
     if (S_ISSOCK(mode))
-        return QCoreApplication::translate("SafeFile", "a socket");
-    return QCoreApplication::translate("SafeFile", "not a regular file");
+        return SafeFile::tr("a socket");
+    return SafeFile::tr("not a regular file");
 }
 
 SFileResult notRegular(const QString& path, mode_t mode)
 {
-    return SFileResult::Fail(QCoreApplication::translate("SafeFile", "%1 is %2, not a regular file; it is left as it is").arg(shown(path), kindOf(mode)));
+    return SFileResult::Fail(SafeFile::tr("%1 is %2, not a regular file; it is left as it is").arg(shown(path), kindOf(mode)));
 }
 
 // Moves `from` to `to` without ever replacing a file at `to`. File systems
@@ -67,7 +73,7 @@ SFileResult CheckRegularFile(const QString& path)
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
         const int error = errno;
-        return SFileResult::Fail(QCoreApplication::translate("SafeFile", "Cannot read %1: %2").arg(shown(path), systemReason(error)), error);
+        return SFileResult::Fail(SafeFile::tr("Cannot read %1: %2").arg(shown(path), systemReason(error)), error);
     }
     if (!S_ISREG(st.st_mode))
         return notRegular(path, st.st_mode);
@@ -85,7 +91,7 @@ CSafeFileWriter::~CSafeFileWriter() { Discard(); }
 
 SFileResult CSafeFileWriter::fail(const QString& what, int error)
 {
-    m_status = SFileResult::Fail(QCoreApplication::translate("SafeFile", "%1 %2: %3").arg(what, shown(m_target), systemReason(error)), error);
+    m_status = SFileResult::Fail(SafeFile::tr("%1 %2: %3").arg(what, shown(m_target), systemReason(error)), error);
     Discard();
     return m_status;
 }
@@ -93,21 +99,21 @@ SFileResult CSafeFileWriter::fail(const QString& what, int error)
 SFileResult CSafeFileWriter::Open()
 {
     if (m_target.isEmpty())
-        return m_status = SFileResult::Fail(QCoreApplication::translate("SafeFile", "No file name given"));
+        return m_status = SFileResult::Fail(SafeFile::tr("No file name given"));
     struct stat st {};
     const bool exists = ::lstat(QFile::encodeName(m_target).constData(), &st) == 0;
     if (exists && S_ISLNK(st.st_mode)) {
         // A link stays a link: the file it names is what gets written.
         if (::stat(QFile::encodeName(m_target).constData(), &st) != 0) {
             return m_status = SFileResult::Fail(
-                       QCoreApplication::translate("SafeFile", "%1 is a link to a file that does not exist; it is left as it is").arg(shown(m_target)));
+                       SafeFile::tr("%1 is a link to a file that does not exist; it is left as it is").arg(shown(m_target)));
         }
         m_target = QFileInfo(m_target).canonicalFilePath();
     }
     if (exists && !S_ISREG(st.st_mode))
         return m_status = notRegular(m_target, st.st_mode);
     if (exists && m_existing == EExisting::Keep)
-        return m_status = SFileResult::Fail(QCoreApplication::translate("SafeFile", "%1 already exists").arg(shown(m_target)), EEXIST);
+        return m_status = SFileResult::Fail(SafeFile::tr("%1 already exists").arg(shown(m_target)), EEXIST);
 
     const QFileInfo target(m_target);
     const QString stem = target.absolutePath() + QStringLiteral("/.") + target.fileName() + u'.';
@@ -118,12 +124,12 @@ SFileResult CSafeFileWriter::Open()
         if (m_fd < 0 && errno != EEXIST) {
             const int error = errno;
             m_temporary.clear();
-            return fail(QCoreApplication::translate("SafeFile", "Cannot write"), error);
+            return fail(SafeFile::tr("Cannot write"), error);
         }
     }
     if (m_fd < 0) {
         m_temporary.clear();
-        return fail(QCoreApplication::translate("SafeFile", "Cannot write"), EAGAIN); // never: 100 random names all taken
+        return fail(SafeFile::tr("Cannot write"), EAGAIN); // never: 100 random names all taken
     }
     if (exists)
         ::fchmod(m_fd, st.st_mode & 07777); // a replaced file keeps its permissions
@@ -135,7 +141,7 @@ bool CSafeFileWriter::Write(const char* data, qint64 size)
     if (!m_status.ok())
         return false;
     if (m_fd < 0) {
-        m_status = SFileResult::Fail(QCoreApplication::translate("SafeFile", "Cannot write %1: not opened").arg(shown(m_target)));
+        m_status = SFileResult::Fail(SafeFile::tr("Cannot write %1: not opened").arg(shown(m_target)));
         return false;
     }
     while (size > 0) {
@@ -144,7 +150,7 @@ bool CSafeFileWriter::Write(const char* data, qint64 size)
             continue;
         if (n <= 0) {
             // A write of nothing would loop for ever; it means the same as a full disk.
-            fail(QCoreApplication::translate("SafeFile", "Cannot write"), n < 0 ? errno : ENOSPC);
+            fail(SafeFile::tr("Cannot write"), n < 0 ? errno : ENOSPC);
             return false;
         }
         data += n;
@@ -157,15 +163,15 @@ SFileResult CSafeFileWriter::Commit()
 {
     if (!m_status.ok() || m_fd < 0) {
         Discard();
-        return m_status.ok() ? SFileResult::Fail(QCoreApplication::translate("SafeFile", "Cannot write %1: not opened").arg(shown(m_target))) : m_status;
+        return m_status.ok() ? SFileResult::Fail(SafeFile::tr("Cannot write %1: not opened").arg(shown(m_target))) : m_status;
     }
     // Delayed allocation reports a full disk only here, not in write().
     if (m_flush == EFlush::ToDisk && ::fsync(m_fd) != 0)
-        return fail(QCoreApplication::translate("SafeFile", "Cannot write"), errno);
+        return fail(SafeFile::tr("Cannot write"), errno);
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0)
-        return fail(QCoreApplication::translate("SafeFile", "Cannot write"), errno);
+        return fail(SafeFile::tr("Cannot write"), errno);
 
     const QByteArray from = QFile::encodeName(m_temporary);
     const QByteArray to = QFile::encodeName(m_target);
@@ -180,12 +186,12 @@ SFileResult CSafeFileWriter::Commit()
     const int error = m_existing == EExisting::Keep ? renameNoReplace(from, to)
                                                     : (::rename(from.constData(), to.constData()) == 0 ? 0 : errno);
     if (error == EEXIST) {
-        m_status = SFileResult::Fail(QCoreApplication::translate("SafeFile", "%1 already exists").arg(shown(m_target)), EEXIST);
+        m_status = SFileResult::Fail(SafeFile::tr("%1 already exists").arg(shown(m_target)), EEXIST);
         Discard();
         return m_status;
     }
     if (error != 0)
-        return fail(QCoreApplication::translate("SafeFile", "Cannot write"), error);
+        return fail(SafeFile::tr("Cannot write"), error);
     m_temporary.clear();
     return m_status;
 }
@@ -217,14 +223,14 @@ SFileResult CopyIntoWriter(const QString& source, CSafeFileWriter& writer)
     // O_NONBLOCK keeps a FIFO swapped in after the check from blocking the open.
     const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0)
-        return SFileResult::Fail(QCoreApplication::translate("SafeFile", "Cannot read %1: %2").arg(shown(source), systemReason(errno)));
+        return SFileResult::Fail(SafeFile::tr("Cannot read %1: %2").arg(shown(source), systemReason(errno)));
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{in};
     struct stat src {};
     if (::fstat(in, &src) != 0)
-        return SFileResult::Fail(QCoreApplication::translate("SafeFile", "Cannot read %1: %2").arg(shown(source), systemReason(errno)));
+        return SFileResult::Fail(SafeFile::tr("Cannot read %1: %2").arg(shown(source), systemReason(errno)));
     if (!S_ISREG(src.st_mode))
         return notRegular(source, src.st_mode);
     // The same file under another name too (a hard link, a link, a
@@ -233,7 +239,7 @@ SFileResult CopyIntoWriter(const QString& source, CSafeFileWriter& writer)
     if (::stat(QFile::encodeName(writer.Target()).constData(), &dst) == 0 && dst.st_dev == src.st_dev
         && dst.st_ino == src.st_ino) {
         return SFileResult::Fail(
-            QCoreApplication::translate("SafeFile", "%1 is the recording itself; choose another name or folder").arg(shown(writer.Target())));
+            SafeFile::tr("%1 is the recording itself; choose another name or folder").arg(shown(writer.Target())));
     }
     if (const SFileResult opened = writer.Open(); !opened)
         return opened;
@@ -244,7 +250,7 @@ SFileResult CopyIntoWriter(const QString& source, CSafeFileWriter& writer)
             continue;
         if (n < 0) {
             const SFileResult failed =
-                SFileResult::Fail(QCoreApplication::translate("SafeFile", "Cannot read %1: %2").arg(shown(source), systemReason(errno)));
+                SFileResult::Fail(SafeFile::tr("Cannot read %1: %2").arg(shown(source), systemReason(errno)));
             writer.Discard();
             return failed;
         }

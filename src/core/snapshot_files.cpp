@@ -11,6 +11,12 @@
 #include <limits>
 #include <sys/stat.h>
 
+// The context of this file's texts in the catalogs (a class, so that lupdate
+// files them under it).
+struct Snapshot {
+    Q_DECLARE_TR_FUNCTIONS(Snapshot)
+};
+
 namespace wendax {
 
 BoundedText<260> g_szLastSnapshot;
@@ -65,7 +71,7 @@ bool WriteBmpFile(const QString& path, const QByteArray& packedDib, QString* err
             *error = reason;
         return false;
     };
-    const QString damaged = QCoreApplication::translate("Snapshot", "The frame from the renderer is damaged");
+    const QString damaged = Snapshot::tr("The frame from the renderer is damaged");
     if (packedDib.size() < 40)
         return refuse(damaged);
     const std::uint32_t headerSize = le32(packedDib, 0);
@@ -145,17 +151,17 @@ SFileResult InsertGpsExif(const QString& path, const S_GPSINFO* gps)
         return regular;
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly))
-        return SFileResult::Fail(QCoreApplication::translate("Snapshot", "Cannot read %1: %2")
+        return SFileResult::Fail(Snapshot::tr("Cannot read %1: %2")
                                      .arg(QDir::toNativeSeparators(path), in.errorString()));
     const QByteArray data = in.readAll();
     if (in.error() != QFileDevice::NoError)
-        return SFileResult::Fail(QCoreApplication::translate("Snapshot", "Cannot read %1: %2")
+        return SFileResult::Fail(Snapshot::tr("Cannot read %1: %2")
                                      .arg(QDir::toNativeSeparators(path), in.errorString()));
     in.close();
     // Fewer bytes than the JFIF start cannot be a picture of the encoder;
     // leave it alone rather than write a block into nothing.
     if (data.size() < kGpsExifInsertOffset)
-        return SFileResult::Fail(QCoreApplication::translate("Snapshot", "%1 is not a complete picture (%2 bytes)")
+        return SFileResult::Fail(Snapshot::tr("%1 is not a complete picture (%2 bytes)")
                                      .arg(QDir::toNativeSeparators(path))
                                      .arg(data.size()));
     CSafeFileWriter out(path, EExisting::Replace);
@@ -233,13 +239,13 @@ SStoredSnapshot StoreSnapshotFile(const QString& jpegPath, const QString& videoP
     const QString folder = SnapshotFolder(videoPath, snapShotPath);
     const QByteArray nativeFolder = QFile::encodeName(folder);
     if (::mkdir(nativeFolder.constData(), 0777) != 0 && errno != EEXIST) {
-        stored.error = QCoreApplication::translate("Snapshot", "Cannot make the snapshot folder %1: %2")
+        stored.error = Snapshot::tr("Cannot make the snapshot folder %1: %2")
                            .arg(QDir::toNativeSeparators(folder), qt_error_string(errno));
         return stored;
     }
     struct stat st {};
     if (::stat(nativeFolder.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        stored.error = QCoreApplication::translate("Snapshot", "The snapshot folder %1 is not a folder").arg(QDir::toNativeSeparators(folder));
+        stored.error = Snapshot::tr("The snapshot folder %1 is not a folder").arg(QDir::toNativeSeparators(folder));
         return stored;
     }
     const QString target = QDir(folder).filePath(SnapshotFileName(videoPath, positionSeconds));
@@ -265,7 +271,7 @@ SStoredSnapshot StoreSnapshotFile(const QString& jpegPath, const QString& videoP
             return stored;
         }
     }
-    stored.error = QCoreApplication::translate("Snapshot", "The snapshot folder %1 has no free name left for %2")
+    stored.error = Snapshot::tr("The snapshot folder %1 has no free name left for %2")
                        .arg(QDir::toNativeSeparators(folder), QFileInfo(target).fileName());
     return stored;
 }

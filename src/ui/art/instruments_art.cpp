@@ -223,7 +223,8 @@ QImage graphFrame(int width, qreal dpr)
     // Title over the axis values, which the pane writes from 40 pixels down.
     const QRectF title(plot.right() + 57, 8, 119, 28);
     p.setFont(pixelFont(10, true));
-    p.drawText(title, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, QCoreApplication::translate("Instruments", "3-axis accelerometer"));
+    p.drawText(title, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+        QCoreApplication::translate("Instruments", "3-axis accelerometer"));
     return img;
 }
 
@@ -231,7 +232,8 @@ QImage graphFrame(int width, qreal dpr)
 
 QSize InstrumentSize(int id)
 {
-    if ((id >= kBmpSpeedDialFirst && id <= kBmpSpeedDialLast) || (id >= kBmpSpeedDialMphFirst && id <= kBmpSpeedDialMphLast))
+    if ((id >= kBmpSpeedDialFirst && id <= kBmpSpeedDialLast)
+        || (id >= kBmpSpeedDialMphFirst && id <= kBmpSpeedDialMphLast))
         return kSpeedDialSize;
     if (id >= kBmpCompassDial && id <= kBmpCompassRingLast)
         return kCompassSize;

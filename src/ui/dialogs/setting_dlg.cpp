@@ -147,6 +147,15 @@ CSettingDlg::CSettingDlg(SHost host, QWidget* parent) : QDialog(parent), m_host(
     m_cancel->setAutoDefault(false);
     du.place(m_cancel, 103, 133, 50, 14);
 
+    // The keys go down the left column as they always did, then through the
+    // right one: folder, decoding switch, reset, language, unit, OK, Cancel.
+    setTabOrder(m_pathEdit, m_switch);
+    setTabOrder(m_switch, m_restore);
+    setTabOrder(m_restore, m_language);
+    setTabOrder(m_language, m_unit);
+    setTabOrder(m_unit, m_ok);
+    setTabOrder(m_ok, m_cancel);
+
     connect(m_pathEdit, &QLineEdit::textChanged, this, &CSettingDlg::RefreshPreview);
     connect(m_switch, &QPushButton::clicked, this, &CSettingDlg::OnSwitchMode);
     connect(m_restore, &QPushButton::clicked, this, &CSettingDlg::OnRestoreDefaults);

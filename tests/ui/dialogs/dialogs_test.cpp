@@ -257,6 +257,22 @@ TEST_F(SettingDlgTest, ModeSwitchReopensOnlyWhenTheModeReallyChanged)
     }
 }
 
+// The keys go down the left column first, as before the right column's
+// controls existed, then through the right column.
+TEST_F(SettingDlgTest, TabGoesDownTheLeftColumnThenTheRight)
+{
+    CSettingDlg dlg(m_host);
+    const std::vector<QWidget*> expected{dlg.pathEdit(),   dlg.switchButton(), dlg.restoreButton(), dlg.languageBox(),
+                                         dlg.speedUnitBox(), dlg.okButton(),  dlg.cancelButton()};
+    QWidget* w = dlg.pathEdit();
+    for (std::size_t i = 1; i < expected.size(); ++i) {
+        w = w->nextInFocusChain();
+        while (!(w->focusPolicy() & Qt::TabFocus))
+            w = w->nextInFocusChain();
+        EXPECT_EQ(w, expected[i]) << i;
+    }
+}
+
 TEST_F(SettingDlgTest, CancelChangesNothing)
 {
     CSettingDlg dlg(m_host);
