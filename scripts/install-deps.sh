@@ -14,6 +14,9 @@ PACKAGES=(
   # Qt 6
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-svg-dev
   qt6-tools-dev-tools libgl-dev
+  # the interface's catalogs: lupdate/lrelease and their CMake functions, and
+  # Qt's own catalogs for the standard buttons of message boxes and dialogs
+  qt6-l10n-tools qt6-tools-dev qt6-translations-l10n
   # GStreamer 1.22
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad

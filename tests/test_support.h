@@ -72,12 +72,13 @@ inline QProcessEnvironment privateSettingsEnvironment()
 }
 
 // Runs a program to its end (at most timeoutMs; then it is killed), with
-// private settings folders.
-inline ProcessResult runProcess(const QString& program, const QStringList& args, int timeoutMs = 300000)
+// private settings folders (and the environment given, when one is).
+inline ProcessResult runProcess(const QString& program, const QStringList& args, int timeoutMs = 300000,
+                                const QProcessEnvironment& env = privateSettingsEnvironment())
 {
     QProcess p;
     ProcessResult r;
-    p.setProcessEnvironment(privateSettingsEnvironment());
+    p.setProcessEnvironment(env);
     p.start(program, args);
     if (!p.waitForStarted()) {
         r.err = "cannot start " + program.toLocal8Bit();

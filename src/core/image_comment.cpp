@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <exiv2/exiv2.hpp>
+#include <algorithm>
 #include <limits>
 #include <mutex>
 #include <vector>
@@ -39,6 +40,37 @@ void InitExiv2()
 
 namespace {
 
+// UTF-16LE text up to the first zero character.
+QString utf16Comment(const std::vector<Exiv2::byte>& raw, std::size_t from)
+{
+    QString text;
+    for (std::size_t i = from; i + 1 < raw.size() && text.size() < kMaxCommentChars; i += 2) {
+        const char16_t c = char16_t(raw[i] | raw[i + 1] << 8);
+        if (c == 0)
+            break;
+        text += QChar(c);
+    }
+    return text;
+}
+
+// A comment of undefined bytes: the 8-byte character code "ASCII\0\0\0" or
+// "UNICODE\0" and the text, as the player writes it now; without one of
+// these, UTF-16LE text and a zero character, as it wrote it before.
+QString undefinedComment(const std::vector<Exiv2::byte>& raw)
+{
+    const auto startsWith = [&raw](const char* code) {
+        return raw.size() >= 8 && std::equal(raw.begin(), raw.begin() + 8, reinterpret_cast<const Exiv2::byte*>(code));
+    };
+    if (startsWith("ASCII\0\0\0")) {
+        const auto end = std::find(raw.begin() + 8, raw.end(), Exiv2::byte(0));
+        return QString::fromLatin1(reinterpret_cast<const char*>(raw.data()) + 8, qsizetype(end - raw.begin() - 8))
+            .left(kMaxCommentChars);
+    }
+    if (startsWith("UNICODE\0"))
+        return utf16Comment(raw, 8);
+    return utf16Comment(raw, 0);
+}
+
 // Exiv2 0.27 hands out an auto_ptr; only get() is common to both of its smart pointers.
 template <typename ImagePtr>
 QString commentOf(ImagePtr image, const QString& what)
@@ -59,16 +91,8 @@ QString commentOf(ImagePtr image, const QString& what)
                 ++n;
             return QString::fromLocal8Bit(reinterpret_cast<const char*>(raw.data()), n).left(kMaxCommentChars);
         }
-        if (it->typeId() == Exiv2::undefined) {
-            QString text;
-            for (std::size_t i = 0; i + 1 < raw.size() && text.size() < kMaxCommentChars; i += 2) {
-                const char16_t c = char16_t(raw[i] | raw[i + 1] << 8);
-                if (c == 0)
-                    break;
-                text += QChar(c);
-            }
-            return text;
-        }
+        if (it->typeId() == Exiv2::undefined)
+            return undefinedComment(raw);
     } catch (const std::exception& e) {
         qCDebug(lcImageComment) << "cannot read the comment of" << what << e.what();
     }

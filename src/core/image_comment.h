@@ -14,9 +14,10 @@ namespace wendax {
 // first; later calls do nothing.
 void InitExiv2();
 
-// The comment (tag 0x9286): ASCII text (type 2) in the local 8-bit encoding,
-// at most 32 characters; or undefined bytes (type 7) read as UTF-16LE up to
-// the first zero character, at most 32 characters. Empty when the file has no
+// The comment (tag 0x9286), at most 32 characters: ASCII text (type 2) in
+// the local 8-bit encoding; or undefined bytes (type 7) with the character
+// code "ASCII\0\0\0" or "UNICODE\0" (UTF-16LE) before the text, or without
+// a character code as UTF-16LE; each up to the first zero character. Empty when the file has no
 // such tag, another type, or cannot be read.
 QString ReadImageComment(const QString& path);
 // The same for a picture already in memory.

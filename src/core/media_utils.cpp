@@ -96,8 +96,15 @@ void SetTempFolderBase(const QString& base)
 
 QString GetTempFolder(QString* whyNot)
 {
-    const auto refuse = [whyNot](const QString& reason) {
-        qCWarning(lcMedia).noquote() << reason;
+    // The reason in the user's language for the user, in English for the log.
+    const auto refuse = [whyNot](const char* text, const QStringList& args = {}) {
+        QString logged = QString::fromLatin1(text);
+        QString reason = QCoreApplication::translate("TempFolder", text);
+        for (const QString& arg : args) {
+            logged = logged.arg(arg);
+            reason = reason.arg(arg);
+        }
+        qCWarning(lcMedia).noquote() << logged;
         if (whyNot)
             *whyNot = reason;
         return QString();
@@ -113,7 +120,7 @@ QString GetTempFolder(QString* whyNot)
     if (base.isEmpty())
         base = QDir::tempPath();
     if (base.isEmpty())
-        return refuse(QCoreApplication::translate("TempFolder", "There is no temporary folder."));
+        return refuse(QT_TRANSLATE_NOOP("TempFolder", "There is no temporary folder."));
 
 #ifdef Q_OS_UNIX
     // A shared /tmp is writable by everyone: a predictable name there is only
@@ -124,25 +131,24 @@ QString GetTempFolder(QString* whyNot)
     const QString shown = QDir::toNativeSeparators(folder);
     const QByteArray native = EncodeFileName(folder);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
-        return refuse(QCoreApplication::translate("TempFolder", "The private temporary folder %1 cannot be made: %2.")
-                          .arg(shown, qt_error_string(errno)));
+        return refuse(QT_TRANSLATE_NOOP("TempFolder", "The private temporary folder %1 cannot be made: %2."),
+                      {shown, qt_error_string(errno)});
     }
     struct stat st {};
     if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid) {
-        return refuse(QCoreApplication::translate("TempFolder",
-                                                  "The private temporary folder %1 is refused: it is a symbolic link, "
-                                                  "not a folder, or a folder of another user. Someone may have made "
-                                                  "it to read or change this program's files; remove it and start "
-                                                  "again.")
-                          .arg(shown));
+        return refuse(QT_TRANSLATE_NOOP("TempFolder",
+                                        "The private temporary folder %1 is refused: it is a symbolic link, "
+                                        "not a folder, or a folder of another user. Someone may have made "
+                                        "it to read or change this program's files; remove it and start "
+                                        "again."),
+                      {shown});
     }
     if ((st.st_mode & 07777) != 0700) {
         // Others may have planted files in a folder they could write to.
         if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || ::chmod(native.constData(), 0700) != 0) {
-            return refuse(QCoreApplication::translate("TempFolder",
-                                                      "The private temporary folder %1 is refused: other users can "
-                                                      "write to it. Remove it and start again.")
-                              .arg(shown));
+            return refuse(QT_TRANSLATE_NOOP("TempFolder", "The private temporary folder %1 is refused: other users "
+                                                          "can write to it. Remove it and start again."),
+                          {shown});
         }
     }
     return folder + u'/';
@@ -150,8 +156,8 @@ QString GetTempFolder(QString* whyNot)
     // The system's temporary folder is already private to the user here.
     const QString folder = QDir(base).absoluteFilePath(QStringLiteral("wendax"));
     if (!QDir().mkpath(folder))
-        return refuse(QCoreApplication::translate("TempFolder", "The private temporary folder %1 cannot be made.")
-                          .arg(QDir::toNativeSeparators(folder)));
+        return refuse(QT_TRANSLATE_NOOP("TempFolder", "The private temporary folder %1 cannot be made."),
+                      {QDir::toNativeSeparators(folder)});
     return folder + u'/';
 #endif
 }

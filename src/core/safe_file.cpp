@@ -14,11 +14,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The context of this file's texts in the catalogs (a class, so that lupdate
+// files them under it).
+struct SafeFile {
+    Q_DECLARE_TR_FUNCTIONS(SafeFile)
+};
+
 namespace wendax {
 
 namespace {
-
-QString tr(const char* text) { return QCoreApplication::translate("SafeFile", text); }
 
 QString shown(const QString& path) { return DisplayFileName(QDir::toNativeSeparators(path)); }
 
@@ -28,19 +32,19 @@ QString systemReason(int error) { return qt_error_string(error); }
 QString kindOf(mode_t mode)
 {
     if (S_ISDIR(mode))
-        return tr("a folder");
+        return SafeFile::tr("a folder");
     if (S_ISFIFO(mode))
-        return tr("a FIFO (named pipe)");
+        return SafeFile::tr("a FIFO (named pipe)");
     if (S_ISCHR(mode) || S_ISBLK(mode))
-        return tr("a device");
+        return SafeFile::tr("a device");
     if (S_ISSOCK(mode))
-        return tr("a socket");
-    return tr("not a regular file");
+        return SafeFile::tr("a socket");
+    return SafeFile::tr("not a regular file");
 }
 
 SFileResult notRegular(const QString& path, mode_t mode)
 {
-    return SFileResult::Fail(tr("%1 is %2, not a regular file; it is left as it is").arg(shown(path), kindOf(mode)));
+    return SFileResult::Fail(SafeFile::tr("%1 is %2, not a regular file; it is left as it is").arg(shown(path), kindOf(mode)));
 }
 
 // Moves `from` to `to` without ever replacing a file at `to`. File systems
@@ -71,7 +75,7 @@ SFileResult CheckRegularFile(const QString& path)
     struct stat st {};
     if (::stat(EncodeFileName(path).constData(), &st) != 0) {
         const int error = errno;
-        return SFileResult::Fail(tr("Cannot read %1: %2").arg(shown(path), systemReason(error)), error);
+        return SFileResult::Fail(SafeFile::tr("Cannot read %1: %2").arg(shown(path), systemReason(error)), error);
     }
     if (!S_ISREG(st.st_mode))
         return notRegular(path, st.st_mode);
@@ -89,7 +93,7 @@ CSafeFileWriter::~CSafeFileWriter() { Discard(); }
 
 SFileResult CSafeFileWriter::fail(const QString& what, int error)
 {
-    m_status = SFileResult::Fail(tr("%1 %2: %3").arg(what, shown(m_target), systemReason(error)), error);
+    m_status = SFileResult::Fail(SafeFile::tr("%1 %2: %3").arg(what, shown(m_target), systemReason(error)), error);
     Discard();
     return m_status;
 }
@@ -97,21 +101,21 @@ SFileResult CSafeFileWriter::fail(const QString& what, int error)
 SFileResult CSafeFileWriter::Open()
 {
     if (m_target.isEmpty())
-        return m_status = SFileResult::Fail(tr("No file name given"));
+        return m_status = SFileResult::Fail(SafeFile::tr("No file name given"));
     struct stat st {};
     const bool exists = ::lstat(EncodeFileName(m_target).constData(), &st) == 0;
     if (exists && S_ISLNK(st.st_mode)) {
         // A link stays a link: the file it names is what gets written.
         if (::stat(EncodeFileName(m_target).constData(), &st) != 0) {
             return m_status = SFileResult::Fail(
-                       tr("%1 is a link to a file that does not exist; it is left as it is").arg(shown(m_target)));
+                       SafeFile::tr("%1 is a link to a file that does not exist; it is left as it is").arg(shown(m_target)));
         }
         m_target = QFileInfo(m_target).canonicalFilePath();
     }
     if (exists && !S_ISREG(st.st_mode))
         return m_status = notRegular(m_target, st.st_mode);
     if (exists && m_existing == EExisting::Keep)
-        return m_status = SFileResult::Fail(tr("%1 already exists").arg(shown(m_target)), EEXIST);
+        return m_status = SFileResult::Fail(SafeFile::tr("%1 already exists").arg(shown(m_target)), EEXIST);
 
     const QFileInfo target(m_target);
     const QString stem = target.absolutePath() + QStringLiteral("/.") + target.fileName() + u'.';
@@ -122,12 +126,12 @@ SFileResult CSafeFileWriter::Open()
         if (m_fd < 0 && errno != EEXIST) {
             const int error = errno;
             m_temporary.clear();
-            return fail(tr("Cannot write"), error);
+            return fail(SafeFile::tr("Cannot write"), error);
         }
     }
     if (m_fd < 0) {
         m_temporary.clear();
-        return fail(tr("Cannot write"), EAGAIN); // never: 100 random names all taken
+        return fail(SafeFile::tr("Cannot write"), EAGAIN); // never: 100 random names all taken
     }
     if (exists)
         ::fchmod(m_fd, st.st_mode & 07777); // a replaced file keeps its permissions
@@ -139,7 +143,7 @@ bool CSafeFileWriter::Write(const char* data, qint64 size)
     if (!m_status.ok())
         return false;
     if (m_fd < 0) {
-        m_status = SFileResult::Fail(tr("Cannot write %1: not opened").arg(shown(m_target)));
+        m_status = SFileResult::Fail(SafeFile::tr("Cannot write %1: not opened").arg(shown(m_target)));
         return false;
     }
     while (size > 0) {
@@ -148,7 +152,7 @@ bool CSafeFileWriter::Write(const char* data, qint64 size)
             continue;
         if (n <= 0) {
             // A write of nothing would loop for ever; it means the same as a full disk.
-            fail(tr("Cannot write"), n < 0 ? errno : ENOSPC);
+            fail(SafeFile::tr("Cannot write"), n < 0 ? errno : ENOSPC);
             return false;
         }
         data += n;
@@ -161,15 +165,15 @@ SFileResult CSafeFileWriter::Commit()
 {
     if (!m_status.ok() || m_fd < 0) {
         Discard();
-        return m_status.ok() ? SFileResult::Fail(tr("Cannot write %1: not opened").arg(shown(m_target))) : m_status;
+        return m_status.ok() ? SFileResult::Fail(SafeFile::tr("Cannot write %1: not opened").arg(shown(m_target))) : m_status;
     }
     // Delayed allocation reports a full disk only here, not in write().
     if (m_flush == EFlush::ToDisk && ::fsync(m_fd) != 0)
-        return fail(tr("Cannot write"), errno);
+        return fail(SafeFile::tr("Cannot write"), errno);
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0)
-        return fail(tr("Cannot write"), errno);
+        return fail(SafeFile::tr("Cannot write"), errno);
 
     const QByteArray from = EncodeFileName(m_temporary);
     const QByteArray to = EncodeFileName(m_target);
@@ -184,12 +188,12 @@ SFileResult CSafeFileWriter::Commit()
     const int error = m_existing == EExisting::Keep ? renameNoReplace(from, to)
                                                     : (::rename(from.constData(), to.constData()) == 0 ? 0 : errno);
     if (error == EEXIST) {
-        m_status = SFileResult::Fail(tr("%1 already exists").arg(shown(m_target)), EEXIST);
+        m_status = SFileResult::Fail(SafeFile::tr("%1 already exists").arg(shown(m_target)), EEXIST);
         Discard();
         return m_status;
     }
     if (error != 0)
-        return fail(tr("Cannot write"), error);
+        return fail(SafeFile::tr("Cannot write"), error);
     m_temporary.clear();
     return m_status;
 }
@@ -221,14 +225,14 @@ SFileResult CopyIntoWriter(const QString& source, CSafeFileWriter& writer)
     // O_NONBLOCK keeps a FIFO swapped in after the check from blocking the open.
     const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0)
-        return SFileResult::Fail(tr("Cannot read %1: %2").arg(shown(source), systemReason(errno)));
+        return SFileResult::Fail(SafeFile::tr("Cannot read %1: %2").arg(shown(source), systemReason(errno)));
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{in};
     struct stat src {};
     if (::fstat(in, &src) != 0)
-        return SFileResult::Fail(tr("Cannot read %1: %2").arg(shown(source), systemReason(errno)));
+        return SFileResult::Fail(SafeFile::tr("Cannot read %1: %2").arg(shown(source), systemReason(errno)));
     if (!S_ISREG(src.st_mode))
         return notRegular(source, src.st_mode);
     // The same file under another name too (a hard link, a link, a
@@ -237,7 +241,7 @@ SFileResult CopyIntoWriter(const QString& source, CSafeFileWriter& writer)
     if (::stat(EncodeFileName(writer.Target()).constData(), &dst) == 0 && dst.st_dev == src.st_dev
         && dst.st_ino == src.st_ino) {
         return SFileResult::Fail(
-            tr("%1 is the recording itself; choose another name or folder").arg(shown(writer.Target())));
+            SafeFile::tr("%1 is the recording itself; choose another name or folder").arg(shown(writer.Target())));
     }
     if (const SFileResult opened = writer.Open(); !opened)
         return opened;
@@ -248,7 +252,7 @@ SFileResult CopyIntoWriter(const QString& source, CSafeFileWriter& writer)
             continue;
         if (n < 0) {
             const SFileResult failed =
-                SFileResult::Fail(tr("Cannot read %1: %2").arg(shown(source), systemReason(errno)));
+                SFileResult::Fail(SafeFile::tr("Cannot read %1: %2").arg(shown(source), systemReason(errno)));
             writer.Discard();
             return failed;
         }

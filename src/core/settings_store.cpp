@@ -15,9 +15,10 @@ constexpr std::array kReadOrder{RegHive::LocalMachine, RegHive::CurrentUser};
 constexpr std::array kWriteOrder{RegHive::CurrentUser, RegHive::LocalMachine};
 
 // Everything ResetSettings deletes: all values but RenderOK.
-constexpr std::array<QStringView, 15> kResetValues{
+constexpr std::array<QStringView, 17> kResetValues{
     u"AutoRender", u"SnapShotPath", u"x", u"y", u"cx", u"cy", u"row1_cx", u"row1_cy",
     u"row2_cx", u"row2_cy", u"DefaultPath", u"BackupPath", u"CycleMode", u"volume", u"CopyPath",
+    u"SpeedUnit", u"Language",
 };
 
 // The eight stored numbers of the window layout, for reading and writing alike.
@@ -146,6 +147,8 @@ void LoadRenderSettings(SRenderSettings& settings)
             settings.RenderOK = number != 0;
     });
     settings.SnapShotPath = ReadSnapShotPath();
+    settings.SpeedUnit = ReadSpeedUnit();
+    settings.Language = ReadLanguage();
     if (!settings.RenderOK)
         settings.AutoRender = !settings.AutoRender;
     settings.RenderOK = false;
@@ -158,7 +161,24 @@ void SaveRenderSettings(const SRenderSettings& settings)
         key.SetDWORDValue(settings.AutoRender ? 1 : 0, u"AutoRender");
         key.SetDWORDValue(settings.RenderOK ? 1 : 0, u"RenderOK");
         key.SetStringValue(settings.SnapShotPath, u"SnapShotPath");
+        key.SetDWORDValue(static_cast<quint32>(settings.SpeedUnit), u"SpeedUnit");
+        key.SetStringValue(settings.Language, u"Language");
     });
+}
+
+ESpeedUnit ReadSpeedUnit()
+{
+    qint32 unit = 0;
+    readScopes([&](const CERegKey& key) { readNumber(key, u"SpeedUnit", unit); });
+    return unit == qint32(ESpeedUnit::Mph) ? ESpeedUnit::Mph : ESpeedUnit::Kmh;
+}
+
+QString ReadLanguage()
+{
+    constexpr qsizetype kMaxLanguageLength = 63;
+    QString language;
+    readScopes([&](const CERegKey& key) { readText(key, u"Language", kMaxLanguageLength, language); });
+    return language.trimmed();
 }
 
 bool ResetSettings(SRenderSettings& settings)
@@ -191,6 +211,8 @@ bool ResetSettings(SRenderSettings& settings)
     settings.bSettingsReset = true;
     settings.AutoRender = false;
     settings.SnapShotPath = DefaultSnapShotPath();
+    settings.SpeedUnit = ESpeedUnit::Kmh;
+    settings.Language.clear();
     return true;
 }
 

@@ -32,12 +32,19 @@ inline constexpr quint16 kDefaultUpdateFrequency = 1000;
 // "Images" and the platform's separator: a folder below each recording's folder.
 QString DefaultSnapShotPath();
 
+// How speeds and distances are shown (SpeedUnit): km/h with metres and
+// kilometres, or mph with feet and miles. Files the program writes keep their
+// own units whatever is chosen.
+enum class ESpeedUnit : qint32 { Kmh = 0, Mph = 1 };
+
 // The rendering settings, kept process-wide from the main window's creation
 // to shutdown.
 struct SRenderSettings {
     bool AutoRender = false; // try the platform's automatic pipeline build first
     bool RenderOK = true;    // false from start-up until the main window is destroyed
     QString SnapShotPath = DefaultSnapShotPath();
+    ESpeedUnit SpeedUnit = ESpeedUnit::Kmh;
+    QString Language; // a locale name ("de", "zh_CN", "en"), empty for the desktop's language
     bool bSettingsReset = false; // ResetSettings succeeded: the window layout is not saved at shutdown
 };
 SRenderSettings& RenderSettings();
@@ -52,13 +59,23 @@ QString ReadSnapShotPath();
 // choice at once. RenderOK is then stored as false until the normal shutdown
 // saves it as true.
 void LoadRenderSettings(SRenderSettings& settings);
-// Writes AutoRender, RenderOK and SnapShotPath, creating the key if needed.
+// Writes AutoRender, RenderOK, SnapShotPath, SpeedUnit and Language, creating
+// the key if needed.
 void SaveRenderSettings(const SRenderSettings& settings);
 // Deletes every stored value except RenderOK from both scopes, turns
 // AutoRender off, restores the default snapshot folder and marks the settings
 // as reset. False when a scope's store could not be written (a read-only
 // settings file): `settings` is then left as it was, bSettingsReset too.
 bool ResetSettings(SRenderSettings& settings);
+
+// The stored unit of speeds (SpeedUnit: 0 km/h, 1 mph); km/h when none reads
+// or the number is not one of these.
+ESpeedUnit ReadSpeedUnit();
+
+// The language of the user interface (Language): a locale name such as "de",
+// "zh_CN" or "en"; empty when not set, and the desktop's language then applies.
+// Read before any window exists, as it takes effect at start-up.
+QString ReadLanguage();
 
 // What the screen offers a full-screen window: its client area and the
 // height of a window caption, in pixels.

@@ -7,10 +7,17 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <limits>
 #include <sys/stat.h>
+
+// The context of this file's texts in the catalogs (a class, so that lupdate
+// files them under it).
+struct Snapshot {
+    Q_DECLARE_TR_FUNCTIONS(Snapshot)
+};
 
 namespace wendax {
 
@@ -66,7 +73,7 @@ bool WriteBmpFile(const QString& path, const QByteArray& packedDib, QString* err
             *error = reason;
         return false;
     };
-    const QString damaged = QCoreApplication::translate("Snapshot", "The frame from the renderer is damaged");
+    const QString damaged = Snapshot::tr("The frame from the renderer is damaged");
     if (packedDib.size() < 40)
         return refuse(damaged);
     const std::uint32_t headerSize = le32(packedDib, 0);
@@ -146,17 +153,17 @@ SFileResult InsertGpsExif(const QString& path, const S_GPSINFO* gps)
         return regular;
     QFile in;
     if (!OpenFile(in, path, QIODevice::ReadOnly))
-        return SFileResult::Fail(QCoreApplication::translate("Snapshot", "Cannot read %1: %2")
+        return SFileResult::Fail(Snapshot::tr("Cannot read %1: %2")
                                      .arg(QDir::toNativeSeparators(path), in.errorString()));
     const QByteArray data = in.readAll();
     if (in.error() != QFileDevice::NoError)
-        return SFileResult::Fail(QCoreApplication::translate("Snapshot", "Cannot read %1: %2")
+        return SFileResult::Fail(Snapshot::tr("Cannot read %1: %2")
                                      .arg(QDir::toNativeSeparators(path), in.errorString()));
     in.close();
     // Fewer bytes than the JFIF start cannot be a picture of the encoder;
     // leave it alone rather than write a block into nothing.
     if (data.size() < kGpsExifInsertOffset)
-        return SFileResult::Fail(QCoreApplication::translate("Snapshot", "%1 is not a complete picture (%2 bytes)")
+        return SFileResult::Fail(Snapshot::tr("%1 is not a complete picture (%2 bytes)")
                                      .arg(QDir::toNativeSeparators(path))
                                      .arg(data.size()));
     CSafeFileWriter out(path, EExisting::Replace);
@@ -169,12 +176,29 @@ SFileResult InsertGpsExif(const QString& path, const S_GPSINFO* gps)
 
 QByteArray IdentifierProperty(const QString& identifier)
 {
-    QByteArray b;
-    b.reserve((identifier.size() + 1) * 2);
+    const bool ascii = std::all_of(identifier.begin(), identifier.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii)
+        return QByteArray("ASCII\0\0\0", 8) + identifier.toLatin1();
+    QByteArray b("UNICODE\0", 8);
     for (QChar c : identifier)
         putLe16(b, c.unicode());
-    putLe16(b, 0);
     return b;
+}
+
+SSnapshotTimes SnapshotTimes(const QString& videoPath, double seconds, const S_GPSINFO* gps)
+{
+    SSnapshotTimes times;
+    const QDateTime recorded = QFileInfo(videoPath).lastModified();
+    if (recorded.isValid() && seconds >= 0)
+        times.original = recorded.addSecs(qint64(seconds));
+    if (gps && gps->cStatus == 'A') {
+        const SSystemTime& t = gps->stTime;
+        const QDate date(t.wYear, t.wMonth, t.wDay);
+        const QTime time(t.wHour, t.wMinute, t.wSecond);
+        if (date.isValid() && time.isValid())
+            times.gpsUtc = QDateTime(date, time, Qt::UTC);
+    }
+    return times;
 }
 
 QString JpegPathForBmp(const QString& bmpPath) { return bmpPath.left(bmpPath.size() - 3) + QStringLiteral("jpg"); }
@@ -209,7 +233,6 @@ QString SnapshotFileName(const QString& videoPath, double positionSeconds)
 SStoredSnapshot StoreSnapshotFile(const QString& jpegPath, const QString& videoPath, const QString& snapShotPath,
                                   double positionSeconds)
 {
-    const auto tr = [](const char* text) { return QCoreApplication::translate("Snapshot", text); };
     SStoredSnapshot stored;
     if (const SFileResult regular = CheckRegularFile(jpegPath); !regular) {
         stored.error = regular.error;
@@ -218,13 +241,13 @@ SStoredSnapshot StoreSnapshotFile(const QString& jpegPath, const QString& videoP
     const QString folder = SnapshotFolder(videoPath, snapShotPath);
     const QByteArray nativeFolder = EncodeFileName(folder);
     if (::mkdir(nativeFolder.constData(), 0777) != 0 && errno != EEXIST) {
-        stored.error = tr("Cannot make the snapshot folder %1: %2")
+        stored.error = Snapshot::tr("Cannot make the snapshot folder %1: %2")
                            .arg(QDir::toNativeSeparators(folder), qt_error_string(errno));
         return stored;
     }
     struct stat st {};
     if (::stat(nativeFolder.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        stored.error = tr("The snapshot folder %1 is not a folder").arg(QDir::toNativeSeparators(folder));
+        stored.error = Snapshot::tr("The snapshot folder %1 is not a folder").arg(QDir::toNativeSeparators(folder));
         return stored;
     }
     const QString target = QDir(folder).filePath(SnapshotFileName(videoPath, positionSeconds));
@@ -250,7 +273,7 @@ SStoredSnapshot StoreSnapshotFile(const QString& jpegPath, const QString& videoP
             return stored;
         }
     }
-    stored.error = tr("The snapshot folder %1 has no free name left for %2")
+    stored.error = Snapshot::tr("The snapshot folder %1 has no free name left for %2")
                        .arg(QDir::toNativeSeparators(folder), QFileInfo(target).fileName());
     return stored;
 }

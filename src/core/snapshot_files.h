@@ -8,6 +8,7 @@
 #include "core/safe_file.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
@@ -43,9 +44,24 @@ QByteArray BuildGpsExifBlock(const S_GPSINFO* gps);
 // cannot be written.
 SFileResult InsertGpsExif(const QString& path, const S_GPSINFO* gps);
 
-// The identifier as the EXIF user comment carries it: UTF-16LE text and a
-// zero character, without a character-code prefix.
+// The identifier as the EXIF user comment carries it: the 8-byte character
+// code "ASCII\0\0\0" and the text, as the recordings' identifiers are hex
+// digits; a text with other characters gets "UNICODE\0" and UTF-16LE. Photo
+// tools show the text itself; ReadImageComment reads this and the older form
+// (UTF-16LE with a zero character, no character code).
 QByteArray IdentifierProperty(const QString& identifier);
+
+// The times a snapshot carries besides its position, so that photo tools
+// sort it: DateTimeOriginal, the frame's local time; GPSDateStamp and
+// GPSTimeStamp, the fix's UTC date and time. An invalid value is not written.
+struct SSnapshotTimes {
+    QDateTime original;
+    QDateTime gpsUtc;
+};
+// The frame's time is the recording's time as the list shows it (its file's
+// last change) plus the whole seconds of the frame; the fix's time is that
+// of a valid fix ('A') with a whole date.
+SSnapshotTimes SnapshotTimes(const QString& videoPath, double seconds, const S_GPSINFO* gps);
 
 // "x.bmp" -> "x.jpg" (the last three characters replaced).
 QString JpegPathForBmp(const QString& bmpPath);

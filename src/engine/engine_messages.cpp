@@ -2,6 +2,8 @@
 
 #include "engine/gst_support.h"
 
+#include <QCoreApplication>
+
 namespace wendax {
 
 namespace {
@@ -16,7 +18,7 @@ void SetEngineMessageHook(EngineMessageHook h) { hook() = std::move(h); }
 
 void ShowEngineError(WId owner, const QString& text)
 {
-    const QString caption = QStringLiteral("Error");
+    const QString caption = QCoreApplication::translate("cVideo", "Error");
     if (hook())
         hook()(owner, text, caption);
     else

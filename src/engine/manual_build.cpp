@@ -5,6 +5,7 @@
 #include "core/file_name.h"
 #include "engine/decoder_settings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -98,18 +99,18 @@ HRESULT cVideo::BuildGraph(const QString& path)
     pVideoDecoder = CDecoderFilter::Create(m_elements.videoDecoder, m_decoderSettings, true);
     if (!pVideoDecoder) {
         r = kREGDB_E_CLASSNOTREG;
-        ShowMessage(QString::asprintf("ffdshow video error<%x>!!", unsigned(r)));
+        ShowMessage(QCoreApplication::translate("cVideo", "ffdshow video error<%1>!!").arg(unsigned(r), 0, 16));
         return r;
     }
     pAudioDecoder.reset();
     pAudioDecoder = CDecoderFilter::Create(m_elements.audioDecoder, m_decoderSettings, false);
     if (!pAudioDecoder) {
-        ShowMessage(QStringLiteral("ffdshow audio error!!"));
+        ShowMessage(QCoreApplication::translate("cVideo", "ffdshow audio error!!"));
         return kREGDB_E_CLASSNOTREG;
     }
     pLavSplitter = CSplitterFilter::Create(m_elements.primarySplitter);
     if (!pLavSplitter) {
-        ShowMessage(QStringLiteral("LAV splitter error!!"));
+        ShowMessage(QCoreApplication::translate("cVideo", "LAV splitter error!!"));
         return kREGDB_E_CLASSNOTREG;
     }
     pHaaliSplitter = CSplitterFilter::CreateByContent(m_elements.fallbackSplitters);
@@ -144,7 +145,7 @@ HRESULT cVideo::BuildGraph(const QString& path)
     else
         r = ConnectFilters(pSource.get(), pVideoRenderer.get());
     if (Failed(r)) {
-        ShowMessage(QStringLiteral("Coudn't load any ffdshow!!"));
+        ShowMessage(QCoreApplication::translate("cVideo", "Coudn't load any ffdshow!!"));
         return r;
     }
 
@@ -156,7 +157,7 @@ HRESULT cVideo::BuildGraph(const QString& path)
         std::unique_ptr<CDecoderFilter> dtv =
             CDecoderFilter::Create(m_elements.fallbackAudioDecoder, SDecoderSettings{}, false);
         if (!dtv) {
-            ShowMessage(QStringLiteral("Microsoft DTVDVD Audio error!!"));
+            ShowMessage(QCoreApplication::translate("cVideo", "Microsoft DTVDVD Audio error!!"));
             r = kREGDB_E_CLASSNOTREG;
         } else {
             pAudioDecoder = std::move(dtv);

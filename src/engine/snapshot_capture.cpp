@@ -42,7 +42,8 @@ SStoredSnapshot FinishSnapshot(const QString& jpegPath, const SSnapshotContext& 
         return {{}, unsaved};
     QString path = jpegPath;
     const SFileResult tagged = InsertGpsExif(path, context.gps);
-    cVideo::WriteIdentifierJpeg(path, context.identifier);
+    cVideo::WriteIdentifierJpeg(path, context.identifier,
+                                SnapshotTimes(context.videoPath, context.seconds, context.gps));
     // The encoded picture stays only until its copy with the identifier is made.
     QFile::remove(jpegPath);
     if (!tagged || !QFileInfo::exists(path)) {

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QImage>
 
+#include <cstdlib>
+
 #include <exiv2/exiv2.hpp>
 
 namespace wendax {
@@ -35,7 +37,36 @@ void cVideo::SaveBmpAsJpeg(QString& path)
 
 void cVideo::WriteMetadataJpeg(QString& path) { WriteIdentifierJpeg(path, szMetadata); }
 
-void cVideo::WriteIdentifierJpeg(QString& path, const QString& identifier)
+namespace {
+
+void setAscii(Exiv2::ExifData& exif, const char* key, const QString& text)
+{
+    exif[key] = text.toStdString();
+}
+
+// DateTimeOriginal with the offset of its local time from UTC, and the GPS
+// date and time stamps of the fix.
+void addTimes(Exiv2::ExifData& exif, const SSnapshotTimes& times)
+{
+    if (times.original.isValid()) {
+        setAscii(exif, "Exif.Photo.DateTimeOriginal", times.original.toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")));
+        const int offset = times.original.offsetFromUtc() / 60;
+        setAscii(exif, "Exif.Photo.OffsetTimeOriginal",
+                 QString::asprintf("%c%02d:%02d", offset < 0 ? '-' : '+', std::abs(offset) / 60, std::abs(offset) % 60));
+    }
+    if (times.gpsUtc.isValid()) {
+        const QDateTime utc = times.gpsUtc.toUTC();
+        setAscii(exif, "Exif.GPSInfo.GPSDateStamp", utc.toString(QStringLiteral("yyyy:MM:dd")));
+        Exiv2::URationalValue stamp;
+        stamp.value_ = {{uint32_t(utc.time().hour()), 1}, {uint32_t(utc.time().minute()), 1},
+                        {uint32_t(utc.time().second()), 1}};
+        exif["Exif.GPSInfo.GPSTimeStamp"] = stamp;
+    }
+}
+
+} // namespace
+
+void cVideo::WriteIdentifierJpeg(QString& path, const QString& identifier, const SSnapshotTimes& times)
 {
     InitExiv2();
     const QString out = MetadataJpegPath(path);
@@ -47,8 +78,8 @@ void cVideo::WriteIdentifierJpeg(QString& path, const QString& identifier)
             image->readMetadata();
             Exiv2::ExifData exif = image->exifData();
             const QByteArray comment = IdentifierProperty(identifier);
-            // Raw UNDEFINED bytes: the scanner reads the text without a
-            // character-code prefix.
+            // The character code and the text as UNDEFINED bytes, written as
+            // they stand.
             Exiv2::DataValue value(reinterpret_cast<const Exiv2::byte*>(comment.constData()), long(comment.size()),
                                    Exiv2::invalidByteOrder, Exiv2::undefined);
             const Exiv2::ExifKey key("Exif.Photo.UserComment");
@@ -56,6 +87,7 @@ void cVideo::WriteIdentifierJpeg(QString& path, const QString& identifier)
             if (it != exif.end())
                 exif.erase(it);
             exif.add(key, &value);
+            addTimes(exif, times);
             image->setExifData(exif);
             image->writeMetadata();
         } catch (const Exiv2::AnyError& e) {

@@ -11,6 +11,7 @@
 // handing renderer may be called from any thread. The renderers' frame
 // callbacks run on GStreamer's streaming threads.
 
+#include "core/snapshot_files.h"
 #include "engine/graph_registry.h"
 #include "engine/gst_support.h"
 #include "engine/video_filters.h"
@@ -125,8 +126,9 @@ public:
     // Writes a copy of the JPEG at `path` with the recording's identifier in
     // its EXIF user comment; `path` becomes the copy's path.
     void WriteMetadataJpeg(QString& path);
-    // The same with an identifier of the caller's.
-    static void WriteIdentifierJpeg(QString& path, const QString& identifier);
+    // The same with an identifier of the caller's, and the snapshot's times
+    // (DateTimeOriginal, the fix's GPS date and time) when they are valid.
+    static void WriteIdentifierJpeg(QString& path, const QString& identifier, const SSnapshotTimes& times = {});
 
     // Which streams the decoder elements take. Without this the manual build
     // reads the decoder keys anew each time (ReadDecoderSettings), so a

@@ -1,5 +1,6 @@
 // Snapshot files: the BMP of the grabbed frame, the GPS block, the identifier
 // property, names and collisions, and a whole capture read back by exiftool.
+#include "core/image_comment.h"
 #include "core/snapshot_files.h"
 #include "engine/snapshot_capture.h"
 #include "engine/video_variants.h"
@@ -7,7 +8,9 @@
 #include "test_support.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 using namespace wendax;
 using wendax::test::EngineMedia;
@@ -43,6 +47,7 @@ S_GPSINFO munichFix()
     g.dbLonDeg = 11;
     g.dbLonMin = 34;
     g.dbLonSec = 56.7891;
+    g.stTime = SSystemTime{2015, 1, 0, 1, 11, 0, 2, 0}; // UTC, not part of the GPS block
     return g;
 }
 
@@ -110,14 +115,12 @@ TEST(SnapshotGpsBlock, InsertedAfterTheFirstTwentyBytes)
     EXPECT_FALSE(QFile::exists(tmp.filePath(QStringLiteral("missing.jpg"))));
 }
 
-TEST(SnapshotIdentifier, Utf16LittleEndianWithATerminatorAndNoPrefix)
+TEST(SnapshotIdentifier, CharacterCodeThenTheText)
 {
     const QString id = QStringLiteral("0123456789abcdef0123456789abcdef");
-    const QByteArray p = IdentifierProperty(id);
-    ASSERT_EQ(p.size(), 66);
-    EXPECT_EQ(p.left(4), QByteArray("0\0" "1\0", 4));
-    EXPECT_EQ(p.right(4), QByteArray("f\0\0\0", 4));
-    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(p.constData())), id);
+    EXPECT_EQ(IdentifierProperty(id), QByteArray("ASCII\0\0\0", 8) + id.toLatin1());
+    // Another text keeps every character: UTF-16LE after its own code.
+    EXPECT_EQ(IdentifierProperty(QStringLiteral(u"f\u00fc")), QByteArray("UNICODE\0" "f\0\xFC\0", 12));
 }
 
 TEST(SnapshotBmp, FileHeaderFollowsThePackedBitmap)
@@ -244,7 +247,13 @@ TEST(SnapshotJpeg, IdentifierCopyKeepsPixelsAndGps)
     EXPECT_EQ(before, after) << "the pixels are not encoded again";
     const QByteArray bytes = readAll(out);
     EXPECT_TRUE(bytes.contains(IdentifierProperty(v.GetMetadataText())));
-    EXPECT_FALSE(bytes.contains(QByteArray("UNICODE\0", 8)));
+    EXPECT_EQ(ReadImageComment(out), v.GetMetadataText());
+    // Snapshots written before the character code still read.
+    for (const QString& id : {QStringLiteral(u"Fahrt \u00fcber Land"), QStringLiteral("0123456789abcdef0123456789abcdef")}) {
+        QString copy = path;
+        cVideo::WriteIdentifierJpeg(copy, id);
+        EXPECT_EQ(ReadImageComment(copy), id.left(32));
+    }
 
     QString gone = tmp.filePath(QStringLiteral("gone.jpg"));
     v.WriteMetadataJpeg(gone);
@@ -262,6 +271,8 @@ QJsonObject exiftool(const QString& path)
                                   {QStringLiteral("-j"), QStringLiteral("-n"), QStringLiteral("-GPSLatitude"),
                                    QStringLiteral("-GPSLongitude"), QStringLiteral("-GPSLatitudeRef"),
                                    QStringLiteral("-GPSLongitudeRef"), QStringLiteral("-UserComment"),
+                                   QStringLiteral("-DateTimeOriginal"), QStringLiteral("-OffsetTimeOriginal"),
+                                   QStringLiteral("-GPSDateStamp"), QStringLiteral("-GPSTimeStamp"), QStringLiteral("-Warning"),
                                    QStringLiteral("-ImageWidth"), path},
                                   &out))
         return {};
@@ -302,9 +313,20 @@ TEST(SnapshotCapture, WholeCaptureIsReadBackByExiftool)
     EXPECT_EQ(tags.value(QStringLiteral("GPSLatitudeRef")).toString(), QStringLiteral("N"));
     EXPECT_EQ(tags.value(QStringLiteral("GPSLongitudeRef")).toString(), QStringLiteral("E"));
     EXPECT_EQ(tags.value(QStringLiteral("ImageWidth")).toInt(), 320);
-    // Without a character-code prefix exiftool shows the raw UTF-16LE text.
-    QString comment = tags.value(QStringLiteral("UserComment")).toString();
-    EXPECT_EQ(comment.remove(QChar(0)), QStringLiteral("00112233445566778899aabbccddeeff"));
+    EXPECT_EQ(tags.value(QStringLiteral("UserComment")).toString(), QStringLiteral("00112233445566778899aabbccddeeff"));
+    EXPECT_FALSE(tags.contains(QStringLiteral("Warning"))) << tags.value(QStringLiteral("Warning")).toString().toStdString();
+    // The recording's time plus the frame's second, with its offset from UTC,
+    // and the fix's UTC date and time.
+    const QDateTime taken = QFileInfo(video).lastModified().addSecs(2);
+    EXPECT_EQ(tags.value(QStringLiteral("DateTimeOriginal")).toString(),
+              taken.toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")));
+    const int offset = taken.offsetFromUtc() / 60;
+    EXPECT_EQ(tags.value(QStringLiteral("OffsetTimeOriginal")).toString(),
+              QString::asprintf("%c%02d:%02d", offset < 0 ? '-' : '+', std::abs(offset) / 60, std::abs(offset) % 60));
+    EXPECT_EQ(tags.value(QStringLiteral("GPSDateStamp")).toString(),
+              QString::asprintf("%04d:%02d:%02d", g.stTime.wYear, g.stTime.wMonth, g.stTime.wDay));
+    EXPECT_EQ(tags.value(QStringLiteral("GPSTimeStamp")).toString(),
+              QString::asprintf("%02d:%02d:%02d", g.stTime.wHour, g.stTime.wMinute, g.stTime.wSecond));
 
     // The snapshot shows the frame of the capture position.
     const QImage picture(first, "JPEG");

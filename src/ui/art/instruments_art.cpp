@@ -2,6 +2,7 @@
 
 #include "ui/art/artwork.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
@@ -63,14 +64,26 @@ void paintFace(QPainter& p, QPointF centre, qreal radius)
     p.drawEllipse(centre, radius, radius);
 }
 
-// Speedometer: 0 to 240 km/h over a 270-degree arc from lower left to lower
-// right, numerals every 40, a thin accent arc up to the needle. The middle
-// of the lower half stays clear for the speed the pane writes there.
-QImage speedDial(int step, qreal dpr)
+// A speedometer's scale: its full value, the spacing of its ticks and
+// numerals, and its unit.
+struct SDialScale {
+    int full;
+    int tick;
+    int numeral;
+    const char* unit;
+};
+constexpr SDialScale kKmhScale{240, 10, 40, "km/h"};
+constexpr SDialScale kMphScale{150, 5, 30, "mph"};
+
+// Speedometer: 0 to the scale's full value over a 270-degree arc from lower
+// left to lower right, numerals and a thin accent arc up to the needle. The
+// middle of the lower half stays clear for the speed the pane writes there.
+QImage speedDial(int step, const SDialScale& scale, qreal dpr)
 {
     constexpr qreal kSweep = 270.0;
-    constexpr qreal kStart = -135.0; // clock angle of 0 km/h
-    const auto clockAngle = [](qreal kmh) { return kStart + kmh / 240.0 * kSweep; };
+    constexpr qreal kStart = -135.0; // clock angle of 0
+    const qreal full = scale.full;
+    const auto clockAngle = [full](qreal speed) { return kStart + speed / full * kSweep; };
     const QPointF c(60, 60);
     QImage img = transparentCanvas(kSpeedDialSize, dpr);
     QPainter p(&img);
@@ -85,23 +98,23 @@ QImage speedDial(int step, qreal dpr)
         const QRectF box(c.x() - 52, c.y() - 52, 104, 104);
         // Qt arcs start at 3 o'clock and run counter-clockwise, in 1/16 degree.
         const qreal qtStart = 90.0 - clockAngle(0);
-        p.drawArc(box, qRound(qtStart * 16), -qRound(value / 240.0 * kSweep * 16));
+        p.drawArc(box, qRound(qtStart * 16), -qRound(value / full * kSweep * 16));
     }
-    for (int kmh = 0; kmh <= 240; kmh += 10) {
-        const bool major = kmh % 20 == 0;
+    for (int speed = 0; speed <= scale.full; speed += scale.tick) {
+        const bool major = speed % (2 * scale.tick) == 0;
         p.setPen(pen(major ? kInk : kInkSoft, major ? 1.5 : 1.0));
-        const qreal a = clockAngle(kmh);
+        const qreal a = clockAngle(speed);
         p.drawLine(onCircle(c, 50, a), onCircle(c, major ? 43 : 46, a));
     }
     p.setFont(pixelFont(9));
     p.setPen(QColor::fromRgba(kInk));
-    for (int kmh = 0; kmh <= 240; kmh += 40) {
-        const QPointF at = onCircle(c, 34, clockAngle(kmh));
-        p.drawText(QRectF(at.x() - 12, at.y() - 6, 24, 12), Qt::AlignCenter, QString::number(kmh));
+    for (int speed = 0; speed <= scale.full; speed += scale.numeral) {
+        const QPointF at = onCircle(c, 34, clockAngle(speed));
+        p.drawText(QRectF(at.x() - 12, at.y() - 6, 24, 12), Qt::AlignCenter, QString::number(speed));
     }
     p.setFont(pixelFont(8));
     p.setPen(QColor::fromRgba(kInkSoft));
-    p.drawText(QRectF(40, 92, 40, 10), Qt::AlignCenter, QStringLiteral("km/h"));
+    p.drawText(QRectF(40, 92, 40, 10), Qt::AlignCenter, QString::fromLatin1(scale.unit));
 
     // Needle with a short tail, then the hub over its root.
     const qreal a = clockAngle(value);
@@ -210,7 +223,8 @@ QImage graphFrame(int width, qreal dpr)
     // Title over the axis values, which the pane writes from 40 pixels down.
     const QRectF title(plot.right() + 57, 8, 119, 28);
     p.setFont(pixelFont(10, true));
-    p.drawText(title, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, QStringLiteral("3-axis accelerometer"));
+    p.drawText(title, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+        QCoreApplication::translate("Instruments", "3-axis accelerometer"));
     return img;
 }
 
@@ -218,7 +232,8 @@ QImage graphFrame(int width, qreal dpr)
 
 QSize InstrumentSize(int id)
 {
-    if (id >= kBmpSpeedDialFirst && id <= kBmpSpeedDialLast)
+    if ((id >= kBmpSpeedDialFirst && id <= kBmpSpeedDialLast)
+        || (id >= kBmpSpeedDialMphFirst && id <= kBmpSpeedDialMphLast))
         return kSpeedDialSize;
     if (id >= kBmpCompassDial && id <= kBmpCompassRingLast)
         return kCompassSize;
@@ -230,7 +245,9 @@ QSize InstrumentSize(int id)
 QImage InstrumentImage(int id, qreal dpr)
 {
     if (id >= kBmpSpeedDialFirst && id <= kBmpSpeedDialLast)
-        return speedDial(id - kBmpSpeedDialFirst, dpr);
+        return speedDial(id - kBmpSpeedDialFirst, kKmhScale, dpr);
+    if (id >= kBmpSpeedDialMphFirst && id <= kBmpSpeedDialMphLast)
+        return speedDial(id - kBmpSpeedDialMphFirst, kMphScale, dpr);
     if (id == kBmpCompassDial)
         return compassDial(dpr);
     if (id >= kBmpCompassRingFirst && id <= kBmpCompassRingLast)

@@ -1,7 +1,7 @@
 #pragma once
 // The telemetry strip's instruments, drawn by code at their pixel sizes and
-// crisp at any device pixel ratio: the speedometer dial with its needle at
-// each 5 km/h step, the compass dial with its acceleration grid, the compass
+// crisp at any device pixel ratio: the speedometer dials (km/h and mph) with
+// their needle at each step of 5, the compass dial with its acceleration grid, the compass
 // rings turned in 30-degree steps, and the G-sensor graph frame. Where the
 // panes would treat a key colour as transparent, these pictures are simply
 // transparent (alpha), so the pane's gradient shows through.
@@ -16,6 +16,8 @@ namespace wendax::art {
 enum InstrumentId : int {
     kBmpSpeedDialFirst = 200,  // needle at 0 km/h; 200 + k has it at 5k km/h
     kBmpSpeedDialLast = 248,   // needle at 240 km/h
+    kBmpSpeedDialMphFirst = 250, // needle at 0 mph; 250 + k has it at 5k mph
+    kBmpSpeedDialMphLast = 280,  // needle at 150 mph
     kBmpCompassDial = 300,     // dial with the acceleration grid
     kBmpCompassRingFirst = 301, // N at the top
     kBmpCompassRingLast = 312, // 301 + k is turned k x 30 degrees clockwise

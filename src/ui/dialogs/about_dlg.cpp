@@ -16,8 +16,7 @@ constexpr int kPictureHeight = 316;
 QString CAboutDlg::VersionText()
 {
     // The compiler's build date reads "Jun 15 2015" (day padded with a space).
-    return QStringLiteral("Version: ") + QStringLiteral(WENDAX_VERSION) + QStringLiteral("\nBuild: ")
-         + QStringLiteral(__DATE__);
+    return tr("Version: %1\nBuild: %2").arg(QStringLiteral(WENDAX_VERSION), QStringLiteral(__DATE__));
 }
 
 QString CAboutDlg::LegalNotice()

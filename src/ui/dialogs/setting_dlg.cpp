@@ -3,6 +3,7 @@
 #include "core/settings_store.h"
 #include "ui/dialogs/dialog_units.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -12,6 +13,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace wendax {
 
@@ -27,15 +30,31 @@ QLabel* MakeLabel(const QString& text, QWidget* parent)
     return label;
 }
 
+// A caption keeps its place and grows to the right when its text needs more
+// room than the layout gave it (a longer language), up to `right`. Answers
+// the caption's right edge.
+int FitCaption(QLabel* label, int right)
+{
+    const int needed = label->fontMetrics().horizontalAdvance(label->text()) + 2;
+    if (needed > label->width())
+        label->resize(std::min(needed, right - label->x()), label->height());
+    return label->geometry().right();
+}
+
 } // namespace
 
 QString CSettingDlg::ModeNameAutomatic() { return tr("Automatic"); }
 QString CSettingDlg::ModeNameManual() { return tr("Manual"); }
 QString CSettingDlg::SwitchModeFormat() { return tr("Switch to %1"); }
-QString CSettingDlg::AbsolutePathRefused()
+QString CSettingDlg::ForeignPathRefused()
 {
-    return tr("Please enter a folder name such as Images, not a full path. "
-              "Snapshots are saved in that folder beside each recording.");
+    return tr("This is not a folder of this computer. Enter a folder name such as Images, and snapshots are "
+              "saved in that folder beside each recording, or the full path of a folder here, such as %1.")
+        .arg(QDir::toNativeSeparators(QDir::home().filePath(QStringLiteral("Pictures"))));
+}
+QString CSettingDlg::TooLongRefused()
+{
+    return tr("The snapshot folder can have at most %1 characters.").arg(kMaxSnapShotPathLength);
 }
 QString CSettingDlg::RestoreQuestion()
 {
@@ -48,16 +67,23 @@ QString CSettingDlg::RestoreFailedText()
     return tr("The settings could not be restored to their defaults: the settings file cannot be written "
               "(it may be read-only). Nothing was changed.");
 }
-QString CSettingDlg::AbsolutePreviewText() { return QStringLiteral(u"繚噤渣昫"); }
+QString CSettingDlg::LanguageAtNextStart()
+{
+    return tr("The player speaks the chosen language from its next start.");
+}
+QString CSettingDlg::ForeignPathPreview() { return tr("Not a folder of this computer"); }
 
 CSettingDlg::CSettingDlg(SHost host, QWidget* parent) : QDialog(parent), m_host(std::move(host))
 {
-    setWindowTitle(QStringLiteral(u"设置"));
+    setWindowTitle(tr("Settings"));
     const CDialogUnits du(font());
     setFixedSize(du.x(160), du.y(154));
 
-    du.place(MakeLabel(QStringLiteral(u"截图路径"), this), 7, 7, 33, 8);
-    m_preview = MakeLabel(QStringLiteral(u"<路径预览>"), this);
+    const int rightMargin = du.x(153);
+    QLabel* caption = MakeLabel(tr("Snapshot folder"), this);
+    du.place(caption, 7, 7, 33, 8);
+    FitCaption(caption, rightMargin);
+    m_preview = MakeLabel(tr("<path preview>"), this);
     m_preview->setObjectName(QStringLiteral("previewPath"));
     m_preview->setForegroundRole(QPalette::PlaceholderText);
     du.place(m_preview, 7, 18, 145, 8);
@@ -65,30 +91,70 @@ CSettingDlg::CSettingDlg(SHost host, QWidget* parent) : QDialog(parent), m_host(
     m_pathEdit->setObjectName(QStringLiteral("snapshotPath"));
     du.place(m_pathEdit, 7, 28, 95, 14);
 
-    du.place(MakeLabel(QStringLiteral(u"视频解码方式"), this), 7, 52, 49, 8);
-    du.place(MakeLabel(QStringLiteral(u"当前："), this), 7, 63, 25, 8);
-    m_mode = MakeLabel(QStringLiteral(u"<方式>"), this);
+    caption = MakeLabel(tr("Video decoding"), this);
+    du.place(caption, 7, 52, 49, 8);
+    FitCaption(caption, rightMargin);
+    caption = MakeLabel(tr("Current:"), this);
+    du.place(caption, 7, 63, 25, 8);
+    const int currentRight = FitCaption(caption, rightMargin);
+    m_mode = MakeLabel(tr("<mode>"), this);
     m_mode->setObjectName(QStringLiteral("decodingMode"));
-    du.place(m_mode, 35, 63, 82, 8);
-    m_switch = new QPushButton(QStringLiteral(u"切换解码方式"), this);
+    du.place(m_mode, 35, 63, 70, 8);
+    if (m_mode->x() <= currentRight + 3)
+        m_mode->move(currentRight + 4, m_mode->y());
+    // The language, in the free column beside the decoding mode: the
+    // desktop's, or one with a catalog, each named in its own language.
+    caption = MakeLabel(tr("Language"), this);
+    du.place(caption, 107, 52, 46, 8);
+    FitCaption(caption, rightMargin);
+    m_language = new QComboBox(this);
+    m_language->setObjectName(QStringLiteral("language"));
+    m_language->addItem(tr("System"), QString());
+    m_language->addItem(QStringLiteral("English"), QStringLiteral("en"));
+    m_language->addItem(QStringLiteral("Deutsch"), QStringLiteral("de"));
+    m_language->addItem(QStringLiteral(u"简体中文"), QStringLiteral("zh_CN"));
+    du.place(m_language, 107, 62, 46, 14);
+
+    m_switch = new QPushButton(tr("Switch decoding mode"), this);
     m_switch->setObjectName(QStringLiteral("switchMode"));
     m_switch->setAutoDefault(false);
     du.place(m_switch, 7, 74, 95, 14);
 
-    du.place(MakeLabel(QStringLiteral(u"恢复默认设置"), this), 7, 98, 49, 8);
-    m_restore = new QPushButton(QStringLiteral(u"恢复默认设置"), this);
+    caption = MakeLabel(RestoreCaption(), this);
+    du.place(caption, 7, 98, 49, 8);
+    FitCaption(caption, du.x(103));
+    m_restore = new QPushButton(RestoreCaption(), this);
     m_restore->setObjectName(QStringLiteral("restoreDefaults"));
     m_restore->setAutoDefault(false);
     du.place(m_restore, 7, 108, 95, 14);
 
-    m_ok = new QPushButton(QStringLiteral(u"确认"), this);
+    // The unit of speeds and distances, in the free column beside the reset.
+    caption = MakeLabel(tr("Speed unit"), this);
+    du.place(caption, 107, 98, 46, 8);
+    FitCaption(caption, rightMargin);
+    m_unit = new QComboBox(this);
+    m_unit->setObjectName(QStringLiteral("speedUnit"));
+    m_unit->addItem(tr("km/h"), int(ESpeedUnit::Kmh));
+    m_unit->addItem(tr("mph"), int(ESpeedUnit::Mph));
+    du.place(m_unit, 107, 108, 46, 14);
+
+    m_ok = new QPushButton(tr("OK"), this);
     m_ok->setObjectName(QStringLiteral("ok"));
     m_ok->setDefault(true);
     du.place(m_ok, 50, 133, 50, 14);
-    m_cancel = new QPushButton(QStringLiteral(u"取消"), this);
+    m_cancel = new QPushButton(tr("Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("cancel"));
     m_cancel->setAutoDefault(false);
     du.place(m_cancel, 103, 133, 50, 14);
+
+    // The keys go down the left column as they always did, then through the
+    // right one: folder, decoding switch, reset, language, unit, OK, Cancel.
+    setTabOrder(m_pathEdit, m_switch);
+    setTabOrder(m_switch, m_restore);
+    setTabOrder(m_restore, m_language);
+    setTabOrder(m_language, m_unit);
+    setTabOrder(m_unit, m_ok);
+    setTabOrder(m_ok, m_cancel);
 
     connect(m_pathEdit, &QLineEdit::textChanged, this, &CSettingDlg::RefreshPreview);
     connect(m_switch, &QPushButton::clicked, this, &CSettingDlg::OnSwitchMode);
@@ -104,7 +170,20 @@ void CSettingDlg::LoadFromSettings()
     bAutoRender = RenderSettings().AutoRender;
     RefreshModeTexts();
     m_pathEdit->setText(RenderSettings().SnapShotPath);
+    m_unit->setCurrentIndex(m_unit->findData(int(RenderSettings().SpeedUnit)));
+    // A stored name the list does not hold stays as it is unless another is chosen.
+    const QString language = RenderSettings().Language;
+    if (m_language->findData(language) < 0)
+        m_language->addItem(language, language);
+    m_language->setCurrentIndex(m_language->findData(language));
     RefreshPreview();
+}
+
+QString CSettingDlg::language() const { return m_language->currentData().toString(); }
+
+ESpeedUnit CSettingDlg::speedUnit() const
+{
+    return m_unit->currentData().toInt() == int(ESpeedUnit::Mph) ? ESpeedUnit::Mph : ESpeedUnit::Kmh;
 }
 
 void CSettingDlg::RefreshModeTexts()
@@ -122,20 +201,22 @@ void CSettingDlg::RefreshPreview()
     m_preview->setText(m_preview->fontMetrics().elidedText(preview, Qt::ElideMiddle, m_preview->width()));
 }
 
-bool CSettingDlg::IsAbsoluteFolder(const QString& folder)
+bool CSettingDlg::IsForeignFolder(const QString& folder)
 {
-    // A drive-letter or network path is a full path on any system: taken as
-    // relative here it would become an odd folder name below the recordings.
+    // A drive-letter or network path that is not a full path here belongs to
+    // another system: taken as a folder name it would become an odd folder
+    // below the recordings.
     static const QRegularExpression windowsAbsolute(QStringLiteral(R"(^([A-Za-z]:|[\\/]{2}))"));
-    return QDir::isAbsolutePath(QDir::fromNativeSeparators(folder)) || windowsAbsolute.match(folder).hasMatch();
+    return !QDir::isAbsolutePath(QDir::fromNativeSeparators(folder)) && windowsAbsolute.match(folder).hasMatch();
 }
 
 QString CSettingDlg::GetPreviewPath(bool create) const
 {
     const QString folder = m_pathEdit->text().left(kMaxEditLength);
-    if (IsAbsoluteFolder(folder))
-        return AbsolutePreviewText();
+    if (IsForeignFolder(folder))
+        return ForeignPathPreview();
     const QString source = m_host.sourcePath ? m_host.sourcePath() : QString();
+    // A full path is the folder itself, as the snapshots and the scanner take it.
     QString path = QDir::cleanPath(QDir(source).filePath(QDir::fromNativeSeparators(folder)));
     if (create) {
         QDir().mkpath(path);
@@ -154,12 +235,18 @@ void CSettingDlg::OnSwitchMode()
 void CSettingDlg::accept()
 {
     const QString folder = m_pathEdit->text().left(kMaxEditLength);
-    if (IsAbsoluteFolder(folder)) {
-        QMessageBox box(QMessageBox::Information, windowTitle(), AbsolutePathRefused(), QMessageBox::Ok, this);
-        box.exec();
-        return;
-    }
+    if (IsForeignFolder(folder))
+        return Refuse(ForeignPathRefused());
+    // A longer text would be stored but never read back.
+    if (folder.size() > kMaxSnapShotPathLength)
+        return Refuse(TooLongRefused());
     SRenderSettings& settings = RenderSettings();
+    settings.SpeedUnit = speedUnit();
+    if (language() != settings.Language) {
+        settings.Language = language();
+        QMessageBox box(QMessageBox::Information, windowTitle(), LanguageAtNextStart(), QMessageBox::Ok, this);
+        box.exec();
+    }
     if (folder != settings.SnapShotPath) {
         settings.SnapShotPath = folder;
         Send(kReselectOpened);
@@ -170,6 +257,13 @@ void CSettingDlg::accept()
     }
     Send(kSaveRenderSettings);
     QDialog::accept();
+}
+
+void CSettingDlg::Refuse(const QString& why)
+{
+    QMessageBox box(QMessageBox::Information, windowTitle(), why, QMessageBox::Ok, this);
+    box.exec();
+    m_pathEdit->setFocus();
 }
 
 void CSettingDlg::OnRestoreDefaults()

@@ -1,12 +1,16 @@
 #pragma once
-// The settings dialog: the snapshot folder (always relative to each
-// recording's folder), the way the playback pipeline is built first, and the
-// reset of every stored setting. Modal, opened from the playback panel.
+// The settings dialog: the snapshot folder (a folder name below each
+// recording's folder, or a full path of this computer), the way the playback
+// pipeline is built first, the language of the interface, the unit of speeds
+// and distances, and the reset of every stored setting. Modal, opened from the playback panel.
+
+#include "core/settings_store.h"
 
 #include <QDialog>
 #include <QString>
 #include <functional>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -35,26 +39,34 @@ public:
 
     explicit CSettingDlg(SHost host, QWidget* parent = nullptr);
 
-    // The texts of the decoding modes, the switch button, the refusal of an
-    // absolute folder and the question before the reset.
+    // The texts of the decoding modes, the switch button, the refusal of a
+    // folder that cannot be used and the question before the reset.
     static QString ModeNameAutomatic(); // 101
     static QString ModeNameManual();    // 102
     static QString SwitchModeFormat();  // 103, %1 = the other mode's name
-    static QString AbsolutePathRefused(); // 104
+    static QString ForeignPathRefused(); // 104: a drive letter or network path
     static QString RestoreQuestion();     // 105
     static QString RestoreCaption();      // 106
     // Said when the reset could not be written.
     static QString RestoreFailedText();
-    // Shown as the preview of an absolute folder.
-    static QString AbsolutePreviewText();
+    // Shown as the preview of a folder of another system (a drive letter or a
+    // network path), which cannot be used here.
+    static QString ForeignPathPreview();
+    // Refuses a folder text longer than the settings keep.
+    static QString TooLongRefused();
+    // Said when another language was chosen: it applies from the next start.
+    static QString LanguageAtNextStart();
 
-    // The folder snapshots would go to: the edited folder below the current
-    // source path, in native separators; AbsolutePreviewText() for an absolute
-    // folder. With create, the folder is made, and the source path alone is
-    // answered when it then is not a folder.
+    // The folder snapshots would go to, in native separators: a full path as
+    // it stands, a folder name below the current source path;
+    // ForeignPathPreview() for a folder of another system. With create, the
+    // folder is made, and the source path alone is answered when it then is
+    // not a folder.
     QString GetPreviewPath(bool create) const;
 
     bool autoRender() const { return bAutoRender; }
+    ESpeedUnit speedUnit() const;
+    QString language() const;
 
     // The controls, by the roles tests and screenshots need.
     QLineEdit* pathEdit() const { return m_pathEdit; }
@@ -64,6 +76,8 @@ public:
     QPushButton* restoreButton() const { return m_restore; }
     QPushButton* okButton() const { return m_ok; }
     QPushButton* cancelButton() const { return m_cancel; }
+    QComboBox* speedUnitBox() const { return m_unit; }
+    QComboBox* languageBox() const { return m_language; }
 
 public slots:
     void accept() override;
@@ -75,7 +89,8 @@ private:
     void OnSwitchMode();
     void OnRestoreDefaults();
     void Send(int message) const;
-    static bool IsAbsoluteFolder(const QString& folder);
+    static bool IsForeignFolder(const QString& folder);
+    void Refuse(const QString& why);
 
     SHost m_host;
     bool bAutoRender = false;
@@ -86,6 +101,8 @@ private:
     QPushButton* m_restore = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
+    QComboBox* m_unit = nullptr;
+    QComboBox* m_language = nullptr;
 };
 
 } // namespace wendax

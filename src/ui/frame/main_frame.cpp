@@ -313,6 +313,10 @@ std::int64_t CMainFrame::HandleHubMessage(const SHubMessage& message)
         break;
     case UM_SAVE_RENDER_SETTINGS:
         SaveRenderSettings(RenderSettings());
+        // The unit of speeds and distances may have changed: the panes draw
+        // with it on their next paint.
+        for (QWidget* pane : findChildren<QWidget*>())
+            pane->update();
         break;
     case UM_REOPEN_RECORDING:
         onReopenRecording();

@@ -4,6 +4,7 @@
 #include "core/settings_store.h"
 #include "engine/gst_support.h"
 #include "ui/art/artwork.h"
+#include "ui/frame/app_translations.h"
 #include "ui/frame/main_frame.h"
 #include "ui/frame/hub_messages.h"
 
@@ -69,6 +70,9 @@ CXRK5App::~CXRK5App()
 bool CXRK5App::InitInstance(const QStringList& arguments, int& exitCode)
 {
     exitCode = 0;
+    // The user's language before anything is shown, even a start-up failure.
+    const QString language = ReadLanguage();
+    InstallTranslations(InterfaceLocale(language), !language.isEmpty());
     // The graphics library, OLE and the common controls need no start-up
     // here: Qt's application object (already made by main) stands for all three.
 

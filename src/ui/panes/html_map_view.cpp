@@ -256,7 +256,7 @@ void CXRKHtmlMapView::paintEvent(QPaintEvent*)
     const bool noInternet = m_nState == kNoInternet;
     p.setPen(palette().color(QPalette::WindowText));
     p.drawText(QRect(width() - 60, height() - 20, 60, 20), Qt::AlignRight | Qt::TextSingleLine | Qt::TextDontClip,
-               noInternet ? QStringLiteral("NO Internet") : QStringLiteral("NO GPS"));
+               noInternet ? tr("NO Internet") : tr("NO GPS"));
     const QImage picture = noInternet ? art::NoInternetPicture(devicePixelRatioF())
                                       : art::NoGpsPicture(devicePixelRatioF());
     const QSize size = picture.deviceIndependentSize().toSize();

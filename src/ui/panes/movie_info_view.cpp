@@ -50,19 +50,28 @@ SInfoLayout ComputeInfoLayout(QSize gaugeSize, QSize dialSize, QSize frameSize, 
     return l;
 }
 
-QString SpeedText(const S_GPSINFO* record)
+double SpeedInUnit(double kmh, ESpeedUnit unit)
+{
+    constexpr double kKmPerMile = 1.609344;
+    return unit == ESpeedUnit::Mph ? kmh / kKmPerMile : kmh;
+}
+
+QString SpeedText(const S_GPSINFO* record, ESpeedUnit unit)
 {
     if (record && record->cStatus == 'A' && record->dbSpeed > 0)
-        return QString::number(TruncToInt32(record->dbSpeed));
+        return QString::number(TruncToInt32(SpeedInUnit(record->dbSpeed, unit)));
     return QStringLiteral("--");
 }
 
-int SpeedDialPicture(const S_GPSINFO* record)
+int SpeedDialPicture(const S_GPSINFO* record, ESpeedUnit unit)
 {
-    const int s = record ? TruncToInt32(record->dbSpeed) : 0;
-    if (s < 0 || s > 240)
+    const bool mph = unit == ESpeedUnit::Mph;
+    const int s = record ? TruncToInt32(SpeedInUnit(record->dbSpeed, unit)) : 0;
+    const int first = mph ? art::kBmpSpeedDialMphFirst : art::kBmpSpeedDialFirst;
+    const int last = mph ? art::kBmpSpeedDialMphLast : art::kBmpSpeedDialLast;
+    if (s < 0 || s > (last - first) * 5)
         return -1;
-    return art::kBmpSpeedDialFirst + (s + 2) / 5;
+    return first + (s + 2) / 5;
 }
 
 int CompassRingPicture(int course)
@@ -298,13 +307,14 @@ void CXRKMovieInfoView::paintEvent(QPaintEvent*)
 void CXRKMovieInfoView::paintSpeedometer(QPainter& p)
 {
     const S_GPSINFO* record = currentRecord();
-    const int dial = SpeedDialPicture(record);
+    const ESpeedUnit unit = RenderSettings().SpeedUnit;
+    const int dial = SpeedDialPicture(record, unit);
     if (dial < 0)
         return;
     p.drawPixmap(m_layout.gauge.toQRect(), picture(dial));
     p.setPen(palette().color(QPalette::WindowText));
     p.setFont(font());
-    p.drawText(m_layout.speedText.toQRect(), Qt::AlignCenter | Qt::TextSingleLine, SpeedText(record));
+    p.drawText(m_layout.speedText.toQRect(), Qt::AlignCenter | Qt::TextSingleLine, SpeedText(record, unit));
 }
 
 void CXRKMovieInfoView::paintCompassAndGraph(QPainter& p)

@@ -10,6 +10,7 @@
 // picture and files it beside the recording.
 
 #include "core/gps_info.h"
+#include "core/settings_store.h"
 #include "ui/frame/pane_interfaces.h"
 
 #include <QHash>
@@ -49,11 +50,16 @@ struct SInfoLayout {
 SInfoLayout ComputeInfoLayout(QSize gaugeSize, QSize dialSize, QSize frameSize, int stripWidth = 1 << 20);
 
 // The strip's rules, free of the widget.
-// "%d" of the truncated speed for a valid fix moving faster than 0, else "--".
-QString SpeedText(const S_GPSINFO* record);
-// Picture 200 + (s + 2) / 5 for the truncated speed s (0 without a record);
-// -1 when s lies outside 0 ... 240 (nothing of the speedometer is drawn).
-int SpeedDialPicture(const S_GPSINFO* record);
+// A record's speed (km/h) in the unit shown.
+double SpeedInUnit(double kmh, ESpeedUnit unit);
+// "%d" of the truncated speed in the unit for a valid fix moving faster than
+// 0, else "--".
+QString SpeedText(const S_GPSINFO* record, ESpeedUnit unit = ESpeedUnit::Kmh);
+// For the truncated speed s in the unit (0 without a record): picture
+// 200 + (s + 2) / 5 in km/h, 250 + (s + 2) / 5 in mph; -1 when s lies outside
+// the dial's scale, 0 ... 240 km/h or 0 ... 150 mph (nothing of the
+// speedometer is drawn).
+int SpeedDialPicture(const S_GPSINFO* record, ESpeedUnit unit = ESpeedUnit::Kmh);
 // Compass ring for a course: 301 for 0, else 300 + (360 - c) / 30 + 1;
 // -1 outside 0 ... 360 (neither compass nor graph is drawn).
 int CompassRingPicture(int course);

@@ -3,10 +3,19 @@
 #include "engine/playback_engine.h"
 #include "ui/frame/hub_messages.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 
 namespace wendax {
+
+namespace {
+// Said when a command needs a recording and none was chosen in the list.
+QString ChooseRecordingFirstText()
+{
+    return QCoreApplication::translate("CXRKMoviePanelView", "Click on left play list.");
+}
+} // namespace
 
 int g_bFullScreen = 0;
 
@@ -183,7 +192,7 @@ void CMoviePanelController::Play()
 {
     if (!m_engine.IsOpen()) {
         if (m_hooks.messageBox)
-            m_hooks.messageBox(QStringLiteral("Click on left play list."));
+            m_hooks.messageBox(ChooseRecordingFirstText());
         m_nPlayState = 0;
         return;
     }
@@ -226,7 +235,7 @@ void CMoviePanelController::PrevFile()
     if (m_engine.IsOpen())
         send(UM_SELECT_RELATIVE, -1);
     else if (m_hooks.messageBox)
-        m_hooks.messageBox(QStringLiteral("Click on left play list."));
+        m_hooks.messageBox(ChooseRecordingFirstText());
 }
 
 void CMoviePanelController::NextFile()
@@ -234,7 +243,7 @@ void CMoviePanelController::NextFile()
     if (m_engine.IsOpen())
         send(UM_SELECT_RELATIVE, +1);
     else if (m_hooks.messageBox)
-        m_hooks.messageBox(QStringLiteral("Click on left play list."));
+        m_hooks.messageBox(ChooseRecordingFirstText());
 }
 
 void CMoviePanelController::SpeedUp()

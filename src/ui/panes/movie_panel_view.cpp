@@ -153,7 +153,7 @@ CXRKMoviePanelView::CXRKMoviePanelView(QWidget* parent, EngineFactory factory) :
         connect(m_engine.get(), &CPlaybackEngine::openFailed, this, [this] { onFailed({}); });
         connect(m_engine.get(), &CPlaybackEngine::failed, this, &CXRKMoviePanelView::onFailed);
         connect(m_engine.get(), &CPlaybackEngine::message, this,
-                [this](const QString& text) { showBox(this, QStringLiteral("Error"), text); });
+                [this](const QString& text) { showBox(this, tr("Error"), text); });
         auto shown = [this](double seconds) {
             m_ctl->PositionShown(seconds);
             updateLook();
@@ -612,7 +612,7 @@ void CXRKMoviePanelView::onFailed(const QString& text)
     ResetPanel();
     SendToMainFrame(SHubMessage{UM_OPEN_RECORDING, 0, nullptr, nullptr, nullptr});
     if (!text.isEmpty())
-        showBox(this, QStringLiteral("Error"), tr("The recording stopped playing: %1").arg(text));
+        showBox(this, tr("Error"), tr("The recording stopped playing: %1").arg(text));
 }
 
 void CXRKMoviePanelView::ResetPanel()

@@ -109,7 +109,7 @@ void CRecordingRowDelegate::paintVideo(QPainter& p, const QRect& row, int c, SXR
         if (mark.isNull()) {
             // Reported once the paint is over; the rest of this row is not drawn.
             QTimer::singleShot(0, m_list, [list = m_list] {
-                QMessageBox::warning(list, QString(), QStringLiteral("Can't find thumbnail image."));
+                QMessageBox::warning(list, QString(), CListBoxCH::tr("Can't find thumbnail image."));
             });
             return;
         }
@@ -122,7 +122,7 @@ void CRecordingRowDelegate::paintVideo(QPainter& p, const QRect& row, int c, SXR
     const QRect text = textArea(row);
     drawTextLine(p, text.translated(c + 42, -10).adjusted(0, 0, -40, 0), DisplayFileName(video.szName.str()));
     drawTextLine(p, text.translated(40, 5).adjusted(0, 0, -40, 0), RowTimeText(video.ftLastWrite));
-    if (const auto distance = RowDistanceText(video.fDistance))
+    if (const auto distance = RowDistanceText(video.fDistance, RenderSettings().SpeedUnit))
         drawTextLine(p, text.translated(40, 25).adjusted(0, 0, -40, 0), *distance);
 }
 

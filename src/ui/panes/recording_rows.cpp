@@ -1,8 +1,8 @@
 #include "ui/panes/recording_rows.h"
 
+#include <QDateTime>
 #include <QSize>
 #include <algorithm>
-#include <ctime>
 
 namespace wendax {
 
@@ -93,25 +93,36 @@ int CRecordingRows::FindRow(const SXRKFileExtItem* entry) const
     return -1;
 }
 
-QString RowTimeText(std::uint64_t fileTime)
+QString RowTimeText(std::uint64_t fileTime, const QLocale& locale)
 {
     constexpr std::int64_t kEpochDifference = 11644473600; // seconds from 1601 to 1970
-    const std::time_t t = std::time_t(std::int64_t(fileTime / 10000000ull) - kEpochDifference);
-    std::tm local{};
-    if (!localtime_r(&t, &local))
+    const qint64 seconds = std::int64_t(fileTime / 10000000ull) - kEpochDifference;
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds, Qt::LocalTime);
+    if (!local.isValid())
         return {};
-    char text[128];
-    const std::size_t n = std::strftime(text, sizeof text, "%x %X", &local);
-    return QString::fromLocal8Bit(text, qsizetype(n));
+    if (locale.language() == QLocale::C) {
+        // What strftime's "%x %X" writes in the C locale.
+        return local.toString(QStringLiteral("MM/dd/yy HH:mm:ss"));
+    }
+    // The locale's short time, with the seconds that "%X" shows.
+    QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
+    if (!timeFormat.contains(u's'))
+        timeFormat.replace(QStringLiteral("mm"), QStringLiteral("mm:ss"));
+    return locale.toString(local.date(), QLocale::ShortFormat) + u' ' + locale.toString(local.time(), timeFormat);
 }
 
-std::optional<QString> RowDistanceText(float metres)
+std::optional<QString> RowDistanceText(float metres, ESpeedUnit unit, const QLocale& locale)
 {
     if (metres < 0)
         return std::nullopt;
-    if (metres < 1000)
-        return QString::asprintf("%dm", int(metres));
-    return QString::asprintf("%.1fkm", double(metres) / 1000.0);
+    constexpr double kMetresPerFoot = 0.3048;
+    constexpr double kMetresPerMile = 1609.344;
+    const bool imperial = unit == ESpeedUnit::Mph;
+    const double small = imperial ? metres / kMetresPerFoot : metres;
+    if (small < 1000)
+        return QString::number(int(small)) + (imperial ? QStringLiteral("ft") : QStringLiteral("m"));
+    const double large = imperial ? metres / kMetresPerMile : metres / 1000.0;
+    return locale.toString(large, 'f', 1) + (imperial ? QStringLiteral("mi") : QStringLiteral("km"));
 }
 
 int RowIndent(const SXRKFileExtItem& entry)

@@ -5,8 +5,10 @@
 // row points at nothing.
 
 #include "core/recording_records.h"
+#include "core/settings_store.h"
 
 #include <QAbstractListModel>
+#include <QLocale>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -46,11 +48,15 @@ private:
 };
 
 // Texts of a video row.
-// "%x %X" of a file time (100 ns since 1601, UTC) in local time and the
-// user's locale.
-QString RowTimeText(std::uint64_t fileTime);
-// "%dm" below 1000 m, else "%.1fkm"; none for a negative distance (no telemetry).
-std::optional<QString> RowDistanceText(float metres);
+// A file time (100 ns since 1601, UTC) in local time: the short date and the
+// time with seconds of `locale` (QLocale(), the desktop's, by default). The C
+// locale gives what "%x %X" gives there, "12/16/26 14:05:09".
+QString RowTimeText(std::uint64_t fileTime, const QLocale& locale = QLocale());
+// In km/h: "%dm" below 1000 m, else "%.1fkm". In mph: "%dft" below 1000 ft,
+// else "%.1fmi". The decimal mark is the locale's. None for a negative
+// distance (no telemetry).
+std::optional<QString> RowDistanceText(float metres, ESpeedUnit unit = ESpeedUnit::Kmh,
+                                       const QLocale& locale = QLocale());
 // Left indent of a row's drawing: 20 per level, 20 more for a snapshot.
 int RowIndent(const SXRKFileExtItem& entry);
 

@@ -6,9 +6,11 @@
 #include "core/reg_key.h"
 #include "core/settings_sandbox.h"
 #include "core/settings_store.h"
+#include "core/snapshot_files.h"
 #include "ui/art/artwork.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -98,7 +100,6 @@ TEST_F(SettingDlgTest, OpensWithTheStoredFolderTheModeAndThePreview)
     for (const bool automatic : {false, true}) {
         RenderSettings().AutoRender = automatic;
         CSettingDlg dlg(m_host);
-        EXPECT_EQ(dlg.windowTitle(), QStringLiteral(u"设置"));
         EXPECT_EQ(dlg.pathEdit()->text(), DefaultSnapShotPath());
         EXPECT_EQ(dlg.GetPreviewPath(false), underSource(QStringLiteral("Images")));
         EXPECT_EQ(shownText(dlg.previewLabel()->toolTip()), underSource(QStringLiteral("Images")));
@@ -126,23 +127,108 @@ TEST_F(SettingDlgTest, RelativeFolderIsPreviewedBelowTheSourceAndStored)
     EXPECT_EQ(m_sent, (std::vector<int>{CSettingDlg::kReselectOpened, CSettingDlg::kSaveRenderSettings}));
 }
 
-TEST_F(SettingDlgTest, AbsoluteFolderIsRefusedAndTheDialogStaysOpen)
+// A folder of another system (drive letter, network path) and one too long
+// to be read back are refused with a sentence that says why; the dialog stays.
+TEST_F(SettingDlgTest, UnusableFolderIsRefusedWithTheReason)
 {
-    for (const QString& folder : {QStringLiteral("/tmp/Shots"), QStringLiteral("D:\\Shots"), QStringLiteral("d:Shots"),
-                                  QStringLiteral("\\\\server\\share\\Shots")}) {
-        SCOPED_TRACE(folder.toStdString());
+    const QString tooLong(kMaxSnapShotPathLength + 1, u'x');
+    const struct {
+        QString folder;
+        QString preview; // empty: the folder below the source
+        QString refusal;
+    } cases[] = {
+        {QStringLiteral("D:\\Shots"), CSettingDlg::ForeignPathPreview(), CSettingDlg::ForeignPathRefused()},
+        {QStringLiteral("d:Shots"), CSettingDlg::ForeignPathPreview(), CSettingDlg::ForeignPathRefused()},
+        {QStringLiteral("\\\\server\\share\\Shots"), CSettingDlg::ForeignPathPreview(), CSettingDlg::ForeignPathRefused()},
+        {tooLong, underSource(tooLong), CSettingDlg::TooLongRefused()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
         CSettingDlg dlg(m_host);
         dlg.show();
-        dlg.pathEdit()->setText(folder);
-        EXPECT_EQ(dlg.GetPreviewPath(false), CSettingDlg::AbsolutePreviewText());
+        dlg.pathEdit()->setText(c.folder);
+        EXPECT_EQ(dlg.GetPreviewPath(false), c.preview);
+        EXPECT_EQ(shownText(dlg.previewLabel()->toolTip()), c.preview);
         QString shown;
         answerNextMessageBox(QMessageBox::Ok, &shown);
         dlg.okButton()->click();
-        EXPECT_EQ(shown, CSettingDlg::AbsolutePathRefused());
+        EXPECT_EQ(shown, c.refusal);
         EXPECT_TRUE(dlg.isVisible());
         EXPECT_TRUE(m_sent.empty());
         EXPECT_EQ(RenderSettings().SnapShotPath, DefaultSnapShotPath());
     }
+    CSettingDlg dlg(m_host);
+    dlg.pathEdit()->setText(QString(kMaxSnapShotPathLength, u'x'));
+    dlg.okButton()->click();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted) << "the longest folder that reads back";
+}
+
+// A full path of this computer is taken as it stands: previewed, stored, read
+// back, and the snapshots of every recording go into that one folder.
+TEST_F(SettingDlgTest, FullPathIsPreviewedStoredAndUsedForSnapshots)
+{
+    QTemporaryDir pictures;
+    const QString folder = pictures.filePath(QStringLiteral("Dash cam"));
+    CSettingDlg dlg(m_host);
+    dlg.show();
+    dlg.pathEdit()->setText(folder);
+    EXPECT_EQ(dlg.GetPreviewPath(false), QDir::toNativeSeparators(folder));
+    dlg.okButton()->click();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(m_sent, (std::vector<int>{CSettingDlg::kReselectOpened, CSettingDlg::kSaveRenderSettings}));
+    SaveRenderSettings(RenderSettings());
+    EXPECT_EQ(ReadSnapShotPath(), folder);
+
+    const QString video = test::writeFile(m_source.path(), QStringLiteral("20150101_120000.MOV"), "not a real movie");
+    const QString jpeg = test::writeFile(m_source.path(), QStringLiteral("shot.jpg"), "\xFF\xD8 picture \xFF\xD9");
+    const SStoredSnapshot stored = StoreSnapshotFile(jpeg, video, ReadSnapShotPath(), 61.5);
+    EXPECT_EQ(stored.path, QDir(folder).filePath(QStringLiteral("20150101_120000_00061500.jpg"))) << stored.error.toStdString();
+}
+
+TEST_F(SettingDlgTest, SpeedUnitIsShownStoredAndReadBack)
+{
+    EXPECT_EQ(CSettingDlg(m_host).speedUnit(), ESpeedUnit::Kmh) << "km/h unless chosen";
+    CSettingDlg dlg(m_host);
+    dlg.speedUnitBox()->setCurrentIndex(dlg.speedUnitBox()->findData(int(ESpeedUnit::Mph)));
+    dlg.okButton()->click();
+    EXPECT_EQ(RenderSettings().SpeedUnit, ESpeedUnit::Mph);
+    SaveRenderSettings(RenderSettings());
+    EXPECT_EQ(ReadSpeedUnit(), ESpeedUnit::Mph);
+    EXPECT_EQ(CSettingDlg(m_host).speedUnit(), ESpeedUnit::Mph) << "the dialog opens with the stored unit";
+
+    // The reset goes back to km/h, and a stored number that is no unit reads as km/h.
+    ASSERT_TRUE(ResetSettings(RenderSettings()));
+    EXPECT_EQ(RenderSettings().SpeedUnit, ESpeedUnit::Kmh);
+    EXPECT_EQ(ReadSpeedUnit(), ESpeedUnit::Kmh);
+    CERegKey key;
+    ASSERT_EQ(key.Create(RegHive::CurrentUser, kSettingsKey), ERROR_SUCCESS);
+    key.SetDWORDValue(7, u"SpeedUnit");
+    key.Close();
+    EXPECT_EQ(ReadSpeedUnit(), ESpeedUnit::Kmh);
+}
+
+// The language is chosen in the dialog, stored, and said to apply from the
+// next start; a stored name the list lacks is kept as it is.
+TEST_F(SettingDlgTest, LanguageIsChosenStoredAndAppliesAtTheNextStart)
+{
+    CSettingDlg dlg(m_host);
+    dlg.show();
+    EXPECT_EQ(dlg.language(), QString()) << "the desktop's language unless chosen";
+    dlg.languageBox()->setCurrentIndex(dlg.languageBox()->findData(QStringLiteral("de")));
+    QString shown;
+    answerNextMessageBox(QMessageBox::Ok, &shown);
+    dlg.okButton()->click();
+    EXPECT_EQ(shown, CSettingDlg::LanguageAtNextStart());
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    SaveRenderSettings(RenderSettings());
+    EXPECT_EQ(ReadLanguage(), QStringLiteral("de"));
+
+    RenderSettings().Language = QStringLiteral("pt_BR");
+    CSettingDlg kept(m_host);
+    EXPECT_EQ(kept.language(), QStringLiteral("pt_BR"));
+    kept.okButton()->click(); // unchanged: no word about the next start
+    EXPECT_EQ(kept.result(), QDialog::Accepted);
+    EXPECT_EQ(RenderSettings().Language, QStringLiteral("pt_BR"));
 }
 
 TEST_F(SettingDlgTest, ModeSwitchReopensOnlyWhenTheModeReallyChanged)
@@ -168,6 +254,22 @@ TEST_F(SettingDlgTest, ModeSwitchReopensOnlyWhenTheModeReallyChanged)
         dlg.okButton()->click();
         EXPECT_EQ(m_sent, c.sent);
         EXPECT_EQ(RenderSettings().AutoRender, c.switches % 2 == 1);
+    }
+}
+
+// The keys go down the left column first, as before the right column's
+// controls existed, then through the right column.
+TEST_F(SettingDlgTest, TabGoesDownTheLeftColumnThenTheRight)
+{
+    CSettingDlg dlg(m_host);
+    const std::vector<QWidget*> expected{dlg.pathEdit(),   dlg.switchButton(), dlg.restoreButton(), dlg.languageBox(),
+                                         dlg.speedUnitBox(), dlg.okButton(),  dlg.cancelButton()};
+    QWidget* w = dlg.pathEdit();
+    for (std::size_t i = 1; i < expected.size(); ++i) {
+        w = w->nextInFocusChain();
+        while (!(w->focusPolicy() & Qt::TabFocus))
+            w = w->nextInFocusChain();
+        EXPECT_EQ(w, expected[i]) << i;
     }
 }
 

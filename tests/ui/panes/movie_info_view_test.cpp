@@ -15,8 +15,11 @@
 #include "ui/frame/view_layout.h"
 #include "ui/panes/html_map_view.h"
 #include "ui/panes/movie_info_view.h"
+#include "ui/widgets/gradient_fill.h"
 
+#include <QFileInfo>
 #include <QFontMetrics>
+#include <QPainter>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -81,6 +84,32 @@ TEST(InfoRules, SpeedometerPictureAndText)
         EXPECT_EQ(SpeedDialPicture(r), c.picture) << c.what;
         EXPECT_EQ(SpeedText(r), QString::fromLatin1(c.text)) << c.what;
     }
+}
+
+// In mph the figures are the speed in miles an hour and the dial, 0 to 150
+// mph, has its own pictures 250 + (s + 2) / 5.
+TEST(InfoRules, SpeedometerInMph)
+{
+    const struct {
+        const char* what;
+        double kmh;
+        int picture;
+        const char* text;
+    } cases[] = {
+        {"100 km/h is 62 mph", 100.0, 262, "62"},
+        {"1.5 km/h is 0 mph but moving", 1.5, 250, "0"},
+        {"241 km/h still fits the mph dial", 241.0, 280, "149"},
+        {"150 mph is the last dial", 241.4017, 280, "150"},
+        {"151 mph draws nothing", 243.1, -1, "151"},
+    };
+    for (const auto& c : cases) {
+        const S_GPSINFO r = fix('A', c.kmh);
+        EXPECT_EQ(SpeedDialPicture(&r, ESpeedUnit::Mph), c.picture) << c.what;
+        EXPECT_EQ(SpeedText(&r, ESpeedUnit::Mph), QString::fromLatin1(c.text)) << c.what;
+    }
+    EXPECT_EQ(art::InstrumentSize(art::kBmpSpeedDialMphLast), art::kSpeedDialSize);
+    EXPECT_NE(art::InstrumentImage(art::kBmpSpeedDialMphFirst + 12), art::InstrumentImage(art::kBmpSpeedDialFirst + 12))
+        << "the mph dial has its own scale";
 }
 
 TEST(InfoRules, CompassRingForACourse)
@@ -312,6 +341,39 @@ TEST_F(InfoViewTest, PaintsMinuteMarksAxesPositionLineAndValues)
     EXPECT_EQ(info()->GraphPoints()[0].size(), 125u);
 }
 
+// The strip follows the SpeedUnit setting: 54 knots (100 km/h) is drawn as
+// 62 on the mph dial, where km/h draws 100 on its own.
+TEST_F(InfoViewTest, SpeedometerFollowsTheSpeedUnit)
+{
+    Drive drive;
+    SXRKVideoExtItem* video = drive.add(m_temp.path(), QStringLiteral("A"));
+    fillSeconds(video->gpsInfo, 10, 54.0);
+    open(video);
+    play(3);
+    const QRect gauge = info()->Layout().gauge.toQRect();
+    const QImage kmh = paintedStrip().copy(gauge);
+    RenderSettings().SpeedUnit = ESpeedUnit::Mph;
+    m_frame->HandleHubMessage(SHubMessage{UM_SAVE_RENDER_SETTINGS, 0, nullptr, nullptr, nullptr});
+    const QImage strip = paintedStrip();
+    const QImage mph = strip.copy(gauge);
+    EXPECT_NE(mph, kmh);
+
+    // The same strip drawn by hand: the 62 mph dial and its figure.
+    QImage expected = strip.copy();
+    {
+        QPainter p(&expected);
+        p.setClipRect(gauge);
+        FillVerticalGradient(p, info()->rect(), qRgb(238, 238, 238), qRgb(172, 172, 172));
+        p.drawImage(gauge, art::InstrumentImage(art::kBmpSpeedDialMphFirst + 12, expected.devicePixelRatioF()));
+        p.setPen(info()->palette().color(QPalette::WindowText));
+        p.setFont(info()->font());
+        p.drawText(info()->Layout().speedText.toQRect(), Qt::AlignCenter | Qt::TextSingleLine, QStringLiteral("62"));
+    }
+    EXPECT_EQ(mph, expected.copy(gauge));
+    if (const QString dir = qEnvironmentVariable("WENDAX_SCREENSHOT_DIR"); !dir.isEmpty())
+        strip.save(QDir(dir).filePath(QStringLiteral("info-strip-mph.png")));
+}
+
 TEST_F(InfoViewTest, CourseOutOfRangeDrawsNeitherCompassNorGraph)
 {
     Drive drive;
@@ -404,9 +466,22 @@ TEST_F(InfoViewTest, SnapshotIsGeotaggedAndFiledBesideItsRecording)
         << "filed beside the recording that is open";
     const test::ProcessResult read = test::runProcess(
         QStringLiteral("exiftool"), {QStringLiteral("-j"), QStringLiteral("-n"), QStringLiteral("-GPSLatitude"),
-                                     QStringLiteral("-GPSLongitude"), QStringLiteral("-UserComment"), filed.value(0)});
+                                     QStringLiteral("-GPSLongitude"), QStringLiteral("-UserComment"),
+                                     QStringLiteral("-DateTimeOriginal"), QStringLiteral("-GPSDateStamp"),
+                                     QStringLiteral("-GPSTimeStamp"), QStringLiteral("-Warning"), filed.value(0)});
     ASSERT_EQ(read.exitCode, 0) << read.err.constData();
+    EXPECT_TRUE(read.err.isEmpty()) << read.err.constData();
     const QJsonObject exif = QJsonDocument::fromJson(read.out).array().at(0).toObject();
+    EXPECT_FALSE(exif.contains(QStringLiteral("Warning"))) << read.out.constData();
+    // Sorted by photo tools: the recording's time plus the frame's second,
+    // and the fix's own UTC date and time.
+    EXPECT_EQ(exif.value(QStringLiteral("DateTimeOriginal")).toString(),
+              QFileInfo(video).lastModified().addSecs(12).toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")));
+    const SSystemTime& at = expected->stTime;
+    EXPECT_EQ(exif.value(QStringLiteral("GPSDateStamp")).toString(),
+              QString::asprintf("%04d:%02d:%02d", at.wYear, at.wMonth, at.wDay));
+    EXPECT_EQ(exif.value(QStringLiteral("GPSTimeStamp")).toString(),
+              QString::asprintf("%02d:%02d:%02d", at.wHour, at.wMinute, at.wSecond));
     EXPECT_NEAR(exif.value(QStringLiteral("GPSLatitude")).toDouble(), expected->dbLatitude / 1e6, 1e-4);
     EXPECT_NEAR(exif.value(QStringLiteral("GPSLongitude")).toDouble(), expected->dbLongitude / 1e6, 1e-4);
     EXPECT_EQ(exif.value(QStringLiteral("UserComment")).toString(), QStringLiteral("00112233445566778899aabbccddeeff"));

@@ -253,18 +253,50 @@ TEST(RecordingsListTest, AnEmptyListSaysHowToFillIt)
 
 TEST(RecordingsListTest, RowTexts)
 {
+    const QLocale c = QLocale::c();
     const struct {
         float metres;
+        ESpeedUnit unit;
+        QLocale locale;
         const char* text;
-    } cases[] = {{999.9f, "999m"}, {0.0f, "0m"}, {1000.0f, "1.0km"}, {12345.0f, "12.3km"}};
-    for (const auto& c : cases)
-        EXPECT_EQ(RowDistanceText(c.metres).value_or(QString()), QString::fromLatin1(c.text)) << c.metres;
-    EXPECT_FALSE(RowDistanceText(-1.0f).has_value());
+    } cases[] = {
+        {999.9f, ESpeedUnit::Kmh, c, "999m"},
+        {0.0f, ESpeedUnit::Kmh, c, "0m"},
+        {1000.0f, ESpeedUnit::Kmh, c, "1.0km"},
+        {12345.0f, ESpeedUnit::Kmh, c, "12.3km"},
+        {12345.0f, ESpeedUnit::Kmh, QLocale(QStringLiteral("de_DE")), "12,3km"},
+        {100.0f, ESpeedUnit::Mph, c, "328ft"},
+        {304.0f, ESpeedUnit::Mph, c, "997ft"},
+        {305.0f, ESpeedUnit::Mph, c, "0.2mi"},
+        {12345.0f, ESpeedUnit::Mph, c, "7.7mi"},
+        {12345.0f, ESpeedUnit::Mph, QLocale(QStringLiteral("de_DE")), "7,7mi"},
+    };
+    for (const auto& t : cases)
+        EXPECT_EQ(RowDistanceText(t.metres, t.unit, t.locale).value_or(QString()), QString::fromLatin1(t.text)) << t.metres;
+    EXPECT_EQ(RowDistanceText(12345.0f).value_or(QString()), QLocale().toString(12.3, 'f', 1) + QStringLiteral("km")) << "the desktop's locale";
+    EXPECT_FALSE(RowDistanceText(-1.0f, ESpeedUnit::Mph).has_value());
 
-    // "%x %X" of 2026-12-16 08:15:00 in the C locale's form, in local time.
-    const QDateTime local(QDate(2026, 12, 16), QTime(8, 15, 0));
-    const std::uint64_t fileTime = (std::uint64_t(local.toSecsSinceEpoch()) + 11644473600ull) * 10000000ull;
-    EXPECT_EQ(RowTimeText(fileTime), QStringLiteral("12/16/26 08:15:00"));
+    // 2026-12-16 08:15:00 and 20:15:00 in local time, in each locale's short date
+    // and time with seconds; the C locale gives what "%x %X" gives there.
+    const auto fileTime = [](QTime time) {
+        const QDateTime local(QDate(2026, 12, 16), time);
+        return (std::uint64_t(local.toSecsSinceEpoch()) + 11644473600ull) * 10000000ull;
+    };
+    const struct {
+        const char* locale;
+        const char16_t* morning;
+        const char16_t* evening;
+    } times[] = {
+        {"C", u"12/16/26 08:15:00", u"12/16/26 20:15:00"},
+        {"en_US", u"12/16/26 8:15:00 AM", u"12/16/26 8:15:00 PM"},
+        {"de_DE", u"16.12.26 08:15:00", u"16.12.26 20:15:00"},
+        {"zh_CN", u"2026/12/16 08:15:00", u"2026/12/16 20:15:00"},
+    };
+    for (const auto& t : times) {
+        const QLocale locale(QString::fromLatin1(t.locale));
+        EXPECT_EQ(RowTimeText(fileTime(QTime(8, 15)), locale), QString::fromUtf16(t.morning)) << t.locale;
+        EXPECT_EQ(RowTimeText(fileTime(QTime(20, 15)), locale), QString::fromUtf16(t.evening)) << t.locale;
+    }
 }
 
 TEST(RecordingsListTest, EmergencyMarkIsPremultipliedByItsAlpha)

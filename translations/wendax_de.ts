@@ -1,0 +1,551 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de">
+<context>
+    <name>CXRK5App</name>
+    <message>
+        <source>Wendax Player cannot start.</source>
+        <translation>Wendax Player kann nicht starten.</translation>
+    </message>
+</context>
+<context>
+    <name>CXRKFileDetect</name>
+    <message>
+        <source>%1 to %2</source>
+        <translation>%1 nach %2</translation>
+    </message>
+</context>
+<context>
+    <name>CXRKFileSelView</name>
+    <message>
+        <source>Video files (*.*)</source>
+        <translation>Videodateien (*.*)</translation>
+    </message>
+</context>
+<context>
+    <name>CXRKMoviePanelView</name>
+    <message>
+        <source>Click on left play list.</source>
+        <translation>Bitte links in der Wiedergabeliste eine Aufnahme wählen.</translation>
+    </message>
+    <message>
+        <source>Play (Space)</source>
+        <translation>Wiedergabe (Leertaste)</translation>
+    </message>
+    <message>
+        <source>Faster</source>
+        <translation>Schneller</translation>
+    </message>
+    <message>
+        <source>Slower</source>
+        <translation>Langsamer</translation>
+    </message>
+    <message>
+        <source>Next file (Page Down)</source>
+        <translation>Nächste Datei (Bild ab)</translation>
+    </message>
+    <message>
+        <source>Previous file (Page Up)</source>
+        <translation>Vorherige Datei (Bild auf)</translation>
+    </message>
+    <message>
+        <source>Take a snapshot (S)</source>
+        <translation>Standbild aufnehmen (S)</translation>
+    </message>
+    <message>
+        <source>Settings (Ctrl+,)</source>
+        <translation>Einstellungen (Strg+,)</translation>
+    </message>
+    <message>
+        <source>Full screen (F)</source>
+        <translation>Vollbild (F)</translation>
+    </message>
+    <message>
+        <source>Upload track</source>
+        <translation>Strecke hochladen</translation>
+    </message>
+    <message>
+        <source>Save a copy of the recording (Ctrl+S)</source>
+        <translation>Kopie der Aufnahme speichern (Strg+S)</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Über</translation>
+    </message>
+    <message>
+        <source>Sound on/off (M)</source>
+        <translation>Ton ein/aus (M)</translation>
+    </message>
+</context>
+<context>
+    <name>Instruments</name>
+    <message>
+        <source>3-axis accelerometer</source>
+        <translation>3-Achsen-Beschleunigung</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>The picture could not be saved in the temporary folder %1.</source>
+        <translation>Das Bild konnte nicht im temporären Ordner %1 gespeichert werden.</translation>
+    </message>
+</context>
+<context>
+    <name>SafeFile</name>
+    <message>
+        <source>a folder</source>
+        <translation>ein Ordner</translation>
+    </message>
+    <message>
+        <source>a FIFO (named pipe)</source>
+        <translation>ein FIFO (benannte Pipe)</translation>
+    </message>
+    <message>
+        <source>a device</source>
+        <translation>ein Gerät</translation>
+    </message>
+    <message>
+        <source>a socket</source>
+        <translation>ein Socket</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>keine normale Datei</translation>
+    </message>
+    <message>
+        <source>%1 is %2, not a regular file; it is left as it is</source>
+        <translation>%1 ist %2, keine normale Datei; sie bleibt unverändert</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>%1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 %2: %3</source>
+        <translation>%1 %2: %3</translation>
+    </message>
+    <message>
+        <source>No file name given</source>
+        <translation>Kein Dateiname angegeben</translation>
+    </message>
+    <message>
+        <source>%1 is a link to a file that does not exist; it is left as it is</source>
+        <translation>%1 verweist auf eine Datei, die es nicht gibt; der Verweis bleibt unverändert</translation>
+    </message>
+    <message>
+        <source>%1 already exists</source>
+        <translation>%1 existiert bereits</translation>
+    </message>
+    <message>
+        <source>Cannot write</source>
+        <translation>Kann nicht schreiben</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: not opened</source>
+        <translation>%1 kann nicht geschrieben werden: nicht geöffnet</translation>
+    </message>
+    <message>
+        <source>%1 is the recording itself; choose another name or folder</source>
+        <translation>%1 ist die Aufnahme selbst; bitte einen anderen Namen oder Ordner wählen</translation>
+    </message>
+</context>
+<context>
+    <name>Scan</name>
+    <message>
+        <source>Checking recordings</source>
+        <translation>Aufnahmen werden geprüft</translation>
+    </message>
+    <message>
+        <source>Looking for recordings</source>
+        <translation>Aufnahmen werden gesucht</translation>
+    </message>
+    <message>
+        <source>Reading telemetry</source>
+        <translation>Telemetrie wird gelesen</translation>
+    </message>
+    <message>
+        <source>Reading the recording&apos;s telemetry</source>
+        <translation>Telemetrie der Aufnahme wird gelesen</translation>
+    </message>
+</context>
+<context>
+    <name>Snapshot</name>
+    <message>
+        <source>The frame from the renderer is damaged</source>
+        <translation>Das Bild vom Renderer ist beschädigt</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>%1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 is not a complete picture (%2 bytes)</source>
+        <translation>%1 ist kein vollständiges Bild (%2 Bytes)</translation>
+    </message>
+    <message>
+        <source>Cannot make the snapshot folder %1: %2</source>
+        <translation>Der Standbildordner %1 kann nicht angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>The snapshot folder %1 is not a folder</source>
+        <translation>Der Standbildordner %1 ist kein Ordner</translation>
+    </message>
+    <message>
+        <source>The snapshot folder %1 has no free name left for %2</source>
+        <translation>Im Standbildordner %1 ist kein freier Name für %2 mehr übrig</translation>
+    </message>
+</context>
+<context>
+    <name>TempFolder</name>
+    <message>
+        <source>There is no temporary folder.</source>
+        <translation>Es gibt keinen temporären Ordner.</translation>
+    </message>
+    <message>
+        <source>The private temporary folder %1 cannot be made: %2.</source>
+        <translation>Der private temporäre Ordner %1 kann nicht angelegt werden: %2.</translation>
+    </message>
+    <message>
+        <source>The private temporary folder %1 is refused: it is a symbolic link, not a folder, or a folder of another user. Someone may have made it to read or change this program&apos;s files; remove it and start again.</source>
+        <translation>Der private temporäre Ordner %1 wird abgelehnt: Er ist ein symbolischer Verweis, kein Ordner oder gehört einem anderen Benutzer. Jemand könnte ihn angelegt haben, um die Dateien dieses Programms zu lesen oder zu ändern; bitte entfernen und das Programm neu starten.</translation>
+    </message>
+    <message>
+        <source>The private temporary folder %1 is refused: other users can write to it. Remove it and start again.</source>
+        <translation>Der private temporäre Ordner %1 wird abgelehnt: Andere Benutzer können hineinschreiben. Bitte entfernen und das Programm neu starten.</translation>
+    </message>
+    <message>
+        <source>The private temporary folder %1 cannot be made.</source>
+        <translation>Der private temporäre Ordner %1 kann nicht angelegt werden.</translation>
+    </message>
+</context>
+<context>
+    <name>cVideo</name>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>ffdshow video error&lt;%1&gt;!!</source>
+        <translation>ffdshow-Videofehler &lt;%1&gt;!</translation>
+    </message>
+    <message>
+        <source>ffdshow audio error!!</source>
+        <translation>ffdshow-Audiofehler!</translation>
+    </message>
+    <message>
+        <source>LAV splitter error!!</source>
+        <translation>Fehler im LAV-Splitter!</translation>
+    </message>
+    <message>
+        <source>Coudn&apos;t load any ffdshow!!</source>
+        <translation>ffdshow konnte nicht geladen werden!</translation>
+    </message>
+    <message>
+        <source>Microsoft DTVDVD Audio error!!</source>
+        <translation>Fehler im Microsoft-DTVDVD-Audiodecoder!</translation>
+    </message>
+</context>
+<context>
+    <name>wendax::CAboutDlg</name>
+    <message>
+        <source>Version: %1
+Build: %2</source>
+        <translation>Version: %1
+Erstellt: %2</translation>
+    </message>
+    <message>
+        <source>Copyright © ZELMORINC. All rights reserved. Wendax Player is provided as is, without warranty of any kind. Map tiles and street addresses come from online services under their own terms; recordings and positions stay on this computer.</source>
+        <translation>Copyright © ZELMORINC. Alle Rechte vorbehalten. Wendax Player wird ohne Gewähr bereitgestellt. Kartenkacheln und Adressen stammen von Online-Diensten mit eigenen Bedingungen; Aufnahmen und Positionen bleiben auf diesem Computer.</translation>
+    </message>
+    <message>
+        <source>About Wendax</source>
+        <translation>Über Wendax</translation>
+    </message>
+    <message>
+        <source>Visit our website </source>
+        <translation>Besuchen Sie unsere Website </translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>wendax::CListBoxCH</name>
+    <message>
+        <source>Can&apos;t find thumbnail image.</source>
+        <translation>Das Vorschaubild wurde nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>No recordings here.
+
+Put in the camera&apos;s memory card, or choose a folder with the folder button above, or drop a folder here.</source>
+        <translation>Hier sind keine Aufnahmen.
+
+Speicherkarte der Kamera einlegen, oben mit der Ordner-Schaltfläche einen Ordner wählen oder einen Ordner hierher ziehen.</translation>
+    </message>
+</context>
+<context>
+    <name>wendax::CProgressDlg</name>
+    <message>
+        <source>Starting</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 von %2</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>Reading recordings</source>
+        <translation>Aufnahmen werden gelesen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>wendax::CSettingDlg</name>
+    <message>
+        <source>Automatic</source>
+        <translation>Automatisch</translation>
+    </message>
+    <message>
+        <source>Manual</source>
+        <translation>Manuell</translation>
+    </message>
+    <message>
+        <source>Switch to %1</source>
+        <translation>Wechseln zu: %1</translation>
+    </message>
+    <message>
+        <source>This is not a folder of this computer. Enter a folder name such as Images, and snapshots are saved in that folder beside each recording, or the full path of a folder here, such as %1.</source>
+        <translation>Das ist kein Ordner dieses Computers. Geben Sie einen Ordnernamen wie Images ein, dann werden Standbilder in diesem Ordner neben jeder Aufnahme gespeichert, oder den vollständigen Pfad eines Ordners auf diesem Computer, etwa %1.</translation>
+    </message>
+    <message>
+        <source>The snapshot folder can have at most %1 characters.</source>
+        <translation>Der Standbildordner darf höchstens %1 Zeichen lang sein.</translation>
+    </message>
+    <message>
+        <source>Restore all settings to their defaults? The player closes afterwards.</source>
+        <translation>Alle Einstellungen auf die Standardwerte zurücksetzen? Der Player wird danach beendet.</translation>
+    </message>
+    <message>
+        <source>Restore defaults</source>
+        <translation>Zurücksetzen</translation>
+    </message>
+    <message>
+        <source>The settings could not be restored to their defaults: the settings file cannot be written (it may be read-only). Nothing was changed.</source>
+        <translation>Die Einstellungen konnten nicht zurückgesetzt werden: Die Einstellungsdatei kann nicht geschrieben werden (vielleicht ist sie schreibgeschützt). Es wurde nichts geändert.</translation>
+    </message>
+    <message>
+        <source>Not a folder of this computer</source>
+        <translation>Kein Ordner dieses Computers</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Snapshot folder</source>
+        <translation>Standbildordner</translation>
+    </message>
+    <message>
+        <source>&lt;path preview&gt;</source>
+        <translation>&lt;Pfadvorschau&gt;</translation>
+    </message>
+    <message>
+        <source>Video decoding</source>
+        <translation>Videodekodierung</translation>
+    </message>
+    <message>
+        <source>Current:</source>
+        <translation>Aktuell:</translation>
+    </message>
+    <message>
+        <source>&lt;mode&gt;</source>
+        <translation>&lt;Modus&gt;</translation>
+    </message>
+    <message>
+        <source>Switch decoding mode</source>
+        <translation>Dekodierung wechseln</translation>
+    </message>
+    <message>
+        <source>Speed unit</source>
+        <translation>Einheit</translation>
+    </message>
+    <message>
+        <source>km/h</source>
+        <translation>km/h</translation>
+    </message>
+    <message>
+        <source>mph</source>
+        <translation>mph</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>The player speaks the chosen language from its next start.</source>
+        <translation>Die gewählte Sprache gilt ab dem nächsten Start des Players.</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Sprache</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>System</translation>
+    </message>
+</context>
+<context>
+    <name>wendax::CXRKFileSelView</name>
+    <message>
+        <source>Open</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>Open a folder of recordings</source>
+        <translation>Einen Ordner mit Aufnahmen öffnen</translation>
+    </message>
+    <message>
+        <source>damaged or not finished (the camera may have lost power while recording)</source>
+        <translation>beschädigt oder unvollständig (die Kamera hat beim Aufnehmen vielleicht den Strom verloren)</translation>
+    </message>
+    <message>
+        <source>cannot be read</source>
+        <translation>nicht lesbar</translation>
+    </message>
+    <message>
+        <source>deleted during the scan</source>
+        <translation>während der Suche gelöscht</translation>
+    </message>
+    <message>
+        <source>its name is not valid text; rename the file to play it</source>
+        <translation>sein Name ist kein gültiger Text; zum Abspielen die Datei umbenennen</translation>
+    </message>
+    <message>
+        <source>1 file could not be listed</source>
+        <translation>1 Datei konnte nicht aufgelistet werden</translation>
+    </message>
+    <message>
+        <source>%1 files could not be listed</source>
+        <translation>%1 Dateien konnten nicht aufgelistet werden</translation>
+    </message>
+    <message>
+        <source>Left out of the list:</source>
+        <translation>Nicht in der Liste:</translation>
+    </message>
+    <message>
+        <source>File not found:
+%1</source>
+        <translation>Datei nicht gefunden:
+%1</translation>
+    </message>
+    <message>
+        <source>
+
+It was removed from the list.</source>
+        <translation>
+
+Sie wurde aus der Liste entfernt.</translation>
+    </message>
+    <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1 existiert bereits.
+Möchten Sie die Datei ersetzen?</translation>
+    </message>
+    <message>
+        <source>These files already exist:
+%1
+Do you want to replace them?</source>
+        <translation>Diese Dateien existieren bereits:
+%1
+Möchten Sie sie ersetzen?</translation>
+    </message>
+    <message>
+        <source>The copy was not saved.
+%1</source>
+        <translation>Die Kopie wurde nicht gespeichert.
+%1</translation>
+    </message>
+    <message>
+        <source>Copy saved: %1</source>
+        <translation>Kopie gespeichert: %1</translation>
+    </message>
+    <message>
+        <source>Copy saved: %1 with %2</source>
+        <translation>Kopie gespeichert: %1 mit %2</translation>
+    </message>
+    <message>
+        <source>%1
+Snapshot at %2</source>
+        <translation>%1
+Standbild bei %2</translation>
+    </message>
+    <message>
+        <source>Duration: %1</source>
+        <translation>Dauer: %1</translation>
+    </message>
+    <message>
+        <source>Drive: %1</source>
+        <translation>Fahrt: %1</translation>
+    </message>
+</context>
+<context>
+    <name>wendax::CXRKHtmlMapView</name>
+    <message>
+        <source>NO Internet</source>
+        <translation>KEIN Internet</translation>
+    </message>
+    <message>
+        <source>NO GPS</source>
+        <translation>KEIN GPS</translation>
+    </message>
+</context>
+<context>
+    <name>wendax::CXRKMovieInfoView</name>
+    <message>
+        <source>The snapshot could not be saved.</source>
+        <translation>Das Standbild konnte nicht gespeichert werden.</translation>
+    </message>
+</context>
+<context>
+    <name>wendax::CXRKMoviePanelView</name>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Pause (Space)</source>
+        <translation>Pause (Leertaste)</translation>
+    </message>
+    <message>
+        <source>Play (Space)</source>
+        <translation>Wiedergabe (Leertaste)</translation>
+    </message>
+    <message>
+        <source>Leave full screen (Esc)</source>
+        <translation>Vollbild verlassen (Esc)</translation>
+    </message>
+    <message>
+        <source>Full screen (F)</source>
+        <translation>Vollbild (F)</translation>
+    </message>
+    <message>
+        <source>The recording stopped playing: %1</source>
+        <translation>Die Wiedergabe der Aufnahme wurde beendet: %1</translation>
+    </message>
+</context>
+</TS>

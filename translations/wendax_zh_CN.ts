@@ -1,0 +1,551 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>CXRK5App</name>
+    <message>
+        <source>Wendax Player cannot start.</source>
+        <translation>Wendax Player 无法启动。</translation>
+    </message>
+</context>
+<context>
+    <name>CXRKFileDetect</name>
+    <message>
+        <source>%1 to %2</source>
+        <translation>%1 至 %2</translation>
+    </message>
+</context>
+<context>
+    <name>CXRKFileSelView</name>
+    <message>
+        <source>Video files (*.*)</source>
+        <translation>视频文件 (*.*)</translation>
+    </message>
+</context>
+<context>
+    <name>CXRKMoviePanelView</name>
+    <message>
+        <source>Click on left play list.</source>
+        <translation>请在左侧播放列表中选择录像。</translation>
+    </message>
+    <message>
+        <source>Play (Space)</source>
+        <translation>播放（空格）</translation>
+    </message>
+    <message>
+        <source>Faster</source>
+        <translation>加速</translation>
+    </message>
+    <message>
+        <source>Slower</source>
+        <translation>减速</translation>
+    </message>
+    <message>
+        <source>Next file (Page Down)</source>
+        <translation>下一个文件（Page Down）</translation>
+    </message>
+    <message>
+        <source>Previous file (Page Up)</source>
+        <translation>上一个文件（Page Up）</translation>
+    </message>
+    <message>
+        <source>Take a snapshot (S)</source>
+        <translation>截图（S）</translation>
+    </message>
+    <message>
+        <source>Settings (Ctrl+,)</source>
+        <translation>设置（Ctrl+,）</translation>
+    </message>
+    <message>
+        <source>Full screen (F)</source>
+        <translation>全屏（F）</translation>
+    </message>
+    <message>
+        <source>Upload track</source>
+        <translation>上传轨迹</translation>
+    </message>
+    <message>
+        <source>Save a copy of the recording (Ctrl+S)</source>
+        <translation>保存录像副本（Ctrl+S）</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>关于</translation>
+    </message>
+    <message>
+        <source>Sound on/off (M)</source>
+        <translation>声音开/关（M）</translation>
+    </message>
+</context>
+<context>
+    <name>Instruments</name>
+    <message>
+        <source>3-axis accelerometer</source>
+        <translation>三轴加速度</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>The picture could not be saved in the temporary folder %1.</source>
+        <translation>无法将图片保存到临时文件夹 %1。</translation>
+    </message>
+</context>
+<context>
+    <name>SafeFile</name>
+    <message>
+        <source>a folder</source>
+        <translation>文件夹</translation>
+    </message>
+    <message>
+        <source>a FIFO (named pipe)</source>
+        <translation>命名管道（FIFO）</translation>
+    </message>
+    <message>
+        <source>a device</source>
+        <translation>设备</translation>
+    </message>
+    <message>
+        <source>a socket</source>
+        <translation>套接字</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>不是普通文件</translation>
+    </message>
+    <message>
+        <source>%1 is %2, not a regular file; it is left as it is</source>
+        <translation>%1 是%2，不是普通文件；保持原样</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>无法读取 %1：%2</translation>
+    </message>
+    <message>
+        <source>%1 %2: %3</source>
+        <translation>%1 %2：%3</translation>
+    </message>
+    <message>
+        <source>No file name given</source>
+        <translation>未提供文件名</translation>
+    </message>
+    <message>
+        <source>%1 is a link to a file that does not exist; it is left as it is</source>
+        <translation>%1 是指向不存在文件的链接；保持原样</translation>
+    </message>
+    <message>
+        <source>%1 already exists</source>
+        <translation>%1 已存在</translation>
+    </message>
+    <message>
+        <source>Cannot write</source>
+        <translation>无法写入</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: not opened</source>
+        <translation>无法写入 %1：未打开</translation>
+    </message>
+    <message>
+        <source>%1 is the recording itself; choose another name or folder</source>
+        <translation>%1 就是录像本身；请选择其他名称或文件夹</translation>
+    </message>
+</context>
+<context>
+    <name>Scan</name>
+    <message>
+        <source>Checking recordings</source>
+        <translation>正在检查录像</translation>
+    </message>
+    <message>
+        <source>Looking for recordings</source>
+        <translation>正在查找录像</translation>
+    </message>
+    <message>
+        <source>Reading telemetry</source>
+        <translation>正在读取行车数据</translation>
+    </message>
+    <message>
+        <source>Reading the recording&apos;s telemetry</source>
+        <translation>正在读取录像的行车数据</translation>
+    </message>
+</context>
+<context>
+    <name>Snapshot</name>
+    <message>
+        <source>The frame from the renderer is damaged</source>
+        <translation>渲染器提供的画面已损坏</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>无法读取 %1：%2</translation>
+    </message>
+    <message>
+        <source>%1 is not a complete picture (%2 bytes)</source>
+        <translation>%1 不是完整的图片（%2 字节）</translation>
+    </message>
+    <message>
+        <source>Cannot make the snapshot folder %1: %2</source>
+        <translation>无法创建截图文件夹 %1：%2</translation>
+    </message>
+    <message>
+        <source>The snapshot folder %1 is not a folder</source>
+        <translation>截图文件夹 %1 不是文件夹</translation>
+    </message>
+    <message>
+        <source>The snapshot folder %1 has no free name left for %2</source>
+        <translation>截图文件夹 %1 中已没有可用于 %2 的文件名</translation>
+    </message>
+</context>
+<context>
+    <name>TempFolder</name>
+    <message>
+        <source>There is no temporary folder.</source>
+        <translation>没有临时文件夹。</translation>
+    </message>
+    <message>
+        <source>The private temporary folder %1 cannot be made: %2.</source>
+        <translation>无法创建私有临时文件夹 %1：%2。</translation>
+    </message>
+    <message>
+        <source>The private temporary folder %1 is refused: it is a symbolic link, not a folder, or a folder of another user. Someone may have made it to read or change this program&apos;s files; remove it and start again.</source>
+        <translation>私有临时文件夹 %1 被拒绝：它是符号链接、不是文件夹或属于其他用户。可能有人创建它来读取或篡改本程序的文件；请删除后重新启动。</translation>
+    </message>
+    <message>
+        <source>The private temporary folder %1 is refused: other users can write to it. Remove it and start again.</source>
+        <translation>私有临时文件夹 %1 被拒绝：其他用户可以写入。请删除后重新启动。</translation>
+    </message>
+    <message>
+        <source>The private temporary folder %1 cannot be made.</source>
+        <translation>无法创建私有临时文件夹 %1。</translation>
+    </message>
+</context>
+<context>
+    <name>cVideo</name>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>ffdshow video error&lt;%1&gt;!!</source>
+        <translation>ffdshow 视频错误&lt;%1&gt;！</translation>
+    </message>
+    <message>
+        <source>ffdshow audio error!!</source>
+        <translation>ffdshow 音频错误！</translation>
+    </message>
+    <message>
+        <source>LAV splitter error!!</source>
+        <translation>LAV 分离器错误！</translation>
+    </message>
+    <message>
+        <source>Coudn&apos;t load any ffdshow!!</source>
+        <translation>无法加载 ffdshow！</translation>
+    </message>
+    <message>
+        <source>Microsoft DTVDVD Audio error!!</source>
+        <translation>Microsoft DTVDVD 音频错误！</translation>
+    </message>
+</context>
+<context>
+    <name>wendax::CAboutDlg</name>
+    <message>
+        <source>Version: %1
+Build: %2</source>
+        <translation>版本：%1
+构建：%2</translation>
+    </message>
+    <message>
+        <source>Copyright © ZELMORINC. All rights reserved. Wendax Player is provided as is, without warranty of any kind. Map tiles and street addresses come from online services under their own terms; recordings and positions stay on this computer.</source>
+        <translation>Copyright © ZELMORINC。保留所有权利。Wendax Player 按“原样”提供，不附带任何担保。地图图块和街道地址来自在线服务，适用其各自的条款；录像和位置信息保留在本机上。</translation>
+    </message>
+    <message>
+        <source>About Wendax</source>
+        <translation>关于 Wendax</translation>
+    </message>
+    <message>
+        <source>Visit our website </source>
+        <translation>访问我们的网站 </translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>wendax::CListBoxCH</name>
+    <message>
+        <source>Can&apos;t find thumbnail image.</source>
+        <translation>找不到缩略图。</translation>
+    </message>
+    <message>
+        <source>No recordings here.
+
+Put in the camera&apos;s memory card, or choose a folder with the folder button above, or drop a folder here.</source>
+        <translation>这里没有录像。
+
+请插入行车记录仪的存储卡，或用上方的文件夹按钮选择文件夹，或将文件夹拖到这里。</translation>
+    </message>
+</context>
+<context>
+    <name>wendax::CProgressDlg</name>
+    <message>
+        <source>Starting</source>
+        <translation>正在开始</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1/%2</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+    <message>
+        <source>Reading recordings</source>
+        <translation>正在读取录像</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>wendax::CSettingDlg</name>
+    <message>
+        <source>Automatic</source>
+        <translation>自动</translation>
+    </message>
+    <message>
+        <source>Manual</source>
+        <translation>手动</translation>
+    </message>
+    <message>
+        <source>Switch to %1</source>
+        <translation>切换为%1</translation>
+    </message>
+    <message>
+        <source>This is not a folder of this computer. Enter a folder name such as Images, and snapshots are saved in that folder beside each recording, or the full path of a folder here, such as %1.</source>
+        <translation>这不是本机上的文件夹。请输入文件夹名称（如 Images），截图将保存在每个录像旁边的该文件夹中；或输入本机文件夹的完整路径，例如 %1。</translation>
+    </message>
+    <message>
+        <source>The snapshot folder can have at most %1 characters.</source>
+        <translation>截图路径最多只能有 %1 个字符。</translation>
+    </message>
+    <message>
+        <source>Restore all settings to their defaults? The player closes afterwards.</source>
+        <translation>将所有设置恢复为默认值吗？之后播放器将关闭。</translation>
+    </message>
+    <message>
+        <source>Restore defaults</source>
+        <translation>恢复默认设置</translation>
+    </message>
+    <message>
+        <source>The settings could not be restored to their defaults: the settings file cannot be written (it may be read-only). Nothing was changed.</source>
+        <translation>无法恢复默认设置：设置文件无法写入（可能是只读的）。没有任何更改。</translation>
+    </message>
+    <message>
+        <source>Not a folder of this computer</source>
+        <translation>不是本机上的文件夹</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>Snapshot folder</source>
+        <translation>截图路径</translation>
+    </message>
+    <message>
+        <source>&lt;path preview&gt;</source>
+        <translation>&lt;路径预览&gt;</translation>
+    </message>
+    <message>
+        <source>Video decoding</source>
+        <translation>视频解码方式</translation>
+    </message>
+    <message>
+        <source>Current:</source>
+        <translation>当前：</translation>
+    </message>
+    <message>
+        <source>&lt;mode&gt;</source>
+        <translation>&lt;方式&gt;</translation>
+    </message>
+    <message>
+        <source>Switch decoding mode</source>
+        <translation>切换解码方式</translation>
+    </message>
+    <message>
+        <source>Speed unit</source>
+        <translation>速度单位</translation>
+    </message>
+    <message>
+        <source>km/h</source>
+        <translation>km/h</translation>
+    </message>
+    <message>
+        <source>mph</source>
+        <translation>mph</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确认</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>The player speaks the chosen language from its next start.</source>
+        <translation>所选语言将在播放器下次启动时生效。</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>界面语言</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>跟随系统</translation>
+    </message>
+</context>
+<context>
+    <name>wendax::CXRKFileSelView</name>
+    <message>
+        <source>Open</source>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <source>Open a folder of recordings</source>
+        <translation>打开录像文件夹</translation>
+    </message>
+    <message>
+        <source>damaged or not finished (the camera may have lost power while recording)</source>
+        <translation>已损坏或未完成（录制时记录仪可能断电）</translation>
+    </message>
+    <message>
+        <source>cannot be read</source>
+        <translation>无法读取</translation>
+    </message>
+    <message>
+        <source>deleted during the scan</source>
+        <translation>扫描期间被删除</translation>
+    </message>
+    <message>
+        <source>its name is not valid text; rename the file to play it</source>
+        <translation>文件名不是有效文本；请重命名后再播放</translation>
+    </message>
+    <message>
+        <source>1 file could not be listed</source>
+        <translation>1 个文件无法列出</translation>
+    </message>
+    <message>
+        <source>%1 files could not be listed</source>
+        <translation>%1 个文件无法列出</translation>
+    </message>
+    <message>
+        <source>Left out of the list:</source>
+        <translation>未列出的文件：</translation>
+    </message>
+    <message>
+        <source>File not found:
+%1</source>
+        <translation>找不到文件：
+%1</translation>
+    </message>
+    <message>
+        <source>
+
+It was removed from the list.</source>
+        <translation>
+
+已将其从列表中移除。</translation>
+    </message>
+    <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1 已存在。
+要替换它吗？</translation>
+    </message>
+    <message>
+        <source>These files already exist:
+%1
+Do you want to replace them?</source>
+        <translation>以下文件已存在：
+%1
+要替换它们吗？</translation>
+    </message>
+    <message>
+        <source>The copy was not saved.
+%1</source>
+        <translation>副本未保存。
+%1</translation>
+    </message>
+    <message>
+        <source>Copy saved: %1</source>
+        <translation>副本已保存：%1</translation>
+    </message>
+    <message>
+        <source>Copy saved: %1 with %2</source>
+        <translation>副本已保存：%1 及 %2</translation>
+    </message>
+    <message>
+        <source>%1
+Snapshot at %2</source>
+        <translation>%1
+截图位置 %2</translation>
+    </message>
+    <message>
+        <source>Duration: %1</source>
+        <translation>时长：%1</translation>
+    </message>
+    <message>
+        <source>Drive: %1</source>
+        <translation>行程：%1</translation>
+    </message>
+</context>
+<context>
+    <name>wendax::CXRKHtmlMapView</name>
+    <message>
+        <source>NO Internet</source>
+        <translation>无网络</translation>
+    </message>
+    <message>
+        <source>NO GPS</source>
+        <translation>无 GPS</translation>
+    </message>
+</context>
+<context>
+    <name>wendax::CXRKMovieInfoView</name>
+    <message>
+        <source>The snapshot could not be saved.</source>
+        <translation>截图无法保存。</translation>
+    </message>
+</context>
+<context>
+    <name>wendax::CXRKMoviePanelView</name>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>Pause (Space)</source>
+        <translation>暂停（空格）</translation>
+    </message>
+    <message>
+        <source>Play (Space)</source>
+        <translation>播放（空格）</translation>
+    </message>
+    <message>
+        <source>Leave full screen (Esc)</source>
+        <translation>退出全屏（Esc）</translation>
+    </message>
+    <message>
+        <source>Full screen (F)</source>
+        <translation>全屏（F）</translation>
+    </message>
+    <message>
+        <source>The recording stopped playing: %1</source>
+        <translation>录像停止播放：%1</translation>
+    </message>
+</context>
+</TS>
