@@ -327,6 +327,7 @@ void CXRKFileSelView::ScanWithProgress()
 {
     ReleaseCatalog();
     m_scanner.SetSnapshotFolder(RenderSettings().SnapShotPath);
+    m_scanner.SetChannelPatterns(CChannelPatterns::FromText(ReadChannelPatterns()));
     RunBehindProgress([this] { m_scanner.ScanAll(); });
     TellLeftOutFiles();
 }
@@ -421,7 +422,7 @@ void CXRKFileSelView::PlaySelected()
         ForgetVanishedVideo(video, regular);
         return;
     }
-    const QString side = FindSideFile(video->szFolder.str(), video->szFileName.str());
+    const QString side = RecordingSideFile(*video, [](const QString& folder, const QString& name) { return FindSideFile(folder, name); });
     if (!side.isEmpty()) {
         video->gpsInfo.LoadNmeaFile(side);
     } else if (IsTelemetryContainer(video->VideoPath())) {
