@@ -672,6 +672,7 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
         // is a recording of its own after all, with a thumbnail like the others.
         if (f.likelyChannel && m_makeThumbnails)
             MakeThumbnail(f.path(), kThumbnailWidth, kThumbnailHeight);
+        video->eChannel = pairing.channel[i];
         videoOf[i] = video.get();
         m_found.push_back(std::move(video));
         ++added;

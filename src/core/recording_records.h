@@ -96,6 +96,7 @@ struct SXRKVideoExtItem : SXRKFileExtItem {
     // The other channels of the recording, front to interior; empty for a
     // camera with one channel. This file is the channel shown first.
     std::vector<SXRKChannelItem> vecChannels;
+    EChannel eChannel = EChannel::Front; // the camera of this file (front unless the recording has no front file)
     CGPSInfo gpsInfo;
     bool bEmergency = false;
 };

@@ -5,9 +5,12 @@
 // is missing, or the plain gradient pane that holds the place until the real
 // one exists).
 
+#include "core/recording_records.h"
+
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 namespace wendax {
 
@@ -63,6 +66,14 @@ public:
     virtual ~IPanelPane() = default;
     // `identifier` is the recording's, for the snapshots taken of it.
     virtual void OpenRecording(const QString& path, const QString& identifier = {}) = 0;
+    // The camera of the recording the next OpenRecording opens and its
+    // other channels (rear, interior), played in step with it; no channels
+    // for a camera with one.
+    virtual void SetNextChannels(EChannel own, const std::vector<SXRKChannelItem>& channels)
+    {
+        (void)own;
+        (void)channels;
+    }
     // A recording is open (not merely asked for).
     virtual bool IsRecordingOpen() const { return false; }
     virtual void ResetPanel() = 0;
