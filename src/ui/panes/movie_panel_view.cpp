@@ -686,14 +686,15 @@ void CXRKMoviePanelView::ShowAsMain(int picture)
 void CXRKMoviePanelView::paintPictures(QPainter& painter)
 {
     const std::vector<SPicturePlace> places = PicturePlaces();
+    const bool insets = m_channelLayout == EChannelLayout::Inset;
     for (std::size_t i = 0; i < places.size(); ++i) {
         const SCapture shot = frameOf(places[i].picture);
         const QRect box = places[i].box;
-        if (i > 0)
-            painter.fillRect(box, Qt::black);
+        if (i > 0 && insets)
+            painter.fillRect(box, Qt::black); // the main picture does not show through
         if (shot.have)
             painter.drawImage(FittedRect(shot.frame.size(), box), shot.frame);
-        if (i > 0 && m_channelLayout == EChannelLayout::Inset) {
+        if (i > 0 && insets) {
             painter.setPen(QColor(255, 255, 255, 200));
             painter.drawRect(box.adjusted(0, 0, -1, -1));
         }
