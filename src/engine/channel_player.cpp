@@ -120,6 +120,14 @@ void CChannelPlayer::Follow(GstElement* main)
         return;
     gst_pipeline_use_clock(GST_PIPELINE(m_pipeline.get()), clock);
     gst_object_unref(clock);
+    // Frames are shown at their running time plus the pipeline's latency:
+    // the main pipeline's (its sound output's, mostly) holds for both.
+    GstQuery* latency = gst_query_new_latency();
+    GstClockTime mainLatency = 0;
+    if (gst_element_query(main, latency))
+        gst_query_parse_latency(latency, nullptr, &mainLatency, nullptr);
+    gst_query_unref(latency);
+    gst_pipeline_set_latency(GST_PIPELINE(m_pipeline.get()), mainLatency);
     // The same base time makes the same running time the same moment; with
     // no start time of its own the channel keeps it when it starts to play.
     gst_element_set_start_time(m_pipeline.get(), GST_CLOCK_TIME_NONE);

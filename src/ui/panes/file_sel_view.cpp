@@ -744,6 +744,14 @@ QString CXRKFileSelView::toolTipFor(const SXRKFileExtItem& entry) const
         return {};
     const auto& video = static_cast<const SXRKVideoExtItem&>(entry);
     QStringList lines{QDir::toNativeSeparators(video.VideoPath())};
+    for (const SXRKChannelItem& channel : video.vecChannels) {
+        const QString path = QDir::toNativeSeparators(channel.szPath.str());
+        switch (channel.kind) {
+        case EChannel::Front: lines << tr("Front camera: %1").arg(path); break;
+        case EChannel::Rear: lines << tr("Rear camera: %1").arg(path); break;
+        case EChannel::Interior: lines << tr("Interior camera: %1").arg(path); break;
+        }
+    }
     // One telemetry record per second of the recording.
     if (const std::size_t seconds = video.gpsInfo.GetGPSCount())
         lines << tr("Duration: %1").arg(durationText(int(seconds)));

@@ -1,6 +1,5 @@
 #include "ui/panes/recording_rows.h"
 
-#include <QCoreApplication>
 #include <QSize>
 #include <algorithm>
 #include <ctime>
@@ -21,12 +20,7 @@ QVariant CRecordingRows::data(const QModelIndex& index, int role) const
         return entry ? entry->szName.str() : QString();
     case Qt::SizeHintRole:
         return QSize(100, entry ? kEntryRowHeight : kSpacerRowHeight);
-    case Qt::ToolTipRole:
-        if (entry && entry->nType == kEntryVideo) {
-            if (const auto& channels = static_cast<SXRKVideoExtItem*>(entry)->vecChannels; !channels.empty())
-                return QCoreApplication::translate("CRecordingRows", "Recorded by %n cameras", nullptr, int(channels.size()) + 1);
-        }
-        return {};
+
     default:
         return {};
     }

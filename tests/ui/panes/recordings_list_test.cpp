@@ -284,7 +284,7 @@ TEST(RecordingsListTest, EmergencyMarkIsPremultipliedByItsAlpha)
 }
 
 // A recording of a camera with several channels shows their number on its
-// picture and says so in its tooltip; a one-camera recording shows nothing.
+// picture; a one-camera recording shows nothing.
 TEST(RecordingsListTest, RowsWithChannelsShowTheirNumber)
 {
     Catalog catalog;
@@ -313,8 +313,6 @@ TEST(RecordingsListTest, RowsWithChannelsShowTheirNumber)
         EXPECT_GT(badgeInk(row).first, 100) << row;
         EXPECT_GT(badgeInk(row).second, 5) << "the digit " << row;
     }
-    EXPECT_FALSE(list.Rows()->data(list.Rows()->index(1), Qt::ToolTipRole).isValid());
-    EXPECT_EQ(list.Rows()->data(list.Rows()->index(3), Qt::ToolTipRole).toString(), QStringLiteral("Recorded by 3 cameras"));
 }
 
 TEST(PictureCacheTest, MissingThumbnailIsLookedForAgainAndSnapshotsAreReduced)
