@@ -57,20 +57,9 @@ int main(int argc, char** argv)
     }
 
     CMainFrame frame;
-    bool scanned = false;
-    if (auto* fileSel = dynamic_cast<CXRKFileSelView*>(frame.GetPane(kLayoutFileSel)))
-        QObject::connect(fileSel, &CXRKFileSelView::recordingListFilled, [&scanned](int) { scanned = true; });
-    frame.resize(1280, 900);
-    frame.show();
-    QDeadlineTimer scanLimit(60000);
-    while (!scanned && !scanLimit.hasExpired())
-        spin(100);
-    spin(500);
-    auto* panel = dynamic_cast<CXRKMoviePanelView*>(frame.GetPane(kLayoutPanel));
-    if (!panel) {
-        std::fprintf(stderr, "no playback panel in the frame\n");
+    CXRKMoviePanelView* panel = ShowFrameForPlayback(frame);
+    if (!panel)
         return 1;
-    }
     const QFileInfo file(front);
     SXRKExtItem ext;
     ext.szExt = file.suffix();
@@ -90,16 +79,14 @@ int main(int argc, char** argv)
     const double cpu0 = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    double worst = 0;
-    long samples = 0;
+    std::vector<double> offsets;
     while (wall.elapsed() < kPlaySeconds * 1000) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
         // Both read while the main picture stays the same frame.
         double f = 0, r = 0, again = -1;
         if (panel->Engine()->FrameOnScreen(nullptr, &f) && panel->Engine()->ChannelFrame(0, nullptr, &r)
             && panel->Engine()->FrameOnScreen(nullptr, &again) && again == f && f > 0.5) {
-            worst = std::max(worst, std::abs(f - r));
-            ++samples;
+            offsets.push_back(std::abs(f - r));
         }
         QThread::msleep(3);
     }
@@ -118,8 +105,13 @@ int main(int argc, char** argv)
     std::printf("CPU per second of two 1080p channels: panel %.2f s/s (%d frames painted in %d s), mpv composing both "
                 "%.2f s/s, ratio %.2f (goal <= 1.1)\n",
                 ourCpu, painted, kPlaySeconds, mpvCpuPerSecond, ourCpu / mpvCpuPerSecond);
-    std::printf("largest offset between the channels' shown frames over %d s: %.1f ms = %.2f frames at %d fps "
-                "(%ld looks; goal <= 1 frame)\n",
-                kPlaySeconds, worst * 1000, worst * kFps, kFps, samples);
+    std::sort(offsets.begin(), offsets.end());
+    const double worst = offsets.empty() ? -1 : offsets.back();
+    const double p99 = offsets.empty() ? -1 : offsets[offsets.size() * 99 / 100];
+    const auto withinFrame = std::count_if(offsets.begin(), offsets.end(), [](double d) { return d <= 1.0 / kFps + 1e-6; });
+    std::printf("offset between the channels' shown frames over %d s at %d fps: largest %.1f ms = %.2f frames, "
+                "99th percentile %.2f frames, %.1f %% of %zu looks within one frame (goal <= 1 frame)\n",
+                kPlaySeconds, kFps, worst * 1000, worst * kFps, p99 * kFps,
+                offsets.empty() ? 0.0 : 100.0 * double(withinFrame) / double(offsets.size()), offsets.size());
     return 0;
 }

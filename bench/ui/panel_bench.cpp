@@ -68,22 +68,9 @@ int main(int argc, char** argv)
     }
 
     CMainFrame frame;
-    // The file view's first scan releases the catalog and stops playback:
-    // measure after it.
-    bool scanned = false;
-    if (auto* fileSel = dynamic_cast<CXRKFileSelView*>(frame.GetPane(kLayoutFileSel)))
-        QObject::connect(fileSel, &CXRKFileSelView::recordingListFilled, [&scanned](int) { scanned = true; });
-    frame.resize(1280, 900);
-    frame.show();
-    QDeadlineTimer scanLimit(60000);
-    while (!scanned && !scanLimit.hasExpired())
-        spin(100);
-    spin(500);
-    auto* panel = dynamic_cast<CXRKMoviePanelView*>(frame.GetPane(kLayoutPanel));
-    if (!panel) {
-        std::fprintf(stderr, "no playback panel in the frame\n");
+    CXRKMoviePanelView* panel = ShowFrameForPlayback(frame);
+    if (!panel)
         return 1;
-    }
     const QFileInfo file(video);
     SXRKExtItem ext;
     ext.szExt = file.suffix();

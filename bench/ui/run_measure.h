@@ -1,6 +1,11 @@
 #pragma once
 // What the benchmarks beside mpv measure the same way: processor time, the
-// median, letting the event loop run, and one mpv run to its end.
+// median, letting the event loop run, one mpv run to its end, and the main
+// frame ready to play.
+
+#include "ui/frame/main_frame.h"
+#include "ui/panes/file_sel_view.h"
+#include "ui/panes/movie_panel_view.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -58,6 +63,26 @@ inline bool runMpv(const QStringList& args, double& wallMs, double& cpu)
     auto secs = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
     cpu = secs(after.ru_utime) + secs(after.ru_stime) - secs(before.ru_utime) - secs(before.ru_stime);
     return true;
+}
+
+// Shows the main frame at 1280 x 900 and waits for the file view's first
+// scan (it releases the catalog and stops playback: measure after it);
+// the playback panel, or null (said on stderr).
+inline CXRKMoviePanelView* ShowFrameForPlayback(CMainFrame& frame)
+{
+    bool scanned = false;
+    if (auto* fileSel = dynamic_cast<CXRKFileSelView*>(frame.GetPane(kLayoutFileSel)))
+        QObject::connect(fileSel, &CXRKFileSelView::recordingListFilled, [&scanned](int) { scanned = true; });
+    frame.resize(1280, 900);
+    frame.show();
+    QDeadlineTimer scanLimit(60000);
+    while (!scanned && !scanLimit.hasExpired())
+        spin(100);
+    spin(500);
+    auto* panel = dynamic_cast<CXRKMoviePanelView*>(frame.GetPane(kLayoutPanel));
+    if (!panel)
+        std::fprintf(stderr, "no playback panel in the frame\n");
+    return panel;
 }
 
 } // namespace wendax::bench

@@ -38,18 +38,22 @@ bool CChannelPlayer::Open(QDeadlineTimer deadline)
         return false;
     }
     GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", nullptr);
-    g_object_set(sink, "caps", caps, "sync", TRUE, "max-buffers", 1u, "drop", TRUE, "enable-last-sample", FALSE, nullptr);
+    // A frame that comes too late is dropped and the decoder told to skip
+    // ahead (QoS): on a busy machine the channel keeps to the clock it
+    // shares with the main picture rather than falling behind it.
+    g_object_set(sink, "caps", caps, "sync", TRUE, "max-buffers", 1u, "drop", TRUE, "enable-last-sample", FALSE,
+                 "max-lateness", gint64(20 * GST_MSECOND), "qos", TRUE, nullptr);
     gst_caps_unref(caps);
     GstAppSinkCallbacks callbacks{};
     callbacks.new_preroll = [](GstAppSink* s, gpointer self) {
-        static_cast<CChannelPlayer*>(self)->TakeSample(SamplePtr(gst_app_sink_pull_preroll(s)));
+        static_cast<CChannelPlayer*>(self)->m_shown.Take(SamplePtr(gst_app_sink_pull_preroll(s)));
         return GST_FLOW_OK;
     };
     callbacks.new_sample = [](GstAppSink* s, gpointer self) {
         SamplePtr sample(gst_app_sink_pull_sample(s));
         if (!sample)
             return GST_FLOW_EOS;
-        static_cast<CChannelPlayer*>(self)->TakeSample(std::move(sample));
+        static_cast<CChannelPlayer*>(self)->m_shown.Take(std::move(sample));
         return GST_FLOW_OK;
     };
     gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
@@ -80,9 +84,7 @@ void CChannelPlayer::Close()
         gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
         m_pipeline.reset();
     }
-    std::lock_guard lock(m_mutex);
-    m_frame = QImage();
-    m_seconds.reset();
+    m_shown.Clear();
 }
 
 GstBusSyncReply CChannelPlayer::OnBusSync(GstBus*, GstMessage* message, gpointer self)
@@ -96,8 +98,8 @@ GstBusSyncReply CChannelPlayer::OnBusSync(GstBus*, GstMessage* message, gpointer
             qCWarning(lcEngine) << "channel" << channel->m_path << "stopped:" << (error ? error->message : "");
         std::function<void()> notify;
         {
-            std::lock_guard lock(channel->m_mutex);
-            notify = channel->m_onFrame;
+            std::lock_guard lock(channel->m_notifyMutex);
+            notify = channel->m_onFailure;
         }
         if (notify)
             notify(); // the picture goes away
@@ -120,14 +122,6 @@ void CChannelPlayer::Follow(GstElement* main)
         return;
     gst_pipeline_use_clock(GST_PIPELINE(m_pipeline.get()), clock);
     gst_object_unref(clock);
-    // Frames are shown at their running time plus the pipeline's latency:
-    // the main pipeline's (its sound output's, mostly) holds for both.
-    GstQuery* latency = gst_query_new_latency();
-    GstClockTime mainLatency = 0;
-    if (gst_element_query(main, latency))
-        gst_query_parse_latency(latency, nullptr, &mainLatency, nullptr);
-    gst_query_unref(latency);
-    gst_pipeline_set_latency(GST_PIPELINE(m_pipeline.get()), mainLatency);
     // The same base time makes the same running time the same moment; with
     // no start time of its own the channel keeps it when it starts to play.
     gst_element_set_start_time(m_pipeline.get(), GST_CLOCK_TIME_NONE);
@@ -156,40 +150,16 @@ void CChannelPlayer::Seek(double seconds, double rate)
 
 bool CChannelPlayer::FrameOnScreen(QImage* image, double* seconds) const
 {
-    std::lock_guard lock(m_mutex);
-    if (m_failed || m_frame.isNull() || !m_seconds)
-        return false;
-    if (image)
-        *image = m_frame;
-    if (seconds)
-        *seconds = *m_seconds;
-    return true;
+    return !m_failed && m_shown.Get(image, seconds);
 }
 
 void CChannelPlayer::SetFrameCallback(std::function<void()> callback)
 {
-    std::lock_guard lock(m_mutex);
-    m_onFrame = std::move(callback);
-}
-
-void CChannelPlayer::TakeSample(SamplePtr sample)
-{
-    if (!sample)
-        return;
-    QImage image = ImageFromSample(sample.get());
-    const std::optional<double> seconds = SampleStreamSeconds(sample.get());
-    sample.reset();
-    if (image.isNull())
-        return;
-    std::function<void()> notify;
     {
-        std::lock_guard lock(m_mutex);
-        m_frame = std::move(image);
-        m_seconds = seconds;
-        notify = m_onFrame;
+        std::lock_guard lock(m_notifyMutex);
+        m_onFailure = callback;
     }
-    if (notify)
-        notify();
+    m_shown.SetCallback(std::move(callback));
 }
 
 } // namespace wendax

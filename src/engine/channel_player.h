@@ -8,6 +8,7 @@
 // Driven by the thread that drives its cVideo; FrameOnScreen may be called
 // from any thread.
 
+#include "engine/frame_image.h"
 #include "engine/gst_support.h"
 #include "engine/video_engine.h"
 
@@ -49,16 +50,14 @@ public:
 
 private:
     static GstBusSyncReply OnBusSync(GstBus* bus, GstMessage* message, gpointer self);
-    void TakeSample(SamplePtr sample);
     bool WaitForState(GstClockTime timeout);
 
     QString m_path;
     ElementRef m_pipeline;
     std::atomic<bool> m_failed{false};
-    mutable std::mutex m_mutex; // guards the three below
-    QImage m_frame;
-    std::optional<double> m_seconds;
-    std::function<void()> m_onFrame;
+    std::mutex m_notifyMutex;
+    std::function<void()> m_onFailure; // the frame callback, called once more when the channel stops
+    CShownFrame m_shown;
 };
 
 } // namespace wendax

@@ -186,6 +186,8 @@ void cVideo::OpenChannels()
         channel->SetFrameCallback(callback);
         channels.push_back(channel->Open(m_openDeadline) ? std::move(channel) : nullptr);
     }
+    if (std::any_of(channels.begin(), channels.end(), [](const auto& c) { return c != nullptr; }))
+        KeepVideoSinkOnClock();
     std::lock_guard lock(m_channelMutex);
     m_channels = std::move(channels);
 }

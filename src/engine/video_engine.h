@@ -177,6 +177,9 @@ protected:
     bool PrepareAuto(WId window);
     // The variant's video sink; null when it cannot draw here.
     virtual GstElement* CreateVideoSink() { return nullptr; }
+    // With channels playing beside it the main picture, too, drops a frame
+    // that comes too late instead of falling behind the clock they share.
+    virtual void KeepVideoSinkOnClock() {}
     // Puts the variant's renderer under `name` into the pipeline.
     bool SetupRenderer(const QString& name);
     // Builds, prerolls and answers; a failure leaves nothing behind.
