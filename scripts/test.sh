@@ -9,11 +9,10 @@ scripts/install-deps.sh
 
 scripts/build.sh build -DWENDAX_WERROR=ON
 # One X server for the tests that draw into a real window (the overlay
-# renderer); the end-to-end tests start servers of their own. A test that
-# fails is run again up to twice, as the X sinks can lose the display under
-# heavy load.
+# renderer); the end-to-end tests start servers of their own. A failing test
+# fails the run: none is tried again.
 xvfb-run -a -s "-screen 0 1920x1080x24" \
-  ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 600 --repeat until-pass:3
+  ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 600
 
 scripts/build.sh build-asan -DWENDAX_WERROR=ON -DWENDAX_SANITIZE=ON -DWENDAX_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug \
   -- wendax_core_tests wendax_tool_tests

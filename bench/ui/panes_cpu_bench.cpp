@@ -141,7 +141,7 @@ double mapCpu(const STrackPoints& track, quint16 period, const QString& programF
     view.resize(420, 300);
     view.show();
     bool loaded = false;
-    QObject::connect(view.Browser(), &QWebEngineView::loadFinished, [&](bool) { loaded = true; });
+    QObject::connect(&view, &CXRKHtmlMapView::pageLoaded, [&](bool) { loaded = true; });
     view.ShowTrack(track);
     for (int i = 0; i < 600 && !loaded; ++i)
         spin(50);

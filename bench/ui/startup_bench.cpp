@@ -1,8 +1,10 @@
 // Start-up time to a shown window: wendax-player against a minimal Qt Widgets
 // program with one web view, started the same way in the same run. Run under
 // an X server (scripts/bench.sh uses xvfb-run). Each program gets a private
-// home and settings folder; the time runs from the process start to its
-// "main window on screen" line, then the program is asked to close.
+// home and settings folder, started twice: the first start makes the caches
+// and settings of a new user, the later start finds them. The time runs from
+// the process start to its "main window on screen" line, then the program is
+// asked to close.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -15,9 +17,8 @@
 
 namespace {
 
-double startOnce(const QString& program, const QStringList& args)
+double startOnce(const QString& program, const QTemporaryDir& home)
 {
-    QTemporaryDir home;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
@@ -30,9 +31,11 @@ double startOnce(const QString& program, const QStringList& args)
     QProcess p;
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::SeparateChannels);
+    // The line comes on stderr: wait for that channel, not stdout.
+    p.setReadChannel(QProcess::StandardError);
     QElapsedTimer clock;
     clock.start();
-    p.start(program, args);
+    p.start(program, QStringList());
     QByteArray err;
     double ms = -1;
     while (clock.elapsed() < 60000 && p.state() != QProcess::NotRunning) {
@@ -64,18 +67,25 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QString dir = QCoreApplication::applicationDirPath();
     const int runs = 7;
-    std::vector<double> player, baseline;
+    std::vector<double> player[2], baseline[2];
     for (int i = 0; i < runs; ++i) {
         // Alternate, so that a busy moment of the machine hits both alike.
-        player.push_back(startOnce(dir + QStringLiteral("/wendax-player"), {}));
-        baseline.push_back(startOnce(dir + QStringLiteral("/wendax_startup_baseline"), {}));
+        const QTemporaryDir playerHome, baselineHome;
+        for (int start = 0; start < 2; ++start) {
+            player[start].push_back(startOnce(dir + QStringLiteral("/wendax-player"), playerHome));
+            baseline[start].push_back(startOnce(dir + QStringLiteral("/wendax_startup_baseline"), baselineHome));
+        }
     }
-    if (std::count(player.begin(), player.end(), -1.0) || std::count(baseline.begin(), baseline.end(), -1.0)) {
-        std::fprintf(stderr, "a program did not show its window (is there an X server?)\n");
-        return 1;
+    for (int start = 0; start < 2; ++start) {
+        if (std::count(player[start].begin(), player[start].end(), -1.0)
+            || std::count(baseline[start].begin(), baseline[start].end(), -1.0)) {
+            std::fprintf(stderr, "a program did not show its window (is there an X server?)\n");
+            return 1;
+        }
+        const double p = median(player[start]), b = median(baseline[start]);
+        std::printf("%s start to a shown window, median of %d: wendax-player %.0f ms, Qt Widgets + QWebEngineView %.0f ms, "
+                    "ratio %.2f\n",
+                    start == 0 ? "first" : "later", runs, p, b, p / b);
     }
-    const double p = median(player), b = median(baseline);
-    std::printf("start-up to a shown window, median of %d: wendax-player %.0f ms, Qt Widgets + QWebEngineView %.0f ms, ratio %.2f\n",
-                runs, p, b, p / b);
     return 0;
 }

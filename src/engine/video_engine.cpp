@@ -54,7 +54,8 @@ bool demuxerGaveUp(GstElement* pipeline)
 
 cVideo::cVideo() : m_elements(SEngineElements::Defaults())
 {
-    EnsureGstInitialized();
+    // GStreamer starts with the first pipeline (on a fresh home it builds its
+    // plugin registry first, which takes a good part of a second).
     if (QCoreApplication::instance())
         m_programFolder = QCoreApplication::applicationDirPath();
 }
@@ -67,6 +68,7 @@ cVideo::~cVideo()
 
 bool cVideo::PrepareManual(WId window)
 {
+    EnsureGstInitialized();
     Close();
     hNotifyWnd = window;
     pGraph = ElementRef(gst_pipeline_new(nullptr));
@@ -85,6 +87,7 @@ bool cVideo::PrepareManual(WId window)
 
 bool cVideo::PrepareAuto(WId window)
 {
+    EnsureGstInitialized();
     Close();
     hNotifyWnd = window;
     pGraph = ElementRef(gst_element_factory_make("playbin", nullptr));

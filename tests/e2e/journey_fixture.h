@@ -61,7 +61,8 @@ protected:
     {
         QProcessEnvironment env = PlayerFixture::environment();
         env.insert(QStringLiteral("QT_LOGGING_RULES"),
-                   QStringLiteral("wendax.ui.app.debug=true;wendax.ui.hub.debug=true;wendax.ui.files.debug=true"));
+                   QStringLiteral("wendax.ui.app.debug=true;wendax.ui.hub.debug=true;wendax.ui.files.debug=true;"
+                                  "wendax.ui.panel.debug=true"));
         return env;
     }
 
@@ -161,6 +162,36 @@ protected:
         if (!intoDialog)
             xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowId()});
         xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), name});
+    }
+
+    // The window with the keyboard focus (the X server's input focus).
+    QString focusedWindow()
+    {
+        return QString::fromLatin1(xdotool({QStringLiteral("getwindowfocus")}).out).trimmed();
+    }
+
+    // A key press that opens a window (a dialog, a question): returns once
+    // the new window has the keyboard, with its id; empty when none came.
+    QString keyOpeningWindow(const QString& name, bool intoDialog = false)
+    {
+        if (!intoDialog)
+            xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowId()});
+        const QString before = focusedWindow();
+        xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), name});
+        return waitForFocusAwayFrom(before);
+    }
+
+    // Waits until the keyboard focus is on another window than `window` (a
+    // dialog came, or the one that had it went); the window that has it now.
+    QString waitForFocusAwayFrom(const QString& window, int timeoutMs = 30000)
+    {
+        const QDeadlineTimer deadline(timeoutMs);
+        for (;;) {
+            const QString now = focusedWindow();
+            if ((!now.isEmpty() && now != window) || deadline.hasExpired())
+                return now != window ? now : QString();
+            QThread::msleep(50);
+        }
     }
 
     // Text typed as the user types it, into whatever has the keyboard focus.

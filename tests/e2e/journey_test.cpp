@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPoint>
+#include <QRect>
 #include <cstdio>
 
 namespace wendax {
@@ -157,7 +158,9 @@ TEST_P(WatchingJourney, TheListPlaysToItsEndRecordingAfterRecordingWithTheMarker
         if (i == 1) {
             // Same drive: the marker goes on from where the first recording ended.
             ASSERT_TRUE(waitForLog(QStringLiteral("message 2032 lParam=1"), 60000, at).hasMatch());
-            QThread::msleep(300);
+            const QDeadlineTimer moved(10000);
+            while (readPosition() <= early && !moved.hasExpired())
+                QThread::msleep(100);
             EXPECT_GT(readPosition(), early);
             screenshot(QStringLiteral("second-recording"));
         }
@@ -300,8 +303,8 @@ TEST_F(Journey, ACopySavedFromTheListHoldsTheRecordingAndItsSideFileByteForByte)
     click(videoRow(c, index).x(), videoRow(c, index).y());
     waitForOpen(video.filePath(), listed);
 
-    key(QStringLiteral("ctrl+s")); // Save a copy: the save dialog opens with the name filled in
-    QThread::msleep(1500);
+    // Save a copy: the save dialog opens with the name filled in.
+    ASSERT_FALSE(keyOpeningWindow(QStringLiteral("ctrl+s")).isEmpty()) << "no save dialog";
     screenshot(QStringLiteral("save-dialog"));
     key(QStringLiteral("ctrl+a"), true);
     type(target + u'/' + QStringLiteral("drive.") + video.suffix());
@@ -336,12 +339,8 @@ TEST_F(Journey, ACopyOverAnExistingPairAsksAndKeepsBothWhenRefused)
     click(videoRow(c, index).x(), videoRow(c, index).y());
     const qsizetype opened = waitForOpen(video.filePath(), listed);
 
-    key(QStringLiteral("ctrl+s"));
-    // xdotool waits for the window itself (within the helper's time limit).
-    ASSERT_FALSE(xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                          QStringLiteral("--name"), QStringLiteral("^Save")})
-                     .out.isEmpty())
-        << "no save dialog";
+    ASSERT_FALSE(keyOpeningWindow(QStringLiteral("ctrl+s")).isEmpty()) << "no save dialog\n"
+                                                                       << readLog().mid(opened).toStdString();
     key(QStringLiteral("ctrl+a"), true);
     type(target + QStringLiteral("/drive.mp4")); // another extension: the names written are what count
     key(QStringLiteral("Return"), true);
@@ -391,13 +390,13 @@ TEST_F(Journey, TheSnapshotFolderSetInTheSettingsTakesTheNextSnapshotAndRestorin
     key(QStringLiteral("space")); // pause
 
     // Settings: the snapshot folder becomes "Shots" (below each recording's folder).
-    key(QStringLiteral("ctrl+comma"));
-    QThread::msleep(1500);
+    const QString dialog = keyOpeningWindow(QStringLiteral("ctrl+comma"));
+    ASSERT_FALSE(dialog.isEmpty()) << "no settings dialog";
     key(QStringLiteral("ctrl+a"), true);
     type(QStringLiteral("Shots"));
     screenshot(QStringLiteral("settings"));
     key(QStringLiteral("Return"), true);
-    QThread::msleep(1000);
+    ASSERT_FALSE(waitForFocusAwayFrom(dialog).isEmpty()) << "the settings dialog stayed";
     key(QStringLiteral("s"));
     const QDir shots(QFileInfo(video).path() + QStringLiteral("/Shots"));
     const QDeadlineTimer deadline(30000);
@@ -408,18 +407,184 @@ TEST_F(Journey, TheSnapshotFolderSetInTheSettingsTakesTheNextSnapshotAndRestorin
     EXPECT_EQ(settings().value(QStringLiteral("SnapShotPath")).toString(), QStringLiteral("Shots"));
 
     // Restore defaults: asked first (Cancel is the default), then the player closes.
-    key(QStringLiteral("ctrl+comma"));
-    QThread::msleep(1500);
+    ASSERT_FALSE(keyOpeningWindow(QStringLiteral("ctrl+comma")).isEmpty()) << "no settings dialog";
     key(QStringLiteral("Tab"), true);
     key(QStringLiteral("Tab"), true); // the restore button, after the folder and the decoding switch
-    key(QStringLiteral("space"), true);
-    QThread::msleep(1000);
+    ASSERT_FALSE(keyOpeningWindow(QStringLiteral("space"), true).isEmpty()) << "no question";
     screenshot(QStringLiteral("restore-question"));
     key(QStringLiteral("shift+Tab"), true); // from Cancel to OK
     key(QStringLiteral("space"), true);
     ASSERT_TRUE(m_player->waitForFinished(30000)) << "the player did not close";
     EXPECT_EQ(m_player->exitStatus(), QProcess::NormalExit) << readLog().right(3000).toStdString();
     EXPECT_NE(settings().value(QStringLiteral("SnapShotPath")).toString(), QStringLiteral("Shots"));
+}
+
+// The keys, one meaning each, on a card of 30-second recordings (long enough
+// that no recording ends by itself while the keys are tried). What each
+// playback key did is read from the panel's trace; a key that belongs to the
+// list shows as the list's own action (a row opened) or as nothing at all. A
+// later key whose answer is awaited is the barrier after which "nothing
+// happened" is checked.
+class KeysJourney : public Journey {
+protected:
+    void SetUp() override
+    {
+        Journey::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_card = m_root.filePath(QStringLiteral("long-card"));
+        const test::ProcessResult made = test::runProcess(test::binDir() + QStringLiteral("/wendax-democard"),
+            {QStringLiteral("--out"), m_card, QStringLiteral("--drives"), QStringLiteral("2"),
+             QStringLiteral("--videos-per-drive"), QStringLiteral("3,12"), QStringLiteral("--seconds"), QStringLiteral("30"),
+             QStringLiteral("--size"), QStringLiteral("160x120"), QStringLiteral("--fps"), QStringLiteral("5"),
+             QStringLiteral("--emergency"), QStringLiteral("0"), QStringLiteral("--broken"), QStringLiteral("0"),
+             QStringLiteral("--quiet")});
+        ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+        m_catalogue = catalogueOf(m_card, m_root.path());
+        // More rows than the list shows, so that it can scroll.
+        ASSERT_EQ(m_catalogue.videos.size(), 15);
+    }
+
+    // The panel's state line after `cause` ("key Down", "volume released"),
+    // from `from` on; fails the test when it does not come.
+    QRegularExpressionMatch state(const QString& cause, const QString& pattern, qsizetype from)
+    {
+        const auto m = waitForLog(QRegularExpression::escape(cause) + QStringLiteral(" : play=(\\d+) position=(\\d+) "
+                                                                                    "volume=(\\d+) mute=(\\d+) rate=\\S+ full=(\\d+)"),
+                                  30000, from);
+        EXPECT_TRUE(m.hasMatch()) << cause.toStdString() << "\n" << readLog().mid(from).toStdString();
+        if (m.hasMatch()) {
+            EXPECT_TRUE(QRegularExpression(pattern).match(m.captured(0)).hasMatch())
+                << cause.toStdString() << ": " << m.captured(0).toStdString();
+        }
+        return m;
+    }
+
+    // The last layout line: the video area and the volume slider in the window.
+    QRect layoutRect(const QString& what)
+    {
+        const QRegularExpression re(what + QStringLiteral(" (\\d+),(\\d+) (\\d+)x(\\d+)"));
+        QRegularExpressionMatch last;
+        for (auto it = re.globalMatch(readLog()); it.hasNext();)
+            last = it.next();
+        return last.hasMatch() ? QRect(last.captured(1).toInt(), last.captured(2).toInt(), last.captured(3).toInt(),
+                                       last.captured(4).toInt())
+                               : QRect();
+    }
+
+    bool opensBetween(qsizetype from, qsizetype to) { return readLog().mid(from, to - from).contains(QStringLiteral(" video=")); }
+
+    SCatalogue m_catalogue;
+};
+
+TEST_F(KeysJourney, EachKeyHasOneMeaningWithTheListOrThePanelFocused)
+{
+    const SCatalogue& c = m_catalogue;
+    startOnCard();
+    const qsizetype listed = waitForList(15);
+
+    // The wheel over the list moves it by whole rows.
+    const QString window = windowId();
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("100"), QStringLiteral("300")});
+    xdotool({QStringLiteral("click"), QStringLiteral("5")});
+    const auto scrolled = waitForLog(QStringLiteral("list scrolled to (\\d+)"), 30000, listed);
+    ASSERT_TRUE(scrolled.hasMatch()) << readLog().mid(listed).toStdString();
+    EXPECT_GT(scrolled.captured(1).toInt(), 0);
+    EXPECT_EQ(scrolled.captured(1).toInt() % 66, 0) << "not a whole number of rows";
+    xdotool({QStringLiteral("click"), QStringLiteral("4")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("list scrolled to 0"), 30000, scrolled.capturedEnd()).hasMatch());
+
+    // Page Down with nothing open plays the list's first recording.
+    key(QStringLiteral("Next"));
+    qsizetype at = waitForOpen(c.videos.at(0), listed);
+    // A click on the selected row plays it again; the list has the keys now.
+    click(videoRow(c, 0).x(), videoRow(c, 0).y());
+    at = waitForOpen(c.videos.at(0), at);
+
+    // A letter in the list starts nothing; M is a playback key everywhere.
+    key(QStringLiteral("e"));
+    key(QStringLiteral("m"));
+    auto m = state(QStringLiteral("key M"), QStringLiteral("mute=1"), at);
+    EXPECT_FALSE(opensBetween(at, m.capturedStart())) << "a letter opened a recording";
+    m = state(QStringLiteral("key M"), QStringLiteral("mute=0"), (key(QStringLiteral("m")), m.capturedEnd()));
+    at = m.capturedEnd();
+
+    // In the list Up and Down move the selection and play it; Page Up and
+    // Page Down mean the previous and next recording; the volume is not touched.
+    key(QStringLiteral("Down"));
+    at = waitForOpen(c.videos.at(1), at);
+    key(QStringLiteral("Up"));
+    at = waitForOpen(c.videos.at(0), at);
+    key(QStringLiteral("Next"));
+    at = waitForOpen(c.videos.at(1), at);
+    key(QStringLiteral("Prior"));
+    at = waitForOpen(c.videos.at(0), at);
+    EXPECT_FALSE(readLog().mid(listed).contains(QStringLiteral("key Down :"))) << "Down reached playback from the list";
+
+    // Space pauses and plays; Right and Left move five seconds.
+    m = state(QStringLiteral("key Space"), QStringLiteral("play=0"), (key(QStringLiteral("space")), at));
+    m = state(QStringLiteral("key Space"), QStringLiteral("play=1"), (key(QStringLiteral("space")), m.capturedEnd()));
+    const auto right = state(QStringLiteral("key Right"), QStringLiteral("play=1"), (key(QStringLiteral("Right")), m.capturedEnd()));
+    EXPECT_GE(right.captured(2).toInt(), 5);
+    const auto left = state(QStringLiteral("key Left"), QStringLiteral("play=1"), (key(QStringLiteral("Left")), right.capturedEnd()));
+    EXPECT_LT(left.captured(2).toInt(), right.captured(2).toInt());
+    at = left.capturedEnd();
+
+    // A click on the picture gives the panel the keys: Down and Up are the volume.
+    const QRect video = layoutRect(QStringLiteral("video"));
+    ASSERT_FALSE(video.isEmpty()) << readLog().toStdString();
+    click(video.center().x(), video.center().y());
+    m = state(QStringLiteral("key Down"), QStringLiteral("volume=94"), (key(QStringLiteral("Down")), at));
+    m = state(QStringLiteral("key Up"), QStringLiteral("volume=99"), (key(QStringLiteral("Up")), m.capturedEnd()));
+    EXPECT_FALSE(opensBetween(at, m.capturedEnd())) << "the volume keys moved the list";
+
+    // Full screen keeps the keys with the panel (Down does not walk through
+    // the hidden list); Esc leaves it.
+    m = state(QStringLiteral("key F"), QStringLiteral("full=1"), (key(QStringLiteral("f")), m.capturedEnd()));
+    screenshot(QStringLiteral("full-screen"));
+    m = state(QStringLiteral("key Down"), QStringLiteral("volume=94.*full=1"), (key(QStringLiteral("Down")), m.capturedEnd()));
+    m = state(QStringLiteral("key Esc"), QStringLiteral("full=0"), (key(QStringLiteral("Escape")), m.capturedEnd()));
+    EXPECT_FALSE(opensBetween(at, m.capturedEnd()));
+
+    // Back in the list (a click on the playing row plays it again), Down is the list's.
+    click(videoRow(c, 0).x(), videoRow(c, 0).y());
+    at = waitForOpen(c.videos.at(0), m.capturedEnd());
+    key(QStringLiteral("Down"));
+    waitForOpen(c.videos.at(1), at);
+}
+
+// The volume thumb held across several ticks keeps where the hand put it,
+// and that volume is the one stored when the player closes.
+TEST_F(KeysJourney, AHeldVolumeDragKeepsItsValueAndIsStored)
+{
+    startOnCard();
+    const qsizetype listed = waitForList(15);
+    key(QStringLiteral("Next"));
+    const qsizetype at = waitForOpen(m_catalogue.videos.at(0), listed);
+    ASSERT_TRUE(waitForLog(QStringLiteral("message 2032 lParam=1"), 60000, at).hasMatch());
+    const QRect volume = layoutRect(QStringLiteral("volume"));
+    ASSERT_GT(volume.width(), 40) << readLog().toStdString();
+
+    // From the thumb (full volume: the right end) to a quarter of the way.
+    const QString window = windowId();
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    const int y = volume.center().y();
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(volume.right() - 6), QString::number(y)});
+    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int x = volume.right() - 6; x > volume.left() + volume.width() / 4; x -= 10)
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x), QString::number(y)});
+    // Held across two ticks of the playing recording.
+    const qsizetype held = readLog().size();
+    const auto tick = waitForLog(QStringLiteral("message 2032 [^\\n]*\\n[\\s\\S]*message 2032 "), 30000, held);
+    ASSERT_TRUE(tick.hasMatch()) << readLog().mid(held).toStdString();
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    const auto released = state(QStringLiteral("volume released"), QStringLiteral("mute=0"), held);
+    const int kept = released.captured(3).toInt();
+    EXPECT_GT(kept, 10);
+    EXPECT_LT(kept, 45) << "the thumb went back while held";
+
+    EXPECT_EQ(closeNormally(*m_player), 0);
+    EXPECT_EQ(settings().value(QStringLiteral("volume")).toInt(), kept);
 }
 
 // A camera card (REC and EmgRec) appearing in and leaving the mount table.

@@ -2,6 +2,7 @@
 
 #include "core/media_utils.h"
 #include "core/settings_store.h"
+#include "engine/gst_support.h"
 #include "ui/art/artwork.h"
 #include "ui/frame/main_frame.h"
 #include "ui/frame/hub_messages.h"
@@ -13,6 +14,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <QWindow>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -136,7 +138,26 @@ bool CXRK5App::InitInstance(const QStringList& arguments, int& exitCode)
     // Runs once the events queued by show() (expose, first paint) are handled;
     // the start-up benchmark waits for this line.
     QTimer::singleShot(0, this, [] { qCDebug(lcApp) << "main window on screen"; });
+    startGStreamerWhenShown();
     return true;
+}
+
+void CXRK5App::startGStreamerWhenShown()
+{
+    // GStreamer is started once the window is on screen rather than before
+    // it: on a new home it first builds its plugin registry, which takes a
+    // good part of a second. On this thread, before anything is played.
+    auto* poll = new QTimer(this);
+    poll->setInterval(20);
+    connect(poll, &QTimer::timeout, this, [this, poll] {
+        const QWindow* handle = m_pMainWnd ? m_pMainWnd->windowHandle() : nullptr;
+        if (handle && !handle->isExposed() && handle->isVisible())
+            return;
+        poll->deleteLater();
+        EnsureGstInitialized();
+        qCDebug(lcApp) << "GStreamer started";
+    });
+    poll->start();
 }
 
 void CXRK5App::installTerminationHandler()

@@ -45,6 +45,7 @@ public:
 
 private:
     void installTerminationHandler();
+    void startGStreamerWhenShown();
 
     CSingleInstanceGuard m_instanceGuard;
     std::unique_ptr<CMainFrame> m_pMainWnd;

@@ -32,6 +32,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <cerrno>
 #include <atomic>
@@ -160,6 +161,8 @@ CXRKFileSelView::CXRKFileSelView(QWidget* parent)
                          [](const SXRKImageExtItem& a, const SXRKImageExtItem& b) { return a.dbSeconds < b.dbSeconds; });
     });
     m_list->SetToolTipProvider([this](const SXRKFileExtItem& entry) { return toolTipFor(entry); });
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [](int y) { qCDebug(lcFiles) << "list scrolled to" << y; });
 
     connect(m_list, &CListBoxCH::selectionChangedByUser, this, &CXRKFileSelView::PlaySelected);
     connect(m_selector, &QComboBox::activated, this, &CXRKFileSelView::OnSourceChanged);
@@ -395,6 +398,19 @@ void CXRKFileSelView::FillRecordingList()
 
 void CXRKFileSelView::OnInitialScan()
 {
+    // A window on its way to the screen is shown first: the scan, its dialog
+    // and the thumbnails would compete with its first paint. A window that
+    // never comes (started hidden, closed) does not hold the scan for long.
+    QWindow* handle = window()->windowHandle();
+    if (handle && window()->isVisible() && !handle->isExposed() && !m_bWaitingForExpose) {
+        m_bWaitingForExpose = true;
+        handle->installEventFilter(this);
+        QTimer::singleShot(kExposeWaitMs, this, &CXRKFileSelView::OnWindowExposed);
+        return;
+    }
+    if (m_bInitialScanDone)
+        return;
+    m_bInitialScanDone = true;
     ScanWithProgress();
     FillRecordingList();
 }
@@ -707,8 +723,22 @@ void CXRKFileSelView::dropEvent(QDropEvent* event)
     QMetaObject::invokeMethod(this, [this, folder] { OpenFolder(folder); }, Qt::QueuedConnection);
 }
 
+void CXRKFileSelView::OnWindowExposed()
+{
+    if (!m_bWaitingForExpose)
+        return;
+    m_bWaitingForExpose = false;
+    if (QWindow* handle = window()->windowHandle())
+        handle->removeEventFilter(this);
+    // After the paint the exposure asks for.
+    QMetaObject::invokeMethod(this, &CXRKFileSelView::OnInitialScan, Qt::QueuedConnection);
+}
+
 bool CXRKFileSelView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_bWaitingForExpose && event->type() == QEvent::Expose && watched == window()->windowHandle()
+        && window()->windowHandle()->isExposed())
+        OnWindowExposed();
     if (watched == window() && watched != this) {
         if (event->type() == QEvent::Close && m_bBusy) {
             // The window goes once the worker has let go of the catalog: the

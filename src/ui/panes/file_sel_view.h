@@ -108,6 +108,7 @@ private:
     void ForgetVanishedVideo(SXRKVideoExtItem* video, const SFileResult& why);
     void FillRecordingList();
     void OnInitialScan();
+    void OnWindowExposed();
     void OnSourceChanged(int index);
     void OnOpenButton();
     void OnPlayModeButton();
@@ -143,6 +144,9 @@ private:
     void playRecordingFile(const QString& path);
     bool m_bCloseRequested = false;
     bool m_bWindowHooked = false;
+    bool m_bWaitingForExpose = false;
+    bool m_bInitialScanDone = false;
+    static constexpr int kExposeWaitMs = 1000;
     FolderPicker m_pickFolder;
     SavePicker m_pickSavePath;
     MessageSink m_showMessage;

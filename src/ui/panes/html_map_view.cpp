@@ -12,8 +12,10 @@
 #include <QResizeEvent>
 #include <QTimerEvent>
 #include <QWebEngineSettings>
+#include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 namespace wendax {
 
@@ -67,11 +69,6 @@ CXRKHtmlMapView::CXRKHtmlMapView(QWidget* parent)
         else
             onPeriodicChecked(connected);
     });
-    m_browser = new CHtmlCtrl(this);
-    m_browser->setGeometry(0, 0, 0, 0);
-    // The page has no commands for this view: "app:" links are only cancelled.
-    m_browser->htmlPage()->commandHook = [](const QUrl&) {};
-    m_browser->hide();
     m_nState = kNoGps;
     m_firstNavigationTimer.start(100, this);
 }
@@ -98,14 +95,11 @@ void CXRKHtmlMapView::applyState(int state)
     if (state == m_nState)
         return;
     m_nState = state;
-    if (state == kMapShown) {
+    if (state == kMapShown)
         m_connectionTimer.start(kConnectionPeriodMs, this);
-        m_browser->show();
-    } else {
-        m_browser->hide();
-        if (!m_offlineTrack)
-            m_connectionTimer.stop();
-    }
+    else if (!m_offlineTrack)
+        m_connectionTimer.stop();
+    syncBrowser();
     update();
 }
 
@@ -154,7 +148,7 @@ void CXRKHtmlMapView::onTrackChecked(bool connected)
         navigate(WriteTrackPage(GetTempFolder(), track, m_nUpdateFrequency, ReadTrackPageConfig()));
         m_connectionTimer.start(kConnectionPeriodMs, this);
         m_nState = kMapShown;
-        m_browser->show();
+        syncBrowser();
         update();
     }
     if (m_deferredState) {
@@ -190,7 +184,7 @@ void CXRKHtmlMapView::onFirstNavigationChecked(bool connected)
     const QString page = QDir(GetTempFolder()).filePath(QLatin1String(kTrackPageName));
     if (!GetTempFolder().isEmpty() && FileExists(page))
         navigate(page);
-    else
+    else if (m_browser)
         m_browser->setUrl(QUrl(QStringLiteral("about:blank")));
 }
 
@@ -198,14 +192,38 @@ void CXRKHtmlMapView::navigate(const QString& path)
 {
     if (path.isEmpty())
         return;
-    m_browser->Navigate2(path);
+    m_pageToLoad = path;
+    syncBrowser();
     emit navigated(path);
+}
+
+void CXRKHtmlMapView::syncBrowser()
+{
+    if (!m_browser) {
+        if (!m_bBrowserDue)
+            return;
+        m_browser = new CHtmlCtrl(this);
+        m_browser->setGeometry(0, 0, std::max(width(), kMinBrowserSize), std::max(height(), kMinBrowserSize));
+        // The page has no commands for this view: "app:" links are only cancelled.
+        m_browser->htmlPage()->commandHook = [](const QUrl&) {};
+        connect(m_browser, &QWebEngineView::loadFinished, this, &CXRKHtmlMapView::pageLoaded);
+        qCDebug(lcMapView) << "browser made";
+    }
+    if (!m_pageToLoad.isEmpty())
+        m_browser->Navigate2(std::exchange(m_pageToLoad, QString()));
+    m_browser->setVisible(m_nState == kMapShown);
 }
 
 void CXRKHtmlMapView::timerEvent(QTimerEvent* event)
 {
     if (event->timerId() == m_firstNavigationTimer.timerId()) {
+        // Not before the window is on screen: the timer comes again.
+        const QWindow* handle = window()->windowHandle();
+        if (!handle || !handle->isExposed())
+            return;
         m_firstNavigationTimer.stop();
+        m_bBrowserDue = true;
+        syncBrowser();
         if (!m_bTrackShown) {
             m_stateCheckIsFirstNavigation = true;
             startCheck(m_stateCheck);
@@ -225,12 +243,13 @@ void CXRKHtmlMapView::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     const QSize size = event->size();
     qCDebug(lcMapView, "CXRKHtmlMapView OnSize %d,%d,%d", 0, size.width(), size.height());
-    m_browser->setGeometry(0, 0, std::max(size.width(), kMinBrowserSize), std::max(size.height(), kMinBrowserSize));
+    if (m_browser)
+        m_browser->setGeometry(0, 0, std::max(size.width(), kMinBrowserSize), std::max(size.height(), kMinBrowserSize));
 }
 
 void CXRKHtmlMapView::paintEvent(QPaintEvent*)
 {
-    if (m_browser->isVisible())
+    if (IsBrowserShown())
         return;
     QPainter p(this);
     FillVerticalGradient(p, rect(), kPaneTop, kPaneBottom);

@@ -6,8 +6,12 @@
 // "NO Internet" with its picture.
 //
 // States: 0 map shown, 1 no GPS (initial), 2 no internet. Timer 100 (100 ms,
-// once) makes the first navigation; timer 1000 (10 s) checks the connection
-// while the map is shown. Connection checks run on the event loop: a check in
+// once) makes the browser and the first navigation, once the window is on
+// screen (it comes again every 100 ms until then): the web engine and its
+// profile on disk are the costliest part of the program's start, and the
+// window is shown without them. A page asked for before is remembered and
+// loaded then. Timer 1000 (10 s) checks the connection while the map is
+// shown. Connection checks run on the event loop: a check in
 // progress never blocks the window. While the check of a new track runs, the
 // state changes asked for meanwhile wait and are applied, in order, after the
 // track's own outcome, as if the check had answered at once.
@@ -76,7 +80,9 @@ public:
     void ForgetTrack() override;
 
     int State() const { return m_nState; }
+    // Null until the window was first on screen.
     CHtmlCtrl* Browser() const { return m_browser; }
+    bool IsBrowserShown() const { return m_browser && m_browser->isVisible(); }
     bool IsConnectionTimerActive() const { return m_connectionTimer.isActive(); }
     int ConnectionTimerId() const { return m_connectionTimer.timerId(); }
     bool IsTrackCheckPending() const { return m_pendingTrack.has_value(); }
@@ -85,8 +91,10 @@ public:
 signals:
     // A connection check answered (tests, traces).
     void connectionChecked(bool connected);
-    // The browser was sent to a page.
+    // The browser was sent to a page (or will be, when the pane is opened).
     void navigated(const QString& path);
+    // The browser finished loading a page.
+    void pageLoaded(bool ok);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -100,8 +108,13 @@ private:
     void onPeriodicChecked(bool connected);
     void onFirstNavigationChecked(bool connected);
     void navigate(const QString& path);
+    // Makes the browser once it is due, loads the page waiting for it, and
+    // shows it in the map state.
+    void syncBrowser();
 
     CHtmlCtrl* m_browser = nullptr;
+    QString m_pageToLoad; // asked for before the browser was made
+    bool m_bBrowserDue = false;
     int m_nState = kNoGps;
     quint16 m_nUpdateFrequency = 1000;
     QBasicTimer m_firstNavigationTimer; // timer 100

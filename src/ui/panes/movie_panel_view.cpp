@@ -42,6 +42,9 @@ namespace wendax {
 namespace {
 
 constexpr int kB = CXRKMoviePanelView::kBarHeight;
+// What the keys did and where the controls are, one line each.
+Q_LOGGING_CATEGORY(lcPanel, "wendax.ui.panel", QtWarningMsg)
+
 const QEvent::Type kFrameEvent = QEvent::Type(QEvent::registerEventType());
 
 // A native window over the overlay renderer's that paints one channel's
@@ -263,6 +266,7 @@ void CXRKMoviePanelView::createControls()
     connect(m_volume, &CBitSlider::Notify, this, [this](int) {
         m_ctl->VolumeReleased(m_volume->GetPos());
         updateLook();
+        traceState(QStringLiteral("volume released"));
     });
 }
 
@@ -298,6 +302,7 @@ void CXRKMoviePanelView::createShortcuts()
             QWidget* focus = window()->focusWidget();
             const QKeyCombination combination = seq[0];
             if (focus && KeyBelongsToFocus(focus, combination.key())) {
+                qCDebug(lcPanel).noquote() << "key" << seq.toString() << "to" << focus->metaObject()->className();
                 s->setEnabled(false);
                 QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
                 QApplication::sendEvent(focus, &press);
@@ -305,6 +310,7 @@ void CXRKMoviePanelView::createShortcuts()
                 return;
             }
             fn();
+            traceState(QStringLiteral("key ") + seq.toString());
         });
         return s;
     };
@@ -366,6 +372,12 @@ void CXRKMoviePanelView::resizeEvent(QResizeEvent*)
     qCDebug(lcFrame, "CXRKMoviePanelView OnSize %d,%d,%d\n", 0, W, H);
     layoutControls(W, H);
     UpdatePlayButton();
+    if (lcPanel().isDebugEnabled()) {
+        const auto inWindow = [this](const QRect& r) { return QRect(mapTo(window(), r.topLeft()), r.size()); };
+        const QRect video = inWindow(m_rcVideo), volume = inWindow(m_volume->geometry());
+        qCDebug(lcPanel, "layout: video %d,%d %dx%d volume %d,%d %dx%d", video.x(), video.y(), video.width(),
+                video.height(), volume.x(), volume.y(), volume.width(), volume.height());
+    }
     if (W > 0 && W < 470)
         PostToMainFrame(UM_FIT_PANEL_WIDTH);
     if (H > 0 && H < 300)
@@ -480,6 +492,17 @@ void CXRKMoviePanelView::compactBar(int W, int H)
 }
 
 // ---- look ----
+
+void CXRKMoviePanelView::traceState(const QString& cause) const
+{
+    qCDebug(lcPanel).noquote() << cause << QStringLiteral(": play=%1 position=%2 volume=%3 mute=%4 rate=%5 full=%6")
+                                              .arg(m_ctl->nPlayState())
+                                              .arg(m_ctl->SeekPos())
+                                              .arg(m_ctl->VolumeSliderPos())
+                                              .arg(int(m_ctl->bMute()))
+                                              .arg(m_ctl->dbRate())
+                                              .arg(g_bFullScreen);
+}
 
 void CXRKMoviePanelView::UpdatePlayButton() { m_buttons[IDC_PLAY]->SetImage(m_ctl->PlayButtonImage()); }
 

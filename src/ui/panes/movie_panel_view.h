@@ -129,6 +129,8 @@ private:
     void placeSliders(int W, int H);
     void compactBar(int W, int H);
     void updateLook();
+    // One trace line of the panel's state after `cause`.
+    void traceState(const QString& cause) const;
     void UpdatePlayButton();
     void DrawTimeText();
     void paintTimeText(QPainter& painter);

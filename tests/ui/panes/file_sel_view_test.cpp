@@ -26,6 +26,7 @@
 #include <QThread>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QWindow>
 #include <QTextDocument>
 #include <QToolTip>
 #include <QMimeData>
@@ -581,7 +582,9 @@ TEST_F(FileSelViewTest, ClosingTheWindowDuringAScanWaitsForTheWorker)
     window.show();
     bool openWhenFilled = false;
     QObject::connect(view.get(), &CXRKFileSelView::recordingListFilled, [&] { openWhenFilled = window.isVisible(); });
-    // Asked while the first scan runs behind its dialog.
+    // The first scan starts once the window is on screen; the close is asked
+    // while it runs behind its dialog.
+    ASSERT_TRUE(waitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
     QTimer::singleShot(0, &window, &QWidget::close);
     EXPECT_TRUE(waitFor([&] { return m_fills == 1 && !window.isVisible(); }));
     EXPECT_TRUE(openWhenFilled); // the window stayed while the worker held the catalog

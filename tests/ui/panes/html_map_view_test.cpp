@@ -82,7 +82,8 @@ protected:
             m_view = std::make_unique<CXRKHtmlMapView>();
             m_view->resize(640, 480);
             m_view->show();
-            QApplication::processEvents();
+            // Made once the window is on screen.
+            EXPECT_TRUE(test::waitFor([&] { return m_view->Browser() != nullptr; }));
         }
         return *m_view;
     }
@@ -132,7 +133,7 @@ protected:
 TEST_F(MapViewTest, StartsWithoutGpsAndTheBrowserHidden)
 {
     EXPECT_EQ(view().State(), CXRKHtmlMapView::kNoGps);
-    EXPECT_FALSE(view().Browser()->isVisible());
+    EXPECT_FALSE(view().IsBrowserShown());
     EXPECT_FALSE(view().IsConnectionTimerActive());
     EXPECT_EQ(view().UpdateFrequency(), 300);
 }
@@ -140,18 +141,37 @@ TEST_F(MapViewTest, StartsWithoutGpsAndTheBrowserHidden)
 TEST_F(MapViewTest, SetStateWithTheCurrentStateKeepsTheTimerAsItIs)
 {
     view().SetState(0);
-    EXPECT_TRUE(view().Browser()->isVisible());
+    EXPECT_TRUE(view().IsBrowserShown());
     ASSERT_TRUE(view().IsConnectionTimerActive());
     const int timer = view().ConnectionTimerId();
     view().SetState(0);
     EXPECT_EQ(view().ConnectionTimerId(), timer) << "not restarted";
     view().SetState(1);
     EXPECT_FALSE(view().IsConnectionTimerActive());
-    EXPECT_FALSE(view().Browser()->isVisible());
+    EXPECT_FALSE(view().IsBrowserShown());
     view().SetState(1);
     EXPECT_FALSE(view().IsConnectionTimerActive()) << "not started";
     view().SetState(2);
-    EXPECT_FALSE(view().Browser()->isVisible());
+    EXPECT_FALSE(view().IsBrowserShown());
+}
+
+// The window comes on screen without the web engine; the browser follows,
+// and a page asked for before it was made is loaded then.
+TEST_F(MapViewTest, TheBrowserIsMadeAfterTheWindowIsOnScreen)
+{
+    test::LocalWebServer server;
+    setMapService(server.origin());
+    CXRKHtmlMapView map;
+    bool loaded = false;
+    QObject::connect(&map, &CXRKHtmlMapView::pageLoaded, [&](bool ok) { loaded = ok; });
+    map.resize(400, 300);
+    map.show();
+    map.ShowTrack(shortTrack());
+    EXPECT_EQ(map.Browser(), nullptr);
+    ASSERT_TRUE(test::waitFor([&] { return loaded; }, 20000)) << "the page is loaded once the browser is made";
+    ASSERT_NE(map.Browser(), nullptr);
+    EXPECT_TRUE(map.IsBrowserShown());
+    EXPECT_EQ(map.Browser()->url(), QUrl::fromLocalFile(tempFile(QString::fromLatin1(kTrackPageName))));
 }
 
 TEST_F(MapViewTest, BrowserIsNeverSmallerThanAHundredSquare)
@@ -175,7 +195,7 @@ TEST_F(MapViewTest, ClosedPortShowsNoInternetWhileTheWindowKeepsAnswering)
     EXPECT_EQ(view().State(), CXRKHtmlMapView::kNoGps);
     ASSERT_TRUE(test::waitFor([&] { return view().State() == CXRKHtmlMapView::kNoInternet; }));
     EXPECT_GT(ticks, 0) << "the event loop ran while the check was out";
-    EXPECT_FALSE(view().Browser()->isVisible());
+    EXPECT_FALSE(view().IsBrowserShown());
     EXPECT_FALSE(QFile::exists(tempFile(QString::fromLatin1(kTrackPageName)))) << "no page without a connection";
 
     const QImage placeholder = view().grab().toImage();
@@ -194,10 +214,10 @@ TEST_F(MapViewTest, StatesAskedDuringTheCheckFollowTheTrackInOrder)
     EXPECT_EQ(navigated, tempFile(QString::fromLatin1(kTrackPageName)));
     EXPECT_TRUE(QFile::exists(navigated));
     EXPECT_EQ(view().State(), CXRKHtmlMapView::kNoGps);
-    EXPECT_FALSE(view().Browser()->isVisible());
+    EXPECT_FALSE(view().IsBrowserShown());
 
     view().SetState(0);
-    EXPECT_TRUE(view().Browser()->isVisible()) << "the loaded page comes back without a reload";
+    EXPECT_TRUE(view().IsBrowserShown()) << "the loaded page comes back without a reload";
 }
 
 TEST_F(MapViewTest, LosingTheConnectionSwitchesToNoInternetWithinTheCheckPeriod)
@@ -221,13 +241,13 @@ TEST_F(MapViewTest, AValidPositionAfterAFailedCheckKeepsNoInternetUntilTheConnec
     ASSERT_TRUE(test::waitFor([&] { return view().State() == CXRKHtmlMapView::kNoInternet; }));
     view().SetState(0); // a second with a fix: an empty browser is all it could show
     EXPECT_EQ(view().State(), CXRKHtmlMapView::kNoInternet);
-    EXPECT_FALSE(view().Browser()->isVisible());
+    EXPECT_FALSE(view().IsBrowserShown());
     EXPECT_TRUE(view().IsConnectionTimerActive()) << "checks again";
 
     test::LocalWebServer server;
     setMapService(server.origin());
     ASSERT_TRUE(test::waitFor([&] { return view().State() == CXRKHtmlMapView::kMapShown; }, 30000));
-    EXPECT_TRUE(view().Browser()->isVisible());
+    EXPECT_TRUE(view().IsBrowserShown());
     EXPECT_TRUE(QFile::exists(tempFile(QString::fromLatin1(kTrackPageName))));
 }
 

@@ -264,10 +264,10 @@ TEST_F(InfoViewTest, EmptyTrackNeverShowsTheBrowser)
     for (int s = 0; s < 5; ++s) {
         play(s);
         QApplication::processEvents();
-        everShown = everShown || map()->Browser()->isVisible();
+        everShown = everShown || map()->IsBrowserShown();
     }
     test::waitFor([&] { return !map()->IsTrackCheckPending(); }, 5000);
-    EXPECT_FALSE(everShown || map()->Browser()->isVisible());
+    EXPECT_FALSE(everShown || map()->IsBrowserShown());
     EXPECT_EQ(map()->State(), CXRKHtmlMapView::kNoGps);
     EXPECT_EQ(info()->RecordCount(), 0);
 }

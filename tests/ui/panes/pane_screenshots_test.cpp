@@ -122,7 +122,7 @@ TEST_F(PaneScreenshots, MapAndPlaceholders)
     setMapService(server.origin(), QStringLiteral("osm"));
     ASSERT_TRUE(WritePositionFile(GetTempFolder(), 18));
     bool loaded = false;
-    QObject::connect(view.Browser(), &QWebEngineView::loadFinished, [&](bool) { loaded = true; });
+    QObject::connect(&view, &CXRKHtmlMapView::pageLoaded, [&](bool) { loaded = true; });
     view.ShowTrack(drive.track);
     ASSERT_TRUE(test::waitFor([&] { return loaded; }));
     test::waitFor([] { return false; }, 3000); // tiles and the first poll
