@@ -295,6 +295,7 @@ TEST(RecordingsListTest, RowsWithChannelsShowTheirNumber)
     CListBoxCH list;
     list.resize(300, 400);
     list.AddEntry(&segments[0]);
+    list.doItemsLayout(); // the view lays its rows out lazily
     const QImage shot = list.viewport()->grab().toImage();
     const auto badgeInk = [&](int row) {
         const QRect r = list.visualRect(list.Rows()->index(row));
