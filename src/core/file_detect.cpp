@@ -351,16 +351,12 @@ private:
 
 namespace {
 
-// What the channel pairing needs of the scan's files: emergency recordings
-// and normal ones never pair.
-template <typename Files>
-std::vector<SChannelCandidate> channelCandidates(const Files& files)
+// What the channel pairing needs of a scan's file: emergency recordings and
+// normal ones never pair.
+template <typename File>
+SChannelCandidate channelCandidate(const File& f)
 {
-    std::vector<SChannelCandidate> out;
-    out.reserve(files.size());
-    for (const auto& f : files)
-        out.push_back({f.name.left(f.name.lastIndexOf(u'.')), f.emergencyFolder ? 1 : 0, f.folderChannel, f.listed.mtimeNs});
-    return out;
+    return {f.name.left(f.name.lastIndexOf(u'.')), f.emergencyFolder ? 1 : 0, f.folderChannel, f.listed.mtimeNs};
 }
 
 enum class EReadable { Yes, Vanished, No };
@@ -554,7 +550,10 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
     }
     m_stats.listed = int(files.size());
     {
-        const SChannelPairing likely = PairChannels(channelCandidates(files), m_channelPatterns);
+        std::vector<SChannelCandidate> candidates;
+        for (const FoundFile& f : files)
+            candidates.push_back(channelCandidate(f));
+        const SChannelPairing likely = PairChannels(candidates, m_channelPatterns);
         for (std::size_t i = 0; i < files.size(); ++i)
             files[i].likelyChannel = likely.mainOf[i] >= 0;
     }
@@ -650,11 +649,10 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
 
     // The files of one recording's channels: the recording is a video of the
     // catalog, the others are its channels.
-    std::vector<FoundFile> goodFiles;
-    goodFiles.reserve(good.size());
+    std::vector<SChannelCandidate> candidates;
     for (const FoundFile* f : good)
-        goodFiles.push_back(*f);
-    const SChannelPairing pairing = PairChannels(channelCandidates(goodFiles), m_channelPatterns);
+        candidates.push_back(channelCandidate(*f));
+    const SChannelPairing pairing = PairChannels(candidates, m_channelPatterns);
     m_stats.channelFiles = pairing.paired;
     std::vector<SXRKVideoExtItem*> videoOf(good.size(), nullptr);
     int added = 0;
