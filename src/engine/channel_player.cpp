@@ -137,13 +137,15 @@ void CChannelPlayer::Pause()
     WaitForState(kStateTimeout);
 }
 
-void CChannelPlayer::Seek(double seconds, double rate)
+void CChannelPlayer::Seek(double seconds, double rate, ESeekMode mode)
 {
     if (!m_pipeline || m_failed || !std::isfinite(seconds))
         return;
     Pause();
     const auto t = static_cast<gint64>(std::max(0.0, seconds) * GST_SECOND);
-    if (gst_element_seek(m_pipeline.get(), rate, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+    const auto flags = mode == ESeekMode::Exact ? GST_SEEK_FLAG_ACCURATE
+                                                : GstSeekFlags(GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_NEAREST);
+    if (gst_element_seek(m_pipeline.get(), rate, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | flags),
                          GST_SEEK_TYPE_SET, t, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE))
         WaitForState(kStateTimeout);
 }

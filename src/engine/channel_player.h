@@ -38,8 +38,10 @@ public:
     // playing, and again after every seek or pause of it).
     void Follow(GstElement* main);
     void Pause();
-    // Flushing, accurate seek at `rate`; waits for the new frame.
-    void Seek(double seconds, double rate);
+    // Flushing seek at `rate`, exact or to the nearest key frame (while the
+    // user drags; the exact seek follows when the input settles); waits for
+    // the new frame.
+    void Seek(double seconds, double rate, ESeekMode mode = ESeekMode::Exact);
 
     // The channel's frame on screen and its time in the recording.
     bool FrameOnScreen(QImage* image, double* seconds) const;

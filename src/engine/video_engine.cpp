@@ -496,19 +496,19 @@ void cVideo::SetPosition(double seconds, ESeekMode mode)
         gst_element_get_state(pGraph.get(), nullptr, nullptr, kSeekTimeout);
     }
     // A key-frame seek lands where the main file's key frame is: the
-    // channels go to that frame's time.
+    // channels go to the key frame nearest to that frame's time.
     double landed = seconds;
     if (mode == ESeekMode::KeyFrame)
         FrameOnScreen(nullptr, &landed);
-    SeekChannels(landed, resume);
+    SeekChannels(landed, resume, mode);
     DrainBus();
 }
 
-void cVideo::SeekChannels(double seconds, bool resume)
+void cVideo::SeekChannels(double seconds, bool resume, ESeekMode mode)
 {
     for (const auto& channel : m_channels)
         if (channel)
-            channel->Seek(seconds, m_rate);
+            channel->Seek(seconds, m_rate, mode);
     if (resume) {
         gst_element_set_state(pGraph.get(), GST_STATE_PLAYING);
         FollowChannels();

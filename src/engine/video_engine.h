@@ -231,7 +231,7 @@ protected:
     bool MainIsPlaying() const;
     // Moves the channels to `seconds`; with `resume` the main file, paused
     // for the move, plays again and the channels follow it.
-    void SeekChannels(double seconds, bool resume);
+    void SeekChannels(double seconds, bool resume, ESeekMode mode = ESeekMode::Exact);
     QStringList m_channelPaths;
     mutable std::mutex m_channelMutex; // guards the list (readers on other threads), not the players
     std::vector<std::shared_ptr<class CChannelPlayer>> m_channels; // null where one did not open

@@ -651,6 +651,15 @@ TEST_F(PanelTest, ChannelsPlayInStepInsetSideBySideOrAlone)
     EXPECT_NEAR(QImage(captured[0].second).pixelColor(240, 4).hsvHue(), kFrontHue, 15);
     EXPECT_NEAR(QImage(captured[1].second).pixelColor(240, 4).hsvHue(), kRearHue, 15);
     EXPECT_EQ(SnapshotFileName(card.front, 4.0, QStringLiteral("rear")), QStringLiteral("20261216_081500_0001F_00004000_rear.jpg"));
+
+    // A drag: key frames while it goes on, then both land exactly where it stopped.
+    panel->ScrubTo(2);
+    panel->ScrubTo(1);
+    ASSERT_TRUE(waitFor([&] {
+        return !panel->Engine()->IsSeeking() && panel->Engine()->FrameOnScreen(nullptr, &front)
+            && panel->Engine()->ChannelFrame(0, nullptr, &rear) && std::abs(front - 1.0) < 0.05;
+    }));
+    EXPECT_NEAR(rear, 1.0, 0.05);
 }
 
 // Three cameras: two insets, three columns; a rear file that does not play
