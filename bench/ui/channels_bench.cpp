@@ -28,20 +28,6 @@ namespace {
 constexpr int kPlaySeconds = 30;
 constexpr int kFps = 30;
 
-// A 1080p H.264 recording with sound; `pattern` is ffmpeg's test source.
-bool makeRecording(const QString& path, const QString& pattern)
-{
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"),
-            {QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-             QStringLiteral("-i"), QStringLiteral("%1=size=1920x1080:rate=%2:duration=%3").arg(pattern).arg(kFps).arg(kPlaySeconds + 4),
-             QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-             QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(kPlaySeconds + 4), QStringLiteral("-c:v"),
-             QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"), QStringLiteral("-pix_fmt"),
-             QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"), path});
-    return p.waitForFinished(1200000) && p.exitCode() == 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -51,7 +37,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QString front = home.filePath(QStringLiteral("20260101_080000_0001F.MP4"));
     const QString rear = home.filePath(QStringLiteral("20260101_080000_0001R.MP4"));
-    if (!makeRecording(front, QStringLiteral("testsrc2")) || !makeRecording(rear, QStringLiteral("smptehdbars"))) {
+    if (!MakeRecording1080p(front, QStringLiteral("testsrc2"), kPlaySeconds + 4, kFps)
+        || !MakeRecording1080p(rear, QStringLiteral("smptehdbars"), kPlaySeconds + 4, kFps)) {
         std::fprintf(stderr, "ffmpeg could not make the 1080p recordings\n");
         return 1;
     }

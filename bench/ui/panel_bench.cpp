@@ -41,19 +41,6 @@ namespace {
 
 constexpr int kPlaySeconds = 8;
 
-bool makeRecording(const QString& path)
-{
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"),
-            {QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
-             QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc2=size=1920x1080:rate=30:duration=20"),
-             QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-             QStringLiteral("sine=frequency=440:sample_rate=48000:duration=20"), QStringLiteral("-c:v"),
-             QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"), QStringLiteral("-pix_fmt"),
-             QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"), path});
-    return p.waitForFinished(600000) && p.exitCode() == 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -62,7 +49,7 @@ int main(int argc, char** argv)
     bench::UsePrivateHome(home);
     QApplication app(argc, argv);
     const QString video = home.filePath(QStringLiteral("20260101_080000.MP4"));
-    if (!makeRecording(video)) {
+    if (!MakeRecording1080p(video, QStringLiteral("testsrc2"), 20)) {
         std::fprintf(stderr, "ffmpeg could not make the 1080p recording\n");
         return 1;
     }

@@ -1,7 +1,7 @@
 #pragma once
 // What the benchmarks beside mpv measure the same way: processor time, the
-// median, letting the event loop run, one mpv run to its end, and the main
-// frame ready to play.
+// median, letting the event loop run, the 1080p recordings, one mpv run to
+// its end, and the main frame ready to play.
 
 #include "ui/frame/main_frame.h"
 #include "ui/panes/file_sel_view.h"
@@ -42,6 +42,21 @@ inline void spin(int ms)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(2);
     }
+}
+
+// A 1080p H.264 recording with AAC sound made by ffmpeg from its test
+// source `pattern` (testsrc2, smptehdbars, ...).
+inline bool MakeRecording1080p(const QString& path, const QString& pattern, int seconds, int fps = 30)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"),
+            {QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+             QStringLiteral("-i"), QStringLiteral("%1=size=1920x1080:rate=%2:duration=%3").arg(pattern).arg(fps).arg(seconds),
+             QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+             QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds), QStringLiteral("-c:v"),
+             QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"), QStringLiteral("-pix_fmt"),
+             QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"), path});
+    return p.waitForFinished(1200000) && p.exitCode() == 0;
 }
 
 // mpv run to its end; wall milliseconds and the child's CPU seconds.
