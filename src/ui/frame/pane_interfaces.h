@@ -5,17 +5,18 @@
 // is missing, or the plain gradient pane that holds the place until the real
 // one exists).
 
-#include "core/recording_records.h"
-
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
 namespace wendax {
 
 class CGPSInfo;
+enum class EChannel : std::uint8_t;
 struct STrackPoints;
+struct SXRKChannelItem;
 struct SXRKImageExtItem;
 struct SXRKSegmentExtItem;
 struct SXRKVideoExtItem;

@@ -5,6 +5,7 @@
 // to the other panes, the next file at the end) and turns its buttons, keys
 // and sliders into engine calls or messages to the main frame.
 
+#include "core/recording_records.h"
 #include "engine/playback_engine.h"
 #include "ui/frame/pane_interfaces.h"
 #include "ui/panes/channel_layout.h"
