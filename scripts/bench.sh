@@ -9,6 +9,7 @@ scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 xvfb-run -a build-bench/bin/wendax_startup_bench
 xvfb-run -a -s "-screen 0 1920x1080x24" build-bench/bin/wendax_panel_bench
 xvfb-run -a -s "-screen 0 1920x1080x24" build-bench/bin/wendax_seek_bench
+xvfb-run -a -s "-screen 0 1920x1080x24" build-bench/bin/wendax_channels_bench
 xvfb-run -a build-bench/bin/wendax_play_list_bench
 build-bench/bin/wendax_engine_bench
 build-bench/bin/wendax_panes_cpu_bench

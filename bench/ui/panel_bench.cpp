@@ -12,6 +12,7 @@
 #include "ui/frame/main_frame.h"
 #include "ui/panes/file_sel_view.h"
 #include "private_home.h"
+#include "run_measure.h"
 #include "ui/panes/movie_panel_view.h"
 
 #include <QApplication>
@@ -34,66 +35,11 @@
 #include <vector>
 
 using namespace wendax;
+using namespace wendax::bench;
 
 namespace {
 
 constexpr int kPlaySeconds = 8;
-
-double cpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
-}
-
-bool makeRecording(const QString& path)
-{
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"),
-            {QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
-             QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc2=size=1920x1080:rate=30:duration=20"),
-             QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-             QStringLiteral("sine=frequency=440:sample_rate=48000:duration=20"), QStringLiteral("-c:v"),
-             QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"), QStringLiteral("-pix_fmt"),
-             QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"), path});
-    return p.waitForFinished(600000) && p.exitCode() == 0;
-}
-
-void spin(int ms)
-{
-    QDeadlineTimer d(ms);
-    while (!d.hasExpired()) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-}
-
-// mpv run to its end; wall milliseconds and the child's CPU seconds.
-bool runMpv(const QStringList& args, double& wallMs, double& cpu)
-{
-    rusage before{};
-    getrusage(RUSAGE_CHILDREN, &before);
-    QElapsedTimer clock;
-    clock.start();
-    QProcess p;
-    p.start(QStringLiteral("mpv"), args);
-    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
-        std::fprintf(stderr, "mpv failed: %s\n", p.readAllStandardError().constData());
-        return false;
-    }
-    wallMs = double(clock.nsecsElapsed()) / 1e6;
-    rusage after{};
-    getrusage(RUSAGE_CHILDREN, &after);
-    auto secs = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    cpu = secs(after.ru_utime) + secs(after.ru_stime) - secs(before.ru_utime) - secs(before.ru_stime);
-    return true;
-}
 
 } // namespace
 
@@ -103,28 +49,15 @@ int main(int argc, char** argv)
     bench::UsePrivateHome(home);
     QApplication app(argc, argv);
     const QString video = home.filePath(QStringLiteral("20260101_080000.MP4"));
-    if (!makeRecording(video)) {
+    if (!MakeRecording1080p(video, QStringLiteral("testsrc2"), 20)) {
         std::fprintf(stderr, "ffmpeg could not make the 1080p recording\n");
         return 1;
     }
 
     CMainFrame frame;
-    // The file view's first scan releases the catalog and stops playback:
-    // measure after it.
-    bool scanned = false;
-    if (auto* fileSel = dynamic_cast<CXRKFileSelView*>(frame.GetPane(kLayoutFileSel)))
-        QObject::connect(fileSel, &CXRKFileSelView::recordingListFilled, [&scanned](int) { scanned = true; });
-    frame.resize(1280, 900);
-    frame.show();
-    QDeadlineTimer scanLimit(60000);
-    while (!scanned && !scanLimit.hasExpired())
-        spin(100);
-    spin(500);
-    auto* panel = dynamic_cast<CXRKMoviePanelView*>(frame.GetPane(kLayoutPanel));
-    if (!panel) {
-        std::fprintf(stderr, "no playback panel in the frame\n");
+    CXRKMoviePanelView* panel = ShowFrameForPlayback(frame);
+    if (!panel)
         return 1;
-    }
     const QFileInfo file(video);
     SXRKExtItem ext;
     ext.szExt = file.suffix();

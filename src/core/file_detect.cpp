@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QSet>
 #include <QTemporaryFile>
 #include <algorithm>
 #include <atomic>
@@ -351,6 +352,14 @@ private:
 
 namespace {
 
+// What the channel pairing needs of a scan's file: emergency recordings and
+// normal ones never pair.
+template <typename File>
+SChannelCandidate channelCandidate(const File& f)
+{
+    return {f.name.left(f.name.lastIndexOf(u'.')), f.emergencyFolder ? 1 : 0, f.folderChannel, f.listed.mtimeNs};
+}
+
 enum class EReadable { Yes, Vanished, No };
 
 // Whether the listed file can still be read as a regular file. O_NONBLOCK:
@@ -387,6 +396,8 @@ struct CXRKFileDetect::FoundFile {
     SListedFile listed;
     SXRKExtItem* ext = nullptr;
     bool emergencyFolder = false;
+    std::optional<EChannel> folderChannel; // lies in a channel's sub-folder
+    bool likelyChannel = false; // by the names alone; gets no thumbnail unless it stays a recording
     QString md5;
     bool broken = false;
     bool known = false; // identifier and verdict are there (from the cache or checked now)
@@ -471,19 +482,41 @@ void CXRKFileDetect::CheckAndMakeThumbnail(FoundFile& f, const QString& path, co
 // makes the thumbnails; then adds the good videos in listing order.
 int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
 {
-    const struct {
+    struct SSource {
         QString folder;
         bool emergency;
-    } sources[] = {
-        {FindChildFolder(root, QStringLiteral("EMC")), true},
-        {root, false},
-        {FindChildFolder(root, QStringLiteral("REC")), false},
+        std::optional<EChannel> channel;
     };
+    std::vector<SSource> sources = {
+        {FindChildFolder(root, QStringLiteral("EMC")), true, {}},
+        {root, false, {}},
+        {FindChildFolder(root, QStringLiteral("REC")), false, {}},
+    };
+    // The channel folders of a camera with several channels: under each of
+    // the three, and beside the card's recording folder when that is the root.
+    std::vector<SSource> channelFolders;
+    const auto addChannelFolders = [&](const QString& parent, bool emergency) {
+        for (const QString& name : m_channelPatterns.FolderNames()) {
+            const QString folder = parent.isEmpty() ? QString() : FindChildFolder(parent, name);
+            if (!folder.isEmpty())
+                channelFolders.push_back({folder, emergency, m_channelPatterns.FolderChannel(name)});
+        }
+    };
+    for (const SSource& source : sources)
+        addChannelFolders(source.folder, source.emergency);
+    if (QFileInfo(root).fileName().compare(u"REC", Qt::CaseInsensitive) == 0)
+        addChannelFolders(QFileInfo(root).path(), false);
+    sources.insert(sources.end(), channelFolders.begin(), channelFolders.end());
+
     std::vector<FoundFile> files;
-    for (const auto& source : sources) {
+    QSet<QString> listed;
+    for (const SSource& source : sources) {
         if (source.folder.isEmpty())
             continue;
         const QString folder = QDir::cleanPath(source.folder);
+        if (listed.contains(folder))
+            continue; // "F" and "Front" may be one folder on a card that ignores case
+        listed.insert(folder);
         const CFolderListing& listing = listings.Get(folder);
         for (const SListedFile& entry : listing.Files()) {
             if (entry.name.startsWith(u'.'))
@@ -499,10 +532,25 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
                 ++m_stats.skipped;
                 continue;
             }
-            files.push_back({folder, entry.name, entry, ext, source.emergency, {}, false, false, false, false, false});
+            FoundFile f;
+            f.folder = folder;
+            f.name = entry.name;
+            f.listed = entry;
+            f.ext = ext;
+            f.emergencyFolder = source.emergency;
+            f.folderChannel = source.channel;
+            files.push_back(std::move(f));
         }
     }
     m_stats.listed = int(files.size());
+    {
+        std::vector<SChannelCandidate> candidates;
+        for (const FoundFile& f : files)
+            candidates.push_back(channelCandidate(f));
+        const SChannelPairing likely = PairChannels(candidates, m_channelPatterns);
+        for (std::size_t i = 0; i < files.size(); ++i)
+            files[i].likelyChannel = likely.mainOf[i] >= 0;
+    }
 
     CScanCache cache;
     QString cacheFile;
@@ -554,7 +602,7 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
             }
         }
         if (!f.unreadable && !f.vanished) {
-            const QString picture = m_makeThumbnails ? GetThumbnailPath(path) : QString();
+            const QString picture = m_makeThumbnails && !f.likelyChannel ? GetThumbnailPath(path) : QString();
             CheckAndMakeThumbnail(f, path, picture, probes);
             // Also a file whose verdict came from the cache may be gone now.
             const EReadable after = probeReadable(path);
@@ -567,8 +615,8 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
         }
     });
 
-    int added = 0;
     bool cacheChanged = false;
+    std::vector<const FoundFile*> good;
     for (const FoundFile& f : files) {
         if (f.vanished || f.unreadable) {
             ++(f.vanished ? m_stats.vanished : m_stats.unreadable);
@@ -590,15 +638,44 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
             m_leftOut.push_back({f.path(), ELeftOut::Broken});
             continue;
         }
+        good.push_back(&f);
+    }
+
+    // The files of one recording's channels: the recording is a video of the
+    // catalog, the others are its channels.
+    std::vector<SChannelCandidate> candidates;
+    for (const FoundFile* f : good)
+        candidates.push_back(channelCandidate(*f));
+    const SChannelPairing pairing = PairChannels(candidates, m_channelPatterns);
+    m_stats.channelFiles = pairing.paired;
+    std::vector<SXRKVideoExtItem*> videoOf(good.size(), nullptr);
+    int added = 0;
+    for (std::size_t i = 0; i < good.size(); ++i) {
+        if (pairing.mainOf[i] >= 0)
+            continue;
+        const FoundFile& f = *good[i];
         const QString name = f.name.left(f.name.lastIndexOf(u'.'));
         const bool isEmergency = f.emergencyFolder || name.startsWith(u"EMA");
         auto video = std::make_unique<SXRKVideoExtItem>(f.ext, f.folder, name, f.md5, isEmergency);
         video->szDiskExt = f.name.mid(f.name.lastIndexOf(u'.') + 1);
         FindSnapshots(*video, listings);
         video->ftLastWrite = toFileTime(f.listed.mtimeNs);
+        // A file taken for a channel by its name whose recording is not there
+        // is a recording of its own after all, with a thumbnail like the others.
+        if (f.likelyChannel && m_makeThumbnails)
+            MakeThumbnail(f.path(), kThumbnailWidth, kThumbnailHeight);
+        video->eChannel = pairing.channel[i];
+        videoOf[i] = video.get();
         m_found.push_back(std::move(video));
         ++added;
     }
+    for (std::size_t i = 0; i < good.size(); ++i)
+        if (pairing.mainOf[i] >= 0)
+            videoOf[std::size_t(pairing.mainOf[i])]->vecChannels.push_back({pairing.channel[i], good[i]->path()});
+    for (SXRKVideoExtItem* video : videoOf)
+        if (video)
+            std::sort(video->vecChannels.begin(), video->vecChannels.end(),
+                      [](const SXRKChannelItem& a, const SXRKChannelItem& b) { return a.kind < b.kind; });
     if (m_useScanCache && (cacheChanged || m_stats.fromCache > 0) && !cache.Save(cacheFile))
         qCDebug(lcScan) << "cannot keep the scan cache at" << cacheFile;
     return added;
@@ -658,7 +735,8 @@ int CXRKFileDetect::ScanAll()
             m_progress->RepeatRangeIfMissing(count, 0);
         SXRKVideoExtItem& video = *m_sorted[std::size_t(j)];
         SXRKSegmentExtItem segment(&video);
-        const QString side = FindSideFile(listings.Get(video.szFolder), video.szFileName);
+        const QString side = RecordingSideFile(
+            video, [&](const QString& folder, const QString& name) { return FindSideFile(listings.Get(folder), name); });
         if (!side.isEmpty()) {
             video.gpsInfo.LoadNmeaFile(side);
             sideFileLoaded = true;

@@ -3,6 +3,7 @@
 // their snapshots and the drives (segments) that group them, and titles the
 // drives with street addresses on a background worker.
 
+#include "core/channel_pairing.h"
 #include "core/recording_records.h"
 
 #include <QString>
@@ -58,6 +59,9 @@ public:
     // while the scan that started the worker is still the current one (under
     // the worker's lock: it may read titles, but must not start a scan).
     void SetSegmentNamedCallback(std::function<void()> callback) { m_onSegmentNamed = std::move(callback); }
+    // How the files of a camera's channels are found together (the
+    // ChannelPatterns setting; the defaults without one).
+    void SetChannelPatterns(CChannelPatterns patterns) { m_channelPatterns = std::move(patterns); }
     // Whether scans remember identifiers and broken-file verdicts in the
     // private temporary folder (on by default).
     void SetUseScanCache(bool use) { m_useScanCache = use; }
@@ -94,6 +98,7 @@ public:
         int unreadable = 0; // there, but could not be opened
         int vanished = 0; // gone between the listing and the check
         int skipped = 0; // left out: folder too long, cancelled before its check
+        int channelFiles = 0; // files that became another channel of a recording
     };
     const SScanStats& LastScanStats() const { return m_stats; }
 
@@ -136,6 +141,7 @@ private:
     AbandonableGeocodeFn m_geocoder;
     std::function<void()> m_onSegmentNamed;
     bool m_useScanCache = true;
+    CChannelPatterns m_channelPatterns;
     SScanStats m_stats;
     std::vector<SLeftOutFile> m_leftOut;
 
@@ -151,6 +157,22 @@ private:
 // Summarises a video's telemetry into its distance and into the segment made
 // from it: valid first and last fix, their times, the marker flag.
 void SummarizeTelemetry(SXRKVideoExtItem& video, SXRKSegmentExtItem& segment);
+
+// The side file that serves a recording: its own, else one of its
+// channels' (cameras write it beside either). `find` (folder, base name)
+// looks for one side file, as FindSideFile does.
+template <typename Find>
+QString RecordingSideFile(const SXRKVideoExtItem& video, Find find)
+{
+    QString side = find(video.szFolder.str(), video.szFileName.str());
+    for (std::size_t i = 0; side.isEmpty() && i < video.vecChannels.size(); ++i) {
+        const QString path = video.vecChannels[i].szPath.str();
+        const qsizetype slash = path.lastIndexOf(u'/');
+        const QString name = path.mid(slash + 1);
+        side = find(path.left(slash), name.left(name.lastIndexOf(u'.')));
+    }
+    return side;
+}
 
 // "mm:ss" below an hour, else "hh:mm:ss".
 QString SnapshotLabel(double seconds);

@@ -4,6 +4,7 @@
 // record; lists, views and messages only point at them.
 
 #include "core/bounded_text.h"
+#include "core/channel_pairing.h"
 #include "core/gps_info.h"
 
 #include <QString>
@@ -64,6 +65,12 @@ struct SXRKImageExtItem : SXRKFileExtItem {
     double dbSeconds = 0; // play position of the snapshot
 };
 
+// Another camera's file of the same recording (rear, interior).
+struct SXRKChannelItem {
+    EChannel kind = EChannel::Rear;
+    TextPath szPath; // full path of the video file
+};
+
 // One video file.
 struct SXRKVideoExtItem : SXRKFileExtItem {
     SXRKVideoExtItem(SXRKExtItem* ext, const QString& folder, const QString& fileName, const QString& md5, bool emergency);
@@ -86,6 +93,10 @@ struct SXRKVideoExtItem : SXRKFileExtItem {
     float fDistance = 0.0f; // metres; -1 when the telemetry has no GPS record
     BoundedText<33> szMD5;
     std::vector<SXRKImageExtItem> vecImage;
+    // The other channels of the recording, front to interior; empty for a
+    // camera with one channel. This file is the channel shown first.
+    std::vector<SXRKChannelItem> vecChannels;
+    EChannel eChannel = EChannel::Front; // the camera of this file (front unless the recording has no front file)
     CGPSInfo gpsInfo;
     bool bEmergency = false;
 };

@@ -1,5 +1,6 @@
 #include "core/settings_store.h"
 
+#include "core/channel_pairing.h"
 #include "core/reg_key.h"
 
 #include <QDir>
@@ -15,10 +16,10 @@ constexpr std::array kReadOrder{RegHive::LocalMachine, RegHive::CurrentUser};
 constexpr std::array kWriteOrder{RegHive::CurrentUser, RegHive::LocalMachine};
 
 // Everything ResetSettings deletes: all values but RenderOK.
-constexpr std::array<QStringView, 17> kResetValues{
+constexpr std::array<QStringView, 18> kResetValues{
     u"AutoRender", u"SnapShotPath", u"x", u"y", u"cx", u"cy", u"row1_cx", u"row1_cy",
     u"row2_cx", u"row2_cy", u"DefaultPath", u"BackupPath", u"CycleMode", u"volume", u"CopyPath",
-    u"SpeedUnit", u"Language",
+    u"SpeedUnit", u"Language", u"ChannelPatterns",
 };
 
 // The eight stored numbers of the window layout, for reading and writing alike.
@@ -117,6 +118,14 @@ QString ReadSnapShotPath()
     QString folder = DefaultSnapShotPath();
     readScopes([&](const CERegKey& key) { readText(key, u"SnapShotPath", kMaxSnapShotPathLength, folder); });
     return folder;
+}
+
+QString ReadChannelPatterns()
+{
+    constexpr qsizetype kMaxPatternsText = 4095;
+    QString text = CChannelPatterns::DefaultText();
+    readScopes([&](const CERegKey& key) { readText(key, u"ChannelPatterns", kMaxPatternsText, text); });
+    return text;
 }
 
 SServiceSettings ReadServiceSettings()

@@ -125,6 +125,10 @@ qint32 ReadCycleMode();
 // Skips a scope whose key does not exist or cannot be written.
 void WriteCycleMode(qint32 mode);
 
+// How the files of a camera's channels are found together (ChannelPatterns,
+// see CChannelPatterns for the text); the defaults when not stored.
+QString ReadChannelPatterns();
+
 // The playback panel's volume. Here the machine-wide value wins: it is read
 // first and the per-user one only when it is missing; kDefaultVolume when both are.
 qint32 ReadVolume();

@@ -218,7 +218,7 @@ QString SnapshotFolder(const QString& videoPath, const QString& snapShotPath)
     return folder + QLatin1Char('/') + snapShotPath;
 }
 
-QString SnapshotFileName(const QString& videoPath, double positionSeconds)
+QString SnapshotFileName(const QString& videoPath, double positionSeconds, const QString& channel)
 {
     const QString path = QDir::fromNativeSeparators(videoPath);
     QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -227,11 +227,11 @@ QString SnapshotFileName(const QString& videoPath, double positionSeconds)
         name.truncate(dot);
     const double ms = positionSeconds * 1000;
     const long long whole = (std::isfinite(ms) && ms > 0) ? static_cast<long long>(std::min(ms, 9.0e18)) : 0;
-    return name + QString::asprintf("_%08lld.jpg", whole);
+    return name + QString::asprintf("_%08lld", whole) + (channel.isEmpty() ? QString() : u'_' + channel) + QStringLiteral(".jpg");
 }
 
 SStoredSnapshot StoreSnapshotFile(const QString& jpegPath, const QString& videoPath, const QString& snapShotPath,
-                                  double positionSeconds)
+                                  double positionSeconds, const QString& channel)
 {
     SStoredSnapshot stored;
     if (const SFileResult regular = CheckRegularFile(jpegPath); !regular) {
@@ -250,7 +250,7 @@ SStoredSnapshot StoreSnapshotFile(const QString& jpegPath, const QString& videoP
         stored.error = Snapshot::tr("The snapshot folder %1 is not a folder").arg(QDir::toNativeSeparators(folder));
         return stored;
     }
-    const QString target = QDir(folder).filePath(SnapshotFileName(videoPath, positionSeconds));
+    const QString target = QDir(folder).filePath(SnapshotFileName(videoPath, positionSeconds, channel));
     const QString stem = target.left(target.size() - 4);
     // The picture is copied rather than moved: the temporary folder is
     // usually on another disk than the card, and a copy through the safe

@@ -71,8 +71,10 @@ QString MetadataJpegPath(const QString& jpegPath);
 // The snapshot folder of a recording: the setting below the recording's
 // folder when it is relative, else the setting itself.
 QString SnapshotFolder(const QString& videoPath, const QString& snapShotPath);
-// N + "_%08d.jpg" with the position in whole milliseconds.
-QString SnapshotFileName(const QString& videoPath, double positionSeconds);
+// N + "_%08d.jpg" with the position in whole milliseconds; a picture of
+// another camera channel than the recording's own file (`channel`, e.g.
+// "rear") gets N + "_%08d_rear.jpg", which still lists under the recording.
+QString SnapshotFileName(const QString& videoPath, double positionSeconds, const QString& channel = {});
 
 // Where a finished snapshot went: its path, or the reason it was not stored
 // (for the user: it names the folder and what the system said).
@@ -90,7 +92,7 @@ struct SStoredSnapshot {
 // only then given its name; the JPEG at jpegPath is removed once stored. On
 // failure nothing is left in the folder and the JPEG stays where it was.
 SStoredSnapshot StoreSnapshotFile(const QString& jpegPath, const QString& videoPath, const QString& snapShotPath,
-                                  double positionSeconds);
+                                  double positionSeconds, const QString& channel = {});
 
 // StoreSnapshotFile's path alone (empty when nothing was stored), for callers
 // that do not tell the user why.

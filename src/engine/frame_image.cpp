@@ -99,4 +99,55 @@ QByteArray PackedDibFromImage(const QImage& source)
     return dib;
 }
 
+void CShownFrame::Take(SamplePtr sample)
+{
+    if (!sample)
+        return;
+    QImage image = ImageFromSample(sample.get());
+    const std::optional<double> seconds = SampleStreamSeconds(sample.get());
+    sample.reset();
+    if (image.isNull())
+        return;
+    std::function<void()> notify;
+    {
+        std::lock_guard lock(m_mutex);
+        m_image = std::move(image);
+        m_seconds = seconds;
+        notify = m_onFrame;
+    }
+    if (notify)
+        notify();
+}
+
+bool CShownFrame::Get(QImage* image, double* seconds) const
+{
+    std::lock_guard lock(m_mutex);
+    if (m_image.isNull() || !m_seconds)
+        return false;
+    if (image)
+        *image = m_image;
+    if (seconds)
+        *seconds = *m_seconds;
+    return true;
+}
+
+QImage CShownFrame::Image() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_image;
+}
+
+void CShownFrame::Clear()
+{
+    std::lock_guard lock(m_mutex);
+    m_image = QImage();
+    m_seconds.reset();
+}
+
+void CShownFrame::SetCallback(std::function<void()> callback)
+{
+    std::lock_guard lock(m_mutex);
+    m_onFrame = std::move(callback);
+}
+
 } // namespace wendax

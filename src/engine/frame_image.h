@@ -7,6 +7,8 @@
 
 #include "engine/gst_support.h"
 
+#include <functional>
+#include <mutex>
 #include <optional>
 
 namespace wendax {
@@ -23,5 +25,25 @@ std::optional<double> SampleStreamSeconds(GstSample* sample);
 // The packed bitmap (40-byte info header, no colour table, 32-bit pixels,
 // bottom-up rows) of an image; empty for a null image.
 QByteArray PackedDibFromImage(const QImage& image);
+
+// The frame a sink shows, handed from its streaming thread to readers on
+// any thread, with a call after each new frame.
+class CShownFrame {
+public:
+    // Keeps the sample's picture and time (a sample that does not convert
+    // changes nothing), then calls the callback, outside the lock.
+    void Take(SamplePtr sample);
+    // False before the first frame (or one without a time).
+    bool Get(QImage* image, double* seconds) const;
+    QImage Image() const;
+    void Clear();
+    void SetCallback(std::function<void()> callback);
+
+private:
+    mutable std::mutex m_mutex;
+    QImage m_image;
+    std::optional<double> m_seconds;
+    std::function<void()> m_onFrame;
+};
 
 } // namespace wendax

@@ -129,14 +129,15 @@ void CPlaybackEngine::startOver(EState state)
 // ---- open ----
 
 void CPlaybackEngine::Open(const QString& path, bool autoRender, WId window, const QRect& videoRect,
-                           std::function<void()> registerDecoders)
+                           std::function<void()> registerDecoders, QStringList channels)
 {
     if (!m_video) {
         emit openFailed();
         return;
     }
     startOver(EState::Opening);
-    m_open = SOpen{path, autoRender, window, videoRect, std::move(registerDecoders), 0, QDeadlineTimer(kOpenBudgetMs)};
+    m_open = SOpen{path, autoRender, window, videoRect, std::move(registerDecoders), std::move(channels), 0,
+                   QDeadlineTimer(kOpenBudgetMs)};
     nextAttempt();
 }
 
@@ -159,8 +160,9 @@ void CPlaybackEngine::nextAttempt()
         return;
     const quint64 generation = m_generation;
     post([this, generation, method, path = m_open.path, window = m_open.window, rect = m_open.videoRect,
-          deadline = m_open.deadline](cVideo& video) {
+          deadline = m_open.deadline, channels = m_open.channels](cVideo& video) {
         video.SetOpenDeadline(deadline);
+        video.SetChannelPaths(channels);
         const bool ok = method == EOpenMethod::Auto ? video.OpenAuto(path, window, rect)
                                                     : video.OpenManual(path, window, rect);
         video.SetOpenDeadline(QDeadlineTimer(QDeadlineTimer::Forever));
@@ -318,8 +320,12 @@ void CPlaybackEngine::Repaint(QPainter* painter)
 
 void CPlaybackEngine::SetRepaintCallback(std::function<void()> callback)
 {
-    if (m_video)
-        m_video->SetRepaintCallback(std::move(callback));
+    if (!m_video)
+        return;
+    // Set before an open (the channels take it as they open) or with none
+    // open: the engine thread reads it only while opening.
+    m_video->SetChannelFrameCallback(callback);
+    m_video->SetRepaintCallback(std::move(callback));
 }
 
 double CPlaybackEngine::Position() const

@@ -45,8 +45,10 @@ public:
     // Opens `path`, closing what was open. `registerDecoders` runs on this
     // thread before the second try of each way. Ends in opened() or
     // openFailed(); a newer Open or Close abandons it silently.
+    // `channels`: the recording's other camera files, played in step with
+    // it (see cVideo::SetChannelPaths).
     void Open(const QString& path, bool autoRender, WId window, const QRect& videoRect,
-              std::function<void()> registerDecoders = {});
+              std::function<void()> registerDecoders = {}, QStringList channels = {});
     void Close();
     void Play();
     // Ends in paused() with the time of the frame the pause left on screen.
@@ -81,6 +83,13 @@ public:
     // The frame on screen and its time (see cVideo::FrameOnScreen).
     bool FrameOnScreen(QImage* image, double* seconds) const;
     QImage CurrentFrame() const { return m_video ? m_video->CurrentFrame() : QImage(); }
+    // The other channels of the open recording (as given to Open) and the
+    // frame each shows; false for one that does not play.
+    const QStringList& ChannelPaths() const { return m_open.channels; }
+    bool ChannelFrame(int index, QImage* image, double* seconds) const
+    {
+        return IsOpen() && m_video->ChannelFrame(index, image, seconds);
+    }
 
     // The engine object itself, for what is safe from any thread and for
     // tests that look inside. Never drive it from here.
@@ -139,6 +148,7 @@ private:
         WId window = 0;
         QRect videoRect;
         std::function<void()> registerDecoders;
+        QStringList channels;
         std::size_t attempt = 0;
         QDeadlineTimer deadline;
     } m_open;

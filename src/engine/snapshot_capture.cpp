@@ -34,7 +34,7 @@ QString CaptureFrameToJpeg(const QImage& frame, const QString& tempFolder)
     return QFileInfo::exists(path) ? path : QString();
 }
 
-SStoredSnapshot FinishSnapshot(const QString& jpegPath, const SSnapshotContext& context)
+SStoredSnapshot FinishSnapshot(const QString& jpegPath, const SSnapshotContext& context, const QString& channel)
 {
     const QString unsaved = QObject::tr("The picture could not be saved in the temporary folder %1.")
                                 .arg(QDir::toNativeSeparators(context.tempFolder));
@@ -51,7 +51,7 @@ SStoredSnapshot FinishSnapshot(const QString& jpegPath, const SSnapshotContext& 
         return {{}, tagged ? unsaved : tagged.error};
     }
     g_szLastSnapshot = path;
-    const SStoredSnapshot stored = StoreSnapshotFile(path, context.videoPath, context.snapShotPath, context.seconds);
+    const SStoredSnapshot stored = StoreSnapshotFile(path, context.videoPath, context.snapShotPath, context.seconds, channel);
     if (stored)
         g_szLastSnapshot = stored.path;
     else

@@ -26,6 +26,7 @@ struct SSnapshotContext {
 struct SLastCapture {
     double seconds = 0;
     QString identifier;
+    QString channel; // empty: the recording's own file
 };
 extern SLastCapture g_lastCapture;
 
@@ -37,7 +38,9 @@ QString CaptureFrameToJpeg(const QImage& frame, const QString& tempFolder);
 // The stages after the encoding, on the JPEG at `jpegPath`: GPS block,
 // identifier copy, final name (from context.seconds) and place. Answers the
 // snapshot's path, or why there is none (a sentence for the user).
-SStoredSnapshot FinishSnapshot(const QString& jpegPath, const SSnapshotContext& context);
+// `channel` names the camera channel pictured ("rear") in the file name;
+// empty for the recording's own file.
+SStoredSnapshot FinishSnapshot(const QString& jpegPath, const SSnapshotContext& context, const QString& channel = {});
 
 // Every stage on one frame.
 SStoredSnapshot CaptureSnapshot(const QImage& frame, const SSnapshotContext& context);

@@ -2,6 +2,7 @@
 
 #include "core/file_name.h"
 #include "core/media_utils.h"
+#include "engine/channel_player.h"
 #include "engine/decoder_settings.h"
 #include "engine/engine_messages.h"
 
@@ -172,7 +173,74 @@ bool cVideo::OpenVariant(bool manual, const QString& path, WId window, const QRe
     }
     if (!ok)
         Close();
+    else
+        OpenChannels();
     return ok;
+}
+
+void cVideo::OpenChannels()
+{
+    std::function<void()> callback;
+    {
+        std::lock_guard lock(m_channelMutex);
+        callback = m_channelFrameCallback;
+    }
+    std::vector<std::shared_ptr<CChannelPlayer>> channels;
+    for (const QString& path : m_channelPaths) {
+        auto channel = std::make_shared<CChannelPlayer>(path);
+        channel->SetFrameCallback(callback);
+        channels.push_back(channel->Open(m_openDeadline) ? std::move(channel) : nullptr);
+    }
+    if (std::any_of(channels.begin(), channels.end(), [](const auto& c) { return c != nullptr; }))
+        KeepVideoSinkOnClock();
+    std::lock_guard lock(m_channelMutex);
+    m_channels = std::move(channels);
+}
+
+void cVideo::CloseChannels()
+{
+    std::vector<std::shared_ptr<CChannelPlayer>> channels;
+    {
+        std::lock_guard lock(m_channelMutex);
+        channels.swap(m_channels);
+    }
+    for (const auto& channel : channels)
+        if (channel)
+            channel->Close();
+}
+
+void cVideo::FollowChannels()
+{
+    if (m_channels.empty() || !pGraph)
+        return;
+    // The base time is the main pipeline's once it plays.
+    gst_element_get_state(pGraph.get(), nullptr, nullptr, kSeekTimeout);
+    for (const auto& channel : m_channels)
+        if (channel)
+            channel->Follow(pGraph.get());
+}
+
+bool cVideo::MainIsPlaying() const { return pGraph && GST_STATE_TARGET(pGraph.get()) == GST_STATE_PLAYING; }
+
+bool cVideo::ChannelFrame(int index, QImage* image, double* seconds) const
+{
+    std::shared_ptr<CChannelPlayer> channel;
+    {
+        std::lock_guard lock(m_channelMutex);
+        if (index < 0 || std::size_t(index) >= m_channels.size())
+            return false;
+        channel = m_channels[std::size_t(index)];
+    }
+    return channel && channel->FrameOnScreen(image, seconds);
+}
+
+void cVideo::SetChannelFrameCallback(std::function<void()> callback)
+{
+    std::lock_guard lock(m_channelMutex);
+    m_channelFrameCallback = callback;
+    for (const auto& channel : m_channels)
+        if (channel)
+            channel->SetFrameCallback(callback);
 }
 
 bool cVideo::RenderFile(const QString& path)
@@ -264,6 +332,10 @@ void cVideo::HandleBusMessage(GstMessage* msg)
     switch (GST_MESSAGE_TYPE(msg)) {
     case GST_MESSAGE_EOS:
         m_atEnd = true;
+        // The recording ends with its main file: the other channels stop there too.
+        for (const auto& channel : m_channels)
+            if (channel)
+                channel->Pause();
         break;
     case GST_MESSAGE_ERROR: {
         // A failed pipeline shows no more pictures until the next open;
@@ -306,6 +378,7 @@ void cVideo::PruneUnconnected()
 
 void cVideo::Close()
 {
+    CloseChannels();
     if (pGraph) {
         gst_element_set_state(pGraph.get(), GST_STATE_NULL);
         DrainBus();
@@ -354,7 +427,10 @@ HRESULT cVideo::Play()
     if (!pGraph)
         return kS_OK;
     DrainBus();
-    return gst_element_set_state(pGraph.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE ? kE_FAIL : kS_OK;
+    if (gst_element_set_state(pGraph.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+        return kE_FAIL;
+    FollowChannels();
+    return kS_OK;
 }
 
 void cVideo::Pause()
@@ -364,6 +440,9 @@ void cVideo::Pause()
     DrainBus();
     gst_element_set_state(pGraph.get(), GST_STATE_PAUSED);
     gst_element_get_state(pGraph.get(), nullptr, nullptr, kSeekTimeout);
+    for (const auto& channel : m_channels)
+        if (channel)
+            channel->Pause();
 }
 
 void cVideo::GetDuration(double& seconds)
@@ -410,13 +489,35 @@ void cVideo::SetPosition(double seconds, ESeekMode mode)
     m_atEnd = false;
     const auto flags = mode == ESeekMode::Exact ? GST_SEEK_FLAG_ACCURATE
                                                 : GstSeekFlags(GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_NEAREST);
+    // With channels the main file holds still while they all move, and
+    // then they start together on one base time.
+    const bool resume = !m_channels.empty() && MainIsPlaying();
+    if (resume)
+        gst_element_set_state(pGraph.get(), GST_STATE_PAUSED);
     if (gst_element_seek(pGraph.get(), m_rate, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | flags),
                          GST_SEEK_TYPE_SET, t, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE)) {
         // A flushing seek prerolls again; wait for it so that the frame on
         // screen and the position belong to the new place.
         gst_element_get_state(pGraph.get(), nullptr, nullptr, kSeekTimeout);
     }
+    // A key-frame seek lands where the main file's key frame is: the
+    // channels go to the key frame nearest to that frame's time.
+    double landed = seconds;
+    if (mode == ESeekMode::KeyFrame)
+        FrameOnScreen(nullptr, &landed);
+    SeekChannels(landed, resume, mode);
     DrainBus();
+}
+
+void cVideo::SeekChannels(double seconds, bool resume, ESeekMode mode)
+{
+    for (const auto& channel : m_channels)
+        if (channel)
+            channel->Seek(seconds, m_rate, mode);
+    if (resume) {
+        gst_element_set_state(pGraph.get(), GST_STATE_PLAYING);
+        FollowChannels();
+    }
 }
 
 void cVideo::SetVolume(long volume)
@@ -442,13 +543,20 @@ bool cVideo::SetRate(double rate)
         p = gint64(shown * GST_SECOND);
     else if (!gst_element_query_position(pGraph.get(), GST_FORMAT_TIME, &p) || p < 0)
         p = 0;
+    const bool resume = !m_channels.empty() && MainIsPlaying();
+    if (resume)
+        gst_element_set_state(pGraph.get(), GST_STATE_PAUSED);
     if (!gst_element_seek(pGraph.get(), rate, GST_FORMAT_TIME,
                           GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET, p,
-                          GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE))
+                          GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE)) {
+        if (resume)
+            gst_element_set_state(pGraph.get(), GST_STATE_PLAYING);
         return false;
+    }
     gst_element_get_state(pGraph.get(), nullptr, nullptr, kSeekTimeout);
     m_rate = rate;
     m_atEnd = false;
+    SeekChannels(double(p) / GST_SECOND, resume);
     return true;
 }
 

@@ -80,6 +80,18 @@ public:
         return false;
     }
 
+    // The other camera channels of the recording the next open plays
+    // alongside it (rear, interior), in the order the panel shows them. Each
+    // runs on the main pipeline's clock; one that does not play is left out
+    // and the main file plays alone.
+    void SetChannelPaths(const QStringList& paths) { m_channelPaths = paths; }
+    const QStringList& ChannelPaths() const { return m_channelPaths; }
+    // The frame on screen of channel `index` (as given to SetChannelPaths)
+    // and its time; false for a channel that is not playing. Any thread.
+    bool ChannelFrame(int index, QImage* image, double* seconds) const;
+    // Called on a streaming thread after each new frame of a channel.
+    void SetChannelFrameCallback(std::function<void()> callback);
+
     // Receives the texts the engine's failures show the user (the boxes
     // captioned "Error"); without one they are only logged. Called on the
     // thread that drives the engine.
@@ -167,6 +179,9 @@ protected:
     bool PrepareAuto(WId window);
     // The variant's video sink; null when it cannot draw here.
     virtual GstElement* CreateVideoSink() { return nullptr; }
+    // With channels playing beside it the main picture, too, drops a frame
+    // that comes too late instead of falling behind the clock they share.
+    virtual void KeepVideoSinkOnClock() {}
     // Puts the variant's renderer under `name` into the pipeline.
     bool SetupRenderer(const QString& name);
     // Builds, prerolls and answers; a failure leaves nothing behind.
@@ -210,6 +225,20 @@ protected:
     GstClockTime openWait(GstClockTime limit) const;
 
     QDeadlineTimer m_openDeadline{QDeadlineTimer::Forever};
+    // The channels: opened after the main file, following its every move.
+    void OpenChannels();
+    void CloseChannels();
+    // Each playing channel takes the main pipeline's clock and base time.
+    void FollowChannels();
+    bool MainIsPlaying() const;
+    // Moves the channels to `seconds`; with `resume` the main file, paused
+    // for the move, plays again and the channels follow it.
+    void SeekChannels(double seconds, bool resume, ESeekMode mode = ESeekMode::Exact);
+    QStringList m_channelPaths;
+    mutable std::mutex m_channelMutex; // guards the list (readers on other threads), not the players
+    std::vector<std::shared_ptr<class CChannelPlayer>> m_channels; // null where one did not open
+    std::function<void()> m_channelFrameCallback;
+
     bool m_atEnd = false;
     bool m_failed = false;
     QString m_lastError;

@@ -188,9 +188,7 @@ void cVideo9::Close()
 {
     cVideo::Close();
     pWindowless = nullptr;
-    std::lock_guard lock(m_frameMutex);
-    m_frame = QImage();
-    m_frameSeconds.reset();
+    m_shown.Clear();
 }
 
 GstElement* cVideo9::CreateVideoSink()
@@ -210,9 +208,16 @@ GstElement* cVideo9::CreateVideoSink()
     return sink;
 }
 
+// The overlay sinks do this by default; the appsink renders every frame.
+void cVideo9::KeepVideoSinkOnClock()
+{
+    if (pWindowless)
+        g_object_set(pWindowless, "max-lateness", gint64(20 * GST_MSECOND), "qos", TRUE, nullptr);
+}
+
 GstFlowReturn cVideo9::OnNewPreroll(GstElement* sink, gpointer self)
 {
-    static_cast<cVideo9*>(self)->TakeSample(SamplePtr(gst_app_sink_pull_preroll(GST_APP_SINK(sink))));
+    static_cast<cVideo9*>(self)->m_shown.Take(SamplePtr(gst_app_sink_pull_preroll(GST_APP_SINK(sink))));
     return GST_FLOW_OK;
 }
 
@@ -221,57 +226,19 @@ GstFlowReturn cVideo9::OnNewSample(GstElement* sink, gpointer self)
     SamplePtr sample(gst_app_sink_pull_sample(GST_APP_SINK(sink)));
     if (!sample)
         return GST_FLOW_EOS;
-    static_cast<cVideo9*>(self)->TakeSample(std::move(sample));
+    static_cast<cVideo9*>(self)->m_shown.Take(std::move(sample));
     return GST_FLOW_OK;
 }
 
-void cVideo9::TakeSample(SamplePtr sample)
-{
-    if (!sample)
-        return;
-    QImage image = ImageFromSample(sample.get());
-    const std::optional<double> seconds = SampleStreamSeconds(sample.get());
-    sample.reset();
-    if (image.isNull())
-        return;
-    std::function<void()> repaint;
-    {
-        std::lock_guard lock(m_frameMutex);
-        m_frame = std::move(image);
-        m_frameSeconds = seconds;
-        repaint = m_repaint;
-    }
-    if (repaint)
-        repaint();
-}
+QImage cVideo9::CurrentFrame() const { return m_shown.Image(); }
 
-QImage cVideo9::CurrentFrame() const
-{
-    std::lock_guard lock(m_frameMutex);
-    return m_frame;
-}
+bool cVideo9::FrameOnScreen(QImage* image, double* seconds) const { return m_shown.Get(image, seconds); }
 
-bool cVideo9::FrameOnScreen(QImage* image, double* seconds) const
-{
-    std::lock_guard lock(m_frameMutex);
-    if (m_frame.isNull() || !m_frameSeconds)
-        return false;
-    if (image)
-        *image = m_frame;
-    if (seconds)
-        *seconds = *m_frameSeconds;
-    return true;
-}
-
-void cVideo9::SetRepaintCallback(std::function<void()> callback)
-{
-    std::lock_guard lock(m_frameMutex);
-    m_repaint = std::move(callback);
-}
+void cVideo9::SetRepaintCallback(std::function<void()> callback) { m_shown.SetCallback(std::move(callback)); }
 
 void cVideo9::SetVideoRect(const QRect& rect)
 {
-    std::lock_guard lock(m_frameMutex);
+    std::lock_guard lock(m_rectMutex);
     m_videoRect = QRect(0, 0, rect.width(), rect.height());
 }
 
@@ -298,11 +265,10 @@ void cVideo9::Repaint(QPainter* painter)
 {
     if (!painter)
         return;
-    QImage frame;
+    const QImage frame = m_shown.Image();
     QRect area;
     {
-        std::lock_guard lock(m_frameMutex);
-        frame = m_frame;
+        std::lock_guard lock(m_rectMutex);
         area = m_videoRect;
     }
     if (frame.isNull() || area.isEmpty())

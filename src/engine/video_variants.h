@@ -7,6 +7,7 @@
 // cVideo7 lets an overlay sink (xvimagesink, else ximagesink) draw straight
 // into the native window the panel supplies; it needs an X display.
 
+#include "engine/frame_image.h"
 #include "engine/video_engine.h"
 
 #include <QImage>
@@ -67,18 +68,16 @@ public:
 
 protected:
     GstElement* CreateVideoSink() override;
+    void KeepVideoSinkOnClock() override;
 
 private:
     static GstFlowReturn OnNewSample(GstElement* sink, gpointer self);
     static GstFlowReturn OnNewPreroll(GstElement* sink, gpointer self);
-    void TakeSample(SamplePtr sample);
 
     GstElement* pWindowless = nullptr; // the appsink, owned by the renderer bin
-    mutable std::mutex m_frameMutex; // guards the three below
+    mutable std::mutex m_rectMutex;
     QRect m_videoRect;
-    QImage m_frame;
-    std::optional<double> m_frameSeconds;
-    std::function<void()> m_repaint;
+    CShownFrame m_shown;
 };
 
 // The variant choice: cVideo9 when the embedded browser's major version is

@@ -26,6 +26,7 @@ void writeScan(JsonWriter& json, const QString& root, int count, const CXRKFileD
     json.beginObject();
     json.key("root").value(root);
     json.key("count").value(count);
+    json.key("channelFiles").value(scanner.LastScanStats().channelFiles);
     json.key("videos").beginArray();
     for (int i = 0; i < scanner.GetCount(); ++i) {
         const SXRKVideoExtItem& v = *scanner.GetVideo(i);
@@ -43,6 +44,10 @@ void writeScan(JsonWriter& json, const QString& root, int count, const CXRKFileD
             json.null();
         json.key("gpsCount").value(std::int64_t(v.gpsInfo.GetGPSCount()));
         json.key("gsensorCount").value(std::int64_t(v.gpsInfo.GetGSensorCount()));
+        json.key("channels").beginObject();
+        for (const SXRKChannelItem& channel : v.vecChannels)
+            json.key(ChannelName(channel.kind).toLatin1().constData()).value(channel.szPath.str());
+        json.endObject();
         json.key("snapshots").beginArray();
         for (const SXRKImageExtItem& image : v.vecImage) {
             json.beginObject();
@@ -114,6 +119,10 @@ int RunScan(const QStringList& args)
     scanner.SetRootPath(QDir::cleanPath(root));
     scanner.SetSnapshotFolder(haveSnapshotFolder ? snapshotFolder : ReadSnapShotPath());
     scanner.SetMakeThumbnails(thumbnails);
+    const CChannelPatterns patterns = CChannelPatterns::FromText(ReadChannelPatterns());
+    for (const QString& problem : patterns.Problems())
+        PrintError(QStringLiteral("ChannelPatterns: entry left out: %1").arg(problem));
+    scanner.SetChannelPatterns(patterns);
     if (titles) {
         CBaiduApiConvertWrapper::Instance().SetConfig(ReadGeocoderConfig());
         scanner.SetAbandonableGeocoder([](std::int32_t lon, std::int32_t lat, SAddressInfo* out, const std::atomic<bool>& retired) {

@@ -925,3 +925,67 @@ TEST_F(ScannerTest, ATitleTooLongForTheFieldFallsBackToTheVideoName)
     m_scanner.WaitForAddressWorker();
     EXPECT_EQ(m_scanner.GetSegmentName(0), QStringLiteral("d"));
 }
+
+// A camera with several channels: the front file is the recording, the others
+// its channels, whichever naming the camera uses; a channel file whose
+// recording is missing or broken is a recording of its own.
+TEST_F(ScannerTest, ChannelFilesBecomeTheirRecordingsChannels)
+{
+    const QDateTime t = at(8, 15, 0);
+    const QString front = addVideo(QStringLiteral("REC/20261216_081500_0001F.MOV"), t);
+    const QString rear = addVideo(QStringLiteral("REC/20261216_081500_0001R.MOV"), t);
+    const QString interior = addVideo(QStringLiteral("REC/20261216_081500_0001I.MOV"), t);
+    // Only the rear file has a side file: it serves the recording.
+    test::writeFile(m_card, QStringLiteral("REC/20261216_081500_0001R.NMEA"), nmeaTrack(t, 5, 120.1, 30.2));
+    addVideo(QStringLiteral("EMC/Front/EMA0001.MOV"), at(8, 20, 0));
+    const QString emaRear = addVideo(QStringLiteral("EMC/Rear/EMA0001.MOV"), at(8, 20, 0));
+    addVideo(QStringLiteral("REC/plain.MOV"), at(8, 30, 0));
+    const QString plainRear = addVideo(QStringLiteral("Rear/other-name.MOV"), at(8, 30, 1)); // beside REC, a second later
+    addVideo(QStringLiteral("REC/20261216_090000_0002R.MOV"), at(9, 0, 0)); // its front is missing
+    test::writeFile(m_card, QStringLiteral("REC/20261216_091000_0003F.MOV"), QByteArray(5000, 'x')); // broken
+    addVideo(QStringLiteral("REC/20261216_091000_0003R.MOV"), at(9, 10, 0));
+
+    ASSERT_EQ(m_scanner.ScanAll(), 5);
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("20261216_081500_0001F"), QStringLiteral("EMA0001"), QStringLiteral("plain"),
+                                    QStringLiteral("20261216_090000_0002R"), QStringLiteral("20261216_091000_0003R")}));
+    EXPECT_EQ(m_scanner.LastScanStats().channelFiles, 4);
+    const SXRKVideoExtItem& recording = *m_scanner.GetVideo(0);
+    EXPECT_EQ(recording.VideoPath(), front);
+    ASSERT_EQ(recording.vecChannels.size(), 2u);
+    EXPECT_EQ(recording.vecChannels[0].kind, EChannel::Rear);
+    EXPECT_EQ(recording.vecChannels[0].szPath.str(), rear);
+    EXPECT_EQ(recording.vecChannels[1].kind, EChannel::Interior);
+    EXPECT_EQ(recording.vecChannels[1].szPath.str(), interior);
+    EXPECT_EQ(recording.gpsInfo.GetGPSCount(), 5u);
+    ASSERT_NE(recording.pSegment, nullptr);
+    EXPECT_GT(recording.pSegment->tStart, 0);
+
+    const SXRKVideoExtItem& emergency = *m_scanner.GetVideo(1);
+    EXPECT_TRUE(emergency.bEmergency);
+    ASSERT_EQ(emergency.vecChannels.size(), 1u);
+    EXPECT_EQ(emergency.vecChannels[0].szPath.str(), emaRear);
+    ASSERT_EQ(m_scanner.GetVideo(2)->vecChannels.size(), 1u);
+    EXPECT_EQ(m_scanner.GetVideo(2)->vecChannels[0].szPath.str(), plainRear);
+    EXPECT_TRUE(m_scanner.GetVideo(3)->vecChannels.empty());
+    EXPECT_TRUE(m_scanner.GetVideo(4)->vecChannels.empty());
+    // The broken front file is told about as before.
+    ASSERT_EQ(m_scanner.LeftOutFiles().size(), 1u);
+    EXPECT_TRUE(m_scanner.LeftOutFiles()[0].path.endsWith(u"0003F.MOV"));
+
+    // Patterns of one's own replace the defaults: without any, every file is a recording.
+    m_scanner.SetChannelPatterns(CChannelPatterns::FromText(QString()));
+    EXPECT_EQ(m_scanner.ScanAll(), 6); // the Front/Rear folders are not looked into
+    EXPECT_EQ(m_scanner.LastScanStats().channelFiles, 0);
+}
+
+// A card whose REC folder is scanned itself (a camera card in the drive
+// list): the channel folders beside it count.
+TEST_F(ScannerTest, ChannelFoldersBesideTheRecordingFolder)
+{
+    addVideo(QStringLiteral("REC/a.MOV"), at(8, 0, 0));
+    const QString rear = addVideo(QStringLiteral("R/a.MOV"), at(8, 0, 0));
+    m_scanner.SetRootPath(QDir(m_card).filePath(QStringLiteral("REC")));
+    ASSERT_EQ(m_scanner.ScanAll(), 1);
+    ASSERT_EQ(m_scanner.GetVideo(0)->vecChannels.size(), 1u);
+    EXPECT_EQ(m_scanner.GetVideo(0)->vecChannels[0].szPath.str(), rear);
+}

@@ -258,6 +258,17 @@ QByteArray decodeGreyFrames(const QString& path, Result& r)
     return r.out;
 }
 
+// Hue in degrees of an RGB colour.
+double hueOf(int r, int g, int b)
+{
+    const int hi = std::max({r, g, b}), lo = std::min({r, g, b});
+    if (hi == lo)
+        return 0;
+    const double d = hi - lo;
+    const double h = hi == r ? std::fmod((g - b) / d, 6.0) : hi == g ? (b - r) / d + 2 : (r - g) / d + 4;
+    return h < 0 ? h * 60 + 360 : h * 60;
+}
+
 // Reads the 8-cell cue strip along the bottom edge of a grey frame.
 int cueOf(const char* frame, int width, int height)
 {
@@ -597,6 +608,45 @@ TEST(DemoCardGeneratorTest, OptionsShapeTheCardAndEveryShapeReadsBack)
     }
 }
 
+// Every channel of a recording shows the same second in its cue strip; the
+// channels' pictures differ (the sky's colour: blue front, orange rear,
+// violet interior), so a test can tell which one it sees.
+TEST(DemoCardGeneratorTest, ChannelsShareTheCueStripAndDifferInTheSky)
+{
+    const auto card = generate({QStringLiteral("--drives"), QStringLiteral("1"), QStringLiteral("--videos-per-drive"), QStringLiteral("1"),
+                                QStringLiteral("--seconds"), QStringLiteral("3"), QStringLiteral("--fps"), QStringLiteral("2"),
+                                QStringLiteral("--emergency"), QStringLiteral("0"), QStringLiteral("--broken"), QStringLiteral("0"),
+                                QStringLiteral("--channels"), QStringLiteral("front,rear,interior")});
+    ASSERT_EQ(card->result.exitCode, 0) << card->result.err.constData();
+    ASSERT_EQ(card->recordings().size(), 1);
+    const QJsonObject rec = card->recordings()[0].toObject();
+    EXPECT_TRUE(rec[u"path"].toString().endsWith(u"_0001F.MOV"));
+    const QJsonObject channels = rec[u"channels"].toObject();
+    ASSERT_EQ(channels.keys(), (QStringList{QStringLiteral("interior"), QStringLiteral("rear")}));
+    EXPECT_EQ(filesOf(card->root()).size(), 4u); // three videos and the front's side file
+
+    constexpr int width = 320, height = 240;
+    const struct {
+        QString path;
+        int hue; // of the top of the sky
+    } views[] = {{card->path(rec[u"path"]), 218}, {card->path(channels[u"rear"]), 21}, {card->path(channels[u"interior"]), 276}};
+    for (const auto& view : views) {
+        SCOPED_TRACE(view.path.toStdString());
+        Result r;
+        const QByteArray grey = decodeGreyFrames(view.path, r);
+        ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+        ASSERT_EQ(grey.size(), qsizetype(width) * height * 6);
+        for (int n = 0; n < 6; ++n)
+            EXPECT_EQ(cueOf(grey.constData() + qsizetype(n) * width * height, width, height), n / 2) << "frame " << n;
+        const Result rgb = run(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), view.path,
+                                                          QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"),
+                                                          QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"), QStringLiteral("-")});
+        ASSERT_EQ(rgb.out.size(), qsizetype(width) * height * 3) << rgb.err.constData();
+        const auto* top = reinterpret_cast<const unsigned char*>(rgb.out.constData()) + (4 * width + width * 3 / 4) * 3; // right of the clock, left of the dot
+        EXPECT_NEAR(hueOf(top[0], top[1], top[2]), view.hue, 12);
+    }
+}
+
 TEST(DemoCardGeneratorTest, BadArgumentsAreUsageErrorsThatWriteNothing)
 {
     const QStringList cases[] = {
@@ -612,6 +662,9 @@ TEST(DemoCardGeneratorTest, BadArgumentsAreUsageErrorsThatWriteNothing)
         {QStringLiteral("--telemetry"), QStringLiteral("gpx")},
         {QStringLiteral("--start"), QStringLiteral("1999-12-31T23:59:59")},
         {QStringLiteral("--seed"), QStringLiteral("-1")},
+        {QStringLiteral("--channels"), QStringLiteral("rear,front")},
+        {QStringLiteral("--channels"), QStringLiteral("front,front")},
+        {QStringLiteral("--channel-naming"), QStringLiteral("letters")},
         {QStringLiteral("--no-such-option")},
         {QStringLiteral("stray")},
     };

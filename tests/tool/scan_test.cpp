@@ -2,6 +2,7 @@
 #include "test_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -52,7 +54,9 @@ TEST_F(ToolScan, CataloguesTheDemoCard)
     const ScanRun run = runScan({s_card->path()});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QJsonObject& doc = run.doc;
-    EXPECT_EQ(doc.keys(), (QStringList{QStringLiteral("count"), QStringLiteral("root"), QStringLiteral("segments"), QStringLiteral("videos")}));
+    EXPECT_EQ(doc.keys(), (QStringList{QStringLiteral("channelFiles"), QStringLiteral("count"), QStringLiteral("root"),
+                                       QStringLiteral("segments"), QStringLiteral("videos")}));
+    EXPECT_EQ(doc.value(u"channelFiles").toInt(-1), 0);
     const QJsonArray videos = doc.value(u"videos").toArray();
     // Default card: 3 + 2 recordings in REC, one emergency recording; the broken one is left out.
     EXPECT_EQ(doc.value(u"count").toInt(), 6);
@@ -61,7 +65,8 @@ TEST_F(ToolScan, CataloguesTheDemoCard)
     int emergency = 0;
     for (const QJsonValue& v : videos) {
         const QJsonObject video = v.toObject();
-        EXPECT_EQ(video.keys().size(), 10);
+        EXPECT_EQ(video.keys().size(), 11);
+        EXPECT_EQ(video.value(u"channels"), QJsonObject()); // one camera
         EXPECT_TRUE(QFileInfo::exists(video.value(u"path").toString()));
         EXPECT_EQ(video.value(u"id").toString().size(), 32);
         EXPECT_GE(qint64(video.value(u"lastWrite").toDouble()), previous); // sorted by time
@@ -80,6 +85,54 @@ TEST_F(ToolScan, CataloguesTheDemoCard)
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(videos[i].toObject().value(u"segment").toInt(-1), 0);
         EXPECT_EQ(videos[i].toObject().value(u"gpsCount").toInt(), 4);
+    }
+}
+
+// Cards of cameras with two and three channels, each naming: one video per
+// recording, naming its other channels' files by kind.
+TEST(ToolScanChannels, EachNamingGivesOneVideoWithItsChannels)
+{
+    const struct {
+        const char* channels;
+        const char* naming;
+        QStringList kinds;
+    } cases[] = {
+        {"front,rear", "suffix", {QStringLiteral("rear")}},
+        {"front,rear,interior", "kind", {QStringLiteral("interior"), QStringLiteral("rear")}},
+        {"front,rear,interior", "folders", {QStringLiteral("interior"), QStringLiteral("rear")}},
+        {"front,rear", "dash", {QStringLiteral("rear")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.channels) + " " + c.naming);
+        QTemporaryDir card;
+        const auto made = wendax::test::runProcess(wendax::test::binDir() + QStringLiteral("/wendax-democard"),
+            {QStringLiteral("--out"), card.path(), QStringLiteral("--seconds"), QStringLiteral("2"), QStringLiteral("--size"),
+             QStringLiteral("32x24"), QStringLiteral("--fps"), QStringLiteral("1"), QStringLiteral("--channels"),
+             QString::fromLatin1(c.channels), QStringLiteral("--channel-naming"), QString::fromLatin1(c.naming),
+             QStringLiteral("--manifest"), card.filePath(QStringLiteral("manifest.json"))});
+        ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+        QFile manifestFile(card.filePath(QStringLiteral("manifest.json")));
+        ASSERT_TRUE(manifestFile.open(QIODevice::ReadOnly));
+        std::map<QString, QJsonObject> planned; // main path → its channels
+        for (const QJsonValue& r : QJsonDocument::fromJson(manifestFile.readAll()).object().value(u"recordings").toArray())
+            if (r[u"kind"].toString() != u"broken")
+                planned[QDir(card.path()).filePath(r[u"path"].toString())] = r[u"channels"].toObject();
+
+        const ScanRun run = runScan({card.path()});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QJsonArray videos = run.doc.value(u"videos").toArray();
+        ASSERT_EQ(videos.size(), qsizetype(planned.size()));
+        EXPECT_EQ(run.doc.value(u"channelFiles").toInt(), int(planned.size() * std::size_t(c.kinds.size())));
+        for (const QJsonValue& v : videos) {
+            const QString path = v[u"path"].toString();
+            ASSERT_TRUE(planned.count(path)) << path.toStdString();
+            const QJsonObject channels = v[u"channels"].toObject();
+            EXPECT_EQ(channels.keys(), c.kinds);
+            for (const QString& kind : c.kinds)
+                EXPECT_EQ(channels.value(kind).toString(), QDir(card.path()).filePath(planned[path].value(kind).toString()));
+        }
+        // The first drive's side files belong to the front files and still count.
+        EXPECT_EQ(videos[0][u"gpsCount"].toInt(), 2);
     }
 }
 

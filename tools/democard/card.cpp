@@ -74,10 +74,17 @@ bool setModificationTime(const QString& path, const QDateTime& time, QString& er
     return true;
 }
 
-bool writeRecording(const CardOptions& o, const RecordingPlan& r, const std::vector<RoutePoint>& route, QString& error)
+// Writes the file of one channel of a recording; the side file goes with the
+// first channel only.
+bool writeChannel(const CardOptions& o, const RecordingPlan& r, std::size_t channel,
+                  const std::vector<RoutePoint>& route, QString& error)
 {
     const QDir root(o.outDir);
-    const QString path = root.filePath(r.path);
+    const QString path = root.filePath(r.channelPaths[channel]);
+    if (!QDir().mkpath(QFileInfo(path).path())) {
+        error = QStringLiteral("cannot create %1").arg(QFileInfo(path).path());
+        return false;
+    }
     const RoutePoint& first = route[std::size_t(r.firstSecond)];
     MovWriter mov({o.width, o.height, o.fps, o.audioRate, first.time});
     FramePainter painter(o.width, o.height);
@@ -106,6 +113,7 @@ bool writeRecording(const CardOptions& o, const RecordingPlan& r, const std::vec
             info.course = interpolateAngle(a.courseDeg, b.courseDeg, t);
             info.turnRate = a.turnRate + (b.turnRate - a.turnRate) * t;
             info.emergency = r.kind == RecordingKind::Emergency;
+            info.channel = int(o.channels[channel]);
             frames.push_back(painter.jpeg(info, o.quality));
         }
         const QByteArray block = r.source == TelemetrySource::SideFile ? QByteArray() : telemetryBlock(fix);
@@ -127,7 +135,7 @@ bool writeRecording(const CardOptions& o, const RecordingPlan& r, const std::vec
     if (!setModificationTime(path, fileTime(first.time), error))
         return false;
 
-    if (!r.sideFile.isEmpty()) {
+    if (channel == 0 && !r.sideFile.isEmpty()) {
         const QString sidePath = root.filePath(r.sideFile);
         QSaveFile side(sidePath);
         if (!side.open(QIODevice::WriteOnly) || side.write(nmeaSideFile(fixes)) < 0 || !side.commit()) {
@@ -137,6 +145,14 @@ bool writeRecording(const CardOptions& o, const RecordingPlan& r, const std::vec
         if (!setModificationTime(sidePath, fileTime(first.time), error))
             return false;
     }
+    return true;
+}
+
+bool writeRecording(const CardOptions& o, const RecordingPlan& r, const std::vector<RoutePoint>& route, QString& error)
+{
+    for (std::size_t c = 0; c < r.channelPaths.size(); ++c)
+        if (!writeChannel(o, r, c, route, error))
+            return false;
     return true;
 }
 
@@ -188,7 +204,50 @@ QString sourceName(TelemetrySource s)
 
 QJsonArray sampleJson(const GSample& g) { return QJsonArray{g.x, g.y, g.z}; }
 
+// Where the file of channel `c` of a recording goes; a card with one channel
+// keeps the plain names.
+QString channelPath(const CardOptions& o, Channel c, RecordingKind kind, const QString& stem)
+{
+    const bool emergency = kind == RecordingKind::Emergency;
+    QString folder = emergency ? QStringLiteral("EMC/") : QStringLiteral("REC/");
+    QString name = (emergency ? QStringLiteral("EMA") : QString()) + stem;
+    if (o.channels.size() > 1) {
+        static const char* const kLetters[] = {"F", "R", "I"};
+        static const char* const kFolders[] = {"Front/", "Rear/", "Interior/"};
+        static const char* const kDashes[] = {"-front", "-back", "-interior"};
+        const auto i = std::size_t(c);
+        switch (o.channelNaming) {
+        case ChannelNaming::Suffix:
+            name += QLatin1String(kLetters[i]);
+            break;
+        case ChannelNaming::Kind:
+            name += (emergency ? QStringLiteral("_E") : QStringLiteral("_N")) + QLatin1String(kLetters[i]);
+            break;
+        case ChannelNaming::Folders:
+            folder += QLatin1String(kFolders[i]);
+            break;
+        case ChannelNaming::Dash:
+            name += QLatin1String(kDashes[i]);
+            break;
+        }
+    }
+    return folder + name + QStringLiteral(".MOV");
+}
+
 } // namespace
+
+QString channelName(Channel c)
+{
+    switch (c) {
+    case Channel::Front:
+        return QStringLiteral("front");
+    case Channel::Rear:
+        return QStringLiteral("rear");
+    case Channel::Interior:
+        return QStringLiteral("interior");
+    }
+    return {};
+}
 
 Card planCard(const CardOptions& o)
 {
@@ -226,8 +285,9 @@ Card planCard(const CardOptions& o)
             r.kind = kinds[i];
             r.source = sourceFor(o, d, r.kind);
             const QString stem = fileStem(start.addSecs(firstSecond), number++);
-            r.path = r.kind == RecordingKind::Emergency ? QStringLiteral("EMC/EMA") + stem + QStringLiteral(".MOV")
-                                                        : QStringLiteral("REC/") + stem + QStringLiteral(".MOV");
+            for (const Channel c : o.channels)
+                r.channelPaths.push_back(channelPath(o, c, r.kind, stem));
+            r.path = r.channelPaths.front();
             if (r.source == TelemetrySource::SideFile) {
                 const QString ext = QLatin1String(kSideFileExtensions[i % std::size(kSideFileExtensions)]);
                 r.sideFile = r.path.left(r.path.size() - 3) + ext;
@@ -311,7 +371,7 @@ QByteArray manifestJson(const CardOptions& o, const Card& card)
             }
         }
         const QDateTime start = route[std::size_t(r.firstSecond)].time;
-        recordings.append(QJsonObject{
+        QJsonObject recording{
             {QStringLiteral("path"), r.path},
             {QStringLiteral("sideFile"), r.sideFile.isEmpty() ? QJsonValue() : QJsonValue(r.sideFile)},
             {QStringLiteral("drive"), r.drive + 1},
@@ -322,7 +382,14 @@ QByteArray manifestJson(const CardOptions& o, const Card& card)
             {QStringLiteral("seconds"), r.seconds},
             {QStringLiteral("bytes"), QFileInfo(QDir(o.outDir).filePath(r.path)).size()},
             {QStringLiteral("fixes"), fixes},
-        });
+        };
+        if (o.channels.size() > 1) {
+            QJsonObject channels;
+            for (std::size_t c = 1; c < r.channelPaths.size(); ++c)
+                channels.insert(channelName(o.channels[c]), r.channelPaths[c]);
+            recording.insert(QStringLiteral("channels"), channels);
+        }
+        recordings.append(recording);
     }
     const QJsonObject root{
         {QStringLiteral("generator"), QStringLiteral("wendax-democard")},

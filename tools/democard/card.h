@@ -19,6 +19,15 @@ enum class TelemetryMode {
     Container, // every recording carries container blocks
 };
 
+// The cameras of a card with several channels, and how their files are named.
+enum class Channel { Front, Rear, Interior };
+enum class ChannelNaming {
+    Suffix,  // 20261216_081500_0001F.MOV, ..._0001R.MOV, ..._0001I.MOV
+    Kind,    // 20261216_081500_0001_NF.MOV, ..._NR, ..._NI (E in EMC)
+    Folders, // Front/, Rear/, Interior/ below REC and EMC, same names
+    Dash,    // 20261216_081500_0001-front.MOV, -back, -interior
+};
+
 struct CardOptions {
     QString outDir;
     int drives = 2;
@@ -37,6 +46,8 @@ struct CardOptions {
     int coldStart = 2;   // seconds without a fix at the start of every drive
     int jobs = 0;        // 0: one per processor
     bool overwrite = false;
+    std::vector<Channel> channels = {Channel::Front}; // front first
+    ChannelNaming channelNaming = ChannelNaming::Suffix;
 };
 
 enum class RecordingKind { Normal, Emergency, Broken };
@@ -50,7 +61,13 @@ struct RecordingPlan {
     int seconds = 0;
     RecordingKind kind = RecordingKind::Normal;
     TelemetrySource source = TelemetrySource::Container;
+    // One file per channel, in the order of CardOptions::channels; the
+    // first is `path`.
+    std::vector<QString> channelPaths;
 };
+
+// "front", "rear", "interior".
+QString channelName(Channel c);
 
 struct Card {
     std::vector<std::vector<RoutePoint>> routes; // one per drive

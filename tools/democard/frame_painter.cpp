@@ -155,13 +155,20 @@ void FramePainter::paint(const FrameInfo& info)
 
     // Sky and a skyline that slides when the car turns (the view spans 60 degrees).
     const double horizon = sceneBottom * 0.42;
+    // The rear camera looks back: the other half of the skyline, the road
+    // bending the other way, an evening sky; the interior camera a violet one.
+    static const QColor kSkyTop[] = {QColor(64, 116, 196), QColor(200, 96, 40), QColor(120, 60, 160)};
+    static const QColor kSkyLow[] = {QColor(204, 226, 246), QColor(250, 200, 140), QColor(200, 170, 230)};
+    const int channel = std::clamp(info.channel, 0, 2);
+    const double course = channel == 1 ? info.course + 180 : info.course;
+    const double turnRate = channel == 1 ? -info.turnRate : info.turnRate;
     QLinearGradient sky(0, 0, 0, horizon);
-    sky.setColorAt(0, QColor(64, 116, 196));
-    sky.setColorAt(1, QColor(204, 226, 246));
+    sky.setColorAt(0, kSkyTop[channel]);
+    sky.setColorAt(1, kSkyLow[channel]);
     p.fillRect(QRectF(0, 0, w, horizon), sky);
     p.setPen(Qt::NoPen);
     for (int i = 0; i < 36; ++i) {
-        const double relative = std::remainder(i * 10.0 - info.course, 360.0);
+        const double relative = std::remainder(i * 10.0 - course, 360.0);
         if (std::fabs(relative) > 40)
             continue;
         const double cx = w / 2 + relative * w / 60.0;
@@ -174,7 +181,7 @@ void FramePainter::paint(const FrameInfo& info)
 
     // Ground and a road in perspective that bends with the turn rate.
     p.fillRect(QRectF(0, horizon, w, sceneBottom - horizon), QColor(98, 128, 74));
-    const double vanishX = w / 2 + std::clamp(info.turnRate * 0.025, -0.3, 0.3) * w;
+    const double vanishX = w / 2 + std::clamp(turnRate * 0.025, -0.3, 0.3) * w;
     constexpr double kNear = 3.0; // metres ahead at the bottom edge
     const auto screenY = [&](double k) { return horizon + (sceneBottom - horizon) * k; };
     const auto centreX = [&](double k) { return vanishX + (w / 2 - vanishX) * k * k; };

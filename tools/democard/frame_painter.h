@@ -6,7 +6,8 @@
 // Cue strip: the bottom max(4, height / 12) rows are cut into 8 equal cells;
 // cell c is white when bit (7 - c) of (second of the recording mod 256) is
 // set, black otherwise. Above it a yellow bar grows with the frame's position
-// inside its second.
+// inside its second. The channels of one recording share the clock and the
+// cue strip; their scenes differ (the sky's colour tells them apart).
 
 #include <QDateTime>
 #include <QImage>
@@ -24,6 +25,7 @@ struct FrameInfo {
     double course = 0;   // degrees (moves the skyline)
     double turnRate = 0; // degrees per second (bends the road)
     bool emergency = false;
+    int channel = 0;     // 0 front, 1 rear (looking back: evening sky, mirrored), 2 interior (violet sky)
 };
 
 // Height of the cue strip for a picture of the given height.

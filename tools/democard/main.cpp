@@ -36,10 +36,16 @@ File times are the recordings' start times (local time). The route starts
 near a city north of the equator and east of Greenwich chosen by the seed.
 The same options give the same bytes.
 
+With --channels each recording is written once per camera (see
+--channel-naming); the rear camera looks back under an evening sky, the
+interior camera shows a violet sky, and every channel carries the same clock
+and cue strip. The side file goes with the front file only.
+
 --manifest writes one JSON object: {"seed" (text), "width", "height", "fps", "audioRate",
 "recordings": [{"path", "sideFile" (or null), "drive" (from 1), "kind" (normal,
 emergency, broken), "telemetry" (nmea, container, none), "marker", "start",
-"seconds", "bytes", "fixes": [{"time", "status", "lat", "lon", "speedKmh",
+"seconds", "bytes", "channels" (with --channels: {"rear", "interior"} paths),
+"fixes": [{"time", "status", "lat", "lon", "speedKmh",
 "course", "gsensor": [[x, y, z]...]}...]}...]}, paths relative to the card.
 Each fix holds what the player's loaders read back: millionths of a degree,
 knots x 1.853, course as written, G-sensor samples in thousandths of g (five
@@ -113,9 +119,17 @@ int main(int argc, char** argv)
     const QCommandLineOption jobs(QStringLiteral("jobs"), QStringLiteral("Recordings written at once (default: one per processor)."), QStringLiteral("N"));
     const QCommandLineOption manifest(QStringLiteral("manifest"), QStringLiteral("Also write a JSON description of the card to FILE."), QStringLiteral("FILE"));
     const QCommandLineOption overwrite(QStringLiteral("overwrite"), QStringLiteral("Replace the REC and EMC folders when they hold files."));
+    const QCommandLineOption channels(QStringLiteral("channels"),
+        QStringLiteral("The cameras of every recording, front first: front, front,rear or front,rear,interior (default front)."),
+        QStringLiteral("LIST"));
+    const QCommandLineOption channelNaming(QStringLiteral("channel-naming"),
+        QStringLiteral("How the channels' files are named: suffix (..._0001F/R/I), kind (..._NF/_NR/_NI), "
+                       "folders (Front/, Rear/, Interior/ below REC and EMC) or dash (-front/-back/-interior) "
+                       "(default suffix)."),
+        QStringLiteral("NAMING"));
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Print nothing on success."));
     parser.addOptions({help, version, out, drives, videos, seconds, size, fps, audioRate, quality, seed, start, telemetry,
-        emergency, broken, coldStart, jobs, manifest, overwrite, quiet});
+        emergency, broken, coldStart, jobs, manifest, overwrite, channels, channelNaming, quiet});
 
     if (!parser.parse(app.arguments())) {
         printError(parser.errorText());
@@ -216,11 +230,40 @@ int main(int argc, char** argv)
             return kExitUsage;
         }
     }
+    if (parser.isSet(channels)) {
+        const QString list = parser.value(channels);
+        if (list == u"front")
+            o.channels = {Channel::Front};
+        else if (list == u"front,rear")
+            o.channels = {Channel::Front, Channel::Rear};
+        else if (list == u"front,rear,interior")
+            o.channels = {Channel::Front, Channel::Rear, Channel::Interior};
+        else {
+            printError(QStringLiteral("--channels is front, front,rear or front,rear,interior"));
+            return kExitUsage;
+        }
+    }
+    if (parser.isSet(channelNaming)) {
+        const QString naming = parser.value(channelNaming);
+        if (naming == u"suffix")
+            o.channelNaming = ChannelNaming::Suffix;
+        else if (naming == u"kind")
+            o.channelNaming = ChannelNaming::Kind;
+        else if (naming == u"folders")
+            o.channelNaming = ChannelNaming::Folders;
+        else if (naming == u"dash")
+            o.channelNaming = ChannelNaming::Dash;
+        else {
+            printError(QStringLiteral("--channel-naming is suffix, kind, folders or dash"));
+            return kExitUsage;
+        }
+    }
     o.overwrite = parser.isSet(overwrite);
     qint64 totalSeconds = 0;
     for (int d = 0; d < o.drives; ++d)
         totalSeconds += qint64(o.videosPerDrive[std::min(std::size_t(d), o.videosPerDrive.size() - 1)]) * o.seconds;
     totalSeconds += qint64(o.emergency + o.broken) * o.seconds;
+    totalSeconds *= qint64(o.channels.size());
     if (totalSeconds > 2'000'000) {
         printError(QStringLiteral("the card would hold %1 seconds of video; at most 2000000").arg(totalSeconds));
         return kExitUsage;

@@ -436,8 +436,10 @@ void CMainFrame::onOpenRecording(SXRKVideoExtItem* video)
     }
     m_strFileText = path;
     m_bRecordingShown = true;
-    if (IPanelPane* p = panel())
+    if (IPanelPane* p = panel()) {
+        p->SetNextChannels(m_pCurrentVideo->eChannel, m_pCurrentVideo->vecChannels);
         p->OpenRecording(m_strFileText, m_pCurrentVideo->szMD5.str());
+    }
     SXRKSegmentExtItem* segment = m_pCurrentVideo->pSegment;
     IInfoPane* infoPane = info();
     CLayoutSplitter* leftColumn = GetSplitter(kLayoutLeftColumn);
@@ -478,8 +480,11 @@ void CMainFrame::onPlayPosition(std::int64_t second)
 
 void CMainFrame::onReopenRecording()
 {
-    if (IPanelPane* p = panel(); p && p->IsRecordingOpen())
+    if (IPanelPane* p = panel(); p && p->IsRecordingOpen()) {
+        if (m_pCurrentVideo)
+            p->SetNextChannels(m_pCurrentVideo->eChannel, m_pCurrentVideo->vecChannels);
         p->OpenRecording(m_strFileText, m_pCurrentVideo ? m_pCurrentVideo->szMD5.str() : QString());
+    }
 }
 
 QString CMainFrame::RecordingStatusText(float rate, const QString& file, const QString& time)

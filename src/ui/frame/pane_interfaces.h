@@ -7,12 +7,16 @@
 
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace wendax {
 
 class CGPSInfo;
+enum class EChannel : std::uint8_t;
 struct STrackPoints;
+struct SXRKChannelItem;
 struct SXRKImageExtItem;
 struct SXRKSegmentExtItem;
 struct SXRKVideoExtItem;
@@ -63,6 +67,14 @@ public:
     virtual ~IPanelPane() = default;
     // `identifier` is the recording's, for the snapshots taken of it.
     virtual void OpenRecording(const QString& path, const QString& identifier = {}) = 0;
+    // The camera of the recording the next OpenRecording opens and its
+    // other channels (rear, interior), played in step with it; no channels
+    // for a camera with one.
+    virtual void SetNextChannels(EChannel own, const std::vector<SXRKChannelItem>& channels)
+    {
+        (void)own;
+        (void)channels;
+    }
     // A recording is open (not merely asked for).
     virtual bool IsRecordingOpen() const { return false; }
     virtual void ResetPanel() = 0;

@@ -331,6 +331,7 @@ void CXRKFileSelView::ScanWithProgress()
 {
     ReleaseCatalog();
     m_scanner.SetSnapshotFolder(RenderSettings().SnapShotPath);
+    m_scanner.SetChannelPatterns(CChannelPatterns::FromText(ReadChannelPatterns()));
     RunBehindProgress([this] { m_scanner.ScanAll(); });
     TellLeftOutFiles();
 }
@@ -435,7 +436,7 @@ void CXRKFileSelView::PlaySelected()
         ForgetVanishedVideo(video, regular);
         return;
     }
-    const QString side = FindSideFile(video->szFolder.str(), video->szFileName.str());
+    const QString side = RecordingSideFile(*video, [](const QString& folder, const QString& name) { return FindSideFile(folder, name); });
     if (!side.isEmpty()) {
         video->gpsInfo.LoadNmeaFile(side);
     } else if (IsTelemetryContainer(video->VideoPath())) {
@@ -772,6 +773,14 @@ QString CXRKFileSelView::toolTipFor(const SXRKFileExtItem& entry) const
         return {};
     const auto& video = static_cast<const SXRKVideoExtItem&>(entry);
     QStringList lines{DisplayFileName(QDir::toNativeSeparators(video.VideoPath()))};
+    for (const SXRKChannelItem& channel : video.vecChannels) {
+        const QString path = DisplayFileName(QDir::toNativeSeparators(channel.szPath.str()));
+        switch (channel.kind) {
+        case EChannel::Front: lines << tr("Front camera: %1").arg(path); break;
+        case EChannel::Rear: lines << tr("Rear camera: %1").arg(path); break;
+        case EChannel::Interior: lines << tr("Interior camera: %1").arg(path); break;
+        }
+    }
     // One telemetry record per second of the recording.
     if (const std::size_t seconds = video.gpsInfo.GetGPSCount())
         lines << tr("Duration: %1").arg(durationText(int(seconds)));

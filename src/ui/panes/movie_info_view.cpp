@@ -210,7 +210,7 @@ void CXRKMovieInfoView::OnSnapshot(int second)
     const S_GPSINFO* fix = record && record->cStatus == 'A' ? record : nullptr;
     const SSnapshotContext context{GetTempFolder(), videoPath,        RenderSettings().SnapShotPath,
                                    fix,             g_lastCapture.identifier, g_lastCapture.seconds};
-    const SStoredSnapshot stored = FinishSnapshot(g_szLastSnapshot.str(), context);
+    const SStoredSnapshot stored = FinishSnapshot(g_szLastSnapshot.str(), context, g_lastCapture.channel);
     if (!stored) {
         // Told as the panel tells its messages: modal to the window, without
         // an event loop of its own.

@@ -47,6 +47,40 @@ Q_LOGGING_CATEGORY(lcPanel, "wendax.ui.panel", QtWarningMsg)
 
 const QEvent::Type kFrameEvent = QEvent::Type(QEvent::registerEventType());
 
+// A native window over the overlay renderer's that paints one channel's
+// frame (black where there is none); clicks go through to the panel.
+class CChannelWindow : public QWidget {
+public:
+    CChannelWindow(QWidget* parent, std::function<QImage()> frame) : QWidget(parent), m_frame(std::move(frame))
+    {
+        setAttribute(Qt::WA_NativeWindow);
+        setAttribute(Qt::WA_DontCreateNativeAncestors);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::black);
+        const QImage frame = m_frame();
+        if (!frame.isNull()) {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(FittedRect(frame.size(), rect()), frame);
+        }
+    }
+
+private:
+    std::function<QImage()> m_frame;
+};
+
+QWidget* makeChannelWindow(QWidget* parent, std::function<QImage()> frame)
+{
+    return new CChannelWindow(parent, std::move(frame));
+}
+
 // Top of an item of height h centred in the bar (each half truncated).
 int centredTop(int H, int h) { return H - kB / 2 - h / 2 + 16; }
 
@@ -304,6 +338,8 @@ void CXRKMoviePanelView::createShortcuts()
     });
     key(Qt::Key_M, [this] { OnCommand(IDC_SOUND); });
     key(Qt::Key_S, [this] { OnCommand(IDC_CAPTURE); });
+    key(QKeySequence(Qt::SHIFT | Qt::Key_S), [this] { CaptureAllChannels(); });
+    key(Qt::Key_C, [this] { CycleChannelLayout(); });
     key(Qt::Key_F, [this] { OnCommand(IDC_FULL_SCREEN); });
     // Previous and next recording everywhere; with nothing open, the list's first.
     auto fileKey = [this](int command) {
@@ -371,6 +407,7 @@ void CXRKMoviePanelView::layoutControls(int W, int H)
         m_engine->SetVideoRect(m_rcVideo);
     if (m_videoWindow)
         m_videoWindow->setGeometry(m_rcVideo);
+    placePictureWindows();
 
     auto place = [this](int id, int left, int top, int w, int h) { m_buttons[id]->setGeometry(left, top, w, h); };
     const QRect play((W - 68) / 2, centredTop(H, 68), 68, 68);
@@ -491,6 +528,7 @@ void CXRKMoviePanelView::updateLook()
     m_seek->update();
     if (m_videoWindow)
         m_videoWindow->setVisible(IsRecordingOpen());
+    placePictureWindows();
 }
 
 void CXRKMoviePanelView::DrawTimeText() { update(m_rcTime); }
@@ -559,7 +597,10 @@ void CXRKMoviePanelView::paintEvent(QPaintEvent* event)
         painter.save();
         painter.setClipRect(m_rcVideo);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        m_engine->Repaint(&painter);
+        if (m_pictureNames.size() > 1 && !m_videoWindow)
+            paintPictures(painter);
+        else
+            m_engine->Repaint(&painter);
         painter.restore();
     }
     if (open && !m_videoWindow && !m_engine->CurrentFrame().isNull()) {
@@ -573,6 +614,12 @@ void CXRKMoviePanelView::customEvent(QEvent* event)
     if (event->type() == kFrameEvent) {
         m_framePending = false;
         update(m_rcVideo);
+        if (!m_channelWindows.empty()) {
+            // A channel that stopped leaves its place to the others.
+            placePictureWindows();
+            for (QWidget* w : m_channelWindows)
+                w->update();
+        }
         return;
     }
     QWidget::customEvent(event);
@@ -589,11 +636,116 @@ void CXRKMoviePanelView::OpenRecording(const QString& path, const QString& ident
         ResetPanel();
         return;
     }
+    QStringList channels;
+    m_pictureNames = QStringList{ChannelName(m_nextOwn)};
+    for (const SXRKChannelItem& channel : std::exchange(m_nextChannels, {})) {
+        channels << channel.szPath.str();
+        m_pictureNames << ChannelName(channel.kind);
+    }
+    m_nextOwn = EChannel::Front;
+    m_mainPicture = 0;
+    // The overlay renderer's window comes first; the channels' go over it.
+    for (QWidget* w : std::exchange(m_channelWindows, {}))
+        delete w;
+    if (m_videoWindow) {
+        for (int k = 1; k < m_pictureNames.size(); ++k)
+            m_channelWindows.push_back(makeChannelWindow(this, [this, k] {
+                QImage frame;
+                return m_engine && m_engine->ChannelFrame(k - 1, &frame, nullptr) ? frame : QImage();
+            }));
+    }
     const WId window = m_videoWindow ? m_videoWindow->winId() : 0;
     m_engine->Open(path, RenderSettings().AutoRender, window, m_rcVideo,
-                   [] { SendToMainFrame(UM_REGISTER_DECODERS); });
+                   [] { SendToMainFrame(UM_REGISTER_DECODERS); }, channels);
     updateLook();
     update();
+}
+
+void CXRKMoviePanelView::SetNextChannels(EChannel own, const std::vector<SXRKChannelItem>& channels)
+{
+    m_nextOwn = own;
+    m_nextChannels = channels;
+}
+
+QString CXRKMoviePanelView::PictureName(int picture) const { return m_pictureNames.value(picture); }
+
+std::vector<SPicturePlace> CXRKMoviePanelView::PicturePlaces() const
+{
+    if (!IsRecordingOpen())
+        return {};
+    // Only the channels that play have a place; a broken one leaves the
+    // others as if it were not there.
+    std::vector<int> playing{0};
+    for (int k = 1; k < m_pictureNames.size(); ++k)
+        if (m_engine->ChannelFrame(k - 1, nullptr, nullptr))
+            playing.push_back(k);
+    const int main = std::find(playing.begin(), playing.end(), m_mainPicture) != playing.end() ? m_mainPicture : 0;
+    std::vector<int> others;
+    for (const int p : playing)
+        if (p != main)
+            others.push_back(p);
+    return PlaceChannelPictures(m_channelLayout, m_rcVideo, main, others);
+}
+
+void CXRKMoviePanelView::CycleChannelLayout()
+{
+    if (m_pictureNames.size() < 2)
+        return;
+    m_channelLayout = NextChannelLayout(m_channelLayout);
+    placePictureWindows();
+    update(m_rcVideo);
+}
+
+void CXRKMoviePanelView::ShowAsMain(int picture)
+{
+    if (picture < 0 || picture >= m_pictureNames.size() || picture == m_mainPicture)
+        return;
+    m_mainPicture = picture;
+    placePictureWindows();
+    update(m_rcVideo);
+}
+
+// The frame-handing renderer: every picture is painted here, main first.
+void CXRKMoviePanelView::paintPictures(QPainter& painter)
+{
+    const std::vector<SPicturePlace> places = PicturePlaces();
+    const bool insets = m_channelLayout == EChannelLayout::Inset;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const SCapture shot = frameOf(places[i].picture);
+        const QRect box = places[i].box;
+        if (i > 0 && insets)
+            painter.fillRect(box, Qt::black); // the main picture does not show through
+        if (shot.have)
+            painter.drawImage(FittedRect(shot.frame.size(), box), shot.frame);
+        if (i > 0 && insets) {
+            painter.setPen(QColor(255, 255, 255, 200));
+            painter.drawRect(box.adjusted(0, 0, -1, -1));
+        }
+    }
+}
+
+void CXRKMoviePanelView::placePictureWindows()
+{
+    if (!m_videoWindow || m_channelWindows.empty())
+        return;
+    const std::vector<SPicturePlace> places = IsRecordingOpen() ? PicturePlaces() : std::vector<SPicturePlace>();
+    std::vector<bool> shown(m_channelWindows.size() + 1, false);
+    for (const SPicturePlace& place : places) {
+        QWidget* w = place.picture == 0 ? m_videoWindow : m_channelWindows[std::size_t(place.picture - 1)];
+        shown[std::size_t(place.picture)] = true;
+        if (w->geometry() != place.box) {
+            w->setGeometry(place.box);
+            if (place.picture == 0)
+                m_engine->SetVideoRect(QRect(QPoint(0, 0), place.box.size()));
+        }
+        w->raise(); // painting order: the insets over the main picture
+        w->show();
+    }
+    for (std::size_t k = 0; k < m_channelWindows.size(); ++k)
+        if (!shown[k + 1])
+            m_channelWindows[k]->hide();
+    if (!shown[0] && IsRecordingOpen())
+        m_videoWindow->hide();
 }
 
 void CXRKMoviePanelView::onOpened()
@@ -732,24 +884,61 @@ void CXRKMoviePanelView::OnCommand(int id)
     updateLook();
 }
 
+CXRKMoviePanelView::SCapture CXRKMoviePanelView::frameOf(int picture) const
+{
+    SCapture shot;
+    shot.picture = picture;
+    shot.have = picture == 0 ? m_engine->FrameOnScreen(&shot.frame, &shot.seconds)
+                             : m_engine->ChannelFrame(picture - 1, &shot.frame, &shot.seconds);
+    return shot;
+}
+
+// The picture shown as main: the recording's own file, else the channel a
+// click made the main one (its file name says which).
 void CXRKMoviePanelView::capture()
 {
     if (!IsRecordingOpen())
         return;
-    // The frame on screen now, with its own time: the picture, its name and
-    // its geotag all belong to it, whatever the pause below shows next.
-    QImage frame;
-    double s = 0;
-    const bool haveFrame = m_engine->FrameOnScreen(&frame, &s);
-    const int second = CMoviePanelController::Seconds(s);
+    const std::vector<SPicturePlace> places = PicturePlaces();
+    fileCaptures({frameOf(places.empty() ? 0 : places.front().picture)});
+}
+
+void CXRKMoviePanelView::CaptureAllChannels()
+{
+    if (!IsRecordingOpen())
+        return;
+    if (m_pictureNames.size() < 2) {
+        capture();
+        return;
+    }
+    std::vector<SCapture> captures;
+    for (int picture = 0; picture < m_pictureNames.size(); ++picture)
+        if (SCapture shot = frameOf(picture); shot.have || picture == 0)
+            captures.push_back(std::move(shot));
+    fileCaptures(captures);
+}
+
+void CXRKMoviePanelView::fileCaptures(const std::vector<SCapture>& captures)
+{
+    if (captures.empty())
+        return;
+    // The frames on screen now, each with its own time: the picture, its
+    // name and its geotag all belong to it, whatever the pause below shows next.
     const bool wasPlaying = m_ctl->PauseForCapture();
     updateLook();
     // Encoded here; the info view adds the position and the identifier and
     // files the picture when it hears 2034. Without a private temporary
-    // folder nothing is written.
-    g_szLastSnapshot = haveFrame ? CaptureFrameToJpeg(frame, GetTempFolder()) : QString();
-    g_lastCapture = SLastCapture{s, m_identifier};
-    SendToMainFrame(UM_SNAPSHOT_TAKEN, second);
+    // folder nothing is written. A recording of one camera keeps the plain
+    // name; with several, a picture of all of them or of another than the
+    // recording's own file names its channel.
+    const bool nameChannels = captures.size() > 1 || captures.front().picture != 0;
+    for (const SCapture& shot : captures) {
+        g_szLastSnapshot = shot.have ? CaptureFrameToJpeg(shot.frame, GetTempFolder()) : QString();
+        g_lastCapture = SLastCapture{shot.seconds, m_identifier, nameChannels ? PictureName(shot.picture) : QString()};
+        SendToMainFrame(UM_SNAPSHOT_TAKEN, CMoviePanelController::Seconds(shot.seconds));
+    }
+    g_lastCapture.channel.clear();
+    const int second = CMoviePanelController::Seconds(captures.front().seconds);
     if (wasPlaying)
         m_ctl->ResumeAfterCapture();
     else
@@ -762,6 +951,16 @@ void CXRKMoviePanelView::mousePressEvent(QMouseEvent* event)
 {
     // The picture and the bar: Up and Down now mean the volume.
     setFocus(Qt::MouseFocusReason);
+    // A click on another channel's picture makes it the main one.
+    if (event->button() == Qt::LeftButton) {
+        const std::vector<SPicturePlace> places = PicturePlaces();
+        for (std::size_t i = places.size(); i-- > 1;)
+            if (places[i].box.contains(event->position().toPoint())) {
+                ShowAsMain(places[i].picture);
+                event->accept();
+                return;
+            }
+    }
     QWidget::mousePressEvent(event);
 }
 

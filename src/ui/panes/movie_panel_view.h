@@ -5,8 +5,10 @@
 // to the other panes, the next file at the end) and turns its buttons, keys
 // and sliders into engine calls or messages to the main frame.
 
+#include "core/recording_records.h"
 #include "engine/playback_engine.h"
 #include "ui/frame/pane_interfaces.h"
+#include "ui/panes/channel_layout.h"
 #include "ui/panes/movie_panel_controller.h"
 
 #include <QBasicTimer>
@@ -69,6 +71,24 @@ public:
     void PausePlayback() override;
     QString TimeText() const override { return m_ctl->szTime(); }
     float Rate() const override { return float(m_ctl->dbRate()); }
+    void SetNextChannels(EChannel own, const std::vector<SXRKChannelItem>& channels) override;
+
+    // A recording of a camera with several channels plays them all; the
+    // picture of one is the main picture, the others are placed by the
+    // layout. C steps through the layouts.
+    void CycleChannelLayout();
+    EChannelLayout ChannelLayout() const { return m_channelLayout; }
+    // Picture 0 is the recording's own file, k its channel k.
+    int MainPicture() const { return m_mainPicture; }
+    // `picture` becomes the main picture (a click on it does this).
+    void ShowAsMain(int picture);
+    // Where the pictures that play are now, in painting order (the main
+    // picture first); one place for a recording of one channel.
+    std::vector<SPicturePlace> PicturePlaces() const;
+    // "front", "rear", "interior" of a picture of the open recording.
+    QString PictureName(int picture) const;
+    // A snapshot of every channel's frame on screen (Shift+S), one file each.
+    void CaptureAllChannels();
 
     // The command of a control id, as a click on it does.
     void OnCommand(int id);
@@ -117,6 +137,18 @@ private:
     void paintTimeText(QPainter& painter);
     void onTick();
     void capture();
+    // Files the pictures (picture, frame, time) as snapshots of the recording.
+    struct SCapture {
+        int picture = 0;
+        QImage frame;
+        double seconds = 0;
+        bool have = false;
+    };
+    void fileCaptures(const std::vector<SCapture>& captures);
+    SCapture frameOf(int picture) const;
+    // Puts the overlay renderer's window and the channels' windows in their places.
+    void placePictureWindows();
+    void paintPictures(QPainter& painter);
     void onOpened();
     void onFailed(const QString& text);
     void showMessage(const QString& text);
@@ -127,6 +159,14 @@ private:
 
     std::unique_ptr<CPlaybackEngine> m_engine;
     QString m_identifier; // of the recording opened last
+    EChannel m_nextOwn = EChannel::Front;
+    std::vector<SXRKChannelItem> m_nextChannels; // for the next open only
+    QStringList m_pictureNames; // of the recording opened last: its own camera, then its channels'
+    int m_mainPicture = 0;
+    EChannelLayout m_channelLayout = EChannelLayout::Inset;
+    // With the overlay renderer the channels are painted into windows of
+    // their own, stacked with the renderer's.
+    std::vector<QWidget*> m_channelWindows;
     CVideoPanelEngine m_engineAdapter;
     std::unique_ptr<CMoviePanelController> m_ctl;
     std::map<int, CGdipButton*> m_buttons;

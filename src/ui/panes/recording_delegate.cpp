@@ -38,6 +38,11 @@ QRect typeBadge(int pictureLeft, int top)
 
 } // namespace
 
+QRect ChannelBadgeRect(int pictureLeft, int top)
+{
+    return QRect(pictureLeft + 4, top + 2 + kListPictureHeight - kBadgeSize - 2, kBadgeSize, kBadgeSize);
+}
+
 QImage PremultipliedEmergencyMark(const QImage& mark)
 {
     if (mark.isNull())
@@ -118,6 +123,23 @@ void CRecordingRowDelegate::paintVideo(QPainter& p, const QRect& row, int c, SXR
 
     const int icon = video.pExtItem ? video.pExtItem->nIcon : kIconOtherVideoFile;
     p.drawPixmap(typeBadge(left + c - 16, top), m_list->IconPicture(icon));
+
+    if (!video.vecChannels.empty()) {
+        // The number of cameras, white on the type icon's blue.
+        const QRect badge = ChannelBadgeRect(left + c - 16, top);
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(20, 80, 170));
+        p.drawRoundedRect(badge, 3, 3);
+        QFont font = p.font();
+        font.setBold(true);
+        font.setPixelSize(kBadgeSize - 4);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(badge, Qt::AlignCenter, QString::number(video.vecChannels.size() + 1));
+        p.restore();
+    }
 
     const QRect text = textArea(row);
     drawTextLine(p, text.translated(c + 42, -10).adjusted(0, 0, -40, 0), DisplayFileName(video.szName.str()));

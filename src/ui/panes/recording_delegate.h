@@ -1,8 +1,8 @@
 #pragma once
 // Paints one row of the recordings list: the background or the selection
 // (outline, fill, pale blue gradient), the bottom edge, and the row's
-// content: for a video its thumbnail, emergency mark, type icon, name, time
-// and distance; for a snapshot its reduced picture, the application icon and
+// content: for a video its thumbnail, emergency mark, type icon, channel
+// count (a camera with several channels), name, time and distance; for a snapshot its reduced picture, the application icon and
 // the play-position label.
 
 #include <QImage>
@@ -17,6 +17,10 @@ struct SXRKVideoExtItem;
 // The emergency badge with its colours multiplied by its alpha (integer
 // arithmetic, c * a / 255), ready to be blended; null when there is none.
 QImage PremultipliedEmergencyMark(const QImage& mark);
+
+// Where a video row with several camera channels shows their number: the
+// bottom-left corner of its picture (the row's picture starts at `pictureLeft`).
+QRect ChannelBadgeRect(int pictureLeft, int top);
 
 class CRecordingRowDelegate : public QStyledItemDelegate {
     Q_OBJECT

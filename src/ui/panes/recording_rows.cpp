@@ -20,6 +20,7 @@ QVariant CRecordingRows::data(const QModelIndex& index, int role) const
         return entry ? entry->szName.str() : QString();
     case Qt::SizeHintRole:
         return QSize(100, entry ? kEntryRowHeight : kSpacerRowHeight);
+
     default:
         return {};
     }

@@ -442,7 +442,7 @@ TEST_F(InfoViewTest, SnapshotIsGeotaggedAndFiledBesideItsRecording)
     ASSERT_NE(expected, nullptr);
     ASSERT_EQ(expected->cStatus, 'A');
     ASSERT_NE(expected->dbLatitude, item->gpsInfo.GetGPSInfo(10)->dbLatitude);
-    g_lastCapture = SLastCapture{12.3456, QStringLiteral("00112233445566778899aabbccddeeff")};
+    g_lastCapture = SLastCapture{12.3456, QStringLiteral("00112233445566778899aabbccddeeff"), {}};
     RenderSettings().SnapShotPath = QStringLiteral("Snap");
 
     QStringList filed;

@@ -505,3 +505,196 @@ TEST_F(PanelTest, KeysGoToTheWidgetThatOwnsThemAndTheHeldVolumeStays)
     QApplication::sendEvent(slider, &release);
     EXPECT_EQ(panel->Controller().nVolume(), held);
 }
+
+namespace {
+
+// A demo card of one recording by three cameras: front (blue sky), rear
+// (orange sky) and interior (violet sky), every picture carrying the second
+// of the recording in its cue strip.
+struct SChannelCard {
+    QTemporaryDir dir;
+    QString front;
+    std::vector<SXRKChannelItem> channels; // rear, interior
+};
+
+const SChannelCard& channelCard()
+{
+    static SChannelCard* card = [] {
+        auto* c = new SChannelCard;
+        const auto made = test::runProcess(test::binDir() + QStringLiteral("/wendax-democard"),
+            {QStringLiteral("--out"), c->dir.path(), QStringLiteral("--drives"), QStringLiteral("1"), QStringLiteral("--videos-per-drive"),
+             QStringLiteral("1"), QStringLiteral("--seconds"), QStringLiteral("6"), QStringLiteral("--emergency"), QStringLiteral("0"),
+             QStringLiteral("--broken"), QStringLiteral("0"), QStringLiteral("--channels"), QStringLiteral("front,rear,interior"),
+             QStringLiteral("--quiet")});
+        EXPECT_EQ(made.exitCode, 0) << made.err.toStdString();
+        const QString rec = c->dir.filePath(QStringLiteral("REC/"));
+        c->front = rec + QStringLiteral("20261216_081500_0001F.MOV");
+        c->channels.push_back({EChannel::Rear, rec + QStringLiteral("20261216_081500_0001R.MOV")});
+        c->channels.push_back({EChannel::Interior, rec + QStringLiteral("20261216_081500_0001I.MOV")});
+        return c;
+    }();
+    return *card;
+}
+
+// What a picture in `box` of a grab shows: the colour of its sky (its hue)
+// and the second in its cue strip.
+struct SSeen {
+    int hue = -1;
+    int second = -1;
+};
+
+SSeen seenIn(const QImage& shot, const QRect& box)
+{
+    const QRect picture = FittedRect(QSize(320, 240), box);
+    SSeen seen;
+    seen.hue = shot.pixelColor(picture.left() + picture.width() * 3 / 4, picture.top() + picture.height() / 60 + 1).hsvHue();
+    const int strip = std::max(4, picture.height() / 12);
+    const int y = picture.bottom() - strip / 2;
+    seen.second = 0;
+    for (int c = 0; c < 8; ++c)
+        seen.second = seen.second << 1 | (qGray(shot.pixel(picture.left() + picture.width() * (2 * c + 1) / 16, y)) > 128);
+    return seen;
+}
+
+constexpr int kFrontHue = 216, kRearHue = 21, kInteriorHue = 276;
+
+} // namespace
+
+// Two cameras: the rear picture is inset in a corner of the front one, both
+// on one clock, and what the user does moves both.
+TEST_F(PanelTest, ChannelsPlayInStepInsetSideBySideOrAlone)
+{
+    const SChannelCard& card = channelCard();
+    auto panel = makePanel(false, {900, 600});
+    panel->SetNextChannels(EChannel::Front, {card.channels[0]});
+    ASSERT_TRUE(openRecording(*panel, card.front));
+    ASSERT_TRUE(waitFor([&] { return panel->PicturePlaces().size() == 2; })) << "the rear picture is there";
+
+    // Playing (an open plays): the frames the two show are never more than a frame apart.
+    ASSERT_EQ(panel->Controller().nPlayState(), 1);
+    double front = 0, rear = 0, worst = 0;
+    int samples = 0;
+    ASSERT_TRUE(waitFor([&] {
+        if (panel->Engine()->FrameOnScreen(nullptr, &front) && panel->Engine()->ChannelFrame(0, nullptr, &rear) && front > 0.3) {
+            worst = std::max(worst, std::abs(front - rear));
+            ++samples;
+        }
+        return front > 2.5;
+    }));
+    EXPECT_GT(samples, 5);
+    EXPECT_LE(worst, 0.1 + 1e-6) << "one frame at 10 fps";
+
+    // Paused and moved: both stop on the frame of the same second.
+    panel->OnCommand(CXRKMoviePanelView::IDC_PLAY);
+    ASSERT_EQ(panel->Controller().nPlayState(), 0);
+    panel->SeekTo(4);
+    ASSERT_TRUE(waitFor([&] {
+        return panel->Engine()->ChannelFrame(0, nullptr, &rear) && std::abs(rear - 4.0) < 0.05 && !panel->Engine()->IsSeeking();
+    }));
+    std::vector<SPicturePlace> places = panel->PicturePlaces();
+    ASSERT_EQ(places.size(), 2u);
+    EXPECT_EQ(places[0].box, panel->VideoRect());
+    EXPECT_EQ(places[1].box.size(), QSize(panel->VideoRect().width() / 2, panel->VideoRect().height() / 2)) << "a quarter of the area";
+    EXPECT_EQ(places[1].box.bottomRight(), panel->VideoRect().bottomRight());
+    QImage shot = panel->grab().toImage();
+    saveScreenshot(*panel, QStringLiteral("panel-channels-inset"));
+    SSeen main = seenIn(shot, places[0].box.adjusted(0, 0, 0, 0)), inset = seenIn(shot, places[1].box);
+    EXPECT_NEAR(main.hue, kFrontHue, 15);
+    EXPECT_NEAR(inset.hue, kRearHue, 15);
+    EXPECT_EQ(inset.second, 4);
+    // The front's cue strip lies under the inset; the time of its frame says the same.
+    EXPECT_EQ(int(panel->Engine()->Position()), 4);
+
+    // C: side by side, main alone, back to the inset.
+    panel->CycleChannelLayout(); // the C key
+    EXPECT_EQ(panel->ChannelLayout(), EChannelLayout::SideBySide);
+    places = panel->PicturePlaces();
+    ASSERT_EQ(places.size(), 2u);
+    EXPECT_EQ(places[0].box.width(), panel->VideoRect().width() / 2);
+    shot = panel->grab().toImage();
+    saveScreenshot(*panel, QStringLiteral("panel-channels-side-by-side"));
+    main = seenIn(shot, places[0].box);
+    const SSeen right = seenIn(shot, places[1].box);
+    EXPECT_NEAR(main.hue, kFrontHue, 15);
+    EXPECT_NEAR(right.hue, kRearHue, 15);
+    EXPECT_EQ(main.second, 4);
+    EXPECT_EQ(right.second, 4);
+    panel->CycleChannelLayout(); // the C key
+    EXPECT_EQ(panel->PicturePlaces().size(), 1u);
+    panel->CycleChannelLayout(); // the C key
+    EXPECT_EQ(panel->ChannelLayout(), EChannelLayout::Inset);
+
+    // A click on the inset makes the rear the main picture; snapshots take it.
+    click(*panel, panel->PicturePlaces()[1].box.center());
+    EXPECT_EQ(panel->MainPicture(), 1);
+    shot = panel->grab().toImage();
+    EXPECT_NEAR(seenIn(shot, panel->PicturePlaces()[0].box).hue, kRearHue, 15);
+    EXPECT_NEAR(seenIn(shot, panel->PicturePlaces()[1].box).hue, kFrontHue, 15);
+    std::vector<std::pair<QString, QString>> captured; // channel, JPEG
+    hub.onSend = [&](const SHubMessage& m) {
+        if (m.nMessage == UM_SNAPSHOT_TAKEN)
+            captured.emplace_back(g_lastCapture.channel, g_szLastSnapshot.str());
+    };
+    panel->OnCommand(CXRKMoviePanelView::IDC_CAPTURE);
+    ASSERT_EQ(captured.size(), 1u);
+    EXPECT_EQ(captured[0].first, QStringLiteral("rear"));
+    QImage picture(captured[0].second);
+    EXPECT_NEAR(picture.pixelColor(240, 4).hsvHue(), kRearHue, 15);
+    EXPECT_EQ(g_lastCapture.identifier, QString()) << "the recording's identifier (none given here)";
+
+    // Shift+S: one picture of each channel, named with it.
+    captured.clear();
+    panel->CaptureAllChannels(); // Shift+S
+    ASSERT_EQ(captured.size(), 2u);
+    EXPECT_EQ(captured[0].first, QStringLiteral("front"));
+    EXPECT_EQ(captured[1].first, QStringLiteral("rear"));
+    EXPECT_NEAR(QImage(captured[0].second).pixelColor(240, 4).hsvHue(), kFrontHue, 15);
+    EXPECT_NEAR(QImage(captured[1].second).pixelColor(240, 4).hsvHue(), kRearHue, 15);
+    EXPECT_EQ(SnapshotFileName(card.front, 4.0, QStringLiteral("rear")), QStringLiteral("20261216_081500_0001F_00004000_rear.jpg"));
+
+    // A drag: key frames while it goes on, then both land exactly where it stopped.
+    panel->ScrubTo(2);
+    panel->ScrubTo(1);
+    ASSERT_TRUE(waitFor([&] {
+        return !panel->Engine()->IsSeeking() && panel->Engine()->FrameOnScreen(nullptr, &front)
+            && panel->Engine()->ChannelFrame(0, nullptr, &rear) && std::abs(front - 1.0) < 0.05;
+    }));
+    EXPECT_NEAR(rear, 1.0, 0.05);
+}
+
+// Three cameras: two insets, three columns; a rear file that does not play
+// leaves the others playing.
+TEST_F(PanelTest, ThreeChannelsAndABrokenOne)
+{
+    const SChannelCard& card = channelCard();
+    auto panel = makePanel(false, {900, 600});
+    panel->SetNextChannels(EChannel::Front, card.channels);
+    ASSERT_TRUE(openRecording(*panel, card.front));
+    ASSERT_TRUE(waitFor([&] { return panel->PicturePlaces().size() == 3; }));
+    panel->SeekTo(2);
+    ASSERT_TRUE(waitFor([&] {
+        double s = 0;
+        return panel->Engine()->ChannelFrame(1, nullptr, &s) && std::abs(s - 2.0) < 0.05 && !panel->Engine()->IsSeeking();
+    }));
+    const std::vector<SPicturePlace> places = panel->PicturePlaces();
+    EXPECT_EQ(places[2].box.bottomLeft(), panel->VideoRect().bottomLeft());
+    const QImage shot = panel->grab().toImage();
+    EXPECT_NEAR(seenIn(shot, places[1].box).hue, kRearHue, 15);
+    EXPECT_NEAR(seenIn(shot, places[2].box).hue, kInteriorHue, 15);
+    EXPECT_EQ(seenIn(shot, places[1].box).second, 2);
+    EXPECT_EQ(seenIn(shot, places[2].box).second, 2);
+    panel->CycleChannelLayout(); // the C key
+    EXPECT_EQ(panel->PicturePlaces().size(), 3u);
+    EXPECT_EQ(panel->PicturePlaces()[1].box.width(), panel->VideoRect().width() / 3);
+
+    // The rear file cut short (no index) and the interior one gone.
+    QTemporaryDir broken;
+    const QString rear = broken.filePath(QStringLiteral("rear.MOV"));
+    ASSERT_TRUE(QFile::copy(card.channels[0].szPath.str(), rear));
+    QFile(rear).resize(QFileInfo(rear).size() / 3);
+    panel->SetNextChannels(EChannel::Front, {{EChannel::Rear, rear}, {EChannel::Interior, broken.filePath(QStringLiteral("gone.MOV"))}});
+    ASSERT_TRUE(openRecording(*panel, card.front));
+    ASSERT_TRUE(waitFor([&] { return panel->Engine()->Position() > 1.0; })) << "the front plays";
+    EXPECT_EQ(panel->PicturePlaces().size(), 1u);
+    EXPECT_EQ(panel->PicturePlaces()[0].box, panel->VideoRect());
+}

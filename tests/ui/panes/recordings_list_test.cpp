@@ -315,6 +315,39 @@ TEST(RecordingsListTest, EmergencyMarkIsPremultipliedByItsAlpha)
     EXPECT_TRUE(PremultipliedEmergencyMark(QImage()).isNull());
 }
 
+// A recording of a camera with several channels shows their number on its
+// picture; a one-camera recording shows nothing.
+TEST(RecordingsListTest, RowsWithChannelsShowTheirNumber)
+{
+    Catalog catalog;
+    auto& segments = catalog.segments({3});
+    catalog.at(1)->vecChannels.push_back({EChannel::Rear, QStringLiteral("/nowhere/v1R.mov")});
+    catalog.at(2)->vecChannels.push_back({EChannel::Rear, QStringLiteral("/nowhere/v2R.mov")});
+    catalog.at(2)->vecChannels.push_back({EChannel::Interior, QStringLiteral("/nowhere/v2I.mov")});
+    CListBoxCH list;
+    list.resize(300, 400);
+    list.AddEntry(&segments[0]);
+    list.doItemsLayout(); // the view lays its rows out lazily
+    const QImage shot = list.viewport()->grab().toImage();
+    const auto badgeInk = [&](int row) {
+        const QRect r = list.visualRect(list.Rows()->index(row));
+        const QRect badge = ChannelBadgeRect(r.left() + RowIndent(*list.EntryAt(row)) - 16, r.top());
+        int blue = 0, white = 0;
+        for (int y = badge.top(); y <= badge.bottom(); ++y)
+            for (int x = badge.left(); x <= badge.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                blue += c.blue() > 140 && c.red() < 60;
+                white += qGray(c.rgb()) > 220;
+            }
+        return std::pair{blue, white};
+    };
+    EXPECT_LT(badgeInk(1).first, 20) << "one camera: no badge";
+    for (const int row : {2, 3}) {
+        EXPECT_GT(badgeInk(row).first, 100) << row;
+        EXPECT_GT(badgeInk(row).second, 5) << "the digit " << row;
+    }
+}
+
 TEST(PictureCacheTest, MissingThumbnailIsLookedForAgainAndSnapshotsAreReduced)
 {
     QTemporaryDir dir;

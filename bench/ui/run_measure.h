@@ -1,0 +1,103 @@
+#pragma once
+// What the benchmarks beside mpv measure the same way: processor time, the
+// median, letting the event loop run, the 1080p recordings, one mpv run to
+// its end, and the main frame ready to play.
+
+#include "ui/frame/main_frame.h"
+#include "ui/panes/file_sel_view.h"
+#include "ui/panes/movie_panel_view.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+namespace wendax::bench {
+
+inline double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1 : v[v.size() / 2];
+}
+
+inline void spin(int ms)
+{
+    QDeadlineTimer d(ms);
+    while (!d.hasExpired()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+}
+
+// A 1080p H.264 recording with AAC sound made by ffmpeg from its test
+// source `pattern` (testsrc2, smptehdbars, ...).
+inline bool MakeRecording1080p(const QString& path, const QString& pattern, int seconds, int fps = 30)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"),
+            {QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+             QStringLiteral("-i"), QStringLiteral("%1=size=1920x1080:rate=%2:duration=%3").arg(pattern).arg(fps).arg(seconds),
+             QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+             QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds), QStringLiteral("-c:v"),
+             QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"), QStringLiteral("-pix_fmt"),
+             QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"), path});
+    return p.waitForFinished(1200000) && p.exitCode() == 0;
+}
+
+// mpv run to its end; wall milliseconds and the child's CPU seconds.
+inline bool runMpv(const QStringList& args, double& wallMs, double& cpu)
+{
+    rusage before{};
+    getrusage(RUSAGE_CHILDREN, &before);
+    QElapsedTimer clock;
+    clock.start();
+    QProcess p;
+    p.start(QStringLiteral("mpv"), args);
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+        std::fprintf(stderr, "mpv failed: %s\n", p.readAllStandardError().constData());
+        return false;
+    }
+    wallMs = double(clock.nsecsElapsed()) / 1e6;
+    rusage after{};
+    getrusage(RUSAGE_CHILDREN, &after);
+    auto secs = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    cpu = secs(after.ru_utime) + secs(after.ru_stime) - secs(before.ru_utime) - secs(before.ru_stime);
+    return true;
+}
+
+// Shows the main frame at 1280 x 900 and waits for the file view's first
+// scan (it releases the catalog and stops playback: measure after it);
+// the playback panel, or null (said on stderr).
+inline CXRKMoviePanelView* ShowFrameForPlayback(CMainFrame& frame)
+{
+    bool scanned = false;
+    if (auto* fileSel = dynamic_cast<CXRKFileSelView*>(frame.GetPane(kLayoutFileSel)))
+        QObject::connect(fileSel, &CXRKFileSelView::recordingListFilled, [&scanned](int) { scanned = true; });
+    frame.resize(1280, 900);
+    frame.show();
+    QDeadlineTimer scanLimit(60000);
+    while (!scanned && !scanLimit.hasExpired())
+        spin(100);
+    spin(500);
+    auto* panel = dynamic_cast<CXRKMoviePanelView*>(frame.GetPane(kLayoutPanel));
+    if (!panel)
+        std::fprintf(stderr, "no playback panel in the frame\n");
+    return panel;
+}
+
+} // namespace wendax::bench
