@@ -62,6 +62,9 @@ public:
     // Removes the temporary (also done by the destructor).
     void Discard();
 
+    // The temporary's descriptor while open (-1 otherwise), for writers that
+    // need to seek, such as a muxer; Commit() flushes and closes it.
+    int Descriptor() const { return m_fd; }
     // The target as written: a symbolic link is followed to the file it names.
     const QString& Target() const { return m_target; }
     const SFileResult& Status() const { return m_status; }
