@@ -117,6 +117,10 @@ public:
         gst_bin_add_many(GST_BIN(m_pipeline.get()), src, demux, nullptr);
         gst_element_link(src, demux);
         g_signal_connect(demux, "pad-added", G_CALLBACK(&CClipInput::padAdded), this);
+        g_signal_connect(demux, "no-more-pads", G_CALLBACK(+[](GstElement*, gpointer data) {
+                             static_cast<CClipInput*>(data)->m_noMorePads = true;
+                         }),
+                         this);
         gst_element_set_state(m_pipeline.get(), GST_STATE_PAUSED);
         if (!waitPrerolled(cancel, error))
             return false;
@@ -131,6 +135,8 @@ public:
         }
         m_duration = GstClockTime(duration);
         if (seekTo && *seekTo > 0) {
+            // To the key frame at or before the time. The demuxer may go
+            // further back (a sound chunk's start counts as a key unit too).
             const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_BEFORE);
             if (!gst_element_seek_simple(m_pipeline.get(), GST_FORMAT_TIME, flags, gint64(*seekTo))
                 || !waitPrerolled(cancel, error)) {
@@ -139,7 +145,7 @@ public:
                 return false;
             }
         }
-        // The first frame that will come: where a copy starts.
+        // The first frame that will come.
         SamplePtr first(gst_app_sink_try_pull_preroll(GST_APP_SINK(m_video.get()), 0));
         GstBuffer* buffer = first ? gst_sample_get_buffer(first.get()) : nullptr;
         if (!buffer || !GST_BUFFER_PTS_IS_VALID(buffer)) {
@@ -149,6 +155,35 @@ public:
         m_firstPts = GST_BUFFER_PTS(buffer);
         m_firstDts = GST_BUFFER_DTS_IS_VALID(buffer) ? GST_BUFFER_DTS(buffer) : m_firstPts;
         return true;
+    }
+
+    // Plays the video on from where Open left it to find the last key frame
+    // at or before `time`: where a copy must start. The input is spent
+    // afterwards (open it again to feed it).
+    bool FindKeyFrame(GstClockTime time, const std::atomic<bool>& cancel)
+    {
+        if (AudioSink())
+            g_object_set(AudioSink(), "drop", TRUE, "max-buffers", 1u, nullptr);
+        gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING);
+        while (!cancel) {
+            SamplePtr sample(gst_app_sink_try_pull_sample(VideoSink(), 100 * GST_MSECOND));
+            if (!sample) {
+                if (gst_app_sink_is_eos(VideoSink()))
+                    break;
+                continue;
+            }
+            GstBuffer* buffer = gst_sample_get_buffer(sample.get());
+            if (!buffer || !GST_BUFFER_PTS_IS_VALID(buffer))
+                continue;
+            if (GstClockTimeDiff(GST_BUFFER_PTS(buffer)) > GstClockTimeDiff(time) + kSlack)
+                break;
+            if (!GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT)) {
+                m_firstPts = GST_BUFFER_PTS(buffer);
+                m_firstDts = GST_BUFFER_DTS_IS_VALID(buffer) ? GST_BUFFER_DTS(buffer) : m_firstPts;
+            }
+        }
+        gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
+        return !cancel;
     }
 
     const QString& Path() const { return m_path; }
@@ -168,25 +203,25 @@ private:
         return CapsRef(gst_pad_get_current_caps(pad.get()));
     }
 
+    // Until every stream the demuxer found has its first buffer in its sink
+    // (or an error, or a cancel).
     bool waitPrerolled(const std::atomic<bool>& cancel, QString& error)
     {
         GstBus* bus = gst_element_get_bus(m_pipeline.get());
-        for (;;) {
-            if (cancel)
-                break;
-            MessagePtr message(gst_bus_timed_pop_filtered(
-                bus, kWait, GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR)));
-            if (!message)
-                continue;
-            if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) {
+        bool ready = false;
+        while (!cancel) {
+            MessagePtr message(gst_bus_timed_pop_filtered(bus, kWait, GST_MESSAGE_ERROR));
+            if (message) {
                 error = tr("Cannot read %1: %2").arg(shown(m_path), busError(message.get()));
                 break;
             }
-            gst_object_unref(bus);
-            return true;
+            if (m_noMorePads && gst_element_get_state(m_pipeline.get(), nullptr, nullptr, 0) == GST_STATE_CHANGE_SUCCESS) {
+                ready = true;
+                break;
+            }
         }
         gst_object_unref(bus);
-        return false;
+        return ready;
     }
 
     static void padAdded(GstElement*, GstPad* pad, gpointer data)
@@ -242,6 +277,7 @@ private:
     ElementRef m_pipeline;
     ElementRef m_video;
     ElementRef m_audio;
+    std::atomic<bool> m_noMorePads{false};
     GstClockTime m_duration = 0;
     GstClockTime m_firstPts = 0;
     GstClockTime m_firstDts = 0;
@@ -604,7 +640,7 @@ GstFlowReturn CClipJob::onSample(GstAppSink* sink, bool video)
         duration = gst_util_uint64_scale_round(bytes / bpf, GST_SECOND, rate);
     } else {
         if (start + kSlack < origin)
-            return GST_FLOW_OK; // before the span (sound only: video starts at its origin)
+            return GST_FLOW_OK; // before the span, or before the key frame the video starts at
         out = gst_buffer_copy(in);
     }
     const GstClockTime base = origin - std::min(origin, m_dtsLead);
@@ -753,6 +789,8 @@ SClipResult CClipJob::Run()
         offsets.push_back(offset);
         if (!firstInSpan && offset + input.Duration() > from + kSlack) {
             firstInSpan = std::size_t(i);
+            if (!input.FindKeyFrame(from - offset, m_cancel))
+                return fail(SClipResult::Cancelled, {});
             m_videoOrigin = input.FirstPts() + offset;
             m_audioOrigin = r.overlay ? std::max(from, m_videoOrigin) : m_videoOrigin;
             m_decodedCut = m_audioOrigin - m_videoOrigin;
@@ -824,7 +862,7 @@ double ClipCopyStart(const QStringList& videos, double from)
         if (!input.Open(never, error, target > offset ? std::optional<GstClockTime>(target - offset) : std::nullopt))
             return from;
         if (offset + input.Duration() > target + kSlack)
-            return toSeconds(offset + input.FirstPts());
+            return input.FindKeyFrame(target - offset, never) ? toSeconds(offset + input.FirstPts()) : from;
         offset += input.Duration();
     }
     return from;

@@ -122,6 +122,13 @@ be written, 2 a usage error.
 int main(int argc, char** argv)
 {
     using namespace wendax::tool;
+    // The offscreen platform's remark about XDG_RUNTIME_DIR is no error of
+    // the command's; stderr carries only the command's own line.
+    static const QtMessageHandler previous = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (!message.startsWith(u"QStandardPaths: XDG_RUNTIME_DIR"))
+            previous(type, context, message);
+    });
     // The export draws text into pictures, which needs fonts and so a
     // graphical application object; off screen, no display is needed.
     std::unique_ptr<QCoreApplication> application;
