@@ -757,7 +757,7 @@ SClipResult CClipJob::Run()
     const SClipRequest& r = m_request;
     if (r.videos.isEmpty())
         return fail(SClipResult::InputError, tr("No recording to export"));
-    if (!(r.from >= 0) || !(r.to > r.from))
+    if (!(r.from >= 0) || !(r.to >= 0) || (r.toVideo <= 0 && !(r.to > r.from)))
         return fail(SClipResult::InputError, tr("The span's end must come after its start"));
     m_files = ClipFilesFor(r.target);
 
@@ -774,13 +774,16 @@ SClipResult CClipJob::Run()
     // First the lengths, up to the span's end, and where the video starts:
     // the record of every frame must be known before the first is drawn.
     const GstClockTime from = toClock(r.from);
-    m_end = toClock(r.to);
+    const auto toVideo = std::size_t(std::clamp<qsizetype>(r.toVideo, 0, r.videos.size() - 1));
+    m_end = GST_CLOCK_TIME_NONE; // until the out mark's recording is reached
     QString error;
     std::vector<double> durations;
     std::vector<GstClockTime> offsets;
     std::optional<std::size_t> firstInSpan;
     GstClockTime offset = 0;
     for (qsizetype i = 0; i < r.videos.size() && offset + kSlack < m_end; ++i) {
+        if (std::size_t(i) == toVideo)
+            m_end = offset + toClock(r.to);
         CClipInput input(r.videos.at(i));
         const bool seek = !firstInSpan && from > offset;
         if (!input.Open(m_cancel, error, seek ? std::optional<GstClockTime>(from - offset) : std::nullopt))
@@ -799,9 +802,9 @@ SClipResult CClipJob::Run()
         }
         offset += input.Duration();
     }
-    if (!firstInSpan)
-        return fail(SClipResult::InputError, tr("The span starts after the end of the recordings"));
     m_end = std::min(m_end, offset);
+    if (!firstInSpan || m_end <= m_videoOrigin + kSlack)
+        return fail(SClipResult::InputError, tr("The span starts after the end of the recordings"));
     m_total = std::max<GstClockTime>(1, m_end - m_audioOrigin);
     loadTelemetry(durations, toSeconds(m_audioOrigin));
 

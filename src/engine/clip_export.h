@@ -25,6 +25,8 @@ struct SClipRequest {
     QStringList videos;      // consecutive recordings of one drive, in order
     double from = 0;         // seconds from the start of videos[0]
     double to = 0;           // beyond the last recording: up to its end
+    int toVideo = 0;         // `to` counts from the start of videos[toVideo] (the player's out
+                             // mark is in seconds of its own recording)
     bool overlay = false;    // re-encode with date, speed, position and G-sensor trace drawn in
     bool speedInMph = false; // the overlay's speed unit
     QString target;          // the video file; the side files take its base name

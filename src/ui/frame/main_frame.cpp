@@ -431,8 +431,18 @@ void CMainFrame::onOpenRecording(SXRKVideoExtItem* video)
     }
     m_strFileText = path;
     m_bRecordingShown = true;
-    if (IPanelPane* p = panel())
+    if (IPanelPane* p = panel()) {
+        QStringList drive{path};
+        QString driveId = m_pCurrentVideo->szMD5.str();
+        if (const SXRKSegmentExtItem* segment = m_pCurrentVideo->pSegment; segment && !segment->vecVideo.empty()) {
+            drive.clear();
+            for (const SXRKVideoExtItem* v : segment->vecVideo)
+                drive << v->VideoPath();
+            driveId = segment->vecVideo.front()->szMD5.str();
+        }
+        p->SetDriveRecordings(drive, driveId);
         p->OpenRecording(m_strFileText, m_pCurrentVideo->szMD5.str());
+    }
     SXRKSegmentExtItem* segment = m_pCurrentVideo->pSegment;
     IInfoPane* infoPane = info();
     CLayoutSplitter* leftColumn = GetSplitter(kLayoutLeftColumn);

@@ -6,6 +6,7 @@
 // one exists).
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 
@@ -63,6 +64,9 @@ public:
     virtual ~IPanelPane() = default;
     // `identifier` is the recording's, for the snapshots taken of it.
     virtual void OpenRecording(const QString& path, const QString& identifier = {}) = 0;
+    // The drive of the recording about to open: its recordings in order and
+    // its identifier (a span marked for export may run across them).
+    virtual void SetDriveRecordings(const QStringList& /*videos*/, const QString& /*driveId*/) {}
     // A recording is open (not merely asked for).
     virtual bool IsRecordingOpen() const { return false; }
     virtual void ResetPanel() = 0;

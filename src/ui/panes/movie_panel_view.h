@@ -7,6 +7,7 @@
 
 #include "engine/playback_engine.h"
 #include "ui/frame/pane_interfaces.h"
+#include "ui/panes/clip_marks.h"
 #include "ui/panes/movie_panel_controller.h"
 
 #include <QBasicTimer>
@@ -67,6 +68,7 @@ public:
     void ResetPanel() override;
     void SeekToSnapshot(SXRKImageExtItem* snapshot) override;
     void PausePlayback() override;
+    void SetDriveRecordings(const QStringList& videos, const QString& driveId) override;
     QString TimeText() const override { return m_ctl->szTime(); }
     float Rate() const override { return float(m_ctl->dbRate()); }
 
@@ -84,6 +86,12 @@ public:
     QRect VideoRect() const { return m_rcVideo; }
     QRect TimeRect() const { return m_rcTime; }
     QRect PlayRect() const { return m_rcPlay; }
+    // The span marked with I and O, and its export (the dialog, modal to the
+    // window; the export runs in the background while it shows).
+    const CClipMarks& Marks() const { return m_marks; }
+    void MarkSpan(bool start);
+    void ClearSpan();
+    void ExportSpan();
     // The native window the overlay renderer draws into (null for the
     // renderer that hands frames to the panel).
     QWidget* VideoWindow() const { return m_videoWindow; }
@@ -106,6 +114,8 @@ protected:
 private:
     void createControls();
     void createShortcuts();
+    void createClipControls(); // movie_panel_clip.cpp
+    void updateSpanMarks();
     void layoutControls(int W, int H);
     void placeSliders(int W, int H);
     void compactBar(int W, int H);
@@ -125,6 +135,7 @@ private:
 
     std::unique_ptr<CPlaybackEngine> m_engine;
     QString m_identifier; // of the recording opened last
+    CClipMarks m_marks;
     CVideoPanelEngine m_engineAdapter;
     std::unique_ptr<CMoviePanelController> m_ctl;
     std::map<int, CGdipButton*> m_buttons;
