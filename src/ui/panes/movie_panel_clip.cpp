@@ -1,16 +1,18 @@
 // The panel's span marks and clip export: I and O set the start and end at
-// the position on screen, the position slider shows the span and offers the
-// same in its context menu, Ctrl+E opens the export.
+// the position on screen (the keys are made with the panel's others), the
+// position slider shows the span and offers the same in its context menu,
+// Ctrl+E opens the export.
 #include "ui/panes/movie_panel_view.h"
 
 #include "ui/dialogs/clip_export_dlg.h"
 #include "ui/widgets/bit_slider.h"
 
-#include <QContextMenuEvent>
+#include <QLoggingCategory>
 #include <QMenu>
-#include <QShortcut>
 
 namespace wendax {
+
+Q_LOGGING_CATEGORY(lcClip, "wendax.ui.clip", QtWarningMsg)
 
 void CXRKMoviePanelView::SetDriveRecordings(const QStringList& videos, const QString& driveId)
 {
@@ -20,17 +22,6 @@ void CXRKMoviePanelView::SetDriveRecordings(const QStringList& videos, const QSt
 
 void CXRKMoviePanelView::createClipControls()
 {
-    // Window-wide like the panel's other letters; no text field takes them
-    // while the panel's window is the one with the focus.
-    const auto key = [this](const QKeySequence& sequence, auto fn) {
-        auto* s = new QShortcut(sequence, this);
-        s->setContext(Qt::WindowShortcut);
-        connect(s, &QShortcut::activated, this, fn);
-    };
-    key(QKeySequence(Qt::Key_I), [this] { MarkSpan(true); });
-    key(QKeySequence(Qt::Key_O), [this] { MarkSpan(false); });
-    key(QKeySequence(Qt::CTRL | Qt::Key_E), [this] { ExportSpan(); });
-
     m_seek->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_seek, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu(this);
@@ -53,6 +44,8 @@ void CXRKMoviePanelView::MarkSpan(bool start)
         m_marks.SetIn(at);
     else
         m_marks.SetOut(at);
+    qCDebug(lcClip).noquote() << "clip marks:" << (start ? "start" : "end") << "at" << at << "of recording"
+                              << m_marks.Current() + 1 << "of" << m_marks.Drive().size();
     updateSpanMarks();
 }
 
@@ -78,6 +71,10 @@ void CXRKMoviePanelView::ExportSpan()
     if (wasPlaying)
         OnCommand(IDC_PLAY); // the picture holds still while the dialog asks
     CClipExportDlg dialog(m_marks.Request(), this);
+    connect(&dialog, &CClipExportDlg::exportFinished, this, [&dialog] {
+        qCDebug(lcClip).noquote() << "clip export: outcome" << int(dialog.Result().outcome) << dialog.Result().files.video
+                                  << dialog.Result().error;
+    });
     dialog.exec();
 }
 

@@ -315,6 +315,10 @@ void CXRKMoviePanelView::createShortcuts()
         m_ctl->LeaveFullScreen();
         updateLook();
     });
+    // The clip's start and end, and its export (movie_panel_clip.cpp).
+    key(Qt::Key_I, [this] { MarkSpan(true); });
+    key(Qt::Key_O, [this] { MarkSpan(false); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_E), [this] { ExportSpan(); });
 }
 
 CGdipButton* CXRKMoviePanelView::Button(int id) const

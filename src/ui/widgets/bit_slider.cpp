@@ -1,6 +1,5 @@
 #include "ui/widgets/bit_slider.h"
 
-#include "ui/art/artwork.h"
 #include "ui/art/control_bar_art.h"
 
 #include <QApplication>
@@ -196,10 +195,11 @@ void CBitSlider::paintSpanMarks(QPainter& painter) const
     const int channel = m_channel && !m_channel->IsNull() ? m_channel->Height() + 1 : height();
     const int left = std::isinf(m_spanFrom) || std::isnan(m_spanFrom) ? 0 : XForValue(m_spanFrom);
     const int right = std::isinf(m_spanTo) || std::isnan(m_spanTo) ? width() : XForValue(m_spanTo);
-    const QColor accent(art::kAccent);
+    // Amber, apart from the played part's accent blue under it.
+    const QColor accent(255, 176, 32);
     if (!std::isnan(m_spanFrom) && !std::isnan(m_spanTo)) {
         QColor band = accent;
-        band.setAlpha(90);
+        band.setAlpha(150);
         painter.fillRect(QRect(left, 0, std::max(1, right - left), channel), band);
     }
     // The ticks stand out above and below the channel, so a mark under the thumb still shows.
