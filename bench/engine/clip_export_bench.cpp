@@ -1,7 +1,9 @@
 // Clip export beside ffmpeg on the same recordings in the same run: three
 // consecutive 1-minute 1080p H.264 + AAC recordings (a camera's drive).
 //  - stream copy of the whole 3 minutes: ours vs ffmpeg's concat demuxer
-//    with -c copy (goal: at most 1.2x ffmpeg's time);
+//    with -c copy (goal: at most 1.2x ffmpeg's time), and vs the same
+//    followed by an fsync of its file (ours flushes the file to the disk
+//    before renaming it into place);
 //  - overlay export of a minute across the first boundary: ours (x264,
 //    veryfast, quality 23, overlay drawn in) vs ffmpeg libx264 at the same
 //    preset and quality with a drawtext overlay (goal: at most 1.0x).
@@ -26,7 +28,7 @@ namespace {
 std::unique_ptr<QTemporaryDir> g_dir;
 QStringList g_videos;
 QString g_list; // the concat demuxer's list
-double g_copyOurs = 0, g_copyPeer = 0, g_overlayOurs = 0, g_overlayPeer = 0;
+double g_copyOurs = 0, g_copyPeer = 0, g_copyPeerSynced = 0, g_overlayOurs = 0, g_overlayPeer = 0;
 constexpr double kOverlayFrom = 30, kOverlayTo = 90;
 
 bool run(const QString& program, const QStringList& args)
@@ -95,7 +97,9 @@ void ourExport(benchmark::State& state, bool overlay, double& seconds)
     }
 }
 
-void peerExport(benchmark::State& state, bool overlay, double& seconds)
+// `synced`: ffmpeg's file is then flushed to the disk, as ours is before it
+// is renamed into place (the like-for-like figure for the copy).
+void peerExport(benchmark::State& state, bool overlay, double& seconds, bool synced = false)
 {
     const QString out = g_dir->filePath(QStringLiteral("peer.mp4"));
     QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y")};
@@ -114,7 +118,7 @@ void peerExport(benchmark::State& state, bool overlay, double& seconds)
     args << out;
     for (auto _ : state) {
         bool ok = false;
-        seconds = timed([&] { ok = run(QStringLiteral("ffmpeg"), args); });
+        seconds = timed([&] { ok = run(QStringLiteral("ffmpeg"), args) && (!synced || run(QStringLiteral("sync"), {out})); });
         state.SetIterationTime(seconds);
         if (!ok)
             state.SkipWithError("ffmpeg failed");
@@ -123,6 +127,7 @@ void peerExport(benchmark::State& state, bool overlay, double& seconds)
 
 void BM_CopyExport_Ours(benchmark::State& state) { ourExport(state, false, g_copyOurs); }
 void BM_CopyExport_Ffmpeg(benchmark::State& state) { peerExport(state, false, g_copyPeer); }
+void BM_CopyExport_FfmpegThenFsync(benchmark::State& state) { peerExport(state, false, g_copyPeerSynced, true); }
 void BM_OverlayExport_Ours(benchmark::State& state) { ourExport(state, true, g_overlayOurs); }
 void BM_OverlayExport_Ffmpeg(benchmark::State& state) { peerExport(state, true, g_overlayPeer); }
 
@@ -132,8 +137,10 @@ void BM_Ratios(benchmark::State& state)
     }
     state.counters["copy_ours_over_ffmpeg"] = g_copyPeer > 0 ? g_copyOurs / g_copyPeer : 0;
     state.counters["overlay_ours_over_ffmpeg"] = g_overlayPeer > 0 ? g_overlayOurs / g_overlayPeer : 0;
-    std::printf("copy 3 min: ours %.2f s, ffmpeg %.2f s, ratio %.2f (goal <= 1.2)\n", g_copyOurs, g_copyPeer,
-                g_copyPeer > 0 ? g_copyOurs / g_copyPeer : 0);
+    state.counters["copy_ours_over_ffmpeg_fsync"] = g_copyPeerSynced > 0 ? g_copyOurs / g_copyPeerSynced : 0;
+    std::printf("copy 3 min: ours %.2f s (with its fsync), ffmpeg %.2f s (ratio %.2f), ffmpeg + fsync %.2f s (ratio %.2f; goal <= 1.2)\n",
+                g_copyOurs, g_copyPeer, g_copyPeer > 0 ? g_copyOurs / g_copyPeer : 0, g_copyPeerSynced,
+                g_copyPeerSynced > 0 ? g_copyOurs / g_copyPeerSynced : 0);
     std::printf("overlay 1 min: ours %.2f s, ffmpeg %.2f s, ratio %.2f (goal <= 1.0)\n", g_overlayOurs, g_overlayPeer,
                 g_overlayPeer > 0 ? g_overlayOurs / g_overlayPeer : 0);
 }
@@ -143,6 +150,7 @@ void BM_Ratios(benchmark::State& state)
 // Peer first, then ours, each a few times for the copy, once for the
 // encodes (minutes each on a shared machine).
 BENCHMARK(BM_CopyExport_Ffmpeg)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyExport_FfmpegThenFsync)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyExport_Ours)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OverlayExport_Ffmpeg)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OverlayExport_Ours)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

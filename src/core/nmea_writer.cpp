@@ -9,18 +9,6 @@ namespace wendax {
 
 namespace {
 
-void appendSentence(QByteArray& out, const QByteArray& body)
-{
-    unsigned char sum = 0;
-    for (const char c : body)
-        sum ^= static_cast<unsigned char>(c);
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-    out += '$';
-    out += body;
-    out += tail;
-}
-
 // Millionths of a degree as NMEA "dddmm.mmmm": whole degrees, then minutes
 // with four decimals, rounded in ten-thousandths of a minute so that 59.99996
 // carries into the next degree instead of printing minute 60.
@@ -45,6 +33,16 @@ QByteArray axisText(double value)
 
 } // namespace
 
+QByteArray NmeaSentence(const QByteArray& body)
+{
+    unsigned char sum = 0;
+    for (const char c : body)
+        sum ^= static_cast<unsigned char>(c);
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
+    return '$' + body + tail;
+}
+
 QByteArray NmeaRmcSentence(const S_GPSINFO& fix)
 {
     const SSystemTime& t = fix.stTime;
@@ -65,16 +63,12 @@ QByteArray NmeaRmcSentence(const S_GPSINFO& fix)
     } else {
         body += QByteArray(",V,,,,,,,") + date + ",,,N";
     }
-    QByteArray out;
-    appendSentence(out, body);
-    return out;
+    return NmeaSentence(body);
 }
 
 QByteArray NmeaGSensorSentence(const S_GSENSOR& sample)
 {
-    QByteArray out;
-    appendSentence(out, "GSENSOR," + axisText(sample.dbX) + ',' + axisText(sample.dbY) + ',' + axisText(sample.dbZ));
-    return out;
+    return NmeaSentence("GSENSOR," + axisText(sample.dbX) + ',' + axisText(sample.dbY) + ',' + axisText(sample.dbZ));
 }
 
 QByteArray NmeaSideFileText(const CGPSInfo& info, std::size_t first, std::size_t count)

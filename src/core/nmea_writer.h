@@ -18,6 +18,9 @@ struct S_GSENSOR;
 // G-sensor sentences the camera writes per second; the loader keeps the first.
 inline constexpr int kGSensorSentencesPerFix = 5;
 
+// "$" + body + "*" + the XOR checksum of body in two hex digits + CR LF.
+QByteArray NmeaSentence(const QByteArray& body);
+
 // One sentence with its checksum and CR LF.
 QByteArray NmeaRmcSentence(const S_GPSINFO& fix);
 QByteArray NmeaGSensorSentence(const S_GSENSOR& sample);

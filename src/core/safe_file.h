@@ -62,8 +62,10 @@ public:
     // Removes the temporary (also done by the destructor).
     void Discard();
 
-    // The temporary's descriptor while open (-1 otherwise), for writers that
-    // need to seek, such as a muxer; Commit() flushes and closes it.
+    // The temporary while open (empty otherwise) and its descriptor (-1),
+    // for writers of their own, such as a muxer that seeks back; what they
+    // wrote there is flushed by Commit() like Write()'s bytes.
+    const QString& TemporaryPath() const { return m_temporary; }
     int Descriptor() const { return m_fd; }
     // The target as written: a symbolic link is followed to the file it names.
     const QString& Target() const { return m_target; }

@@ -18,6 +18,7 @@
 #include <gst/audio/audio.h>
 #include <gst/video/video.h>
 #include <algorithm>
+#include <fcntl.h>
 #include <cmath>
 #include <mutex>
 #include <optional>
@@ -304,6 +305,9 @@ public:
 private:
     SClipResult fail(SClipResult::EOutcome outcome, const QString& error)
     {
+        // Stopped before the writers close the descriptor it writes to.
+        if (m_output)
+            gst_element_set_state(m_output.get(), GST_STATE_NULL);
         SClipResult r;
         r.outcome = m_cancel ? SClipResult::Cancelled : outcome;
         if (r.outcome != SClipResult::Cancelled)
@@ -319,6 +323,7 @@ private:
     GstFlowReturn onSample(GstAppSink* sink, bool video);
     static GstPadProbeReturn onDecodedFrame(GstPad*, GstPadProbeInfo* info, gpointer data);
     static GstPadProbeReturn onMuxedVideo(GstPad*, GstPadProbeInfo* info, gpointer data);
+    static GstPadProbeReturn onWritten(GstPad*, GstPadProbeInfo* info, gpointer data);
     static GstVideoOverlayComposition* onDraw(GstElement*, GstSample* sample, gpointer data);
 
     const SClipRequest& m_request;
@@ -351,6 +356,8 @@ private:
     bool m_videoDone = false;
     bool m_audioDone = false;
     double m_lastProgress = -1;
+    guint64 m_written = 0;  // bytes handed to the file (the muxer's own thread only)
+    guint64 m_flushed = 0;  // of which the disk was asked to take
 
     std::mutex m_overlayMutex;
     GstVideoOverlayComposition* m_lastOverlay = nullptr;
@@ -441,13 +448,19 @@ bool CClipJob::buildOutput(CClipInput& first, QString& error)
     m_output = ElementRef(gst_pipeline_new("clip-output"));
     GstBin* bin = GST_BIN(m_output.get());
     GstElement* mux = gst_element_factory_make(muxName, "mux");
-    GstElement* sink = gst_element_factory_make("fdsink", nullptr);
+    GstElement* sink = gst_element_factory_make("filesink", nullptr);
     m_videoSrc = gst_element_factory_make("appsrc", "video");
     if (!mux || !sink || !m_videoSrc) {
-        error = tr("The GStreamer elements %1, fdsink and appsrc are missing").arg(QString::fromLatin1(muxName));
+        error = tr("The GStreamer elements %1, filesink and appsrc are missing").arg(QString::fromLatin1(muxName));
         return false;
     }
-    g_object_set(sink, "fd", m_videoWriter->Descriptor(), "sync", FALSE, "async", FALSE, nullptr);
+    // The temporary by its name: the file sink gathers the muxer's many small
+    // buffers into large writes (a descriptor sink writes each one).
+    g_object_set(sink, "location", QFile::encodeName(m_videoWriter->TemporaryPath()).constData(), "buffer-size", 4u << 20,
+                 "sync", FALSE, "async", FALSE, nullptr);
+    gst_util_set_object_arg(G_OBJECT(sink), "buffer-mode", "full");
+    PadRef written(gst_element_get_static_pad(sink, "sink"));
+    gst_pad_add_probe(written.get(), GST_PAD_PROBE_TYPE_BUFFER, &CClipJob::onWritten, this, nullptr);
     const auto setupSource = [](GstElement* src, GstCaps* caps) {
         // Bounded by time, not bytes: a 4K key frame alone may be megabytes.
         g_object_set(src, "caps", caps, "format", GST_FORMAT_TIME, "block", TRUE, "max-bytes", guint64(0), "max-buffers",
@@ -551,6 +564,22 @@ GstPadProbeReturn CClipJob::onMuxedVideo(GstPad*, GstPadProbeInfo* info, gpointe
     if (fraction - self->m_lastProgress >= 0.005) {
         self->m_lastProgress = fraction;
         self->m_progress(fraction);
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+GstPadProbeReturn CClipJob::onWritten(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    // The file must reach the disk before it is renamed into place. Asking
+    // for write-back as it grows lets the disk work while the muxer does,
+    // instead of one long wait at the end.
+    constexpr guint64 kStep = 16 << 20;
+    auto* self = static_cast<CClipJob*>(data);
+    self->m_written += gst_buffer_get_size(GST_PAD_PROBE_INFO_BUFFER(info));
+    if (self->m_written - self->m_flushed >= kStep) {
+        ::sync_file_range(self->m_videoWriter->Descriptor(), off64_t(self->m_flushed), off64_t(self->m_written - self->m_flushed),
+                          SYNC_FILE_RANGE_WRITE);
+        self->m_flushed = self->m_written;
     }
     return GST_PAD_PROBE_OK;
 }

@@ -46,14 +46,18 @@ QStringList infoLines(const S_GPSINFO* fix, bool speedInMph)
     return lines;
 }
 
-QImage transparentImage(QSize size)
+// A transparent picture with the overlay's dark rounded panel on it.
+QImage panelImage(QSize size, double s)
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 150));
+    p.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 6 * s, 6 * s);
     return image;
 }
-
-const QColor kPanel(0, 0, 0, 150);
 
 SOverlayPart infoPart(const S_GPSINFO* fix, bool speedInMph, QSize frame)
 {
@@ -69,12 +73,9 @@ SOverlayPart infoPart(const S_GPSINFO* fix, bool speedInMph, QSize frame)
         width = std::max(width, metrics.horizontalAdvance(line));
     const double pad = 8 * s;
     const QSize size(int(std::ceil(width + 2 * pad)), int(std::ceil(lines.size() * metrics.lineSpacing() + 2 * pad)));
-    QImage image = transparentImage(size);
+    QImage image = panelImage(size, s);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(kPanel);
-    p.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 6 * s, 6 * s);
     p.setFont(font);
     p.setPen(Qt::white);
     for (int i = 0; i < lines.size(); ++i)
@@ -87,12 +88,9 @@ SOverlayPart tracePart(const CGPSInfo& telemetry, std::size_t record, QSize fram
 {
     const double s = scaleFor(frame);
     const QSize size(int(std::lround(240 * s)), int(std::lround(96 * s)));
-    QImage image = transparentImage(size);
+    QImage image = panelImage(size, s);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(kPanel);
-    p.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 6 * s, 6 * s);
 
     const double pad = 6 * s;
     QFont font;

@@ -32,23 +32,17 @@ void CClipMarks::SetCurrent(const QString& path)
     }
 }
 
-bool CClipMarks::SetIn(double seconds)
-{
-    if (m_current < 0)
-        return false;
-    m_in = {m_current, std::max(0.0, seconds)};
-    if (HasOut() && !(m_in < m_out))
-        m_out = {};
-    return true;
-}
+bool CClipMarks::SetIn(double seconds) { return setMark(m_in, m_out, seconds); }
 
-bool CClipMarks::SetOut(double seconds)
+bool CClipMarks::SetOut(double seconds) { return setMark(m_out, m_in, seconds); }
+
+bool CClipMarks::setMark(SMark& mark, SMark& other, double seconds)
 {
     if (m_current < 0)
         return false;
-    m_out = {m_current, std::max(0.0, seconds)};
-    if (HasIn() && !(m_in < m_out))
-        m_in = {};
+    mark = {m_current, std::max(0.0, seconds)};
+    if (other.video >= 0 && !(m_in < m_out))
+        other = {};
     return true;
 }
 

@@ -52,6 +52,9 @@ private:
         double seconds = 0;
         bool operator<(const SMark& o) const { return video < o.video || (video == o.video && seconds < o.seconds); }
     };
+    // Sets `mark` at the open recording; drops `other` when the two are then out of order.
+    bool setMark(SMark& mark, SMark& other, double seconds);
+
     QStringList m_drive;
     QString m_driveId;
     int m_current = -1;
