@@ -98,7 +98,18 @@ SOverlayPart tracePart(const CGPSInfo& telemetry, std::size_t record, QSize fram
     p.setFont(font);
     p.setPen(QColor(220, 220, 220));
     const QRectF plot(pad, pad, size.width() - 2 * pad, size.height() - 2 * pad);
-    p.drawText(plot, Qt::AlignLeft | Qt::AlignTop, QStringLiteral("G"));
+    // The title and a legend in the axes' colours: "G  X Y Z".
+    const QColor colours[3] = {QColor(255, 90, 90), QColor(90, 230, 90), QColor(100, 160, 255)};
+    const QFontMetricsF metrics(font);
+    double x0 = plot.left();
+    p.drawText(QPointF(x0, plot.top() + metrics.ascent()), QStringLiteral("G"));
+    x0 += metrics.horizontalAdvance(QStringLiteral("G  "));
+    for (int axis = 0; axis < 3; ++axis) {
+        const QString name = QString(QLatin1Char(char('X' + axis)));
+        p.setPen(colours[axis]);
+        p.drawText(QPointF(x0, plot.top() + metrics.ascent()), name);
+        x0 += metrics.horizontalAdvance(name + u' ');
+    }
     p.setPen(QPen(QColor(255, 255, 255, 90), std::max(1.0, s)));
     p.drawLine(QPointF(plot.left(), plot.center().y()), QPointF(plot.right(), plot.center().y()));
 
@@ -106,7 +117,6 @@ SOverlayPart tracePart(const CGPSInfo& telemetry, std::size_t record, QSize fram
     const int count = kOverlayTraceSeconds;
     const auto x = [&](int i) { return plot.left() + plot.width() * i / (count - 1); };
     const auto y = [&](double milliG) { return plot.center().y() - std::clamp(milliG, -2000.0, 2000.0) / 2000.0 * plot.height() / 2; };
-    const QColor colours[3] = {QColor(255, 90, 90), QColor(90, 230, 90), QColor(100, 160, 255)};
     for (int axis = 0; axis < 3; ++axis) {
         QPainterPath path;
         bool started = false;
