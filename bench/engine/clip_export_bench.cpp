@@ -76,8 +76,11 @@ double timed(Fn fn)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// `seconds` gets the mean over the iterations.
 void ourExport(benchmark::State& state, bool overlay, double& seconds)
 {
+    double total = 0;
+    int runs = 0;
     for (auto _ : state) {
         const QString out = g_dir->filePath(QStringLiteral("ours.mp4"));
         for (const QString& f : {out, g_dir->filePath(QStringLiteral("ours.NMEA")), g_dir->filePath(QStringLiteral("ours.gpx"))})
@@ -90,8 +93,10 @@ void ourExport(benchmark::State& state, bool overlay, double& seconds)
         request.target = out;
         const std::atomic<bool> never{false};
         SClipResult result;
-        seconds = timed([&] { result = ExportClip(request, never); });
-        state.SetIterationTime(seconds);
+        const double t = timed([&] { result = ExportClip(request, never); });
+        state.SetIterationTime(t);
+        total += t;
+        seconds = total / ++runs;
         if (!result.ok())
             state.SkipWithError(result.error.toUtf8().constData());
     }
@@ -116,10 +121,14 @@ void peerExport(benchmark::State& state, bool overlay, double& seconds, bool syn
         args << QStringLiteral("-c") << QStringLiteral("copy");
     }
     args << out;
+    double total = 0;
+    int runs = 0;
     for (auto _ : state) {
         bool ok = false;
-        seconds = timed([&] { ok = run(QStringLiteral("ffmpeg"), args) && (!synced || run(QStringLiteral("sync"), {out})); });
-        state.SetIterationTime(seconds);
+        const double t = timed([&] { ok = run(QStringLiteral("ffmpeg"), args) && (!synced || run(QStringLiteral("sync"), {out})); });
+        state.SetIterationTime(t);
+        total += t;
+        seconds = total / ++runs;
         if (!ok)
             state.SkipWithError("ffmpeg failed");
     }

@@ -334,6 +334,7 @@ private:
     CSafeFileWriter* m_videoWriter = nullptr;
     CGPSInfo m_span;              // records of the seconds the video covers, from 0
     double m_recordBase = 0;      // drive second of record 0
+    QDateTime m_driveStart;       // camera clock
     ElementRef m_output;
     GstElement* m_videoSrc = nullptr;
     GstElement* m_audioSrc = nullptr;
@@ -375,6 +376,15 @@ void CClipJob::loadTelemetry(const std::vector<double>& durations, double videoS
     }
     m_recordBase = std::floor(videoStart + 1e-6);
     SpanTelemetry(pointers, durations, videoStart, toSeconds(m_end), m_span);
+    // Without a start from the catalog, the drive started with the first
+    // recording's first valid fix.
+    m_driveStart = m_request.driveStart;
+    for (std::size_t i = 0; !m_driveStart.isValid() && !loaded.empty() && i < loaded[0].GetGPSCount(); ++i) {
+        const S_GPSINFO* fix = loaded[0].GetGPSInfo(i);
+        const SSystemTime& t = fix->stTime;
+        if (fix->cStatus == 'A')
+            m_driveStart = QDateTime(QDate(t.wYear, t.wMonth, t.wDay), QTime(t.wHour, t.wMinute, t.wSecond), Qt::UTC);
+    }
 }
 
 void CClipJob::tagMuxer(GstElement* mux)
@@ -384,18 +394,7 @@ void CClipJob::tagMuxer(GstElement* mux)
     QString id = m_request.driveId;
     if (id.isEmpty())
         id = ComputeRecordingId(m_request.videos.first());
-    QDateTime start = m_request.driveStart;
-    if (!start.isValid()) {
-        CGPSInfo first;
-        LoadRecordingTelemetry(m_request.videos.first(), first);
-        for (std::size_t i = 0; i < first.GetGPSCount() && !start.isValid(); ++i) {
-            const S_GPSINFO* fix = first.GetGPSInfo(i);
-            if (fix->cStatus != 'A')
-                continue;
-            const SSystemTime& t = fix->stTime;
-            start = QDateTime(QDate(t.wYear, t.wMonth, t.wDay), QTime(t.wHour, t.wMinute, t.wSecond), Qt::UTC);
-        }
-    }
+    const QDateTime& start = m_driveStart;
     GstTagList* tags = gst_tag_list_new_empty();
     const QString comment = QStringLiteral("wendax drive %1 start %2 clip from %3 s")
                                 .arg(id, start.isValid() ? start.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) : QStringLiteral("unknown"))

@@ -5,6 +5,7 @@
 // is missing, or the plain gradient pane that holds the place until the real
 // one exists).
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -64,9 +65,10 @@ public:
     virtual ~IPanelPane() = default;
     // `identifier` is the recording's, for the snapshots taken of it.
     virtual void OpenRecording(const QString& path, const QString& identifier = {}) = 0;
-    // The drive of the recording about to open: its recordings in order and
-    // its identifier (a span marked for export may run across them).
-    virtual void SetDriveRecordings(const QStringList& /*videos*/, const QString& /*driveId*/) {}
+    // The drive of the recording about to open: its recordings in order, its
+    // identifier and when it started (camera clock; invalid when not known).
+    // A span marked for export may run across its recordings.
+    virtual void SetDriveRecordings(const QStringList& /*videos*/, const QString& /*driveId*/, const QDateTime& /*start*/) {}
     // A recording is open (not merely asked for).
     virtual bool IsRecordingOpen() const { return false; }
     virtual void ResetPanel() = 0;

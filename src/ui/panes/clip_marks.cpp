@@ -13,12 +13,13 @@ constexpr double kDriveEnd = 1e9;
 
 } // namespace
 
-void CClipMarks::SetDrive(const QStringList& videos, const QString& driveId)
+void CClipMarks::SetDrive(const QStringList& videos, const QString& driveId, const QDateTime& start)
 {
     if (videos == m_drive && driveId == m_driveId)
         return;
     m_drive = videos;
     m_driveId = driveId;
+    m_driveStart = start;
     m_current = -1;
     Clear();
 }
@@ -77,6 +78,7 @@ SClipRequest CClipMarks::Request() const
     request.to = out.seconds;
     request.toVideo = out.video - in.video;
     request.driveId = m_driveId;
+    request.driveStart = m_driveStart;
     return request;
 }
 

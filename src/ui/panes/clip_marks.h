@@ -12,9 +12,9 @@ namespace wendax {
 
 class CClipMarks {
 public:
-    // The drive of the recording about to open: its recordings in order and
-    // its identifier. Marks of another drive are forgotten.
-    void SetDrive(const QStringList& videos, const QString& driveId);
+    // The drive of the recording about to open: its recordings in order, its
+    // identifier and start. Marks of another drive are forgotten.
+    void SetDrive(const QStringList& videos, const QString& driveId, const QDateTime& start = {});
     // The recording now open. One that is not in the drive makes a drive of
     // its own (and forgets the marks).
     void SetCurrent(const QString& path);
@@ -57,6 +57,7 @@ private:
 
     QStringList m_drive;
     QString m_driveId;
+    QDateTime m_driveStart;
     int m_current = -1;
     SMark m_in;
     SMark m_out;

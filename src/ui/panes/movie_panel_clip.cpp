@@ -14,9 +14,9 @@ namespace wendax {
 
 Q_LOGGING_CATEGORY(lcClip, "wendax.ui.clip", QtWarningMsg)
 
-void CXRKMoviePanelView::SetDriveRecordings(const QStringList& videos, const QString& driveId)
+void CXRKMoviePanelView::SetDriveRecordings(const QStringList& videos, const QString& driveId, const QDateTime& start)
 {
-    m_marks.SetDrive(videos, driveId);
+    m_marks.SetDrive(videos, driveId, start);
     updateSpanMarks();
 }
 

@@ -68,7 +68,7 @@ public:
     void ResetPanel() override;
     void SeekToSnapshot(SXRKImageExtItem* snapshot) override;
     void PausePlayback() override;
-    void SetDriveRecordings(const QStringList& videos, const QString& driveId) override;
+    void SetDriveRecordings(const QStringList& videos, const QString& driveId, const QDateTime& start) override;
     QString TimeText() const override { return m_ctl->szTime(); }
     float Rate() const override { return float(m_ctl->dbRate()); }
 
