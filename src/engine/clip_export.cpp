@@ -405,7 +405,10 @@ void CClipJob::tagMuxer(GstElement* mux)
         const QDate d = start.date();
         const QTime t = start.time();
         GstDateTime* dt = gst_date_time_new(0, d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
-        gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, GST_TAG_DATE_TIME, dt, nullptr);
+        // The muxers write the day (©day) from the date; the date-time goes with it for those that take it.
+        GDate* day = g_date_new_dmy(GDateDay(d.day()), GDateMonth(d.month()), GDateYear(d.year()));
+        gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, GST_TAG_DATE_TIME, dt, GST_TAG_DATE, day, nullptr);
+        g_date_free(day);
         gst_date_time_unref(dt);
     }
     gst_tag_setter_merge_tags(GST_TAG_SETTER(mux), tags, GST_TAG_MERGE_REPLACE);
