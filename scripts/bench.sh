@@ -12,6 +12,7 @@ xvfb-run -a -s "-screen 0 1920x1080x24" build-bench/bin/wendax_seek_bench
 xvfb-run -a -s "-screen 0 1920x1080x24" build-bench/bin/wendax_channels_bench
 xvfb-run -a build-bench/bin/wendax_play_list_bench
 build-bench/bin/wendax_engine_bench
+build-bench/bin/wendax_clip_export_bench
 build-bench/bin/wendax_panes_cpu_bench
 for bench in core scan; do
   build-bench/bin/wendax_${bench}_bench --benchmark_out="build-bench/${bench}_bench.json" --benchmark_out_format=json "$@"

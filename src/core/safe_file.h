@@ -62,6 +62,11 @@ public:
     // Removes the temporary (also done by the destructor).
     void Discard();
 
+    // The temporary while open (empty otherwise) and its descriptor (-1),
+    // for writers of their own, such as a muxer that seeks back; what they
+    // wrote there is flushed by Commit() like Write()'s bytes.
+    const QString& TemporaryPath() const { return m_temporary; }
+    int Descriptor() const { return m_fd; }
     // The target as written: a symbolic link is followed to the file it names.
     const QString& Target() const { return m_target; }
     const SFileResult& Status() const { return m_status; }

@@ -14,6 +14,7 @@ int RunScan(const QStringList& args);
 int RunPage(const QStringList& args);
 int RunSnapshot(const QStringList& args);
 int RunGpx(const QStringList& args);
+int RunExport(const QStringList& args);
 
 // Writes one line to stderr.
 void PrintError(const QString& message);

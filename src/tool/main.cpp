@@ -8,8 +8,11 @@
 #include <QTextStream>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <memory>
 
 namespace wendax::tool {
 
@@ -91,10 +94,27 @@ Commands:
                    identifier, in the snapshot folder (the SnapShotPath
                    setting, or PATH), never overwriting another. Prints the
                    snapshot's path.
+  export --from SECONDS --to SECONDS [--overlay] [--replace] OUT.mp4 VIDEO
+         [NEXT_VIDEO...]
+                   Writes the span of a drive from SECONDS to SECONDS (counted
+                   from the start of the first VIDEO; the span may run on
+                   into the NEXT_VIDEOs, the drive's following recordings,
+                   and ends at the last one's end at the latest) as OUT.mp4,
+                   with OUT.NMEA (the span's records from second 0, as the
+                   camera writes them) and OUT.gpx (GPX 1.1) beside it.
+                   Without --overlay the video is copied as it is, from the
+                   key frame at or before the start; with it, it is encoded
+                   anew (H.264) with the date, time, speed (in the SpeedUnit
+                   setting's unit), position and a G-sensor trace drawn in.
+                   Existing files are left alone unless --replace is given.
+                   Prints {"video", "nmea", "gpx", "start", "end"}: the paths
+                   written and where the video starts and ends, in seconds
+                   from the start of the first VIDEO.
   help, --help     Prints this text.
   --version        Prints the program's version.
 
-Exit status: 0 success, 1 an input could not be read, 2 a usage error.
+Exit status: 0 success, 1 an input could not be read or an output could not
+be written, 2 a usage error.
 )";
 
 } // namespace
@@ -103,7 +123,23 @@ Exit status: 0 success, 1 an input could not be read, 2 a usage error.
 int main(int argc, char** argv)
 {
     using namespace wendax::tool;
-    QCoreApplication app(argc, argv);
+    // The offscreen platform's remark about XDG_RUNTIME_DIR is no error of
+    // the command's; stderr carries only the command's own line.
+    static const QtMessageHandler previous = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (!message.startsWith(u"QStandardPaths: XDG_RUNTIME_DIR"))
+            previous(type, context, message);
+    });
+    // The export draws text into pictures, which needs fonts and so a
+    // graphical application object; off screen, no display is needed.
+    std::unique_ptr<QCoreApplication> application;
+    if (argc > 1 && std::strcmp(argv[1], "export") == 0) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
     // Paths as given, byte for byte: a name that is not text still opens.
     QStringList args;
     for (int i = 1; i < argc; ++i)
@@ -128,6 +164,7 @@ int main(int argc, char** argv)
         {QStringLiteral("page"), RunPage},
         {QStringLiteral("gpx"), RunGpx},
         {QStringLiteral("snapshot"), RunSnapshot},
+        {QStringLiteral("export"), RunExport},
     };
     const auto it = commands.find(command);
     if (it == commands.end()) {

@@ -1,5 +1,7 @@
 #include "telemetry.h"
 
+#include "core/nmea_writer.h"
+
 #include <QtEndian>
 #include <cmath>
 #include <cstdio>
@@ -44,17 +46,7 @@ QByteArray centiText(int value)
 }
 
 // Appends "$" + body + "*hh\r\n".
-void appendSentence(QByteArray& out, const QByteArray& body)
-{
-    unsigned char sum = 0;
-    for (const char c : body)
-        sum ^= static_cast<unsigned char>(c);
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-    out += '$';
-    out += body;
-    out += tail;
-}
+void appendSentence(QByteArray& out, const QByteArray& body) { out += NmeaSentence(body); }
 
 void putLe32(QByteArray& block, int offset, std::uint32_t v) { qToLittleEndian(v, block.data() + offset); }
 void putLe32(QByteArray& block, int offset, std::int32_t v) { qToLittleEndian(v, block.data() + offset); }

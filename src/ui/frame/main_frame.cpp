@@ -438,6 +438,18 @@ void CMainFrame::onOpenRecording(SXRKVideoExtItem* video)
     m_bRecordingShown = true;
     if (IPanelPane* p = panel()) {
         p->SetNextChannels(m_pCurrentVideo->eChannel, m_pCurrentVideo->vecChannels);
+        QStringList drive{path};
+        QString driveId = m_pCurrentVideo->szMD5.str();
+        QDateTime driveStart;
+        if (const SXRKSegmentExtItem* segment = m_pCurrentVideo->pSegment; segment && !segment->vecVideo.empty()) {
+            drive.clear();
+            for (const SXRKVideoExtItem* v : segment->vecVideo)
+                drive << v->VideoPath();
+            driveId = segment->vecVideo.front()->szMD5.str();
+            if (segment->tStart >= 0)
+                driveStart = QDateTime::fromSecsSinceEpoch(segment->tStart, Qt::UTC);
+        }
+        p->SetDriveRecordings(drive, driveId, driveStart);
         p->OpenRecording(m_strFileText, m_pCurrentVideo->szMD5.str());
     }
     SXRKSegmentExtItem* segment = m_pCurrentVideo->pSegment;

@@ -5,7 +5,9 @@
 // is missing, or the plain gradient pane that holds the place until the real
 // one exists).
 
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -75,6 +77,10 @@ public:
         (void)own;
         (void)channels;
     }
+    // The drive of the recording about to open: its recordings in order, its
+    // identifier and when it started (camera clock; invalid when not known).
+    // A span marked for export may run across its recordings.
+    virtual void SetDriveRecordings(const QStringList& /*videos*/, const QString& /*driveId*/, const QDateTime& /*start*/) {}
     // A recording is open (not merely asked for).
     virtual bool IsRecordingOpen() const { return false; }
     virtual void ResetPanel() = 0;

@@ -258,6 +258,7 @@ void CXRKMoviePanelView::createControls()
     m_volume->SetRange(0, 100);
     m_volume->SetPos(m_ctl->nVolume());
     connect(m_seek, &CBitSlider::Notify, this, [this](int) { SeekTo(m_seek->GetPos()); });
+    createClipControls();
     // While the thumb is dragged the picture follows; the release lands exactly.
     connect(m_seek, &QAbstractSlider::valueChanged, this, [this](int position) {
         if (m_seek->IsDragging())
@@ -356,6 +357,10 @@ void CXRKMoviePanelView::createShortcuts()
         m_ctl->LeaveFullScreen();
         updateLook();
     });
+    // The clip's start and end, and its export (movie_panel_clip.cpp).
+    key(Qt::Key_I, [this] { MarkSpan(true); });
+    key(Qt::Key_O, [this] { MarkSpan(false); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_E), [this] { ExportSpan(); });
 }
 
 CGdipButton* CXRKMoviePanelView::Button(int id) const
@@ -516,6 +521,7 @@ void CXRKMoviePanelView::updateLook()
     m_buttons[IDC_FULL_SCREEN]->SetImage(g_bFullScreen ? CGdipButton::kAltImage : CGdipButton::kStdImage);
     m_buttons[IDC_FULL_SCREEN]->setToolTip(g_bFullScreen ? tr("Leave full screen (Esc)") : tr("Full screen (F)"));
     m_buttons[IDC_SOUND]->SetImage(m_ctl->bMute() ? CGdipButton::kAltImage : CGdipButton::kStdImage);
+    updateSpanMarks();
     // Like the position, the volume is left alone while the user holds it.
     if (!m_volume->IsDragging())
         m_volume->SetPos(m_ctl->VolumeSliderPos());
@@ -631,6 +637,7 @@ void CXRKMoviePanelView::OpenRecording(const QString& path, const QString& ident
 {
     m_framesPainted = 0;
     m_identifier = identifier;
+    m_marks.SetCurrent(path);
     m_ctl->Reset();
     if (!m_engine) {
         ResetPanel();

@@ -9,6 +9,7 @@
 #include "engine/playback_engine.h"
 #include "ui/frame/pane_interfaces.h"
 #include "ui/panes/channel_layout.h"
+#include "ui/panes/clip_marks.h"
 #include "ui/panes/movie_panel_controller.h"
 
 #include <QBasicTimer>
@@ -69,6 +70,7 @@ public:
     void ResetPanel() override;
     void SeekToSnapshot(SXRKImageExtItem* snapshot) override;
     void PausePlayback() override;
+    void SetDriveRecordings(const QStringList& videos, const QString& driveId, const QDateTime& start) override;
     QString TimeText() const override { return m_ctl->szTime(); }
     float Rate() const override { return float(m_ctl->dbRate()); }
     void SetNextChannels(EChannel own, const std::vector<SXRKChannelItem>& channels) override;
@@ -104,6 +106,12 @@ public:
     QRect VideoRect() const { return m_rcVideo; }
     QRect TimeRect() const { return m_rcTime; }
     QRect PlayRect() const { return m_rcPlay; }
+    // The span marked with I and O, and its export (the dialog, modal to the
+    // window; the export runs in the background while it shows).
+    const CClipMarks& Marks() const { return m_marks; }
+    void MarkSpan(bool start);
+    void ClearSpan();
+    void ExportSpan();
     // The native window the overlay renderer draws into (null for the
     // renderer that hands frames to the panel).
     QWidget* VideoWindow() const { return m_videoWindow; }
@@ -126,6 +134,8 @@ protected:
 private:
     void createControls();
     void createShortcuts();
+    void createClipControls(); // movie_panel_clip.cpp
+    void updateSpanMarks();
     void layoutControls(int W, int H);
     void placeSliders(int W, int H);
     void compactBar(int W, int H);
@@ -167,6 +177,7 @@ private:
     // With the overlay renderer the channels are painted into windows of
     // their own, stacked with the renderer's.
     std::vector<QWidget*> m_channelWindows;
+    CClipMarks m_marks;
     CVideoPanelEngine m_engineAdapter;
     std::unique_ptr<CMoviePanelController> m_ctl;
     std::map<int, CGdipButton*> m_buttons;

@@ -7,6 +7,9 @@
 #include <QPainter>
 #include <QStyle>
 #include <QToolTip>
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace wendax {
 
@@ -122,7 +125,9 @@ void CBitWnd::mouseReleaseEvent(QMouseEvent* event) { forward(event); }
 
 // ---- CBitSlider ----
 
-CBitSlider::CBitSlider(int id, int kind, QWidget* parent) : QSlider(Qt::Horizontal, parent), m_id(id), m_kind(kind)
+CBitSlider::CBitSlider(int id, int kind, QWidget* parent)
+    : QSlider(Qt::Horizontal, parent), m_id(id), m_kind(kind), m_spanFrom(std::numeric_limits<double>::quiet_NaN()),
+      m_spanTo(std::numeric_limits<double>::quiet_NaN())
 {
     // The slider never takes the focus from the panel: its keys are the
     // window's (Space, arrows).
@@ -163,6 +168,46 @@ void CBitSlider::SetChannelBitmaps(int channelId, int thumbId, int length, int t
     m_thumb->Create(thumbId, 0, 0, dpr);
     resize(length > 0 ? length : m_channel->Width(), thickness > 0 ? thickness : m_channel->Height());
     update();
+}
+
+void CBitSlider::SetSpanMarks(double from, double to)
+{
+    const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    if (same(from, m_spanFrom) && same(to, m_spanTo))
+        return;
+    m_spanFrom = from;
+    m_spanTo = to;
+    update();
+}
+
+int CBitSlider::XForValue(double v) const
+{
+    const int thumbW = m_thumbWnd ? m_thumbWnd->width() : (m_thumb ? m_thumb->Width() : 0);
+    const double span = std::max(0, width() - thumbW);
+    const double range = std::max(1, maximum() - minimum());
+    return int(std::lround(thumbW / 2.0 + std::clamp((v - minimum()) / range, 0.0, 1.0) * span));
+}
+
+void CBitSlider::paintSpanMarks(QPainter& painter) const
+{
+    if (std::isnan(m_spanFrom) && std::isnan(m_spanTo))
+        return;
+    const int channel = m_channel && !m_channel->IsNull() ? m_channel->Height() + 1 : height();
+    const int left = std::isinf(m_spanFrom) || std::isnan(m_spanFrom) ? 0 : XForValue(m_spanFrom);
+    const int right = std::isinf(m_spanTo) || std::isnan(m_spanTo) ? width() : XForValue(m_spanTo);
+    // Amber, apart from the played part's accent blue under it.
+    const QColor accent(255, 176, 32);
+    if (!std::isnan(m_spanFrom) && !std::isnan(m_spanTo)) {
+        QColor band = accent;
+        band.setAlpha(150);
+        painter.fillRect(QRect(left, 0, std::max(1, right - left), channel), band);
+    }
+    // The ticks stand out above and below the channel, so a mark under the thumb still shows.
+    for (const double v : {m_spanFrom, m_spanTo}) {
+        if (std::isnan(v) || std::isinf(v))
+            continue;
+        painter.fillRect(QRect(XForValue(v) - 1, 0, 3, height()), accent);
+    }
 }
 
 int CBitSlider::positionAt(int x) const
@@ -270,6 +315,7 @@ void CBitSlider::paintEvent(QPaintEvent*)
                 m_channel->Draw(painter, 0, 0, thumb.left(), height(), 0, true);
         }
     }
+    paintSpanMarks(painter);
     if (m_thumb && !m_thumb->IsNull())
         m_thumb->Draw(painter, thumb.left(), thumb.top(), thumb.width(), thumb.height(), 0, false,
                       m_kind == kVolume ? art::kKeyWhite : art::kKeyLime);

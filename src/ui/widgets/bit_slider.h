@@ -114,6 +114,15 @@ public:
     QRect ThumbRect() const;
     CBitWnd* ThumbWindow() const { return m_thumbWnd; }
 
+    // A marked span drawn over the channel, in slider units: a band from
+    // `from` to `to` with a tick at each end. -inf / +inf: the span runs on
+    // past that edge (no tick there); NaN for both: no span.
+    void SetSpanMarks(double from, double to);
+    double SpanFrom() const { return m_spanFrom; }
+    double SpanTo() const { return m_spanTo; }
+    // Where slider value `v` lies along the channel (the thumb's centre there).
+    int XForValue(double v) const;
+
 signals:
     // kBitSliderPositionReleased or kBitSliderVolumeReleased, once per
     // release; the receiver reads the position itself.
@@ -130,6 +139,7 @@ protected:
 private:
     int positionAt(int x) const;
     void placeThumbWindow();
+    void paintSpanMarks(QPainter& painter) const;
 
     int m_id;
     int m_kind;
@@ -137,6 +147,8 @@ private:
     CBitWnd* m_thumbWnd = nullptr;
     std::unique_ptr<CBitItem> m_channel;
     std::unique_ptr<CBitItem> m_thumb;
+    double m_spanFrom;
+    double m_spanTo;
 };
 
 // "%d:%02d", minutes and seconds of a position in whole seconds.

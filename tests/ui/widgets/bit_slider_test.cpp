@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace wendax;
 
@@ -175,4 +176,28 @@ TEST(BitSlider, KeyedOutClearsOnlyTheKeyColour)
     const QImage out = art::KeyedOut(img, art::kKeyLime);
     EXPECT_EQ(qAlpha(out.pixel(0, 0)), 0);
     EXPECT_EQ(out.pixel(1, 0), 0xff102030u);
+}
+
+TEST(BitSlider, AMarkedSpanShowsOverTheChannelWithATickAtEachMark)
+{
+    Slider s(CBitSlider::kPosition, 300, 100);
+    s.slider->SetPos(0);
+    const auto amber = [&](const QImage& shot, int x) {
+        const QColor c = shot.pixelColor(x, 4);
+        return c.red() > 200 && c.green() > 120 && c.blue() < 120;
+    };
+    EXPECT_FALSE(amber(s.slider->grab().toImage(), 150)) << "no span yet";
+    s.slider->SetSpanMarks(25, 75);
+    QImage shot = s.slider->grab().toImage();
+    for (const int v : {25, 50, 75})
+        EXPECT_TRUE(amber(shot, s.slider->XForValue(v))) << v;
+    EXPECT_FALSE(amber(shot, s.slider->XForValue(10)));
+    EXPECT_FALSE(amber(shot, s.slider->XForValue(90)));
+    // A span that runs on into the next recording reaches the right edge.
+    s.slider->SetSpanMarks(60, std::numeric_limits<double>::infinity());
+    shot = s.slider->grab().toImage();
+    EXPECT_TRUE(amber(shot, 298));
+    EXPECT_FALSE(amber(shot, s.slider->XForValue(40)));
+    s.slider->SetSpanMarks(qQNaN(), qQNaN());
+    EXPECT_FALSE(amber(s.slider->grab().toImage(), s.slider->XForValue(70)));
 }

@@ -1,0 +1,97 @@
+#include "core/clip_span.h"
+
+#include "core/gps_info.h"
+#include "core/reg_key.h"
+#include "core/settings_store.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+
+namespace wendax {
+
+namespace {
+
+// Time stamps of consecutive files do not add up to whole seconds exactly.
+constexpr double kEpsilon = 1e-6;
+
+} // namespace
+
+std::vector<SClipPiece> PlanClipPieces(const std::vector<double>& durations, double from, double to)
+{
+    std::vector<SClipPiece> pieces;
+    if (!(from < to))
+        return pieces;
+    double offset = 0;
+    for (std::size_t i = 0; i < durations.size(); ++i) {
+        const double start = std::max(from, offset);
+        const double end = std::min(to, offset + durations[i]);
+        if (end - start > kEpsilon)
+            pieces.push_back({i, start - offset, end - offset});
+        offset += durations[i];
+        if (offset >= to)
+            break;
+    }
+    return pieces;
+}
+
+void SpanTelemetry(const std::vector<const CGPSInfo*>& telemetry, const std::vector<double>& durations, double from,
+                   double to, CGPSInfo& out)
+{
+    out.Clear();
+    const std::vector<SClipPiece> pieces = PlanClipPieces(durations, from, to);
+    if (pieces.empty())
+        return;
+    const double total = [&] {
+        double sum = 0;
+        for (const double d : durations)
+            sum += d;
+        return sum;
+    }();
+    const long long first = static_cast<long long>(std::floor(from + kEpsilon));
+    const long long last = static_cast<long long>(std::ceil(std::min(to, total) - kEpsilon)); // exclusive
+    std::size_t video = 0;
+    double offset = 0;
+    for (long long second = first; second < last; ++second) {
+        while (video + 1 < durations.size() && second + kEpsilon >= offset + durations[video]) {
+            offset += durations[video];
+            ++video;
+        }
+        const CGPSInfo* info = video < telemetry.size() ? telemetry[video] : nullptr;
+        if (!info)
+            continue;
+        const auto record = static_cast<std::size_t>(std::max(0.0, std::floor(second - offset + kEpsilon)));
+        if (info->GetGPSCount() > 0) {
+            const S_GPSINFO* fix = info->GetGPSInfo(record);
+            out.AddGPSInfo(fix ? *fix : S_GPSINFO{});
+        }
+        if (info->GetGSensorCount() > 0) {
+            const S_GSENSOR* sample = info->GetGSensor(record);
+            out.AddGSensorSample(sample ? *sample : S_GSENSOR{});
+        }
+    }
+}
+
+SClipFiles ClipFilesFor(const QString& videoTarget)
+{
+    const QFileInfo info(videoTarget);
+    const QString stem = info.path() + u'/' + info.completeBaseName();
+    return {videoTarget, stem + QStringLiteral(".NMEA"), stem + QStringLiteral(".gpx")};
+}
+
+bool ReadSpeedUnitIsMph()
+{
+    // Per-user first: it is the scope the settings dialog writes.
+    for (const RegHive hive : {RegHive::CurrentUser, RegHive::LocalMachine}) {
+        CERegKey key;
+        if (key.Open(hive, kSettingsKey, KEY_READ) != ERROR_SUCCESS)
+            continue;
+        QString unit;
+        quint32 bytes = 32;
+        if (key.QueryValue(unit, u"SpeedUnit", bytes) == ERROR_SUCCESS)
+            return unit.trimmed().compare(u"mph", Qt::CaseInsensitive) == 0;
+    }
+    return false;
+}
+
+} // namespace wendax

@@ -1,0 +1,52 @@
+#pragma once
+// A span of a drive, counted in seconds from the start of its first
+// recording, that may run on across the drive's consecutive recordings: which
+// part of which file it covers, the telemetry records it holds and the files
+// an export of it writes.
+#include <QString>
+#include <cstddef>
+#include <vector>
+
+namespace wendax {
+
+class CGPSInfo;
+
+// The part [from, to) of recording `video`, in seconds of that recording.
+struct SClipPiece {
+    std::size_t video = 0;
+    double from = 0;
+    double to = 0;
+};
+
+// Cuts [from, to) (seconds from the start of the first recording) into the
+// pieces of the recordings whose lengths are `durations`. A span beyond the
+// last recording ends with it; an empty answer means the span holds nothing.
+std::vector<SClipPiece> PlanClipPieces(const std::vector<double>& durations, double from, double to);
+
+// The records of the whole seconds the span [from, to) touches, renumbered
+// from 0: record i belongs to second floor(from) + i of the drive. Each
+// second's record comes from the recording that holds it; a recording with
+// fewer records than seconds gives an invalid fix (and a zero G-sensor sample
+// when it has any) for the seconds it lacks, so that the numbering holds.
+// `telemetry` and `durations` are per recording, in order.
+void SpanTelemetry(const std::vector<const CGPSInfo*>& telemetry, const std::vector<double>& durations, double from,
+                   double to, CGPSInfo& out);
+
+// The three files an export writes: the video as the user named it, and the
+// NMEA side file and the GPX track beside it with the same base name.
+struct SClipFiles {
+    QString video;
+    QString nmea;
+    QString gpx;
+};
+SClipFiles ClipFilesFor(const QString& videoTarget);
+
+} // namespace wendax
+
+namespace wendax {
+
+// The SpeedUnit setting (per user, else machine-wide): true for "mph", false
+// for "km/h", the default, and for anything else.
+bool ReadSpeedUnitIsMph();
+
+} // namespace wendax

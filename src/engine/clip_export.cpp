@@ -1,0 +1,951 @@
+#include "engine/clip_export.h"
+
+#include "core/gps_info.h"
+#include "core/gpx_writer.h"
+#include "core/nmea_writer.h"
+#include "core/recording_id.h"
+#include "core/telemetry_source.h"
+#include "engine/clip_overlay.h"
+#include "engine/gst_support.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <gst/app/gstappsink.h>
+#include <gst/app/gstappsrc.h>
+#include <gst/audio/audio.h>
+#include <gst/video/video.h>
+#include <algorithm>
+#include <fcntl.h>
+#include <cmath>
+#include <mutex>
+#include <optional>
+
+namespace wendax {
+
+namespace {
+
+QString tr(const char* text) { return QCoreApplication::translate("ClipExport", text); }
+QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
+
+constexpr GstClockTime kWait = 20 * GST_MSECOND;
+// Time stamps are read with this much slack: a frame stamped a nanosecond
+// before a whole second still belongs to it.
+constexpr GstClockTimeDiff kSlack = GST_MSECOND;
+
+GstClockTime toClock(double seconds) { return GstClockTime(std::llround(std::max(0.0, seconds) * GST_SECOND)); }
+double toSeconds(GstClockTime t) { return double(t) / GST_SECOND; }
+
+// The first error message on a bus as a sentence, or empty.
+QString busError(GstMessage* message)
+{
+    GError* raw = nullptr;
+    gst_message_parse_error(message, &raw, nullptr);
+    const ErrorPtr error(raw);
+    return error ? QString::fromUtf8(error->message) : tr("unknown error");
+}
+
+bool muxTakes(const char* factory, const char* padTemplate, GstCaps* caps)
+{
+    GstElementFactory* f = gst_element_factory_find(factory);
+    if (!f)
+        return false;
+    bool takes = false;
+    for (const GList* l = gst_element_factory_get_static_pad_templates(f); l; l = l->next) {
+        auto* t = static_cast<GstStaticPadTemplate*>(l->data);
+        if (g_str_has_prefix(t->name_template, padTemplate)) {
+            CapsRef templ(gst_static_pad_template_get_caps(t));
+            takes = takes || gst_caps_can_intersect(templ.get(), caps);
+        }
+    }
+    gst_object_unref(f);
+    return takes;
+}
+
+bool capsAre(GstCaps* caps, const char* mediaType)
+{
+    return caps && gst_caps_get_size(caps) > 0
+           && g_str_equal(gst_structure_get_name(gst_caps_get_structure(caps, 0)), mediaType);
+}
+
+// The parser that gives a muxer whole frames with their time stamps and
+// key-frame flags, by media type; identity for what the demuxer already
+// hands out whole.
+const char* parserFor(GstCaps* caps)
+{
+    const char* name = gst_structure_get_name(gst_caps_get_structure(caps, 0));
+    if (g_str_equal(name, "video/x-h264"))
+        return "h264parse";
+    if (g_str_equal(name, "video/x-h265"))
+        return "h265parse";
+    if (g_str_equal(name, "video/mpeg"))
+        return "mpeg4videoparse";
+    if (g_str_equal(name, "audio/mpeg")) {
+        int version = 0;
+        gst_structure_get_int(gst_caps_get_structure(caps, 0), "mpegversion", &version);
+        return version == 1 ? "mpegaudioparse" : "aacparse";
+    }
+    return "identity";
+}
+
+// ---------------------------------------------------------------- one input file
+
+// One recording demuxed into its first video and first sound stream, each
+// ending in an appsink whose samples the export retimes and passes on.
+class CClipInput {
+public:
+    explicit CClipInput(const QString& path) : m_path(path) {}
+    ~CClipInput()
+    {
+        if (m_pipeline)
+            gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
+    }
+
+    // Builds, prerolls and (when `seekTo` is given) seeks to the key frame at
+    // or before it. False with the reason when the file cannot be read.
+    bool Open(const std::atomic<bool>& cancel, QString& error, std::optional<GstClockTime> seekTo)
+    {
+        m_pipeline = ElementRef(gst_pipeline_new("clip-input"));
+        GstElement* src = gst_element_factory_make("filesrc", nullptr);
+        GstElement* demux = gst_element_factory_make("qtdemux", nullptr);
+        if (!src || !demux) {
+            error = tr("The GStreamer elements filesrc and qtdemux are missing");
+            return false;
+        }
+        g_object_set(src, "location", QFile::encodeName(m_path).constData(), nullptr);
+        gst_bin_add_many(GST_BIN(m_pipeline.get()), src, demux, nullptr);
+        gst_element_link(src, demux);
+        g_signal_connect(demux, "pad-added", G_CALLBACK(&CClipInput::padAdded), this);
+        g_signal_connect(demux, "no-more-pads", G_CALLBACK(+[](GstElement*, gpointer data) {
+                             static_cast<CClipInput*>(data)->m_noMorePads = true;
+                         }),
+                         this);
+        gst_element_set_state(m_pipeline.get(), GST_STATE_PAUSED);
+        if (!waitPrerolled(cancel, error))
+            return false;
+        if (!m_video) {
+            error = tr("%1 holds no video stream").arg(shown(m_path));
+            return false;
+        }
+        gint64 duration = -1;
+        if (!gst_element_query_duration(m_pipeline.get(), GST_FORMAT_TIME, &duration) || duration <= 0) {
+            error = tr("%1 does not say how long it is").arg(shown(m_path));
+            return false;
+        }
+        m_duration = GstClockTime(duration);
+        if (seekTo && *seekTo > 0) {
+            // To the key frame at or before the time. The demuxer may go
+            // further back (a sound chunk's start counts as a key unit too).
+            const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_BEFORE);
+            if (!gst_element_seek_simple(m_pipeline.get(), GST_FORMAT_TIME, flags, gint64(*seekTo))
+                || !waitPrerolled(cancel, error)) {
+                if (error.isEmpty())
+                    error = tr("Cannot seek in %1").arg(shown(m_path));
+                return false;
+            }
+        }
+        // The first frame that will come.
+        SamplePtr first(gst_app_sink_try_pull_preroll(GST_APP_SINK(m_video.get()), 0));
+        GstBuffer* buffer = first ? gst_sample_get_buffer(first.get()) : nullptr;
+        if (!buffer || !GST_BUFFER_PTS_IS_VALID(buffer)) {
+            error = tr("%1 holds no frame to start from").arg(shown(m_path));
+            return false;
+        }
+        m_firstPts = GST_BUFFER_PTS(buffer);
+        m_firstDts = GST_BUFFER_DTS_IS_VALID(buffer) ? GST_BUFFER_DTS(buffer) : m_firstPts;
+        return true;
+    }
+
+    // Plays the video on from where Open left it to find the last key frame
+    // at or before `time`: where a copy must start. The input is spent
+    // afterwards (open it again to feed it).
+    bool FindKeyFrame(GstClockTime time, const std::atomic<bool>& cancel)
+    {
+        if (AudioSink())
+            g_object_set(AudioSink(), "drop", TRUE, "max-buffers", 1u, nullptr);
+        gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING);
+        while (!cancel) {
+            SamplePtr sample(gst_app_sink_try_pull_sample(VideoSink(), 100 * GST_MSECOND));
+            if (!sample) {
+                if (gst_app_sink_is_eos(VideoSink()))
+                    break;
+                continue;
+            }
+            GstBuffer* buffer = gst_sample_get_buffer(sample.get());
+            if (!buffer || !GST_BUFFER_PTS_IS_VALID(buffer))
+                continue;
+            if (GstClockTimeDiff(GST_BUFFER_PTS(buffer)) > GstClockTimeDiff(time) + kSlack)
+                break;
+            if (!GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT)) {
+                m_firstPts = GST_BUFFER_PTS(buffer);
+                m_firstDts = GST_BUFFER_DTS_IS_VALID(buffer) ? GST_BUFFER_DTS(buffer) : m_firstPts;
+            }
+        }
+        gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
+        return !cancel;
+    }
+
+    const QString& Path() const { return m_path; }
+    GstElement* Pipeline() const { return m_pipeline.get(); }
+    GstAppSink* VideoSink() const { return GST_APP_SINK(m_video.get()); }
+    GstAppSink* AudioSink() const { return m_audio ? GST_APP_SINK(m_audio.get()) : nullptr; }
+    CapsRef VideoCaps() const { return sinkCaps(m_video.get()); }
+    CapsRef AudioCaps() const { return m_audio ? sinkCaps(m_audio.get()) : CapsRef(); }
+    GstClockTime Duration() const { return m_duration; }
+    GstClockTime FirstPts() const { return m_firstPts; }
+    GstClockTime FirstDts() const { return m_firstDts; }
+
+private:
+    static CapsRef sinkCaps(GstElement* sink)
+    {
+        PadRef pad(gst_element_get_static_pad(sink, "sink"));
+        return CapsRef(gst_pad_get_current_caps(pad.get()));
+    }
+
+    // Until every stream the demuxer found has its first buffer in its sink
+    // (or an error, or a cancel).
+    bool waitPrerolled(const std::atomic<bool>& cancel, QString& error)
+    {
+        GstBus* bus = gst_element_get_bus(m_pipeline.get());
+        bool ready = false;
+        while (!cancel) {
+            MessagePtr message(gst_bus_timed_pop_filtered(bus, kWait, GST_MESSAGE_ERROR));
+            if (message) {
+                error = tr("Cannot read %1: %2").arg(shown(m_path), busError(message.get()));
+                break;
+            }
+            if (m_noMorePads && gst_element_get_state(m_pipeline.get(), nullptr, nullptr, 0) == GST_STATE_CHANGE_SUCCESS) {
+                ready = true;
+                break;
+            }
+        }
+        gst_object_unref(bus);
+        return ready;
+    }
+
+    static void padAdded(GstElement*, GstPad* pad, gpointer data)
+    {
+        auto* self = static_cast<CClipInput*>(data);
+        CapsRef caps(gst_pad_get_current_caps(pad));
+        if (!caps)
+            caps = CapsRef(gst_pad_query_caps(pad, nullptr));
+        const QString kind = PadStreamKind(pad);
+        ElementRef* slot = kind == u"video" && !self->m_video ? &self->m_video
+                         : kind == u"audio" && !self->m_audio ? &self->m_audio
+                                                                : nullptr;
+        GstBin* bin = GST_BIN(self->m_pipeline.get());
+        if (!slot || !caps || gst_caps_is_empty(caps.get())) {
+            GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+            g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
+            gst_bin_add(bin, sink);
+            gst_element_sync_state_with_parent(sink);
+            PadRef sinkPad(gst_element_get_static_pad(sink, "sink"));
+            gst_pad_link(pad, sinkPad.get());
+            return;
+        }
+        GstElement* parser = gst_element_factory_make(parserFor(caps.get()), nullptr);
+        // Each stream on a thread of its own: the demuxer's one thread would
+        // otherwise wait on a prerolled sink while the other starves.
+        GstElement* queue = gst_element_factory_make("queue", nullptr);
+        GstElement* sink = gst_element_factory_make("appsink", nullptr);
+        if (!parser || !queue || !sink)
+            return;
+        g_object_set(queue, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time", guint64(3 * GST_SECOND), nullptr);
+        if (g_str_equal(GST_OBJECT_NAME(gst_element_get_factory(parser)), "h264parse")
+            || g_str_equal(GST_OBJECT_NAME(gst_element_get_factory(parser)), "h265parse")) {
+            // What MP4 carries: length-prefixed units, one picture per buffer.
+            const char* media = gst_structure_get_name(gst_caps_get_structure(caps.get(), 0));
+            CapsRef want(gst_caps_new_simple(media, "stream-format", G_TYPE_STRING, g_str_equal(media, "video/x-h264") ? "avc" : "hvc1",
+                                             "alignment", G_TYPE_STRING, "au", nullptr));
+            g_object_set(sink, "caps", want.get(), nullptr);
+        }
+        // Unbounded: the demuxer's one thread feeds both sinks, so a full
+        // one would stall the other.
+        g_object_set(sink, "sync", FALSE, "max-buffers", 0u, "emit-signals", FALSE, nullptr);
+        gst_bin_add_many(bin, parser, queue, sink, nullptr);
+        gst_element_link_many(parser, queue, sink, nullptr);
+        gst_element_sync_state_with_parent(sink);
+        gst_element_sync_state_with_parent(queue);
+        gst_element_sync_state_with_parent(parser);
+        PadRef parserPad(gst_element_get_static_pad(parser, "sink"));
+        gst_pad_link(pad, parserPad.get());
+        *slot = ElementRef(GST_ELEMENT(gst_object_ref(sink)));
+    }
+
+    QString m_path;
+    ElementRef m_pipeline;
+    ElementRef m_video;
+    ElementRef m_audio;
+    std::atomic<bool> m_noMorePads{false};
+    GstClockTime m_duration = 0;
+    GstClockTime m_firstPts = 0;
+    GstClockTime m_firstDts = 0;
+};
+
+// ---------------------------------------------------------------- the export
+
+class CClipJob {
+public:
+    CClipJob(const SClipRequest& request, const std::atomic<bool>& cancel, const std::function<void(double)>& progress)
+        : m_request(request), m_cancel(cancel), m_progress(progress)
+    {
+    }
+    ~CClipJob()
+    {
+        if (m_output)
+            gst_element_set_state(m_output.get(), GST_STATE_NULL);
+        if (m_lastOverlay)
+            gst_video_overlay_composition_unref(m_lastOverlay);
+    }
+
+    SClipResult Run();
+
+private:
+    SClipResult fail(SClipResult::EOutcome outcome, const QString& error)
+    {
+        // Stopped before the writers close the descriptor it writes to.
+        if (m_output)
+            gst_element_set_state(m_output.get(), GST_STATE_NULL);
+        SClipResult r;
+        r.outcome = m_cancel ? SClipResult::Cancelled : outcome;
+        if (r.outcome != SClipResult::Cancelled)
+            r.error = error;
+        return r;
+    }
+    void loadTelemetry(const std::vector<double>& durations, double videoStart);
+    bool buildOutput(CClipInput& first, QString& error);
+    bool feed(CClipInput& input, GstClockTime offset, QString& error);
+    bool finishOutput(QString& error);
+    bool pollOutput(QString& error);
+    void tagMuxer(GstElement* mux);
+    GstFlowReturn onSample(GstAppSink* sink, bool video);
+    static GstPadProbeReturn onDecodedFrame(GstPad*, GstPadProbeInfo* info, gpointer data);
+    static GstPadProbeReturn onMuxedVideo(GstPad*, GstPadProbeInfo* info, gpointer data);
+    static GstPadProbeReturn onWritten(GstPad*, GstPadProbeInfo* info, gpointer data);
+    static GstVideoOverlayComposition* onDraw(GstElement*, GstSample* sample, gpointer data);
+
+    const SClipRequest& m_request;
+    const std::atomic<bool>& m_cancel;
+    std::function<void(double)> m_progress;
+
+    SClipFiles m_files;
+    CSafeFileWriter* m_videoWriter = nullptr;
+    CGPSInfo m_span;              // records of the seconds the video covers, from 0
+    double m_recordBase = 0;      // drive second of record 0
+    QDateTime m_driveStart;       // camera clock
+    ElementRef m_output;
+    GstElement* m_videoSrc = nullptr;
+    GstElement* m_audioSrc = nullptr;
+    bool m_audioRaw = false;
+    bool m_outputFailed = false;
+    GstAudioInfo m_audioInfo{};
+
+    // Drive time (ns from the start of videos[0]) that becomes 0 in the
+    // output, per stream; the video is fed from its key frame.
+    GstClockTime m_videoOrigin = 0;
+    GstClockTime m_audioOrigin = 0;
+    GstClockTime m_decodedCut = 0; // frames decoded before the span's start are dropped (overlay)
+    GstClockTime m_dtsLead = 0;    // added to every stamp when the first frame decodes before it shows
+    GstClockTime m_end = 0;
+    GstClockTime m_total = 1;
+
+    // Per input file, written by the streaming threads.
+    std::mutex m_mutex;
+    GstClockTime m_offset = 0;
+    bool m_videoDone = false;
+    bool m_audioDone = false;
+    double m_lastProgress = -1;
+    guint64 m_written = 0;  // bytes handed to the file (the muxer's own thread only)
+    guint64 m_flushed = 0;  // of which the disk was asked to take
+
+    std::mutex m_overlayMutex;
+    GstVideoOverlayComposition* m_lastOverlay = nullptr;
+    std::size_t m_lastRecord = std::size_t(-1);
+    QSize m_lastSize;
+};
+
+void CClipJob::loadTelemetry(const std::vector<double>& durations, double videoStart)
+{
+    std::vector<CGPSInfo> loaded(durations.size());
+    std::vector<const CGPSInfo*> pointers;
+    for (std::size_t i = 0; i < durations.size(); ++i) {
+        LoadRecordingTelemetry(m_request.videos.at(qsizetype(i)), loaded[i]);
+        pointers.push_back(&loaded[i]);
+    }
+    m_recordBase = std::floor(videoStart + 1e-6);
+    SpanTelemetry(pointers, durations, videoStart, toSeconds(m_end), m_span);
+    // Without a start from the catalog, the drive started with the first
+    // recording's first valid fix.
+    m_driveStart = m_request.driveStart;
+    for (std::size_t i = 0; !m_driveStart.isValid() && !loaded.empty() && i < loaded[0].GetGPSCount(); ++i) {
+        const S_GPSINFO* fix = loaded[0].GetGPSInfo(i);
+        const SSystemTime& t = fix->stTime;
+        if (fix->cStatus == 'A')
+            m_driveStart = QDateTime(QDate(t.wYear, t.wMonth, t.wDay), QTime(t.wHour, t.wMinute, t.wSecond), Qt::UTC);
+    }
+}
+
+void CClipJob::tagMuxer(GstElement* mux)
+{
+    if (!GST_IS_TAG_SETTER(mux))
+        return;
+    QString id = m_request.driveId;
+    if (id.isEmpty())
+        id = ComputeRecordingId(m_request.videos.first());
+    const QDateTime& start = m_driveStart;
+    GstTagList* tags = gst_tag_list_new_empty();
+    const QString comment = QStringLiteral("wendax drive %1 start %2 clip from %3 s")
+                                .arg(id, start.isValid() ? start.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) : QStringLiteral("unknown"))
+                                .arg(toSeconds(m_audioOrigin), 0, 'f', 3);
+    gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, GST_TAG_TITLE, QFileInfo(m_files.video).completeBaseName().toUtf8().constData(),
+                     GST_TAG_COMMENT, comment.toUtf8().constData(), nullptr);
+    if (start.isValid()) {
+        const QDate d = start.date();
+        const QTime t = start.time();
+        GstDateTime* dt = gst_date_time_new(0, d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
+        // The muxers write the day (©day) from the date; the date-time goes with it for those that take it.
+        GDate* day = g_date_new_dmy(GDateDay(d.day()), GDateMonth(d.month()), GDateYear(d.year()));
+        gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, GST_TAG_DATE_TIME, dt, GST_TAG_DATE, day, nullptr);
+        g_date_free(day);
+        gst_date_time_unref(dt);
+    }
+    gst_tag_setter_merge_tags(GST_TAG_SETTER(mux), tags, GST_TAG_MERGE_REPLACE);
+    gst_tag_list_unref(tags);
+}
+
+bool CClipJob::buildOutput(CClipInput& first, QString& error)
+{
+    const CapsRef videoCaps = first.VideoCaps();
+    CapsRef audioCaps = first.AudioCaps();
+    if (!videoCaps) {
+        error = tr("The video stream's format is not known");
+        return false;
+    }
+    m_audioRaw = audioCaps && capsAre(audioCaps.get(), "audio/x-raw") && gst_audio_info_from_caps(&m_audioInfo, audioCaps.get());
+    if (audioCaps && capsAre(audioCaps.get(), "audio/x-raw") && !m_audioRaw)
+        audioCaps = CapsRef();
+
+    // MP4 where it can carry the streams as they are; QuickTime's variant of
+    // the same file format for what MP4 has no place for (MJPEG, PCM).
+    const bool encodeAudio = m_request.overlay && audioCaps && m_audioRaw;
+    const char* muxName = "mp4mux";
+    if (!m_request.overlay) {
+        const bool mp4 = muxTakes("mp4mux", "video", videoCaps.get())
+                         && (!audioCaps || muxTakes("mp4mux", "audio", audioCaps.get()));
+        if (!mp4)
+            muxName = "qtmux";
+        if (!muxTakes(muxName, "video", videoCaps.get())) {
+            error = tr("The video's format (%1) cannot be copied into an MP4 file; export it with the overlay")
+                        .arg(CapsToString(videoCaps.get()));
+            return false;
+        }
+    }
+    if (audioCaps && !encodeAudio && !muxTakes(muxName, "audio", audioCaps.get())) {
+        qCWarning(lcEngine) << "clip export leaves out sound it cannot carry:" << CapsToString(audioCaps.get());
+        audioCaps = CapsRef();
+    }
+
+    m_output = ElementRef(gst_pipeline_new("clip-output"));
+    GstBin* bin = GST_BIN(m_output.get());
+    GstElement* mux = gst_element_factory_make(muxName, "mux");
+    GstElement* sink = gst_element_factory_make("filesink", nullptr);
+    m_videoSrc = gst_element_factory_make("appsrc", "video");
+    if (!mux || !sink || !m_videoSrc) {
+        error = tr("The GStreamer elements %1, filesink and appsrc are missing").arg(QString::fromLatin1(muxName));
+        return false;
+    }
+    // The temporary by its name: the file sink gathers the muxer's many small
+    // buffers into large writes (a descriptor sink writes each one).
+    g_object_set(sink, "location", QFile::encodeName(m_videoWriter->TemporaryPath()).constData(), "buffer-size", 4u << 20,
+                 "sync", FALSE, "async", FALSE, nullptr);
+    gst_util_set_object_arg(G_OBJECT(sink), "buffer-mode", "full");
+    PadRef written(gst_element_get_static_pad(sink, "sink"));
+    gst_pad_add_probe(written.get(), GST_PAD_PROBE_TYPE_BUFFER, &CClipJob::onWritten, this, nullptr);
+    const auto setupSource = [](GstElement* src, GstCaps* caps) {
+        // Bounded by time, not bytes: a 4K key frame alone may be megabytes.
+        g_object_set(src, "caps", caps, "format", GST_FORMAT_TIME, "block", TRUE, "max-bytes", guint64(0), "max-buffers",
+                     guint64(0), "max-time", guint64(4 * GST_SECOND), nullptr);
+    };
+    setupSource(m_videoSrc, videoCaps.get());
+    gst_bin_add_many(bin, m_videoSrc, mux, sink, nullptr);
+    tagMuxer(mux);
+
+    GstElement* toMux = m_videoSrc;
+    if (m_request.overlay) {
+        GstElement* decode = gst_element_factory_make("decodebin", nullptr);
+        GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
+        GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
+        GstElement* overlay = gst_element_factory_make("overlaycomposition", nullptr);
+        GstElement* encode = gst_element_factory_make("x264enc", nullptr);
+        if (!decode || !convert || !filter || !overlay || !encode) {
+            error = tr("The GStreamer elements for the overlay are missing (decodebin, overlaycomposition, x264enc)");
+            return false;
+        }
+        // 4:2:0: what every player decodes (a camera's MJPEG is 4:2:2).
+        CapsRef i420(gst_caps_from_string("video/x-raw,format=I420"));
+        g_object_set(filter, "caps", i420.get(), nullptr);
+        gst_util_set_object_arg(G_OBJECT(encode), "speed-preset", "veryfast");
+        gst_util_set_object_arg(G_OBJECT(encode), "pass", "qual");
+        g_object_set(encode, "quantizer", 23u, nullptr);
+        gst_bin_add_many(bin, decode, convert, filter, overlay, encode, nullptr);
+        gst_element_link(m_videoSrc, decode);
+        gst_element_link_many(convert, filter, overlay, encode, nullptr);
+        g_signal_connect(decode, "pad-added", G_CALLBACK(+[](GstElement*, GstPad* pad, gpointer target) {
+                             PadRef sinkPad(gst_element_get_static_pad(static_cast<GstElement*>(target), "sink"));
+                             if (!gst_pad_is_linked(sinkPad.get()))
+                                 gst_pad_link(pad, sinkPad.get());
+                         }),
+                         convert);
+        PadRef overlayIn(gst_element_get_static_pad(overlay, "sink"));
+        gst_pad_add_probe(overlayIn.get(), GST_PAD_PROBE_TYPE_BUFFER, &CClipJob::onDecodedFrame, this, nullptr);
+        g_signal_connect(overlay, "draw", G_CALLBACK(&CClipJob::onDraw), this);
+        toMux = encode;
+    }
+    if (!gst_element_link_pads(toMux, "src", mux, "video_%u") || !gst_element_link(mux, sink)) {
+        error = tr("Cannot connect the video to the %1 muxer").arg(QString::fromLatin1(muxName));
+        return false;
+    }
+    PadRef muxed(gst_element_get_static_pad(toMux, "src"));
+    gst_pad_add_probe(muxed.get(), GST_PAD_PROBE_TYPE_BUFFER, &CClipJob::onMuxedVideo, this, nullptr);
+
+    if (audioCaps) {
+        m_audioSrc = gst_element_factory_make("appsrc", "audio");
+        setupSource(m_audioSrc, audioCaps.get());
+        gst_bin_add(bin, m_audioSrc);
+        GstElement* audioToMux = m_audioSrc;
+        if (encodeAudio) {
+            GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
+            GstElement* resample = gst_element_factory_make("audioresample", nullptr);
+            GstElement* encode = gst_element_factory_make("avenc_aac", nullptr);
+            if (!convert || !resample || !encode) {
+                error = tr("The GStreamer elements for the sound are missing (avenc_aac)");
+                return false;
+            }
+            gst_bin_add_many(bin, convert, resample, encode, nullptr);
+            gst_element_link_many(m_audioSrc, convert, resample, encode, nullptr);
+            audioToMux = encode;
+        }
+        if (!gst_element_link_pads(audioToMux, "src", mux, "audio_%u")) {
+            error = tr("Cannot connect the sound to the %1 muxer").arg(QString::fromLatin1(muxName));
+            return false;
+        }
+    }
+    if (gst_element_set_state(m_output.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        error = tr("Cannot start writing %1").arg(shown(m_files.video));
+        return false;
+    }
+    return true;
+}
+
+GstPadProbeReturn CClipJob::onDecodedFrame(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    auto* self = static_cast<CClipJob*>(data);
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (!GST_BUFFER_PTS_IS_VALID(buffer))
+        return GST_PAD_PROBE_OK;
+    const GstClockTime pts = GST_BUFFER_PTS(buffer);
+    if (GstClockTimeDiff(pts) + kSlack < GstClockTimeDiff(self->m_decodedCut))
+        return GST_PAD_PROBE_DROP;
+    buffer = gst_buffer_make_writable(buffer);
+    GST_BUFFER_PTS(buffer) = pts > self->m_decodedCut ? pts - self->m_decodedCut : 0;
+    GST_BUFFER_DTS(buffer) = GST_CLOCK_TIME_NONE;
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    return GST_PAD_PROBE_OK;
+}
+
+GstPadProbeReturn CClipJob::onMuxedVideo(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    auto* self = static_cast<CClipJob*>(data);
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (!self->m_progress || !GST_BUFFER_PTS_IS_VALID(buffer))
+        return GST_PAD_PROBE_OK;
+    const double fraction = std::clamp(double(GST_BUFFER_PTS(buffer)) / double(self->m_total), 0.0, 1.0);
+    std::lock_guard lock(self->m_mutex);
+    if (fraction - self->m_lastProgress >= 0.005) {
+        self->m_lastProgress = fraction;
+        self->m_progress(fraction);
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+GstPadProbeReturn CClipJob::onWritten(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    // The file must reach the disk before it is renamed into place. Asking
+    // for write-back as it grows lets the disk work while the muxer does,
+    // instead of one long wait at the end.
+    constexpr guint64 kStep = 16 << 20;
+    auto* self = static_cast<CClipJob*>(data);
+    self->m_written += gst_buffer_get_size(GST_PAD_PROBE_INFO_BUFFER(info));
+    if (self->m_written - self->m_flushed >= kStep) {
+        ::sync_file_range(self->m_videoWriter->Descriptor(), off64_t(self->m_flushed), off64_t(self->m_written - self->m_flushed),
+                          SYNC_FILE_RANGE_WRITE);
+        self->m_flushed = self->m_written;
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+GstVideoOverlayComposition* CClipJob::onDraw(GstElement*, GstSample* sample, gpointer data)
+{
+    auto* self = static_cast<CClipJob*>(data);
+    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    GstVideoInfo info;
+    if (!buffer || !gst_video_info_from_caps(&info, gst_sample_get_caps(sample)))
+        return nullptr;
+    // The frame's second of the drive picks the record.
+    const double drive = toSeconds(GST_BUFFER_PTS_IS_VALID(buffer) ? GST_BUFFER_PTS(buffer) : 0) + toSeconds(self->m_audioOrigin);
+    const auto record = std::size_t(std::max(0.0, std::floor(drive + 1e-6) - self->m_recordBase));
+    const QSize size(GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info));
+    std::lock_guard lock(self->m_overlayMutex);
+    if (self->m_lastOverlay && record == self->m_lastRecord && size == self->m_lastSize)
+        return gst_video_overlay_composition_ref(self->m_lastOverlay);
+    GstVideoOverlayComposition* composition = nullptr;
+    for (const SOverlayPart& part : DrawClipOverlay(self->m_span, record, self->m_request.speedInMph, size)) {
+        const QImage& image = part.image;
+        GstBuffer* pixels = gst_buffer_new_memdup(image.constBits(), gsize(image.sizeInBytes()));
+        gsize offsets[GST_VIDEO_MAX_PLANES] = {0, 0, 0, 0};
+        gint strides[GST_VIDEO_MAX_PLANES] = {int(image.bytesPerLine()), 0, 0, 0};
+        gst_buffer_add_video_meta_full(pixels, GST_VIDEO_FRAME_FLAG_NONE, GST_VIDEO_OVERLAY_COMPOSITION_FORMAT_RGB,
+                                       guint(image.width()), guint(image.height()), 1, offsets, strides);
+        GstVideoOverlayRectangle* rect = gst_video_overlay_rectangle_new_raw(
+            pixels, part.at.x(), part.at.y(), guint(image.width()), guint(image.height()),
+            GST_VIDEO_OVERLAY_FORMAT_FLAG_PREMULTIPLIED_ALPHA);
+        gst_buffer_unref(pixels);
+        if (!composition)
+            composition = gst_video_overlay_composition_new(rect);
+        else
+            gst_video_overlay_composition_add_rectangle(composition, rect);
+        gst_video_overlay_rectangle_unref(rect);
+    }
+    if (self->m_lastOverlay)
+        gst_video_overlay_composition_unref(self->m_lastOverlay);
+    self->m_lastOverlay = composition;
+    self->m_lastRecord = record;
+    self->m_lastSize = size;
+    return composition ? gst_video_overlay_composition_ref(composition) : nullptr;
+}
+
+GstFlowReturn CClipJob::onSample(GstAppSink* sink, bool video)
+{
+    SamplePtr sample(gst_app_sink_pull_sample(sink));
+    GstBuffer* in = sample ? gst_sample_get_buffer(sample.get()) : nullptr;
+    if (!in)
+        return GST_FLOW_EOS;
+    GstClockTime offset;
+    {
+        std::lock_guard lock(m_mutex);
+        if (video ? m_videoDone : m_audioDone)
+            return GST_FLOW_EOS;
+        offset = m_offset;
+    }
+    if (!GST_BUFFER_PTS_IS_VALID(in))
+        return GST_FLOW_OK;
+    const GstClockTime origin = video ? m_videoOrigin : m_audioOrigin;
+    GstClockTime start = GST_BUFFER_PTS(in) + offset;
+    GstClockTime duration = GST_BUFFER_DURATION_IS_VALID(in) ? GST_BUFFER_DURATION(in) : 0;
+    GstBuffer* out = nullptr;
+    const auto finish = [&] {
+        std::lock_guard lock(m_mutex);
+        (video ? m_videoDone : m_audioDone) = true;
+        return GST_FLOW_EOS;
+    };
+    if (GstClockTimeDiff(start) + kSlack >= GstClockTimeDiff(m_end))
+        return finish();
+    if (!video && m_audioRaw) {
+        // Sound is cut to the sample at both ends.
+        const int bpf = GST_AUDIO_INFO_BPF(&m_audioInfo);
+        const int rate = GST_AUDIO_INFO_RATE(&m_audioInfo);
+        const gsize size = gst_buffer_get_size(in);
+        gsize head = 0;
+        gsize bytes = size;
+        if (start < origin) {
+            head = std::min(size, gsize(gst_util_uint64_scale_round(origin - start, rate, GST_SECOND)) * bpf);
+            start = origin;
+        }
+        const gsize untilEnd = gsize(gst_util_uint64_scale_round(m_end - start, rate, GST_SECOND)) * bpf;
+        bytes = std::min(size - head, untilEnd);
+        if (bytes == 0)
+            return GST_FLOW_OK;
+        out = gst_buffer_copy_region(in, GST_BUFFER_COPY_ALL, head, bytes);
+        duration = gst_util_uint64_scale_round(bytes / bpf, GST_SECOND, rate);
+    } else {
+        if (start + kSlack < origin)
+            return GST_FLOW_OK; // before the span, or before the key frame the video starts at
+        out = gst_buffer_copy(in);
+    }
+    const GstClockTime base = origin - std::min(origin, m_dtsLead);
+    GST_BUFFER_PTS(out) = start > base ? start - base : 0;
+    GST_BUFFER_DURATION(out) = duration ? duration : GST_CLOCK_TIME_NONE;
+    if (video && GST_BUFFER_DTS_IS_VALID(in)) {
+        const GstClockTime dts = GST_BUFFER_DTS(in) + offset;
+        GST_BUFFER_DTS(out) = dts > base ? dts - base : 0;
+    } else {
+        GST_BUFFER_DTS(out) = GST_CLOCK_TIME_NONE;
+    }
+    GST_BUFFER_OFFSET(out) = GST_BUFFER_OFFSET_NONE;
+    GST_BUFFER_OFFSET_END(out) = GST_BUFFER_OFFSET_NONE;
+    const GstFlowReturn flow = gst_app_src_push_buffer(GST_APP_SRC(video ? m_videoSrc : m_audioSrc), out);
+    return flow == GST_FLOW_OK ? GST_FLOW_OK : GST_FLOW_ERROR;
+}
+
+bool CClipJob::pollOutput(QString& error)
+{
+    GstBus* bus = gst_element_get_bus(m_output.get());
+    MessagePtr message(gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR));
+    gst_object_unref(bus);
+    if (!message)
+        return true;
+    error = tr("Cannot write %1: %2").arg(shown(m_files.video), busError(message.get()));
+    return false;
+}
+
+bool CClipJob::feed(CClipInput& input, GstClockTime offset, QString& error)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_offset = offset;
+        m_videoDone = false;
+        m_audioDone = !m_audioSrc || !input.AudioSink();
+    }
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_sample = +[](GstAppSink* sink, gpointer data) {
+        return static_cast<CClipJob*>(data)->onSample(sink, true);
+    };
+    gst_app_sink_set_callbacks(input.VideoSink(), &callbacks, this, nullptr);
+    if (m_audioSrc && input.AudioSink()) {
+        GstAppSinkCallbacks audio{};
+        audio.new_sample = +[](GstAppSink* sink, gpointer data) {
+            return static_cast<CClipJob*>(data)->onSample(sink, false);
+        };
+        gst_app_sink_set_callbacks(input.AudioSink(), &audio, this, nullptr);
+    } else if (input.AudioSink()) {
+        g_object_set(input.AudioSink(), "drop", TRUE, "max-buffers", 1u, nullptr);
+    }
+    gst_element_set_state(input.Pipeline(), GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(input.Pipeline());
+    bool ok = true;
+    for (;;) {
+        if (m_cancel) {
+            ok = false;
+            break;
+        }
+        if (!pollOutput(error)) {
+            m_outputFailed = true;
+            ok = false;
+            break;
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_videoDone && m_audioDone)
+                break;
+        }
+        MessagePtr message(gst_bus_timed_pop_filtered(bus, kWait, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
+        if (!message)
+            continue;
+        if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_EOS)
+            break;
+        // A failed push (the output gave up) shows here too; the output's reason is the better one.
+        if (pollOutput(error))
+            error = tr("Cannot read %1: %2").arg(shown(input.Path()), busError(message.get()));
+        else
+            m_outputFailed = true;
+        ok = false;
+        break;
+    }
+    gst_object_unref(bus);
+    if (!ok && m_output)
+        gst_element_set_state(m_output.get(), GST_STATE_NULL); // unblocks a push waiting for room
+    gst_element_set_state(input.Pipeline(), GST_STATE_NULL);
+    return ok;
+}
+
+bool CClipJob::finishOutput(QString& error)
+{
+    gst_app_src_end_of_stream(GST_APP_SRC(m_videoSrc));
+    if (m_audioSrc)
+        gst_app_src_end_of_stream(GST_APP_SRC(m_audioSrc));
+    GstBus* bus = gst_element_get_bus(m_output.get());
+    bool ok = false;
+    while (!m_cancel) {
+        MessagePtr message(gst_bus_timed_pop_filtered(bus, kWait, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
+        if (!message)
+            continue;
+        if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR)
+            error = tr("Cannot write %1: %2").arg(shown(m_files.video), busError(message.get()));
+        else
+            ok = true;
+        break;
+    }
+    gst_object_unref(bus);
+    gst_element_set_state(m_output.get(), GST_STATE_NULL);
+    return ok;
+}
+
+SClipResult CClipJob::Run()
+{
+    EnsureGstInitialized();
+    const SClipRequest& r = m_request;
+    if (r.videos.isEmpty())
+        return fail(SClipResult::InputError, tr("No recording to export"));
+    if (!(r.from >= 0) || !(r.to >= 0) || (r.toVideo <= 0 && !(r.to > r.from)))
+        return fail(SClipResult::InputError, tr("The span's end must come after its start"));
+    m_files = ClipFilesFor(r.target);
+
+    // All three files are staged first: an existing one is refused before any work.
+    CSafeFileWriter videoWriter(m_files.video, r.existing);
+    CSafeFileWriter nmeaWriter(m_files.nmea, r.existing);
+    CSafeFileWriter gpxWriter(m_files.gpx, r.existing);
+    for (CSafeFileWriter* writer : {&videoWriter, &nmeaWriter, &gpxWriter}) {
+        if (const SFileResult opened = writer->Open(); !opened)
+            return fail(SClipResult::OutputError, opened.error);
+    }
+    m_videoWriter = &videoWriter;
+
+    // First the lengths, up to the span's end, and where the video starts:
+    // the record of every frame must be known before the first is drawn.
+    const GstClockTime from = toClock(r.from);
+    const auto toVideo = std::size_t(std::clamp<qsizetype>(r.toVideo, 0, r.videos.size() - 1));
+    m_end = GST_CLOCK_TIME_NONE; // until the out mark's recording is reached
+    QString error;
+    std::vector<double> durations;
+    std::vector<GstClockTime> offsets;
+    std::optional<std::size_t> firstInSpan;
+    GstClockTime offset = 0;
+    for (qsizetype i = 0; i < r.videos.size() && offset + kSlack < m_end; ++i) {
+        if (std::size_t(i) == toVideo)
+            m_end = offset + toClock(r.to);
+        CClipInput input(r.videos.at(i));
+        const bool seek = !firstInSpan && from > offset;
+        if (!input.Open(m_cancel, error, seek ? std::optional<GstClockTime>(from - offset) : std::nullopt))
+            return fail(SClipResult::InputError, error);
+        durations.push_back(toSeconds(input.Duration()));
+        offsets.push_back(offset);
+        if (!firstInSpan && offset + input.Duration() > from + kSlack) {
+            firstInSpan = std::size_t(i);
+            if (!input.FindKeyFrame(from - offset, m_cancel))
+                return fail(SClipResult::Cancelled, {});
+            m_videoOrigin = input.FirstPts() + offset;
+            m_audioOrigin = r.overlay ? std::max(from, m_videoOrigin) : m_videoOrigin;
+            m_decodedCut = m_audioOrigin - m_videoOrigin;
+            if (!r.overlay && input.FirstDts() < input.FirstPts())
+                m_dtsLead = input.FirstPts() - input.FirstDts();
+        }
+        offset += input.Duration();
+    }
+    m_end = std::min(m_end, offset);
+    if (!firstInSpan || m_end <= m_videoOrigin + kSlack)
+        return fail(SClipResult::InputError, tr("The span starts after the end of the recordings"));
+    m_total = std::max<GstClockTime>(1, m_end - m_audioOrigin);
+    loadTelemetry(durations, toSeconds(m_audioOrigin));
+
+    for (std::size_t i = *firstInSpan; i < durations.size(); ++i) {
+        CClipInput input(r.videos.at(qsizetype(i)));
+        const bool first = i == *firstInSpan;
+        if (!input.Open(m_cancel, error, first && from > offsets[i] ? std::optional<GstClockTime>(from - offsets[i]) : std::nullopt))
+            return fail(SClipResult::InputError, error);
+        if (first && !buildOutput(input, error))
+            return fail(SClipResult::OutputError, error);
+        if (!feed(input, offsets[i], error))
+            return fail(m_outputFailed ? SClipResult::OutputError : SClipResult::InputError, error);
+    }
+    if (!finishOutput(error))
+        return fail(SClipResult::OutputError, error);
+
+    nmeaWriter.Write(NmeaSideFileText(m_span, 0, std::max(m_span.GetGPSCount(), m_span.GetGSensorCount())));
+    gpxWriter.Write(GpxDocument({&m_span}, QFileInfo(m_files.video).completeBaseName()));
+    if (m_cancel)
+        return fail(SClipResult::Cancelled, {});
+    for (CSafeFileWriter* writer : {&videoWriter, &nmeaWriter, &gpxWriter}) {
+        if (const SFileResult committed = writer->Commit(); !committed) {
+            // What was already put in place goes too: nothing half exported stays.
+            for (CSafeFileWriter* done : {&videoWriter, &nmeaWriter, &gpxWriter}) {
+                if (done == writer)
+                    break;
+                QFile::remove(done->Target());
+            }
+            return fail(SClipResult::OutputError, committed.error);
+        }
+    }
+    SClipResult result;
+    result.outcome = SClipResult::Done;
+    result.files = {videoWriter.Target(), nmeaWriter.Target(), gpxWriter.Target()};
+    result.start = toSeconds(m_audioOrigin == m_videoOrigin ? m_videoOrigin : m_audioOrigin);
+    result.end = toSeconds(m_end);
+    if (m_progress)
+        m_progress(1.0);
+    return result;
+}
+
+} // namespace
+
+SClipResult ExportClip(const SClipRequest& request, const std::atomic<bool>& cancel, const std::function<void(double)>& progress)
+{
+    return CClipJob(request, cancel, progress).Run();
+}
+
+double ClipCopyStart(const QStringList& videos, double from)
+{
+    EnsureGstInitialized();
+    const std::atomic<bool> never{false};
+    GstClockTime offset = 0;
+    const GstClockTime target = toClock(from);
+    for (const QString& video : videos) {
+        CClipInput input(video);
+        QString error;
+        if (!input.Open(never, error, target > offset ? std::optional<GstClockTime>(target - offset) : std::nullopt))
+            return from;
+        if (offset + input.Duration() > target + kSlack)
+            return input.FindKeyFrame(target - offset, never) ? toSeconds(offset + input.FirstPts()) : from;
+        offset += input.Duration();
+    }
+    return from;
+}
+
+// ---------------------------------------------------------------- on a thread
+
+CClipExport::CClipExport(QObject* parent) : QObject(parent) {}
+
+CClipExport::~CClipExport()
+{
+    m_cancel = true;
+    *m_alive = false;
+    join();
+}
+
+void CClipExport::join()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void CClipExport::Start(const SClipRequest& request)
+{
+    if (m_running)
+        return;
+    join();
+    m_running = true;
+    m_cancel = false;
+    m_result = {};
+    m_thread = std::thread([this, request, alive = m_alive] {
+        const auto progress = [this, alive](double fraction) {
+            QMetaObject::invokeMethod(this, [this, alive, fraction] {
+                if (*alive && m_running)
+                    emit this->progress(fraction);
+            }, Qt::QueuedConnection);
+        };
+        SClipResult result = ExportClip(request, m_cancel, progress);
+        QMetaObject::invokeMethod(this, [this, alive, result] {
+            if (!*alive)
+                return;
+            join();
+            m_result = result;
+            m_running = false;
+            emit finished();
+        }, Qt::QueuedConnection);
+    });
+}
+
+void CClipExport::Cancel() { m_cancel = true; }
+
+} // namespace wendax

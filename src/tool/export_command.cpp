@@ -1,0 +1,88 @@
+// wendax-tool export: a span of a drive's recordings as one video with its
+// NMEA side file and GPX track beside it.
+#include "commands.h"
+#include "json_writer.h"
+
+#include "core/clip_span.h"
+#include "engine/clip_export.h"
+
+#include <QFileInfo>
+#include <cmath>
+
+namespace wendax::tool {
+
+namespace {
+
+bool secondsValue(const QString& text, double& value)
+{
+    bool ok = false;
+    value = text.toDouble(&ok);
+    return ok && std::isfinite(value) && value >= 0;
+}
+
+} // namespace
+
+int RunExport(const QStringList& args)
+{
+    const QString usage = QStringLiteral(
+        "usage: wendax-tool export --from SECONDS --to SECONDS [--overlay] [--replace] OUT.mp4 VIDEO [NEXT_VIDEO...]");
+    SClipRequest request;
+    bool haveFrom = false;
+    bool haveTo = false;
+    QStringList files;
+    bool options = true;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args.at(i);
+        if (options && (arg == u"--from" || arg == u"--to")) {
+            double value = 0;
+            if (i + 1 >= args.size() || !secondsValue(args.at(i + 1), value)) {
+                PrintError(QStringLiteral("%1 needs a number of seconds, 0 or more; %2").arg(arg, usage));
+                return kExitUsage;
+            }
+            (arg == u"--from" ? request.from : request.to) = value;
+            (arg == u"--from" ? haveFrom : haveTo) = true;
+            ++i;
+        } else if (options && arg == u"--overlay") {
+            request.overlay = true;
+        } else if (options && arg == u"--replace") {
+            request.existing = EExisting::Replace;
+        } else if (options && arg == u"--") {
+            options = false;
+        } else if (options && arg.startsWith(u'-') && arg.size() > 1) {
+            PrintError(QStringLiteral("unknown option '%1'; %2").arg(arg, usage));
+            return kExitUsage;
+        } else {
+            files.append(arg);
+        }
+    }
+    if (!haveFrom || !haveTo || files.size() < 2) {
+        PrintError(usage);
+        return kExitUsage;
+    }
+    if (!(request.to > request.from)) {
+        PrintError(QStringLiteral("--to must be after --from; %1").arg(usage));
+        return kExitUsage;
+    }
+    request.target = QFileInfo(files.takeFirst()).absoluteFilePath();
+    request.videos = files;
+    request.speedInMph = ReadSpeedUnitIsMph();
+
+    const std::atomic<bool> never{false};
+    const SClipResult result = ExportClip(request, never);
+    if (!result.ok()) {
+        PrintError(result.error);
+        return kExitInputError;
+    }
+    JsonWriter json;
+    json.beginObject();
+    json.key("video").value(result.files.video);
+    json.key("nmea").value(result.files.nmea);
+    json.key("gpx").value(result.files.gpx);
+    json.key("start").value(result.start);
+    json.key("end").value(result.end);
+    json.endObject();
+    PrintOut(json.str() + '\n');
+    return kExitOk;
+}
+
+} // namespace wendax::tool

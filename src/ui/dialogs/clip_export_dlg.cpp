@@ -1,0 +1,284 @@
+#include "ui/dialogs/clip_export_dlg.h"
+
+#include "core/clip_span.h"
+#include "core/settings_store.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QThread>
+#include <QVBoxLayout>
+#include <cmath>
+#include <memory>
+
+namespace wendax {
+
+namespace {
+
+QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
+
+QString timeText(double seconds)
+{
+    const int whole = int(std::floor(seconds));
+    return QStringLiteral("%1:%2.%3")
+        .arg(whole / 60)
+        .arg(whole % 60, 2, 10, QLatin1Char('0'))
+        .arg(int(std::floor((seconds - whole) * 10)));
+}
+
+bool askUser(QWidget* parent, const QString& question)
+{
+    return QMessageBox::question(parent, CClipExportDlg::tr("Export clip"), question,
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
+}
+
+// True when one of the export's files exists (a dangling link counts: the
+// write would fail on it).
+QStringList existingFiles(const SClipFiles& files)
+{
+    QStringList existing;
+    for (const QString& f : {files.video, files.nmea, files.gpx}) {
+        if (QFileInfo::exists(f) || QFileInfo(f).isSymLink())
+            existing << f;
+    }
+    return existing;
+}
+
+} // namespace
+
+QString CClipExportDlg::DefaultTarget(const SClipRequest& request)
+{
+    QString folder = ReadCopyFolder();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    const QString base = (request.videos.isEmpty() ? QStringLiteral("clip") : QFileInfo(request.videos.first()).completeBaseName())
+                         + QStringLiteral("_clip");
+    QString target = QDir(folder).filePath(base + QStringLiteral(".mp4"));
+    for (int n = 2; !existingFiles(ClipFilesFor(target)).isEmpty() && n < 1000; ++n)
+        target = QDir(folder).filePath(QStringLiteral("%1_%2.mp4").arg(base).arg(n));
+    return target;
+}
+
+CClipExportDlg::CClipExportDlg(const SClipRequest& request, QWidget* parent, Ask ask)
+    : QDialog(parent), m_request(request), m_ask(ask ? std::move(ask) : Ask(askUser))
+{
+    setWindowTitle(tr("Export clip"));
+    setObjectName(QStringLiteral("ClipExportDialog"));
+    auto* layout = new QVBoxLayout(this);
+
+    m_span = new QLabel(this);
+    const QString first = request.videos.isEmpty() ? QString() : QFileInfo(request.videos.first()).fileName();
+    const QString last = request.videos.isEmpty() ? QString() : QFileInfo(request.videos.last()).fileName();
+    const bool toEnd = request.to >= 1e8;
+    m_span->setText(request.videos.size() <= 1
+                        ? (toEnd ? tr("From %1 to the end of %2").arg(timeText(request.from), first)
+                                 : tr("From %1 to %2 of %3").arg(timeText(request.from), timeText(request.to), first))
+                        : (toEnd ? tr("From %1 of %2 to the end of the drive (%n recordings)", nullptr, int(request.videos.size()))
+                                       .arg(timeText(request.from), first)
+                                 : tr("From %1 of %2 to %3 of %4 (%n recordings)", nullptr, int(request.videos.size()))
+                                       .arg(timeText(request.from), first, timeText(request.to), last)));
+    layout->addWidget(m_span);
+
+    auto* targetRow = new QHBoxLayout;
+    targetRow->addWidget(new QLabel(tr("Save as:"), this));
+    m_target = new QLineEdit(DefaultTarget(request), this);
+    m_target->setMinimumWidth(fontMetrics().averageCharWidth() * 50);
+    targetRow->addWidget(m_target, 1);
+    m_browse = new QPushButton(tr("Browse..."), this);
+    targetRow->addWidget(m_browse);
+    layout->addLayout(targetRow);
+
+    m_overlay = new QCheckBox(tr("With overlay (date and time, speed, position, G-sensor trace drawn on the picture)"), this);
+    layout->addWidget(m_overlay);
+    m_files = new QLabel(this);
+    m_files->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_files);
+    m_note = new QLabel(this);
+    m_note->setWordWrap(true);
+    layout->addWidget(m_note);
+    m_bar = new QProgressBar(this);
+    m_bar->setRange(0, 1000);
+    m_bar->setValue(0);
+    m_bar->setTextVisible(true);
+    m_bar->setVisible(false);
+    layout->addWidget(m_bar);
+    m_status = new QLabel(this);
+    m_status->setWordWrap(true);
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_status);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_export = new QPushButton(tr("Export"), this);
+    m_export->setDefault(true);
+    m_close = new QPushButton(tr("Cancel"), this);
+    buttons->addWidget(m_export);
+    buttons->addWidget(m_close);
+    layout->addLayout(buttons);
+
+    m_exporter = new CClipExport(this);
+    connect(m_exporter, &CClipExport::progress, this, [this](double fraction) {
+        m_bar->setValue(int(std::lround(fraction * 1000)));
+    });
+    connect(m_exporter, &CClipExport::finished, this, &CClipExportDlg::onFinished);
+    connect(m_browse, &QPushButton::clicked, this, &CClipExportDlg::browse);
+    connect(m_export, &QPushButton::clicked, this, &CClipExportDlg::startExport);
+    connect(m_close, &QPushButton::clicked, this, &CClipExportDlg::reject);
+    connect(m_target, &QLineEdit::textChanged, this, &CClipExportDlg::updateFiles);
+    connect(m_overlay, &QCheckBox::toggled, this, &CClipExportDlg::updateNote);
+    updateFiles();
+    updateNote();
+
+    // Where a copy starts is found off the window's thread: it plays the
+    // recording on to its key frame.
+    if (!request.videos.isEmpty()) {
+        auto result = std::make_shared<double>(request.from);
+        QThread* probe = QThread::create([videos = request.videos, from = request.from, result] {
+            *result = ClipCopyStart(videos, from);
+        });
+        connect(probe, &QThread::finished, this, [this, result] {
+            m_copyStart = *result;
+            updateNote();
+        });
+        connect(probe, &QThread::finished, probe, &QObject::deleteLater);
+        probe->start();
+    }
+}
+
+CClipExportDlg::~CClipExportDlg() = default;
+
+bool CClipExportDlg::IsExporting() const { return m_exporter->IsRunning(); }
+
+const SClipResult& CClipExportDlg::Result() const { return m_exporter->Result(); }
+
+void CClipExportDlg::updateFiles()
+{
+    const QString target = m_target->text().trimmed();
+    if (target.isEmpty()) {
+        m_files->setText(tr("Choose where to save the clip."));
+        m_export->setEnabled(false);
+        return;
+    }
+    const SClipFiles files = ClipFilesFor(target);
+    m_files->setText(tr("Files that will be written:") + QStringLiteral("\n  ") + shown(files.video) + QStringLiteral("\n  ")
+                     + shown(files.nmea) + QStringLiteral("\n  ") + shown(files.gpx));
+    m_export->setEnabled(!IsExporting());
+}
+
+void CClipExportDlg::updateNote()
+{
+    if (m_overlay->isChecked()) {
+        m_note->setText(tr("The picture is encoded anew with the overlay and starts exactly at %1. This takes longer than a copy.")
+                            .arg(timeText(m_request.from)));
+    } else if (m_copyStart < 0) {
+        m_note->setText(tr("The video is copied as recorded, from the key frame at or before %1.").arg(timeText(m_request.from)));
+    } else if (m_request.from - m_copyStart < 0.05) {
+        m_note->setText(tr("The video is copied as recorded; it starts at %1.").arg(timeText(m_copyStart)));
+    } else {
+        m_note->setText(tr("The video is copied as recorded, so it starts at the key frame at %1, %2 s before the start mark.")
+                            .arg(timeText(m_copyStart))
+                            .arg(m_request.from - m_copyStart, 0, 'f', 1));
+    }
+}
+
+void CClipExportDlg::browse()
+{
+    const QString chosen = QFileDialog::getSaveFileName(this, tr("Export clip"), m_target->text(), tr("MP4 video (*.mp4)"),
+                                                        nullptr, QFileDialog::DontConfirmOverwrite);
+    if (!chosen.isEmpty())
+        m_target->setText(QFileInfo(chosen).suffix().isEmpty() ? chosen + QStringLiteral(".mp4") : chosen);
+}
+
+void CClipExportDlg::setRunning(bool running)
+{
+    m_target->setEnabled(!running);
+    m_browse->setEnabled(!running);
+    m_overlay->setEnabled(!running);
+    m_export->setEnabled(!running);
+    m_close->setText(running ? tr("Cancel") : tr("Close"));
+    m_bar->setVisible(true);
+}
+
+void CClipExportDlg::startExport()
+{
+    if (IsExporting())
+        return;
+    QString target = m_target->text().trimmed();
+    if (target.isEmpty())
+        return;
+    target = QFileInfo(target).absoluteFilePath();
+    if (!QFileInfo(QFileInfo(target).path()).isDir()) {
+        m_status->setText(tr("The folder %1 does not exist.").arg(shown(QFileInfo(target).path())));
+        return;
+    }
+    SClipRequest request = m_request;
+    request.target = target;
+    request.overlay = m_overlay->isChecked();
+    request.speedInMph = ReadSpeedUnitIsMph();
+    request.existing = EExisting::Keep;
+    const QStringList existing = existingFiles(ClipFilesFor(target));
+    if (!existing.isEmpty()) {
+        QStringList names;
+        for (const QString& f : existing)
+            names << shown(f);
+        const QString question = existing.size() == 1
+                                     ? tr("%1 already exists.\nDo you want to replace it?").arg(names.first())
+                                     : tr("These files already exist:\n%1\nDo you want to replace them?").arg(names.join(u'\n'));
+        if (!m_ask(this, question))
+            return;
+        request.existing = EExisting::Replace;
+    }
+    m_status->setText(tr("Exporting..."));
+    m_bar->setValue(0);
+    setRunning(true);
+    m_exporter->Start(request);
+}
+
+void CClipExportDlg::onFinished()
+{
+    setRunning(false);
+    const SClipResult& result = m_exporter->Result();
+    switch (result.outcome) {
+    case SClipResult::Done:
+        m_bar->setValue(1000);
+        m_status->setText(tr("Written:") + QStringLiteral("\n  ") + shown(result.files.video) + QStringLiteral("\n  ")
+                          + shown(result.files.nmea) + QStringLiteral("\n  ") + shown(result.files.gpx));
+        WriteCopyFolder(QFileInfo(result.files.video).absolutePath());
+        break;
+    case SClipResult::Cancelled:
+        m_bar->setValue(0);
+        m_status->setText(tr("The export was cancelled; nothing was written."));
+        break;
+    case SClipResult::InputError:
+    case SClipResult::OutputError:
+        m_bar->setValue(0);
+        m_status->setText(tr("The clip was not exported; nothing was written.\n%1").arg(result.error));
+        break;
+    }
+    m_export->setEnabled(true);
+    emit exportFinished();
+}
+
+void CClipExportDlg::reject()
+{
+    // Cancel while it runs; the dialog stays to say how it ended.
+    if (IsExporting()) {
+        m_exporter->Cancel();
+        return;
+    }
+    QDialog::reject();
+}
+
+} // namespace wendax

@@ -1,0 +1,76 @@
+#pragma once
+// The export of a marked span: where to write it, with or without the
+// overlay, the files that will be written and where a copied video really
+// starts; then the export runs in the background with a progress bar and
+// Cancel. Existing files are replaced only after the user said so.
+#include "engine/clip_export.h"
+
+#include <QDialog>
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace wendax {
+
+class CClipExportDlg : public QDialog {
+    Q_OBJECT
+public:
+    // `request` holds the span (videos, from, to); the dialog fills in the
+    // rest. `ask` puts a yes/no question to the user (a message box unless
+    // a test gives its own).
+    using Ask = std::function<bool(QWidget* parent, const QString& question)>;
+    explicit CClipExportDlg(const SClipRequest& request, QWidget* parent = nullptr, Ask ask = {});
+    ~CClipExportDlg() override;
+
+    // Where the export goes first: the folder of the last copy or export,
+    // else the user's videos or home folder (never the card's), and a name
+    // from the first recording's that is not taken yet.
+    static QString DefaultTarget(const SClipRequest& request);
+
+    QLineEdit* TargetEdit() const { return m_target; }
+    QCheckBox* OverlayBox() const { return m_overlay; }
+    QLabel* FilesLabel() const { return m_files; }
+    QLabel* NoteLabel() const { return m_note; }
+    QLabel* StatusLabel() const { return m_status; }
+    QProgressBar* Bar() const { return m_bar; }
+    QPushButton* ExportButton() const { return m_export; }
+    QPushButton* CloseButton() const { return m_close; }
+    bool IsExporting() const;
+    const SClipResult& Result() const;
+
+signals:
+    // The export ended (done, failed or cancelled).
+    void exportFinished();
+
+public slots:
+    void reject() override;
+
+private:
+    void browse();
+    void startExport();
+    void onFinished();
+    void updateFiles();
+    void updateNote();
+    void setRunning(bool running);
+
+    SClipRequest m_request;
+    Ask m_ask;
+    CClipExport* m_exporter = nullptr;
+    double m_copyStart = -1; // where a copy starts, once known
+    QLineEdit* m_target = nullptr;
+    QCheckBox* m_overlay = nullptr;
+    QLabel* m_span = nullptr;
+    QLabel* m_files = nullptr;
+    QLabel* m_note = nullptr;
+    QLabel* m_status = nullptr;
+    QProgressBar* m_bar = nullptr;
+    QPushButton* m_browse = nullptr;
+    QPushButton* m_export = nullptr;
+    QPushButton* m_close = nullptr;
+};
+
+} // namespace wendax

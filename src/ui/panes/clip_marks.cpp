@@ -1,0 +1,85 @@
+#include "ui/panes/clip_marks.h"
+
+#include <limits>
+
+namespace wendax {
+
+namespace {
+
+constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// Past any recording's end: the export stops at the drive's.
+constexpr double kDriveEnd = 1e9;
+
+} // namespace
+
+void CClipMarks::SetDrive(const QStringList& videos, const QString& driveId, const QDateTime& start)
+{
+    if (videos == m_drive && driveId == m_driveId)
+        return;
+    m_drive = videos;
+    m_driveId = driveId;
+    m_driveStart = start;
+    m_current = -1;
+    Clear();
+}
+
+void CClipMarks::SetCurrent(const QString& path)
+{
+    m_current = int(m_drive.indexOf(path));
+    if (m_current < 0) {
+        SetDrive({path}, {});
+        m_current = 0;
+    }
+}
+
+bool CClipMarks::SetIn(double seconds) { return setMark(m_in, m_out, seconds); }
+
+bool CClipMarks::SetOut(double seconds) { return setMark(m_out, m_in, seconds); }
+
+bool CClipMarks::setMark(SMark& mark, SMark& other, double seconds)
+{
+    if (m_current < 0)
+        return false;
+    mark = {m_current, std::max(0.0, seconds)};
+    if (other.video >= 0 && !(m_in < m_out))
+        other = {};
+    return true;
+}
+
+void CClipMarks::Clear()
+{
+    m_in = {};
+    m_out = {};
+}
+
+CClipMarks::SSliderSpan CClipMarks::OnCurrent() const
+{
+    if (m_current < 0 || IsEmpty())
+        return {kNone, kNone};
+    // A missing start is the out mark's recording's start; a missing end the drive's.
+    const int first = HasIn() ? m_in.video : m_out.video;
+    const int last = HasOut() ? m_out.video : int(m_drive.size()) - 1;
+    if (m_current < first || m_current > last)
+        return {kNone, kNone};
+    return {HasIn() && m_in.video == m_current ? m_in.seconds : -kInfinity,
+            HasOut() && m_out.video == m_current ? m_out.seconds : kInfinity};
+}
+
+SClipRequest CClipMarks::Request() const
+{
+    SClipRequest request;
+    if (m_current < 0)
+        return request;
+    const SMark in = HasIn() ? m_in : SMark{HasOut() ? m_out.video : m_current, 0};
+    const SMark out = HasOut() ? m_out : SMark{int(m_drive.size()) - 1, kDriveEnd};
+    request.videos = m_drive.mid(in.video, out.video - in.video + 1);
+    request.from = in.seconds;
+    request.to = out.seconds;
+    request.toVideo = out.video - in.video;
+    request.driveId = m_driveId;
+    request.driveStart = m_driveStart;
+    return request;
+}
+
+} // namespace wendax

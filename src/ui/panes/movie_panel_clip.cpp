@@ -1,0 +1,81 @@
+// The panel's span marks and clip export: I and O set the start and end at
+// the position on screen (the keys are made with the panel's others), the
+// position slider shows the span and offers the same in its context menu,
+// Ctrl+E opens the export.
+#include "ui/panes/movie_panel_view.h"
+
+#include "ui/dialogs/clip_export_dlg.h"
+#include "ui/widgets/bit_slider.h"
+
+#include <QLoggingCategory>
+#include <QMenu>
+
+namespace wendax {
+
+Q_LOGGING_CATEGORY(lcClip, "wendax.ui.clip", QtWarningMsg)
+
+void CXRKMoviePanelView::SetDriveRecordings(const QStringList& videos, const QString& driveId, const QDateTime& start)
+{
+    m_marks.SetDrive(videos, driveId, start);
+    updateSpanMarks();
+}
+
+void CXRKMoviePanelView::createClipControls()
+{
+    m_seek->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_seek, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu(this);
+        const bool open = IsRecordingOpen();
+        menu.addAction(tr("Start the clip here (I)"), this, [this] { MarkSpan(true); })->setEnabled(open);
+        menu.addAction(tr("End the clip here (O)"), this, [this] { MarkSpan(false); })->setEnabled(open);
+        menu.addAction(tr("Clear the clip's marks"), this, [this] { ClearSpan(); })->setEnabled(!m_marks.IsEmpty());
+        menu.addSeparator();
+        menu.addAction(tr("Export clip... (Ctrl+E)"), this, [this] { ExportSpan(); })->setEnabled(open);
+        menu.exec(m_seek->mapToGlobal(at));
+    });
+}
+
+void CXRKMoviePanelView::MarkSpan(bool start)
+{
+    if (!IsRecordingOpen())
+        return;
+    const double at = m_engine->Position();
+    if (start)
+        m_marks.SetIn(at);
+    else
+        m_marks.SetOut(at);
+    qCDebug(lcClip).noquote() << "clip marks:" << (start ? "start" : "end") << "at" << at << "of recording"
+                              << m_marks.Current() + 1 << "of" << m_marks.Drive().size();
+    updateSpanMarks();
+}
+
+void CXRKMoviePanelView::ClearSpan()
+{
+    m_marks.Clear();
+    updateSpanMarks();
+}
+
+void CXRKMoviePanelView::updateSpanMarks()
+{
+    if (!m_seek)
+        return;
+    const CClipMarks::SSliderSpan span = IsRecordingOpen() ? m_marks.OnCurrent() : CClipMarks::SSliderSpan{qQNaN(), qQNaN()};
+    m_seek->SetSpanMarks(span.from, span.to);
+}
+
+void CXRKMoviePanelView::ExportSpan()
+{
+    if (!IsRecordingOpen())
+        return;
+    const bool wasPlaying = m_ctl->nPlayState() == 1;
+    if (wasPlaying)
+        OnCommand(IDC_PLAY); // the picture holds still while the dialog asks
+    CClipExportDlg dialog(m_marks.Request(), this);
+    connect(&dialog, &CClipExportDlg::exportFinished, this, [&dialog] {
+        qCDebug(lcClip).noquote() << "clip export: outcome" << int(dialog.Result().outcome) << dialog.Result().files.video
+                                  << dialog.Result().error;
+    });
+    dialog.exec();
+}
+
+} // namespace wendax

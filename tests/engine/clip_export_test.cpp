@@ -1,0 +1,122 @@
+// The export as the window runs it: on its own thread, with progress, and a
+// cancel that leaves nothing; the overlay's layout at 720p and 4K.
+#include "core/gps_info.h"
+#include "engine/clip_export.h"
+#include "engine/clip_overlay.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace wendax;
+using wendax::test::ProcessResult;
+using wendax::test::runProcess;
+using wendax::test::waitFor;
+
+QStringList demoDrive(const QTemporaryDir& dir)
+{
+    const ProcessResult made = runProcess(QDir(wendax::test::binDir()).filePath(QStringLiteral("wendax-democard")),
+        {QStringLiteral("--out"), dir.path(), QStringLiteral("--drives"), QStringLiteral("1"), QStringLiteral("--videos-per-drive"),
+         QStringLiteral("2"), QStringLiteral("--seconds"), QStringLiteral("10"), QStringLiteral("--size"), QStringLiteral("640x480"),
+         QStringLiteral("--fps"), QStringLiteral("25"), QStringLiteral("--emergency"), QStringLiteral("0"), QStringLiteral("--broken"),
+         QStringLiteral("0")});
+    EXPECT_EQ(made.exitCode, 0) << made.err.toStdString();
+    QStringList videos;
+    for (const QString& name : QDir(dir.filePath(QStringLiteral("REC"))).entryList({QStringLiteral("*.MOV")}, QDir::Files, QDir::Name))
+        videos << dir.filePath(QStringLiteral("REC/") + name);
+    return videos;
+}
+
+QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot); }
+
+} // namespace
+
+TEST(ClipExport, RunsInTheBackgroundAndACancelLeavesNothing)
+{
+    QTemporaryDir card, out;
+    const QStringList videos = demoDrive(card);
+    ASSERT_EQ(videos.size(), 2);
+    const auto overlayRequest = [&](double from, double to, const QString& target) {
+        SClipRequest r;
+        r.videos = videos;
+        r.from = from;
+        r.to = to;
+        r.overlay = true;
+        r.target = target;
+        return r;
+    };
+    const SClipRequest request = overlayRequest(1.0, 19.0, out.filePath(QStringLiteral("clip.mp4")));
+
+    CClipExport exporter;
+    std::vector<double> progress;
+    int finished = 0;
+    QObject::connect(&exporter, &CClipExport::progress, [&](double fraction) { progress.push_back(fraction); });
+    QObject::connect(&exporter, &CClipExport::finished, [&] { ++finished; });
+    exporter.Start(request);
+    EXPECT_TRUE(exporter.IsRunning());
+    ASSERT_TRUE(waitFor([&] { return !progress.empty() || finished > 0; }));
+    exporter.Cancel();
+    ASSERT_TRUE(waitFor([&] { return finished > 0; }, 60000));
+    EXPECT_FALSE(exporter.IsRunning());
+    EXPECT_EQ(exporter.Result().outcome, SClipResult::Cancelled);
+    EXPECT_TRUE(exporter.Result().error.isEmpty());
+    EXPECT_TRUE(filesIn(out.path()).isEmpty()) << filesIn(out.path()).join(u' ').toStdString();
+
+    // The same export to its end: progress climbs to 1, the three files are there.
+    progress.clear();
+    finished = 0;
+    exporter.Start(request);
+    ASSERT_TRUE(waitFor([&] { return finished > 0; }, 120000));
+    ASSERT_TRUE(exporter.Result().ok()) << exporter.Result().error.toStdString();
+    ASSERT_FALSE(progress.empty());
+    double last = 0;
+    for (const double p : progress) {
+        EXPECT_GE(p, last);
+        last = p;
+    }
+    EXPECT_DOUBLE_EQ(last, 1.0);
+    EXPECT_EQ(filesIn(out.path()).size(), 3);
+
+    // Destroyed while running: cancelled and cleaned up before it is gone.
+    QTemporaryDir again;
+    {
+        CClipExport dropped;
+        dropped.Start(overlayRequest(0.0, 20.0, again.filePath(QStringLiteral("clip.mp4"))));
+    }
+    EXPECT_TRUE(filesIn(again.path()).isEmpty());
+}
+
+TEST(ClipExport, TheKeyFrameACopyStartsAtIsKnownBeforehand)
+{
+    QTemporaryDir card;
+    const QStringList videos = demoDrive(card);
+    ASSERT_EQ(videos.size(), 2);
+    // Every demo frame is a key frame: 25 a second.
+    EXPECT_NEAR(ClipCopyStart(videos, 3.3), 3.28, 1e-3);
+    EXPECT_NEAR(ClipCopyStart(videos, 12.5), 12.48, 1e-3) << "in the second recording";
+    EXPECT_DOUBLE_EQ(ClipCopyStart(videos, 0), 0.0);
+}
+
+TEST(ClipOverlay, ScalesWithThePictureAndLeavesTheBottomClear)
+{
+    CGPSInfo telemetry;
+    telemetry.LoadNmeaText("$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,,,A*00\r\n$GSENSOR,10,20,1000\r\n");
+    std::vector<int> heights;
+    for (const QSize frame : {QSize(1280, 720), QSize(3840, 2160)}) {
+        const std::vector<SOverlayPart> parts = DrawClipOverlay(telemetry, 0, false, frame);
+        ASSERT_EQ(parts.size(), 2u) << "the text and the G-sensor trace";
+        for (const SOverlayPart& part : parts) {
+            const QRect area(part.at, part.image.size());
+            EXPECT_TRUE(QRect(QPoint(0, 0), frame).contains(area));
+            EXPECT_LT(area.bottom(), frame.height() / 2) << "the camera's own stamp sits at the bottom";
+        }
+        EXPECT_FALSE(parts[0].image.rect().intersects(QRect(parts[1].at - parts[0].at, parts[1].image.size())));
+        heights.push_back(parts[0].image.height());
+    }
+    EXPECT_NEAR(double(heights[1]) / heights[0], 3.0, 0.2) << "text three times as tall at 4K as at 720p";
+    // No fix, no record: the overlay says so rather than showing stale values.
+    EXPECT_EQ(DrawClipOverlay(telemetry, 5, false, QSize(1280, 720)).size(), 2u);
+}

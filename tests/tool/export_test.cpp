@@ -1,0 +1,315 @@
+// wendax-tool export on demo-card recordings, checked with the real ffprobe,
+// ffmpeg (the first frame's second strip) and gpsbabel, and the project's own
+// NMEA loader.
+#include "core/gps_info.h"
+#include "core/recording_id.h"
+#include "core/telemetry_source.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+using wendax::CGPSInfo;
+using wendax::test::ProcessResult;
+using wendax::test::runProcess;
+using wendax::test::runTool;
+
+constexpr int kSeconds = 10; // length of every demo recording
+constexpr int kFps = 10;
+
+// Two drives: three recordings with NMEA side files, then two carrying their
+// telemetry in the container.
+class ToolExport : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_card = new QTemporaryDir;
+        const ProcessResult made = runProcess(wendax::test::binDir() + QStringLiteral("/wendax-democard"),
+            {QStringLiteral("--out"), s_card->path(), QStringLiteral("--drives"), QStringLiteral("2"),
+             QStringLiteral("--videos-per-drive"), QStringLiteral("3,2"), QStringLiteral("--seconds"), QString::number(kSeconds),
+             QStringLiteral("--size"), QStringLiteral("320x240"), QStringLiteral("--fps"), QString::number(kFps),
+             QStringLiteral("--emergency"), QStringLiteral("0"), QStringLiteral("--broken"), QStringLiteral("0")});
+        ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+        const QStringList names = QDir(s_card->filePath(QStringLiteral("REC"))).entryList({QStringLiteral("*.MOV")}, QDir::Files, QDir::Name);
+        ASSERT_EQ(names.size(), 5);
+        for (const QString& name : names)
+            s_videos.append(s_card->filePath(QStringLiteral("REC/") + name));
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_card;
+        s_card = nullptr;
+        s_videos.clear();
+    }
+    static QStringList drive(int first, int count) { return s_videos.mid(first, count); }
+
+    QTemporaryDir out;
+    static QTemporaryDir* s_card;
+    static QStringList s_videos;
+};
+
+QTemporaryDir* ToolExport::s_card = nullptr;
+QStringList ToolExport::s_videos;
+
+QJsonObject ffprobe(const QString& file, const QString& entries)
+{
+    const ProcessResult r = runProcess(QStringLiteral("ffprobe"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-of"), QStringLiteral("json"), QStringLiteral("-show_entries"),
+         entries, file});
+    return QJsonDocument::fromJson(r.out).object();
+}
+
+double videoDuration(const QString& file)
+{
+    const QJsonArray streams = ffprobe(file, QStringLiteral("stream=codec_type,duration")).value(u"streams").toArray();
+    for (const QJsonValue& s : streams) {
+        if (s.toObject().value(u"codec_type").toString() == u"video")
+            return s.toObject().value(u"duration").toString().toDouble();
+    }
+    return -1;
+}
+
+// The demo card's strip along the bottom: eight cells, white = 1, most
+// significant first, the second of the recording. The first frame comes from
+// ffmpeg as grey bytes, one a pixel.
+int firstFrameSecond(const QString& file)
+{
+    const QJsonArray streams = ffprobe(file, QStringLiteral("stream=width,height")).value(u"streams").toArray();
+    const int width = streams.at(0).toObject().value(u"width").toInt();
+    const int height = streams.at(0).toObject().value(u"height").toInt();
+    const ProcessResult r = runProcess(QStringLiteral("ffmpeg"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), file, QStringLiteral("-frames:v"), QStringLiteral("1"),
+         QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("gray"), QStringLiteral("-")});
+    if (r.exitCode != 0 || width <= 0 || r.out.size() != qsizetype(width) * height)
+        return -1;
+    const int y = height - std::max(4, height / 12) / 2;
+    int second = 0;
+    for (int c = 0; c < 8; ++c)
+        second = second * 2 + (quint8(r.out.at(qsizetype(y) * width + width * (2 * c + 1) / 16)) > 128 ? 1 : 0);
+    return second;
+}
+
+int gpsbabelPoints(const QString& gpx)
+{
+    const ProcessResult r = runProcess(QStringLiteral("gpsbabel"),
+        {QStringLiteral("-t"), QStringLiteral("-i"), QStringLiteral("gpx"), QStringLiteral("-f"), gpx, QStringLiteral("-o"), QStringLiteral("unicsv,utc=0"),
+         QStringLiteral("-F"), QStringLiteral("-")});
+    if (r.exitCode != 0)
+        return -1;
+    return int(r.out.trimmed().split('\n').size()) - 1; // less the header
+}
+
+// Nothing but what the test itself put in the folder.
+QStringList leftIn(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+struct Span {
+    const char* name;
+    int firstVideo;
+    int videoCount;
+    double from;
+    double to;
+    bool overlay;
+    double expectedEnd; // the drive's end when the span runs past it
+};
+
+class ToolExportSpans : public ToolExport, public ::testing::WithParamInterface<Span> {};
+
+} // namespace
+
+TEST_P(ToolExportSpans, VideoTelemetryAndTrackHoldTheSpan)
+{
+    const Span span = GetParam();
+    const QStringList videos = drive(span.firstVideo, span.videoCount);
+    const QString target = out.filePath(QStringLiteral("clip.mp4"));
+    QStringList args{QStringLiteral("export"), QStringLiteral("--from"), QString::number(span.from), QStringLiteral("--to"),
+                     QString::number(span.to)};
+    if (span.overlay)
+        args << QStringLiteral("--overlay");
+    const ProcessResult r = runTool(args + QStringList{target} + videos);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonObject written = QJsonDocument::fromJson(r.out).object();
+    EXPECT_EQ(written.value(u"video").toString(), target);
+    EXPECT_EQ(written.value(u"nmea").toString(), out.filePath(QStringLiteral("clip.NMEA")));
+    EXPECT_EQ(written.value(u"gpx").toString(), out.filePath(QStringLiteral("clip.gpx")));
+    EXPECT_EQ(leftIn(out.path()), (QStringList{QStringLiteral("clip.NMEA"), QStringLiteral("clip.gpx"), QStringLiteral("clip.mp4")}));
+
+    // Every demo frame is a key frame: a copy starts at the frame at or
+    // before the span's start, an overlay export at the start itself.
+    const double start = written.value(u"start").toDouble(-1);
+    const double end = written.value(u"end").toDouble(-1);
+    const double frame = 1.0 / kFps;
+    if (span.overlay) {
+        EXPECT_DOUBLE_EQ(start, span.from);
+    }
+    EXPECT_LE(start, span.from + 1e-6);
+    EXPECT_GT(start, span.from - frame);
+    EXPECT_NEAR(end, span.expectedEnd, 1e-3);
+    EXPECT_NEAR(videoDuration(target), end - start, frame + 1e-3);
+    EXPECT_EQ(firstFrameSecond(target), int(std::floor(start + 1e-6)) % kSeconds);
+
+    // The side file: one record a second from the start's second on, each
+    // the record of that second of the drive.
+    CGPSInfo copy;
+    ASSERT_TRUE(copy.LoadNmeaFile(written.value(u"nmea").toString()));
+    const int first = int(std::floor(start + 1e-6));
+    const int count = int(std::ceil(end - 1e-6)) - first;
+    ASSERT_EQ(int(copy.GetGPSCount()), count);
+    ASSERT_EQ(int(copy.GetGSensorCount()), count);
+    std::vector<CGPSInfo> sources(std::size_t(videos.size()));
+    for (qsizetype i = 0; i < videos.size(); ++i)
+        ASSERT_TRUE(wendax::LoadRecordingTelemetry(videos.at(i), sources[std::size_t(i)]));
+    int valid = 0;
+    for (int i = 0; i < count; ++i) {
+        const int second = first + i;
+        const CGPSInfo& source = sources[std::size_t(second / kSeconds)];
+        const wendax::S_GPSINFO* want = source.GetGPSInfo(std::size_t(second % kSeconds));
+        const wendax::S_GPSINFO* got = copy.GetGPSInfo(std::size_t(i));
+        ASSERT_TRUE(want && got);
+        EXPECT_EQ(got->stTime.wSecond, want->stTime.wSecond) << "record " << i;
+        EXPECT_EQ(got->stTime.wMinute, want->stTime.wMinute) << "record " << i;
+        EXPECT_EQ(got->cStatus, want->cStatus) << "record " << i;
+        EXPECT_NEAR(got->dbLatitude, want->dbLatitude, 2.0) << "record " << i;
+        EXPECT_NEAR(got->dbLongitude, want->dbLongitude, 2.0) << "record " << i;
+        EXPECT_NEAR(got->dbSpeed, want->dbSpeed, 0.01) << "record " << i;
+        EXPECT_EQ(got->nAngle, want->nAngle) << "record " << i;
+        EXPECT_DOUBLE_EQ(copy.GetGSensor(std::size_t(i))->dbZ, source.GetGSensor(std::size_t(second % kSeconds))->dbZ);
+        valid += got->cStatus == 'A' ? 1 : 0;
+    }
+    EXPECT_GT(valid, 0);
+    EXPECT_EQ(gpsbabelPoints(written.value(u"gpx").toString()), valid);
+
+    // The drive's identifier and start (its first fix: the demo's GPS needs two seconds) in the metadata.
+    const QString comment =
+        ffprobe(target, QStringLiteral("format_tags=comment")).value(u"format").toObject().value(u"tags").toObject().value(u"comment").toString();
+    EXPECT_TRUE(comment.contains(wendax::ComputeRecordingId(videos.first()))) << comment.toStdString();
+    EXPECT_TRUE(comment.contains(QStringLiteral("T08:15:02")) || comment.contains(QStringLiteral("start 2026"))) << comment.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DemoCard, ToolExportSpans,
+    ::testing::Values(Span{"InsideOneRecording", 0, 3, 2.5, 7.5, false, 7.5},
+                      Span{"AcrossTwoRecordings", 0, 3, 7.0, 14.35, false, 14.35},
+                      Span{"ToTheDrivesEnd", 3, 2, 13.0, 100.0, false, 20.0},
+                      Span{"InsideOneRecordingWithOverlay", 0, 3, 2.55, 7.5, true, 7.5},
+                      Span{"AcrossTwoRecordingsWithOverlay", 0, 3, 8.0, 13.0, true, 13.0},
+                      Span{"ToTheDrivesEndWithOverlay", 3, 2, 16.0, 25.0, true, 20.0}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(ToolExport, CopyStartsAtTheKeyFrameAtOrBeforeTheSpan)
+{
+    // H.264 with a key frame every second, made from two consecutive demo
+    // recordings (their side files go along, renamed with them).
+    QStringList videos;
+    for (int i = 0; i < 2; ++i) {
+        const QString video = out.filePath(QStringLiteral("h264_%1.mov").arg(i));
+        const ProcessResult made = runProcess(QStringLiteral("ffmpeg"),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), s_videos.at(i), QStringLiteral("-c:v"),
+             QStringLiteral("libx264"), QStringLiteral("-g"), QString::number(kFps), QStringLiteral("-bf"), QStringLiteral("0"),
+             QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"), video});
+        ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+        QFileInfo original(s_videos.at(i));
+        const QString side = wendax::FindSideFile(original.path(), original.completeBaseName());
+        ASSERT_TRUE(QFile::copy(side, out.filePath(QStringLiteral("h264_%1.nmea").arg(i))));
+        videos << video;
+    }
+    const QString target = out.filePath(QStringLiteral("clips/snapped.mp4"));
+    QDir().mkpath(QFileInfo(target).path());
+    const ProcessResult r = runTool(QStringList{QStringLiteral("export"), QStringLiteral("--from"), QStringLiteral("3.6"),
+                                                QStringLiteral("--to"), QStringLiteral("12.5"), target} + videos);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonObject written = QJsonDocument::fromJson(r.out).object();
+    EXPECT_NEAR(written.value(u"start").toDouble(), 3.0, 1e-3);
+    EXPECT_EQ(firstFrameSecond(target), 3);
+    EXPECT_NEAR(videoDuration(target), 12.5 - 3.0, 1.0);
+    const QJsonObject format = ffprobe(target, QStringLiteral("format=format_name:format_tags=major_brand")).value(u"format").toObject();
+    EXPECT_EQ(format.value(u"tags").toObject().value(u"major_brand").toString(), QStringLiteral("mp42"))
+        << "H.264 and AAC fit an MP4 file as they are";
+    const QJsonArray streams = ffprobe(target, QStringLiteral("stream=codec_name")).value(u"streams").toArray();
+    ASSERT_EQ(streams.size(), 2);
+    EXPECT_EQ(streams.at(0).toObject().value(u"codec_name").toString(), QStringLiteral("h264"));
+    CGPSInfo copy;
+    ASSERT_TRUE(copy.LoadNmeaFile(written.value(u"nmea").toString()));
+    EXPECT_EQ(copy.GetGPSCount(), 10u) << "seconds 3 to 12 of the drive";
+}
+
+TEST_F(ToolExport, UsageErrorsExitWithTwo)
+{
+    const QString target = out.filePath(QStringLiteral("clip.mp4"));
+    const QString video = s_videos.first();
+    const std::vector<QStringList> cases{
+        {QStringLiteral("--to"), QStringLiteral("5"), target, video},
+        {QStringLiteral("--from"), QStringLiteral("1"), target, video},
+        {QStringLiteral("--from"), QStringLiteral("5"), QStringLiteral("--to"), QStringLiteral("5"), target, video},
+        {QStringLiteral("--from"), QStringLiteral("-1"), QStringLiteral("--to"), QStringLiteral("5"), target, video},
+        {QStringLiteral("--from"), QStringLiteral("x"), QStringLiteral("--to"), QStringLiteral("5"), target, video},
+        {QStringLiteral("--from"), QStringLiteral("1"), QStringLiteral("--to"), QStringLiteral("5"), target},
+        {QStringLiteral("--from"), QStringLiteral("1"), QStringLiteral("--to"), QStringLiteral("5"), QStringLiteral("--fast"), target, video},
+        {QStringLiteral("--from"), QStringLiteral("1"), QStringLiteral("--to")},
+    };
+    for (const QStringList& args : cases) {
+        const ProcessResult r = runTool(QStringList{QStringLiteral("export")} + args);
+        EXPECT_EQ(r.exitCode, 2) << args.join(u' ').toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_TRUE(r.err.startsWith("wendax-tool: ")) << r.err.toStdString();
+    }
+    EXPECT_TRUE(leftIn(out.path()).isEmpty());
+}
+
+TEST_F(ToolExport, UnreadableInputsAndTakenNamesExitWithOneAndLeaveNothing)
+{
+    const QString target = out.filePath(QStringLiteral("clip.mp4"));
+    const QString notMedia = wendax::test::writeFile(out.path(), QStringLiteral("notes.mov"), QByteArray(4096, 'x'));
+    const QStringList span{QStringLiteral("export"), QStringLiteral("--from"), QStringLiteral("1"), QStringLiteral("--to"), QStringLiteral("4")};
+    for (const QString& input : {out.filePath(QStringLiteral("missing.MOV")), notMedia}) {
+        const ProcessResult r = runTool(span + QStringList{target, input});
+        EXPECT_EQ(r.exitCode, 1) << input.toStdString();
+        EXPECT_TRUE(r.err.startsWith("wendax-tool: ")) << r.err.toStdString();
+        EXPECT_EQ(leftIn(out.path()), QStringList{QStringLiteral("notes.mov")});
+    }
+    // A span that starts after the drive ends.
+    EXPECT_EQ(runTool(QStringList{QStringLiteral("export"), QStringLiteral("--from"), QStringLiteral("50"), QStringLiteral("--to"),
+                                  QStringLiteral("60"), target, s_videos.first()}).exitCode, 1);
+
+    // A name already taken is refused before anything is written, and
+    // replaced only when asked for.
+    const QString taken = wendax::test::writeFile(out.path(), QStringLiteral("clip.gpx"), "mine");
+    const ProcessResult refused = runTool(span + QStringList{target, s_videos.first()});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains("already exists")) << refused.err.toStdString();
+    EXPECT_EQ(leftIn(out.path()), (QStringList{QStringLiteral("clip.gpx"), QStringLiteral("notes.mov")}));
+    QFile kept(taken);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("mine"));
+    kept.close();
+    const ProcessResult replaced = runTool(span + QStringList{QStringLiteral("--replace"), target, s_videos.first()});
+    EXPECT_EQ(replaced.exitCode, 0) << replaced.err.toStdString();
+    EXPECT_GT(QFileInfo(taken).size(), 100);
+}
+
+TEST_F(ToolExport, AFullDiskLeavesNothing)
+{
+    wendax::test::SmallDisk disk(64);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no privilege to mount a small disk here";
+    for (const bool overlay : {false, true}) {
+        QStringList args{QStringLiteral("export"), QStringLiteral("--from"), QStringLiteral("0"), QStringLiteral("--to"), QStringLiteral("25")};
+        if (overlay)
+            args << QStringLiteral("--overlay");
+        const ProcessResult r = runTool(args + QStringList{disk.FilePath(QStringLiteral("clip.mp4"))} + drive(0, 3));
+        EXPECT_EQ(r.exitCode, 1) << (overlay ? "overlay" : "copy");
+        EXPECT_TRUE(r.err.contains("No space left") || r.err.contains("space")) << r.err.toStdString();
+        EXPECT_TRUE(leftIn(disk.Path()).isEmpty()) << leftIn(disk.Path()).join(u' ').toStdString();
+    }
+}

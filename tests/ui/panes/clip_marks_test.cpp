@@ -1,0 +1,76 @@
+// The span marked with I and O over a drive's recordings: what the position
+// slider shows on each recording and what the export is asked for.
+#include "ui/panes/clip_marks.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+
+namespace {
+
+using wendax::CClipMarks;
+
+const QStringList kDrive{QStringLiteral("/card/REC/a.MOV"), QStringLiteral("/card/REC/b.MOV"), QStringLiteral("/card/REC/c.MOV")};
+
+bool none(double v) { return std::isnan(v); }
+
+} // namespace
+
+TEST(ClipMarks, ASpanRunsOnAcrossTheDrivesRecordings)
+{
+    CClipMarks marks;
+    marks.SetDrive(kDrive, QStringLiteral("id"));
+    marks.SetCurrent(kDrive[0]);
+    ASSERT_TRUE(marks.SetIn(12.5));
+    // Only a start: the span runs on to the drive's end.
+    auto s = marks.OnCurrent();
+    EXPECT_DOUBLE_EQ(s.from, 12.5);
+    EXPECT_TRUE(std::isinf(s.to) && s.to > 0);
+    auto r = marks.Request();
+    EXPECT_EQ(r.videos, kDrive);
+    EXPECT_DOUBLE_EQ(r.from, 12.5);
+    EXPECT_EQ(r.toVideo, 2);
+    EXPECT_GT(r.to, 1e8);
+    EXPECT_EQ(r.driveId, QStringLiteral("id"));
+
+    marks.SetCurrent(kDrive[2]);
+    ASSERT_TRUE(marks.SetOut(4));
+    r = marks.Request();
+    EXPECT_EQ(r.videos, kDrive);
+    EXPECT_DOUBLE_EQ(r.to, 4);
+    EXPECT_EQ(r.toVideo, 2);
+    s = marks.OnCurrent();
+    EXPECT_TRUE(std::isinf(s.from) && s.from < 0);
+    EXPECT_DOUBLE_EQ(s.to, 4);
+    marks.SetCurrent(kDrive[1]);
+    s = marks.OnCurrent();
+    EXPECT_TRUE(std::isinf(s.from) && std::isinf(s.to)) << "the span passes through the middle recording";
+
+    // An end before the start drops the start: the span is the end's recording up to it.
+    marks.SetCurrent(kDrive[0]);
+    ASSERT_TRUE(marks.SetOut(3));
+    EXPECT_FALSE(marks.HasIn());
+    r = marks.Request();
+    EXPECT_EQ(r.videos, QStringList{kDrive[0]});
+    EXPECT_DOUBLE_EQ(r.from, 0);
+    EXPECT_DOUBLE_EQ(r.to, 3);
+    marks.SetCurrent(kDrive[1]);
+    s = marks.OnCurrent();
+    EXPECT_TRUE(none(s.from) && none(s.to)) << "a span wholly before this recording is not shown on it";
+}
+
+TEST(ClipMarks, AnotherDriveForgetsTheMarks)
+{
+    CClipMarks marks;
+    marks.SetDrive(kDrive, QStringLiteral("id"));
+    marks.SetCurrent(kDrive[1]);
+    marks.SetIn(1);
+    marks.SetDrive(kDrive, QStringLiteral("id"));
+    EXPECT_TRUE(marks.HasIn()) << "the same drive again keeps them";
+    marks.SetDrive({QStringLiteral("/card/REC/d.MOV")}, QStringLiteral("other"));
+    EXPECT_TRUE(marks.IsEmpty());
+    EXPECT_FALSE(marks.SetIn(1)) << "nothing is open yet";
+    // A recording outside the drive it was told makes a drive of its own.
+    marks.SetCurrent(QStringLiteral("/elsewhere/e.MOV"));
+    ASSERT_TRUE(marks.SetIn(2));
+    EXPECT_EQ(marks.Request().videos, QStringList{QStringLiteral("/elsewhere/e.MOV")});
+}
