@@ -247,6 +247,29 @@
     </message>
 </context>
 <context>
+    <name>wendax</name>
+    <message>
+        <source>unknown error</source>
+        <translation>unbekannter Fehler</translation>
+    </message>
+    <message>
+        <source>No GPS record</source>
+        <translation>Kein GPS-Datensatz</translation>
+    </message>
+    <message>
+        <source>No GPS fix</source>
+        <translation>Kein GPS-Empfang</translation>
+    </message>
+    <message>
+        <source>%1 mph</source>
+        <translation>%1 mph</translation>
+    </message>
+    <message>
+        <source>%1 km/h</source>
+        <translation>%1 km/h</translation>
+    </message>
+</context>
+<context>
     <name>wendax::CAboutDlg</name>
     <message>
         <source>Version: %1
@@ -269,6 +292,205 @@ Erstellt: %2</translation>
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>wendax::CClipExportDlg</name>
+    <message>
+        <source>Export clip</source>
+        <translation>Clip exportieren</translation>
+    </message>
+    <message>
+        <source>From %1 to the end of %2</source>
+        <translation>Von %1 bis zum Ende von %2</translation>
+    </message>
+    <message>
+        <source>From %1 to %2 of %3</source>
+        <translation>Von %1 bis %2 in %3</translation>
+    </message>
+    <message numerus="yes">
+        <source>From %1 of %2 to the end of the drive (%n recordings)</source>
+        <translation>
+            <numerusform>Von %1 in %2 bis zum Ende der Fahrt (%n Aufnahme)</numerusform>
+            <numerusform>Von %1 in %2 bis zum Ende der Fahrt (%n Aufnahmen)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>From %1 of %2 to %3 of %4 (%n recordings)</source>
+        <translation>
+            <numerusform>Von %1 in %2 bis %3 in %4 (%n Aufnahme)</numerusform>
+            <numerusform>Von %1 in %2 bis %3 in %4 (%n Aufnahmen)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Save as:</source>
+        <translation>Speichern unter:</translation>
+    </message>
+    <message>
+        <source>Browse...</source>
+        <translation>Durchsuchen...</translation>
+    </message>
+    <message>
+        <source>With overlay (date and time, speed, position, G-sensor trace drawn on the picture)</source>
+        <translation>Mit Einblendung (Datum und Uhrzeit, Geschwindigkeit, Position und G-Sensor-Kurve im Bild)</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Exportieren</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Choose where to save the clip.</source>
+        <translation>Wählen Sie, wo der Clip gespeichert werden soll.</translation>
+    </message>
+    <message>
+        <source>Files that will be written:</source>
+        <translation>Diese Dateien werden geschrieben:</translation>
+    </message>
+    <message>
+        <source>The picture is encoded anew with the overlay and starts exactly at %1. This takes longer than a copy.</source>
+        <translation>Das Bild wird mit der Einblendung neu kodiert und beginnt genau bei %1. Das dauert länger als eine Kopie.</translation>
+    </message>
+    <message>
+        <source>The video is copied as recorded, from the key frame at or before %1.</source>
+        <translation>Das Video wird wie aufgenommen kopiert, ab dem Schlüsselbild bei oder vor %1.</translation>
+    </message>
+    <message>
+        <source>The video is copied as recorded; it starts at %1.</source>
+        <translation>Das Video wird wie aufgenommen kopiert; es beginnt bei %1.</translation>
+    </message>
+    <message>
+        <source>The video is copied as recorded, so it starts at the key frame at %1, %2 s before the start mark.</source>
+        <translation>Das Video wird wie aufgenommen kopiert und beginnt daher beim Schlüsselbild bei %1, %2 s vor der Startmarke.</translation>
+    </message>
+    <message>
+        <source>MP4 video (*.mp4)</source>
+        <translation>MP4-Video (*.mp4)</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>The folder %1 does not exist.</source>
+        <translation>Der Ordner %1 existiert nicht.</translation>
+    </message>
+    <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1 existiert bereits.
+Möchten Sie die Datei ersetzen?</translation>
+    </message>
+    <message>
+        <source>These files already exist:
+%1
+Do you want to replace them?</source>
+        <translation>Diese Dateien existieren bereits:
+%1
+Möchten Sie sie ersetzen?</translation>
+    </message>
+    <message>
+        <source>Exporting...</source>
+        <translation>Wird exportiert...</translation>
+    </message>
+    <message>
+        <source>Written:</source>
+        <translation>Geschrieben:</translation>
+    </message>
+    <message>
+        <source>The export was cancelled; nothing was written.</source>
+        <translation>Der Export wurde abgebrochen; es wurde nichts geschrieben.</translation>
+    </message>
+    <message>
+        <source>The clip was not exported; nothing was written.
+%1</source>
+        <translation>Der Clip wurde nicht exportiert; es wurde nichts geschrieben.
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>wendax::CClipInput</name>
+    <message>
+        <source>The GStreamer elements filesrc and qtdemux are missing</source>
+        <translation>Die GStreamer-Elemente filesrc und qtdemux fehlen</translation>
+    </message>
+    <message>
+        <source>%1 holds no video stream</source>
+        <translation>%1 enthält keinen Videostrom</translation>
+    </message>
+    <message>
+        <source>%1 does not say how long it is</source>
+        <translation>%1 gibt seine Länge nicht an</translation>
+    </message>
+    <message>
+        <source>Cannot seek in %1</source>
+        <translation>In %1 kann nicht gesprungen werden</translation>
+    </message>
+    <message>
+        <source>%1 holds no frame to start from</source>
+        <translation>%1 enthält kein Bild, mit dem begonnen werden kann</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>%1 kann nicht gelesen werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>wendax::CClipJob</name>
+    <message>
+        <source>The video stream&apos;s format is not known</source>
+        <translation>Das Format des Videostroms ist unbekannt</translation>
+    </message>
+    <message>
+        <source>The video&apos;s format (%1) cannot be copied into an MP4 file; export it with the overlay</source>
+        <translation>Das Format des Videos (%1) kann nicht in eine MP4-Datei kopiert werden; exportieren Sie es mit Einblendung</translation>
+    </message>
+    <message>
+        <source>The GStreamer elements %1, filesink and appsrc are missing</source>
+        <translation>Die GStreamer-Elemente %1, filesink und appsrc fehlen</translation>
+    </message>
+    <message>
+        <source>The GStreamer elements for the overlay are missing (decodebin, overlaycomposition, x264enc)</source>
+        <translation>Die GStreamer-Elemente für die Einblendung fehlen (decodebin, overlaycomposition, x264enc)</translation>
+    </message>
+    <message>
+        <source>Cannot connect the video to the %1 muxer</source>
+        <translation>Das Video kann nicht mit dem Multiplexer %1 verbunden werden</translation>
+    </message>
+    <message>
+        <source>The GStreamer elements for the sound are missing (avenc_aac)</source>
+        <translation>Die GStreamer-Elemente für den Ton fehlen (avenc_aac)</translation>
+    </message>
+    <message>
+        <source>Cannot connect the sound to the %1 muxer</source>
+        <translation>Der Ton kann nicht mit dem Multiplexer %1 verbunden werden</translation>
+    </message>
+    <message>
+        <source>Cannot start writing %1</source>
+        <translation>%1 kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>%1 kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>%1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>No recording to export</source>
+        <translation>Keine Aufnahme zum Exportieren</translation>
+    </message>
+    <message>
+        <source>The span&apos;s end must come after its start</source>
+        <translation>Das Ende des Abschnitts muss nach seinem Anfang liegen</translation>
+    </message>
+    <message>
+        <source>The span starts after the end of the recordings</source>
+        <translation>Der Abschnitt beginnt nach dem Ende der Aufnahmen</translation>
     </message>
 </context>
 <context>
@@ -431,10 +653,6 @@ Speicherkarte der Kamera einlegen, oben mit der Ordner-Schaltfläche einen Ordne
         <translation>während der Suche gelöscht</translation>
     </message>
     <message>
-        <source>its name is not valid text; rename the file to play it</source>
-        <translation>sein Name ist kein gültiger Text; zum Abspielen die Datei umbenennen</translation>
-    </message>
-    <message>
         <source>1 file could not be listed</source>
         <translation>1 Datei konnte nicht aufgelistet werden</translation>
     </message>
@@ -502,6 +720,18 @@ Standbild bei %2</translation>
         <source>Drive: %1</source>
         <translation>Fahrt: %1</translation>
     </message>
+    <message>
+        <source>Front camera: %1</source>
+        <translation>Frontkamera: %1</translation>
+    </message>
+    <message>
+        <source>Rear camera: %1</source>
+        <translation>Heckkamera: %1</translation>
+    </message>
+    <message>
+        <source>Interior camera: %1</source>
+        <translation>Innenraumkamera: %1</translation>
+    </message>
 </context>
 <context>
     <name>wendax::CXRKHtmlMapView</name>
@@ -546,6 +776,22 @@ Standbild bei %2</translation>
     <message>
         <source>The recording stopped playing: %1</source>
         <translation>Die Wiedergabe der Aufnahme wurde beendet: %1</translation>
+    </message>
+    <message>
+        <source>Start the clip here (I)</source>
+        <translation>Clip hier beginnen (I)</translation>
+    </message>
+    <message>
+        <source>End the clip here (O)</source>
+        <translation>Clip hier beenden (O)</translation>
+    </message>
+    <message>
+        <source>Clear the clip&apos;s marks</source>
+        <translation>Clip-Marken löschen</translation>
+    </message>
+    <message>
+        <source>Export clip... (Ctrl+E)</source>
+        <translation>Clip exportieren... (Strg+E)</translation>
     </message>
 </context>
 </TS>

@@ -247,6 +247,29 @@
     </message>
 </context>
 <context>
+    <name>wendax</name>
+    <message>
+        <source>unknown error</source>
+        <translation>未知错误</translation>
+    </message>
+    <message>
+        <source>No GPS record</source>
+        <translation>无 GPS 记录</translation>
+    </message>
+    <message>
+        <source>No GPS fix</source>
+        <translation>无 GPS 定位</translation>
+    </message>
+    <message>
+        <source>%1 mph</source>
+        <translation>%1 英里/小时</translation>
+    </message>
+    <message>
+        <source>%1 km/h</source>
+        <translation>%1 公里/小时</translation>
+    </message>
+</context>
+<context>
     <name>wendax::CAboutDlg</name>
     <message>
         <source>Version: %1
@@ -269,6 +292,203 @@ Build: %2</source>
     <message>
         <source>OK</source>
         <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>wendax::CClipExportDlg</name>
+    <message>
+        <source>Export clip</source>
+        <translation>导出片段</translation>
+    </message>
+    <message>
+        <source>From %1 to the end of %2</source>
+        <translation>从 %1 到 %2 结束</translation>
+    </message>
+    <message>
+        <source>From %1 to %2 of %3</source>
+        <translation>%3 中从 %1 到 %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>From %1 of %2 to the end of the drive (%n recordings)</source>
+        <translation>
+            <numerusform>从 %2 的 %1 到行程结束（%n 个录像）</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>From %1 of %2 to %3 of %4 (%n recordings)</source>
+        <translation>
+            <numerusform>从 %2 的 %1 到 %4 的 %3（%n 个录像）</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Save as:</source>
+        <translation>另存为：</translation>
+    </message>
+    <message>
+        <source>Browse...</source>
+        <translation>浏览...</translation>
+    </message>
+    <message>
+        <source>With overlay (date and time, speed, position, G-sensor trace drawn on the picture)</source>
+        <translation>叠加信息（在画面上绘制日期时间、速度、位置和重力感应曲线）</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>导出</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Choose where to save the clip.</source>
+        <translation>请选择片段的保存位置。</translation>
+    </message>
+    <message>
+        <source>Files that will be written:</source>
+        <translation>将写入以下文件：</translation>
+    </message>
+    <message>
+        <source>The picture is encoded anew with the overlay and starts exactly at %1. This takes longer than a copy.</source>
+        <translation>画面将连同叠加信息重新编码，并精确地从 %1 开始。这比直接复制耗时更长。</translation>
+    </message>
+    <message>
+        <source>The video is copied as recorded, from the key frame at or before %1.</source>
+        <translation>视频按原样复制，从 %1 处或之前的关键帧开始。</translation>
+    </message>
+    <message>
+        <source>The video is copied as recorded; it starts at %1.</source>
+        <translation>视频按原样复制；从 %1 开始。</translation>
+    </message>
+    <message>
+        <source>The video is copied as recorded, so it starts at the key frame at %1, %2 s before the start mark.</source>
+        <translation>视频按原样复制，因此从 %1 处的关键帧开始，比起点标记早 %2 秒。</translation>
+    </message>
+    <message>
+        <source>MP4 video (*.mp4)</source>
+        <translation>MP4 视频 (*.mp4)</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>The folder %1 does not exist.</source>
+        <translation>文件夹 %1 不存在。</translation>
+    </message>
+    <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1 已存在。
+要替换它吗？</translation>
+    </message>
+    <message>
+        <source>These files already exist:
+%1
+Do you want to replace them?</source>
+        <translation>以下文件已存在：
+%1
+要替换它们吗？</translation>
+    </message>
+    <message>
+        <source>Exporting...</source>
+        <translation>正在导出...</translation>
+    </message>
+    <message>
+        <source>Written:</source>
+        <translation>已写入：</translation>
+    </message>
+    <message>
+        <source>The export was cancelled; nothing was written.</source>
+        <translation>导出已取消；未写入任何文件。</translation>
+    </message>
+    <message>
+        <source>The clip was not exported; nothing was written.
+%1</source>
+        <translation>片段未能导出；未写入任何文件。
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>wendax::CClipInput</name>
+    <message>
+        <source>The GStreamer elements filesrc and qtdemux are missing</source>
+        <translation>缺少 GStreamer 元件 filesrc 和 qtdemux</translation>
+    </message>
+    <message>
+        <source>%1 holds no video stream</source>
+        <translation>%1 不含视频流</translation>
+    </message>
+    <message>
+        <source>%1 does not say how long it is</source>
+        <translation>%1 未注明其时长</translation>
+    </message>
+    <message>
+        <source>Cannot seek in %1</source>
+        <translation>无法在 %1 中定位</translation>
+    </message>
+    <message>
+        <source>%1 holds no frame to start from</source>
+        <translation>%1 中没有可作为起点的画面</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>无法读取 %1：%2</translation>
+    </message>
+</context>
+<context>
+    <name>wendax::CClipJob</name>
+    <message>
+        <source>The video stream&apos;s format is not known</source>
+        <translation>视频流的格式未知</translation>
+    </message>
+    <message>
+        <source>The video&apos;s format (%1) cannot be copied into an MP4 file; export it with the overlay</source>
+        <translation>该视频格式（%1）无法复制到 MP4 文件中；请使用叠加信息导出</translation>
+    </message>
+    <message>
+        <source>The GStreamer elements %1, filesink and appsrc are missing</source>
+        <translation>缺少 GStreamer 元件 %1、filesink 和 appsrc</translation>
+    </message>
+    <message>
+        <source>The GStreamer elements for the overlay are missing (decodebin, overlaycomposition, x264enc)</source>
+        <translation>缺少叠加信息所需的 GStreamer 元件（decodebin、overlaycomposition、x264enc）</translation>
+    </message>
+    <message>
+        <source>Cannot connect the video to the %1 muxer</source>
+        <translation>无法将视频连接到 %1 复用器</translation>
+    </message>
+    <message>
+        <source>The GStreamer elements for the sound are missing (avenc_aac)</source>
+        <translation>缺少声音所需的 GStreamer 元件（avenc_aac）</translation>
+    </message>
+    <message>
+        <source>Cannot connect the sound to the %1 muxer</source>
+        <translation>无法将声音连接到 %1 复用器</translation>
+    </message>
+    <message>
+        <source>Cannot start writing %1</source>
+        <translation>无法开始写入 %1</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>无法写入 %1：%2</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>无法读取 %1：%2</translation>
+    </message>
+    <message>
+        <source>No recording to export</source>
+        <translation>没有可导出的录像</translation>
+    </message>
+    <message>
+        <source>The span&apos;s end must come after its start</source>
+        <translation>片段的终点必须在起点之后</translation>
+    </message>
+    <message>
+        <source>The span starts after the end of the recordings</source>
+        <translation>片段的起点在录像结束之后</translation>
     </message>
 </context>
 <context>
@@ -431,10 +651,6 @@ Put in the camera&apos;s memory card, or choose a folder with the folder button 
         <translation>扫描期间被删除</translation>
     </message>
     <message>
-        <source>its name is not valid text; rename the file to play it</source>
-        <translation>文件名不是有效文本；请重命名后再播放</translation>
-    </message>
-    <message>
         <source>1 file could not be listed</source>
         <translation>1 个文件无法列出</translation>
     </message>
@@ -502,6 +718,18 @@ Snapshot at %2</source>
         <source>Drive: %1</source>
         <translation>行程：%1</translation>
     </message>
+    <message>
+        <source>Front camera: %1</source>
+        <translation>前摄像头：%1</translation>
+    </message>
+    <message>
+        <source>Rear camera: %1</source>
+        <translation>后摄像头：%1</translation>
+    </message>
+    <message>
+        <source>Interior camera: %1</source>
+        <translation>车内摄像头：%1</translation>
+    </message>
 </context>
 <context>
     <name>wendax::CXRKHtmlMapView</name>
@@ -546,6 +774,22 @@ Snapshot at %2</source>
     <message>
         <source>The recording stopped playing: %1</source>
         <translation>录像停止播放：%1</translation>
+    </message>
+    <message>
+        <source>Start the clip here (I)</source>
+        <translation>片段从此开始 (I)</translation>
+    </message>
+    <message>
+        <source>End the clip here (O)</source>
+        <translation>片段到此结束 (O)</translation>
+    </message>
+    <message>
+        <source>Clear the clip&apos;s marks</source>
+        <translation>清除片段标记</translation>
+    </message>
+    <message>
+        <source>Export clip... (Ctrl+E)</source>
+        <translation>导出片段... (Ctrl+E)</translation>
     </message>
 </context>
 </TS>

@@ -1,5 +1,6 @@
 #include "engine/clip_export.h"
 
+#include "core/file_name.h"
 #include "core/gps_info.h"
 #include "core/gpx_writer.h"
 #include "core/nmea_writer.h"
@@ -114,7 +115,7 @@ public:
             error = tr("The GStreamer elements filesrc and qtdemux are missing");
             return false;
         }
-        g_object_set(src, "location", QFile::encodeName(m_path).constData(), nullptr);
+        g_object_set(src, "location", EncodeFileName(m_path).constData(), nullptr);
         gst_bin_add_many(GST_BIN(m_pipeline.get()), src, demux, nullptr);
         gst_element_link(src, demux);
         g_signal_connect(demux, "pad-added", G_CALLBACK(&CClipInput::padAdded), this);
@@ -458,7 +459,7 @@ bool CClipJob::buildOutput(CClipInput& first, QString& error)
     }
     // The temporary by its name: the file sink gathers the muxer's many small
     // buffers into large writes (a descriptor sink writes each one).
-    g_object_set(sink, "location", QFile::encodeName(m_videoWriter->TemporaryPath()).constData(), "buffer-size", 4u << 20,
+    g_object_set(sink, "location", EncodeFileName(m_videoWriter->TemporaryPath()).constData(), "buffer-size", 4u << 20,
                  "sync", FALSE, "async", FALSE, nullptr);
     gst_util_set_object_arg(G_OBJECT(sink), "buffer-mode", "full");
     PadRef written(gst_element_get_static_pad(sink, "sink"));
