@@ -318,13 +318,13 @@ void CPlaybackEngine::Repaint(QPainter* painter)
         m_worker, [video = m_video.get()] { video->Repaint(nullptr); }, Qt::QueuedConnection);
 }
 
-void CPlaybackEngine::SetRepaintCallback(std::function<void()> callback)
+void CPlaybackEngine::SetRepaintCallback(std::function<void()> callback, std::function<void()> channelCallback)
 {
     if (!m_video)
         return;
     // Set before an open (the channels take it as they open) or with none
     // open: the engine thread reads it only while opening.
-    m_video->SetChannelFrameCallback(callback);
+    m_video->SetChannelFrameCallback(channelCallback ? std::move(channelCallback) : callback);
     m_video->SetRepaintCallback(std::move(callback));
 }
 

@@ -67,7 +67,10 @@ public:
     void SetVideoRect(const QRect& rect);
     // From the paint handler of the video window.
     void Repaint(QPainter* painter);
-    void SetRepaintCallback(std::function<void()> callback);
+    // `callback` is called (on a streaming thread) for each new frame of the
+    // recording, `channelCallback` for each of its other channels' (the same
+    // as `callback` when not given).
+    void SetRepaintCallback(std::function<void()> callback, std::function<void()> channelCallback = {});
 
     EState State() const { return m_state; }
     bool Exists() const { return m_video != nullptr; }

@@ -46,6 +46,11 @@ constexpr int kB = CXRKMoviePanelView::kBarHeight;
 Q_LOGGING_CATEGORY(lcPanel, "wendax.ui.panel", QtWarningMsg)
 
 const QEvent::Type kFrameEvent = QEvent::Type(QEvent::registerEventType());
+const QEvent::Type kChannelFrameEvent = QEvent::Type(QEvent::registerEventType());
+// How long a new frame of another channel waits for the recording's own next
+// frame, whose paint shows both: painting each picture's frames on their own
+// doubles the paints (and their scaling) while playing.
+constexpr int kChannelFrameWaitMs = 50;
 
 // A native window over the overlay renderer's that paints one channel's
 // frame (black where there is none); clicks go through to the panel.
@@ -178,11 +183,16 @@ CXRKMoviePanelView::CXRKMoviePanelView(QWidget* parent, EngineFactory factory) :
     if (std::unique_ptr<cVideo> video = factory ? factory() : nullptr) {
         const bool intoWindow = video->DrawsIntoWindow();
         m_engine = std::make_unique<CPlaybackEngine>(std::move(video));
-        m_engine->SetRepaintCallback([this] {
-            // A streaming thread: only post, and only one request at a time.
-            if (!m_framePending.exchange(true))
-                QCoreApplication::postEvent(this, new QEvent(kFrameEvent));
-        });
+        // Streaming threads: only post, and only one request of each kind at a time.
+        m_engine->SetRepaintCallback(
+            [this] {
+                if (!m_framePending.exchange(true))
+                    QCoreApplication::postEvent(this, new QEvent(kFrameEvent));
+            },
+            [this] {
+                if (!m_channelFramePending.exchange(true))
+                    QCoreApplication::postEvent(this, new QEvent(kChannelFrameEvent));
+            });
         connect(m_engine.get(), &CPlaybackEngine::opened, this, &CXRKMoviePanelView::onOpened);
         connect(m_engine.get(), &CPlaybackEngine::openFailed, this, [this] { onFailed({}); });
         connect(m_engine.get(), &CPlaybackEngine::failed, this, &CXRKMoviePanelView::onFailed);
@@ -617,18 +627,34 @@ void CXRKMoviePanelView::paintEvent(QPaintEvent* event)
 
 void CXRKMoviePanelView::customEvent(QEvent* event)
 {
+    if (event->type() == kChannelFrameEvent) {
+        m_channelFramePending = false;
+        // The overlay renderer paints the recording's frames itself: the
+        // channels' windows follow their own frames.
+        if (m_videoWindow)
+            showNewFrames();
+        else if (!m_channelFrameWait.isActive())
+            m_channelFrameWait.start(kChannelFrameWaitMs, this);
+        return;
+    }
     if (event->type() == kFrameEvent) {
         m_framePending = false;
-        update(m_rcVideo);
-        if (!m_channelWindows.empty()) {
-            // A channel that stopped leaves its place to the others.
-            placePictureWindows();
-            for (QWidget* w : m_channelWindows)
-                w->update();
-        }
+        showNewFrames();
         return;
     }
     QWidget::customEvent(event);
+}
+
+void CXRKMoviePanelView::showNewFrames()
+{
+    m_channelFrameWait.stop();
+    update(m_rcVideo);
+    if (!m_channelWindows.empty()) {
+        // A channel that stopped leaves its place to the others.
+        placePictureWindows();
+        for (QWidget* w : m_channelWindows)
+            w->update();
+    }
 }
 
 // ---- open, reset, tick ----
@@ -787,6 +813,11 @@ void CXRKMoviePanelView::ResetPanel()
 
 void CXRKMoviePanelView::timerEvent(QTimerEvent* event)
 {
+    if (event->timerId() == m_channelFrameWait.timerId()) {
+        // No frame of the recording came (paused, or landed already).
+        showNewFrames();
+        return;
+    }
     if (event->timerId() != m_timer.timerId()) {
         QWidget::timerEvent(event);
         return;

@@ -142,6 +142,8 @@ private:
     void updateLook();
     // One trace line of the panel's state after `cause`.
     void traceState(const QString& cause) const;
+    // Repaints the pictures after new frames came.
+    void showNewFrames();
     void UpdatePlayButton();
     void DrawTimeText();
     void paintTimeText(QPainter& painter);
@@ -189,6 +191,8 @@ private:
     QRect m_rcTime;
     QRect m_rcVideo;
     std::atomic<bool> m_framePending{false};
+    std::atomic<bool> m_channelFramePending{false};
+    QBasicTimer m_channelFrameWait; // a channel's new frame waiting for the recording's
     int m_framesPainted = 0;
     QList<QPointer<QMessageBox>> m_boxes; // the message boxes shown, until they close
     std::map<quint64, QImage> m_pictures;
