@@ -48,11 +48,8 @@ TEST_F(ChannelJourney, BothCamerasPlayAndShiftSTakesOneSnapshotOfEach)
     key(QStringLiteral("shift+s"));
     const QDir snapshots(m_card + QStringLiteral("/REC/Images"));
     QStringList files;
-    const QDeadlineTimer deadline(30000);
-    while (files.size() < 2 && !deadline.hasExpired()) {
-        files = snapshots.entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);
-        QThread::msleep(200);
-    }
+    test::waitFor([&] { return (files = snapshots.entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name)).size() >= 2; },
+                  30000);
     ASSERT_EQ(files.size(), 2) << readLog().mid(opened.capturedEnd()).toStdString();
     EXPECT_TRUE(files[0].startsWith(QStringLiteral("20261216_081500_0001F_")) && files[0].endsWith(QStringLiteral("_front.jpg")))
         << files[0].toStdString();

@@ -193,13 +193,9 @@ protected:
     // dialog came, or the one that had it went); the window that has it now.
     QString waitForFocusAwayFrom(const QString& window, int timeoutMs = 30000)
     {
-        const QDeadlineTimer deadline(timeoutMs);
-        for (;;) {
-            const QString now = focusedWindow();
-            if ((!now.isEmpty() && now != window) || deadline.hasExpired())
-                return now != window ? now : QString();
-            QThread::msleep(50);
-        }
+        QString now;
+        waitFor([&] { return !(now = focusedWindow()).isEmpty() && now != window; }, timeoutMs);
+        return now != window ? now : QString();
     }
 
     // Text typed as the user types it, into whatever has the keyboard focus.

@@ -158,9 +158,7 @@ TEST_P(WatchingJourney, TheListPlaysToItsEndRecordingAfterRecordingWithTheMarker
         if (i == 1) {
             // Same drive: the marker goes on from where the first recording ended.
             ASSERT_TRUE(waitForLog(QStringLiteral("message 2032 lParam=1"), 60000, at).hasMatch());
-            const QDeadlineTimer moved(10000);
-            while (readPosition() <= early && !moved.hasExpired())
-                QThread::msleep(100);
+            test::waitFor([&] { return readPosition() > early; }, 10000);
             EXPECT_GT(readPosition(), early);
             screenshot(QStringLiteral("second-recording"));
         }
@@ -197,9 +195,7 @@ TEST_F(Journey, TheMapShowsTheDriveFromALocalTileHost)
     ASSERT_TRUE(waitForLog(QStringLiteral("message 2032 lParam=2"), 60000, at).hasMatch());
 
     const QString page = QDir(tempFolder()).filePath(QStringLiteral("Track.html"));
-    const QDeadlineTimer deadline(20000);
-    while (!QFile::exists(page) && !deadline.hasExpired())
-        QThread::msleep(200);
+    test::waitFor([&] { return QFile::exists(page); });
     QFile file(page);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "no map page was written";
     const QByteArray html = file.readAll();
@@ -235,11 +231,7 @@ TEST_F(Journey, ASnapshotIsFiledBesideItsRecordingListedUnderItAndLeadsBackToIts
     // The picture lands below the recording's folder with the name of its
     // recording and second, carrying the fix of that second and the identifier.
     QStringList files;
-    const QDeadlineTimer deadline(30000);
-    while (files.isEmpty() && !deadline.hasExpired()) {
-        files = snapshots.entryList({QStringLiteral("*.jpg")}, QDir::Files);
-        QThread::msleep(200);
-    }
+    test::waitFor([&] { return !(files = snapshots.entryList({QStringLiteral("*.jpg")}, QDir::Files)).isEmpty(); }, 30000);
     ASSERT_EQ(files.size(), 1) << snapshots.path().toStdString();
     const QString jpeg = snapshots.filePath(files.first());
     EXPECT_TRUE(files.first().startsWith(QFileInfo(video).completeBaseName() + u'_')) << files.first().toStdString();
@@ -316,9 +308,7 @@ TEST_F(Journey, ACopySavedFromTheListHoldsTheRecordingAndItsSideFileByteForByte)
     };
     const QString copy = target + QStringLiteral("/drive.") + video.suffix();
     const QString sideCopy = target + QStringLiteral("/drive.NMEA");
-    const QDeadlineTimer deadline(30000);
-    while (!(QFile::exists(copy) && QFile::exists(sideCopy)) && !deadline.hasExpired())
-        QThread::msleep(200);
+    test::waitFor([&] { return QFile::exists(copy) && QFile::exists(sideCopy); }, 30000);
     EXPECT_TRUE(sameBytes(video.filePath(), copy)) << QDir(target).entryList().join(u' ').toStdString();
     EXPECT_TRUE(sameBytes(side, sideCopy));
 }
@@ -399,9 +389,7 @@ TEST_F(Journey, TheSnapshotFolderSetInTheSettingsTakesTheNextSnapshotAndRestorin
     ASSERT_FALSE(waitForFocusAwayFrom(dialog).isEmpty()) << "the settings dialog stayed";
     key(QStringLiteral("s"));
     const QDir shots(QFileInfo(video).path() + QStringLiteral("/Shots"));
-    const QDeadlineTimer deadline(30000);
-    while (shots.entryList({QStringLiteral("*.jpg")}, QDir::Files).isEmpty() && !deadline.hasExpired())
-        QThread::msleep(200);
+    test::waitFor([&] { return !shots.entryList({QStringLiteral("*.jpg")}, QDir::Files).isEmpty(); }, 30000);
     EXPECT_EQ(shots.entryList({QStringLiteral("*.jpg")}, QDir::Files).size(), 1) << readLog().mid(at).toStdString();
     EXPECT_FALSE(QDir(QFileInfo(video).path() + QStringLiteral("/Images")).exists());
     EXPECT_EQ(settings().value(QStringLiteral("SnapShotPath")).toString(), QStringLiteral("Shots"));
@@ -730,9 +718,11 @@ TEST_F(SuspendJourney, TheMachineGoingToSleepPausesPlayback)
     signal << true;
     ASSERT_TRUE(login1.send(signal));
 
-    // Paused: the once-a-second position messages stop.
-    QThread::msleep(1500);
-    const qsizetype paused = readLog().size();
+    // Paused: once the pause has taken effect, the once-a-second position
+    // messages stop (three seconds without one).
+    const auto took = waitForLog(QStringLiteral("pause took effect : play=0"), 30000, at);
+    ASSERT_TRUE(took.hasMatch()) << readLog().mid(at).toStdString();
+    const qsizetype paused = took.capturedEnd();
     QThread::msleep(3000);
     EXPECT_FALSE(readLog().mid(paused).contains(QStringLiteral("message 2032"))) << readLog().mid(at).toStdString();
     EXPECT_EQ(m_player->state(), QProcess::Running);

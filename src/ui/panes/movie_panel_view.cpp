@@ -204,7 +204,10 @@ CXRKMoviePanelView::CXRKMoviePanelView(QWidget* parent, EngineFactory factory) :
             DrawTimeText();
         };
         connect(m_engine.get(), &CPlaybackEngine::seekDone, this, shown);
-        connect(m_engine.get(), &CPlaybackEngine::paused, this, shown);
+        connect(m_engine.get(), &CPlaybackEngine::paused, this, [this, shown](double seconds) {
+            shown(seconds);
+            traceState(QStringLiteral("pause took effect"));
+        });
         // The end is handled when it comes, not at the next tick.
         connect(m_engine.get(), &CPlaybackEngine::endReached, this, [this] {
             if (m_ctl->TimerRunning())
