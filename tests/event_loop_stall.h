@@ -30,8 +30,11 @@ inline qint64 LongestEventLoopStall(const std::function<void()>& start, const st
     timer.start();
     start();
     QDeadlineTimer deadline(60000);
+    // Sleeps until an event comes (the timer's at the latest): the overload
+    // with a time limit drops WaitForMoreEvents and would spin a core, which
+    // the measured work then lacks.
     while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     longest = std::max(longest, clock.elapsed() - last);
     return done() ? longest : -1;
 }

@@ -61,23 +61,23 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // Playing from the start: CPU, and the two frames' times as often as
-    // the event loop lets us look.
-    const double cpu0 = cpuSeconds();
-    QElapsedTimer wall;
-    wall.start();
+    // Playing from the start: CPU, and at each paint the times of the two
+    // frames it showed. The event loop sleeps between events: a polling
+    // loop here would count its own processor time as the panel's.
     std::vector<double> offsets;
-    while (wall.elapsed() < kPlaySeconds * 1000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    const QMetaObject::Connection looking = QObject::connect(panel, &CXRKMoviePanelView::framePainted, panel, [&] {
         // Both read while the main picture stays the same frame.
         double f = 0, r = 0, again = -1;
         if (panel->Engine()->FrameOnScreen(nullptr, &f) && panel->Engine()->ChannelFrame(0, nullptr, &r)
-            && panel->Engine()->FrameOnScreen(nullptr, &again) && again == f && f > 0.5) {
+            && panel->Engine()->FrameOnScreen(nullptr, &again) && again == f && f > 0.5)
             offsets.push_back(std::abs(f - r));
-        }
-        QThread::msleep(3);
-    }
+    });
+    const double cpu0 = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    spin(kPlaySeconds * 1000);
     const double ourCpu = (cpuSeconds() - cpu0) / (double(wall.elapsed()) / 1000.0);
+    QObject::disconnect(looking);
     const int painted = panel->FramesPainted();
     frame.HandleHubMessage(SHubMessage{UM_OPEN_RECORDING, 0, nullptr, nullptr, nullptr});
 

@@ -16,6 +16,7 @@
 #include "ui/frame/web_assets.h"
 #include "ui/panes/html_map_view.h"
 #include "ui/panes/movie_info_view.h"
+#include "run_measure.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -38,6 +39,7 @@
 #include <memory>
 
 using namespace wendax;
+using wendax::bench::spin;
 
 namespace {
 
@@ -58,16 +60,6 @@ double processCpu(qint64 pid)
     const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
     // utime and stime are fields 14 and 15 of the line, 12 and 13 after the name.
     return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
-}
-
-void spin(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
 }
 
 bool makeVideo(const QString& path)

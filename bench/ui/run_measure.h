@@ -10,8 +10,10 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -35,13 +37,14 @@ inline double median(std::vector<double> v)
     return v.empty() ? -1 : v[v.size() / 2];
 }
 
+// Runs the event loop for `ms` while sleeping between events: a polling
+// loop would spend processor time the measured work then lacks (on two
+// cores, half of what a seek can use).
 inline void spin(int ms)
 {
-    QDeadlineTimer d(ms);
-    while (!d.hasExpired()) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // A 1080p H.264 recording with AAC sound made by ffmpeg from its test

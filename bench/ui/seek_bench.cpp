@@ -9,6 +9,7 @@
 //    command to its "playback-restart" event.
 #include "event_loop_stall.h"
 #include "private_home.h"
+#include "run_measure.h"
 #include "ui/panes/movie_panel_view.h"
 
 #include <QApplication>
@@ -31,14 +32,10 @@
 #include <vector>
 
 using namespace wendax;
+using wendax::bench::median;
+using wendax::bench::spin;
 
 namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
-}
 
 bool makeRecording(const QString& path, const QString& size, int seconds, const QStringList& codec)
 {
@@ -50,13 +47,6 @@ bool makeRecording(const QString& path, const QString& size, int seconds, const 
          << QStringLiteral("yuv420p") << path;
     p.start(QStringLiteral("ffmpeg"), args);
     return p.waitForFinished(1800000) && p.exitCode() == 0;
-}
-
-void spin(int ms)
-{
-    QDeadlineTimer d(ms);
-    while (!d.hasExpired())
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 // mpv paused on the recording, driven over its IPC socket.
@@ -111,6 +101,9 @@ private:
     QLocalSocket m_socket;
 };
 
+// Each recording's targets are sought this many times over.
+constexpr int kRounds = 2;
+
 struct SCase {
     const char* name;
     QString file;
@@ -139,6 +132,14 @@ int main(int argc, char** argv)
     }
 
     for (const SCase& c : cases) {
+        // mpv waits paused beside the panel, and each target is sought by
+        // the panel and then by mpv: a machine whose load drifts during the
+        // run weighs on both alike.
+        Mpv mpv;
+        if (!mpv.start(c.file, home.filePath(QStringLiteral("mpv-%1.sock").arg(c.name[0])))) {
+            std::fprintf(stderr, "mpv did not start on %s\n", c.name);
+            return 1;
+        }
         CXRKMoviePanelView panel;
         panel.resize(1280, 837);
         panel.show();
@@ -152,41 +153,37 @@ int main(int argc, char** argv)
             spin(20);
         spin(300);
 
-        std::vector<double> ours;
+        std::vector<double> ours, theirs;
         std::vector<qint64> stalls;
-        for (double t : c.targets) {
-            const int painted = panel.FramesPainted();
-            QElapsedTimer clock;
-            clock.start();
-            double took = -1;
-            stalls.push_back(wendax::test::LongestEventLoopStall([&] { panel.SeekTo(t); },
-                                          [&] {
-                                              const bool done = !engine->IsSeeking() && panel.FramesPainted() > painted;
-                                              if (done && took < 0)
-                                                  took = double(clock.nsecsElapsed()) / 1e6;
-                                              return done;
-                                          }));
-            ours.push_back(took);
+        for (int round = 0; round < kRounds; ++round) {
+            for (double t : c.targets) {
+                const int painted = panel.FramesPainted();
+                QElapsedTimer clock;
+                clock.start();
+                double took = -1;
+                stalls.push_back(wendax::test::LongestEventLoopStall(
+                    [&] { panel.SeekTo(t); },
+                    [&] {
+                        const bool done = !engine->IsSeeking() && panel.FramesPainted() > painted;
+                        if (done && took < 0)
+                            took = double(clock.nsecsElapsed()) / 1e6;
+                        return done;
+                    }));
+                ours.push_back(took);
+                theirs.push_back(mpv.seek(t));
+            }
         }
         panel.OnCommand(CXRKMoviePanelView::IDC_PLAY);
         const double rateStall = wendax::test::LongestEventLoopStall([&] { panel.OnCommand(CXRKMoviePanelView::IDC_SPEED_UP); },
                                               [&] { return !engine->IsSeeking(); });
         panel.ResetPanel();
 
-        Mpv mpv;
-        std::vector<double> theirs;
-        if (!mpv.start(c.file, home.filePath(QStringLiteral("mpv-%1.sock").arg(c.name[0]))))
-            std::fprintf(stderr, "mpv did not start on %s\n", c.name);
-        else
-            for (double t : c.targets)
-                theirs.push_back(mpv.seek(t));
-
         const double worstSeekStall = *std::max_element(stalls.begin(), stalls.end());
         std::printf("%s: longest window stall: open %.0f ms, exact seek %.0f ms, rate change %.0f ms (goal <= 50 ms)\n",
                     c.name, openStall, worstSeekStall, rateStall);
         std::printf("%s: seek request to new frame, median of %zu: panel %.0f ms, mpv exact seek over IPC %.0f ms, "
                     "ratio %.2f (goal <= 1.0)\n",
-                    c.name, c.targets.size(), median(ours), median(theirs), median(ours) / median(theirs));
+                    c.name, ours.size(), median(ours), median(theirs), median(ours) / median(theirs));
     }
     return 0;
 }

@@ -71,10 +71,12 @@ GstPadProbeReturn onDecoderInput(GstPad* pad, GstPadProbeInfo* info, gpointer da
         return GST_PAD_PROBE_OK;
     const GstSegment* segment = nullptr;
     gst_event_parse_segment(segmentEvent, &segment);
-    const bool farBefore = segment->format == GST_FORMAT_TIME && segment->rate > 0 &&
-                           GST_BUFFER_PTS(buffer) + kFullDecodeMargin < segment->start;
+    const GstClockTime shownUntil =
+        GST_BUFFER_PTS(buffer) +
+        (GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : kUnknownPictureDuration);
+    const bool shownBefore = segment->format == GST_FORMAT_TIME && segment->rate > 0 && shownUntil <= segment->start;
     gst_event_unref(segmentEvent);
-    if (!farBefore)
+    if (!shownBefore)
         return GST_PAD_PROBE_OK;
     GstMapInfo map;
     if (!gst_buffer_map(buffer, &map, GST_MAP_READ))

@@ -19,12 +19,13 @@ enum class ECodec { H264, Hevc };
 // codes. An access unit without a slice, or that cannot be read, is false.
 bool IsNonReferencePicture(const QByteArray& accessUnit, ECodec codec, int lengthSize);
 
-// How far before the target of an exact seek every picture is decoded again.
-inline constexpr GstClockTime kFullDecodeMargin = GST_SECOND / 2;
+// How long a picture whose buffer carries no duration is taken to be shown.
+inline constexpr GstClockTime kUnknownPictureDuration = GST_SECOND / 10;
 
 // Watches the input of `decoder` (h264/h265 in "avc"/"hvc1"/"hev1" or byte-
 // stream form, whole access units) and drops the non-reference pictures that
-// lie more than kFullDecodeMargin before the segment's start.
+// are shown only before the segment's start (their time plus duration ends
+// there): nothing refers to them and the seek's target does not show them.
 void SkipUnneededPicturesBefore(GstElement* decoder, ECodec codec);
 
 } // namespace wendax

@@ -287,6 +287,48 @@ TEST(PlaybackEngine, TheWindowKeepsTurningDuringTheOpenAndSeeksOfALargeRecording
     EXPECT_DOUBLE_EQ(e->Position(), 9.96);
 }
 
+// Exact seeks skip the pictures nothing refers to on their way to the target;
+// the picture they land on is still the one whose time span holds the
+// target, also a millisecond either side of a frame's start. Each frame is
+// one grey, its level the frame's number within the second (luma 16 + 8n).
+TEST(PlaybackEngine, ExactSeeksLandOnTheFrameThatHoldsTheTarget)
+{
+    QTemporaryDir tmp;
+    const QString source = QStringLiteral("nullsrc=size=320x240:rate=25:duration=8,geq=lum='16+8*mod(N,25)':cb=128:cr=128");
+    struct SCodec {
+        const char* name;
+        QStringList args;
+    };
+    const SCodec codecs[] = {
+        {"h264", {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-bf"), QStringLiteral("3"),
+                  QStringLiteral("-g"), QStringLiteral("250")}},
+        {"hevc", {QStringLiteral("-c:v"), QStringLiteral("libx265"), QStringLiteral("-x265-params"),
+                  QStringLiteral("bframes=3:keyint=250:log-level=error")}},
+    };
+    for (const SCodec& codec : codecs) {
+        SCOPED_TRACE(codec.name);
+        const QString file = tmp.filePath(QStringLiteral("%1.mp4").arg(QLatin1String(codec.name)));
+        QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), source};
+        args << codec.args << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << file;
+        ASSERT_TRUE(RunProgram(QStringLiteral("ffmpeg"), args, nullptr, 300000));
+        auto e = engine();
+        ASSERT_TRUE(openAndWait(*e, file));
+        for (const double target : {6.999, 7.001, 2.039, 4.52, 0.961, 5.0}) {
+            e->Seek(target);
+            ASSERT_TRUE(waitFor([&] { return !e->IsSeeking(); }));
+            QImage shown;
+            double at = -1;
+            ASSERT_TRUE(e->FrameOnScreen(&shown, &at));
+            const int frame = int(std::floor(target * 25 + 1e-6)) % 25;
+            // Limited-range luma to full-range grey.
+            const double expected = 8.0 * frame * 255.0 / 219.0;
+            EXPECT_NEAR(qGray(shown.pixel(shown.width() / 2, shown.height() / 2)), expected, 3.0)
+                << "target " << target << " (frame " << frame << " of its second), shown at " << at;
+        }
+    }
+}
+
 // A demo recording paused at several places, through each renderer that can
 // draw here and with and without a sound device: the second drawn into the
 // picture's strip, the position everyone hears, the snapshot's name and its
