@@ -3,6 +3,7 @@
 #include <gst/video/video.h>
 
 #include <cstring>
+#include <memory>
 
 namespace wendax {
 
@@ -22,6 +23,23 @@ void putLe32(QByteArray& b, quint32 v)
 
 } // namespace
 
+namespace {
+
+// A sample's mapped picture, kept while a QImage shows it.
+struct SMappedFrame {
+    SamplePtr sample;
+    GstVideoFrame frame{};
+};
+
+void releaseMappedFrame(void* info)
+{
+    auto* mapped = static_cast<SMappedFrame*>(info);
+    gst_video_frame_unmap(&mapped->frame);
+    delete mapped;
+}
+
+} // namespace
+
 QImage ImageFromSample(GstSample* sample)
 {
     if (!sample)
@@ -30,31 +48,36 @@ QImage ImageFromSample(GstSample* sample)
     GstVideoInfo info;
     if (!caps || !gst_video_info_from_caps(&info, caps))
         return {};
-    SamplePtr converted;
+    SamplePtr kept;
     if (GST_VIDEO_INFO_FORMAT(&info) != GST_VIDEO_FORMAT_BGRx) {
         const CapsRef want(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "width", G_TYPE_INT,
                                                GST_VIDEO_INFO_WIDTH(&info), "height", G_TYPE_INT,
                                                GST_VIDEO_INFO_HEIGHT(&info), nullptr));
         GError* rawError = nullptr;
-        converted.reset(gst_video_convert_sample(sample, want.get(), 5 * GST_SECOND, &rawError));
+        kept.reset(gst_video_convert_sample(sample, want.get(), 5 * GST_SECOND, &rawError));
         const ErrorPtr error(rawError);
-        if (!converted)
+        if (!kept || !gst_video_info_from_caps(&info, gst_sample_get_caps(kept.get())))
             return {};
-        sample = converted.get();
-        if (!gst_video_info_from_caps(&info, gst_sample_get_caps(sample)))
-            return {};
+    } else {
+        kept.reset(gst_sample_ref(sample));
     }
-    QImage image;
-    GstBuffer* buffer = gst_sample_get_buffer(sample);
-    GstVideoFrame frame;
-    if (buffer && gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ)) {
-        const int w = GST_VIDEO_FRAME_WIDTH(&frame);
-        const int h = GST_VIDEO_FRAME_HEIGHT(&frame);
-        const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
-        const auto* data = static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
-        image = QImage(data, w, h, stride, QImage::Format_RGB32).copy();
-        gst_video_frame_unmap(&frame);
+    GstBuffer* buffer = gst_sample_get_buffer(kept.get());
+    auto mapped = std::make_unique<SMappedFrame>();
+    if (!buffer || !gst_video_frame_map(&mapped->frame, &info, buffer, GST_MAP_READ))
+        return {};
+    mapped->sample = std::move(kept);
+    const GstVideoFrame& frame = mapped->frame;
+    // The picture stays in the sample's buffer (copying each frame of 1080p
+    // at 30 fps moves 250 MB a second): read-only, so that a writer gets its
+    // own copy, and given back when the last QImage sharing it goes.
+    const auto* data = static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
+    QImage image(data, GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame),
+                 GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0), QImage::Format_RGB32, &releaseMappedFrame, mapped.get());
+    if (image.isNull()) { // Qt refused the layout and did not take the frame
+        gst_video_frame_unmap(&mapped->frame);
+        return {};
     }
+    mapped.release();
     return image;
 }
 

@@ -13,8 +13,10 @@
 
 namespace wendax {
 
-// A deep copy of a sample as a QImage (Format_RGB32); the sample is
-// converted when it is not already BGRx. Null image on failure.
+// A sample's picture as a QImage (Format_RGB32) that shares the sample's
+// buffer and keeps it until the last copy of the image is gone (a write
+// detaches); the sample is converted when it is not already BGRx. Null
+// image on failure.
 QImage ImageFromSample(GstSample* sample);
 
 // The time of a sample's frame in the stream, in seconds: its time stamp
