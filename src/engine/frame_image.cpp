@@ -21,10 +21,6 @@ void putLe32(QByteArray& b, quint32 v)
         b.append(char((v >> (8 * i)) & 0xFF));
 }
 
-} // namespace
-
-namespace {
-
 // A sample's mapped picture, kept while a QImage shows it.
 struct SMappedFrame {
     SamplePtr sample;
