@@ -182,8 +182,7 @@ TEST(SingleInstanceTest, SecondGuardHandsOverToTheFirst)
         EXPECT_TRUE(first.OwnsLock());
         CSingleInstanceGuard second;
         EXPECT_FALSE(second.Check(name));
-        for (int i = 0; i < 50 && activations == 0; ++i)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(test::waitFor([&] { return activations > 0; }));
         EXPECT_EQ(activations, 1);
     }
     // The first has gone: the next one runs.

@@ -13,6 +13,7 @@
 #include "ui/panes/recordings_list.h"
 
 #include "ui/widgets/gdip_button.h"
+#include "test_support.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -41,16 +42,7 @@
 namespace wendax {
 namespace {
 
-template <typename Pred>
-bool waitFor(Pred done, int ms = 30000)
-{
-    const QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return done();
-}
+using test::waitFor;
 
 class FileSelViewTest : public test::SettingsTest, public IMessageHub {
 protected:

@@ -24,17 +24,7 @@
 namespace wendax {
 namespace {
 
-// Processes events until `done` or 20 s.
-template <typename Pred>
-bool waitFor(Pred done)
-{
-    const QDeadlineTimer deadline(20000);
-    while (!done() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return done();
-}
+using test::waitFor;
 
 class Catalog {
 public:
