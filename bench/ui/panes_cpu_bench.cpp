@@ -30,7 +30,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <sys/resource.h>
 #include <unistd.h>
