@@ -12,7 +12,14 @@ namespace {
 constexpr char16_t kRawFirst = 0xDC80; // byte 0x80
 constexpr char16_t kRawLast = 0xDCFF;  // byte 0xFF
 
-bool isRaw(QChar c) { return c.unicode() >= kRawFirst && c.unicode() <= kRawLast; }
+// A kept byte is a lone low surrogate: the same code unit after a high
+// surrogate is the second half of a character past U+FFFF (U+1F480 ends in
+// U+DC80), which the decoder makes from text.
+bool isRaw(QStringView s, qsizetype i)
+{
+    const char16_t c = s[i].unicode();
+    return c >= kRawFirst && c <= kRawLast && !(i > 0 && s[i - 1].isHighSurrogate());
+}
 
 // The length of the valid UTF-8 sequence at `p` (of `n` bytes left), or 0.
 int validSequence(const unsigned char* p, qsizetype n)
@@ -79,7 +86,7 @@ QByteArray EncodeFileName(QStringView name)
     out.reserve(name.size());
     qsizetype start = 0;
     for (qsizetype i = 0; i <= name.size(); ++i) {
-        if (i < name.size() && !isRaw(name[i]))
+        if (i < name.size() && !isRaw(name, i))
             continue;
         out += name.sliced(start, i - start).toUtf8();
         if (i < name.size())
@@ -91,8 +98,8 @@ QByteArray EncodeFileName(QStringView name)
 
 bool HasRawBytes(QStringView name)
 {
-    for (const QChar c : name)
-        if (isRaw(c))
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (isRaw(name, i))
             return true;
     return false;
 }
@@ -102,9 +109,9 @@ QString DisplayFileName(const QString& name)
     if (!HasRawBytes(name))
         return name;
     QString shown = name;
-    for (QChar& c : shown)
-        if (isRaw(c))
-            c = QChar::ReplacementCharacter;
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        if (isRaw(name, i))
+            shown[i] = QChar::ReplacementCharacter;
     return shown;
 }
 

@@ -40,6 +40,9 @@ INSTANTIATE_TEST_SUITE_P(
     Names, FileNameBytes,
     ::testing::Values(SNameCase{"ascii", "REC/20261216_081500_0001.MOV", false},
                       SNameCase{"two-, three- and four-byte text", "Fahrt-\xc3\xbc-\xe8\xa1\x8c-\xf0\x9f\x9a\x97.MOV", false},
+                      // U+1F480: its low surrogate (U+DC80) is where a raw 0x80 is kept.
+                      SNameCase{"four-byte text whose low surrogate is a raw byte's", "a\xf0\x9f\x92\x80" "b.MOV", false},
+                      SNameCase{"raw bytes around such text", "\xb3\xf3\xb3\xb3\xb3\xb3", true},
                       SNameCase{"latin-1 byte", "Stra\xdf" "e.MOV", true},
                       SNameCase{"a lone continuation byte and 0xff", "a\x80" "b\xff.mov", true},
                       SNameCase{"a sequence cut short", "clip\xe8\xa1.MOV", true},
