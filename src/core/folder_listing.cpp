@@ -2,9 +2,9 @@
 
 #include "core/file_name.h"
 
-#include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -82,16 +82,32 @@ QString CFolderListing::PathOf(const SListedFile& file) const { return m_folder 
 
 QString FindChildFolder(const QString& parent, const QString& name)
 {
-    const QDir dir(parent);
-    const QStringList entries = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-    QString found;
-    for (const QString& entry : entries) {
-        if (entry == name)
-            return dir.filePath(entry);
-        if (found.isEmpty() && entry.compare(name, Qt::CaseInsensitive) == 0)
-            found = dir.filePath(entry);
+    // Read by the bytes of the names, as the listing above: a card whose
+    // own path is not text still has its REC and EMC found.
+    const int fd = ::open(EncodeFileName(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    const std::unique_ptr<DIR, SDirCloser> dir(::fdopendir(fd));
+    if (!dir) {
+        ::close(fd);
+        return {};
     }
-    return found;
+    QStringList folders;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const char* child = entry->d_name;
+        const QString decoded = DecodeFileName(child);
+        if (decoded.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        struct stat st {};
+        // Follows links: a link to a folder is a folder.
+        if (entry->d_type == DT_DIR || (::fstatat(::dirfd(dir.get()), child, &st, 0) == 0 && S_ISDIR(st.st_mode)))
+            folders << decoded;
+    }
+    if (folders.isEmpty())
+        return {};
+    // The name as asked for, else the first of the others in name order.
+    const QString found = folders.contains(name) ? name : *std::min_element(folders.begin(), folders.end());
+    return parent.endsWith(u'/') ? parent + found : parent + u'/' + found;
 }
 
 } // namespace wendax

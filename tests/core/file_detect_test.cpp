@@ -552,6 +552,22 @@ TEST_F(ScannerTest, ANameThatIsNotTextIsListedAndReadByItsBytes)
     EXPECT_EQ(raw->gpsInfo.GetGPSCount(), 5u);
 }
 
+// A card whose own folder's name is not text: its REC folder is found by the
+// bytes of the path, and the recordings in it are listed and read.
+TEST_F(ScannerTest, ACardFolderWhoseNameIsNotTextIsScanned)
+{
+    const QByteArray card = EncodeFileName(m_card) + "/Karte\xff";
+    ASSERT_EQ(::mkdir(card.constData(), 0755), 0);
+    ASSERT_EQ(::mkdir((card + "/REC").constData(), 0755), 0);
+    ASSERT_TRUE(QFile::copy(s_media->filePath(QStringLiteral("clip.mov")), m_card + QStringLiteral("/plain.MOV")));
+    ASSERT_EQ(::rename(EncodeFileName(m_card + QStringLiteral("/plain.MOV")).constData(), (card + "/REC/clip.MOV").constData()), 0);
+
+    m_scanner.SetRootPath(DecodeFileName(card));
+    EXPECT_EQ(m_scanner.ScanAll(), 1);
+    ASSERT_EQ(names(), QStringList{QStringLiteral("clip")});
+    EXPECT_EQ(EncodeFileName(m_scanner.GetVideo(0)->VideoPath()), card + "/REC/clip.MOV");
+}
+
 TEST_F(ScannerTest, AddressWorkerTitlesDrivesOfItsOwnScanOnly)
 {
     for (int i = 0; i < 2; ++i) {
