@@ -92,6 +92,13 @@
     </message>
 </context>
 <context>
+    <name>RecordingCopy</name>
+    <message>
+        <source>Cannot make the folder %1: %2</source>
+        <translation>无法创建文件夹 %1：%2</translation>
+    </message>
+</context>
+<context>
     <name>SafeFile</name>
     <message>
         <source>a folder</source>

@@ -562,14 +562,16 @@ void CXRKFileSelView::SaveSelectedAs()
     }
     const QString folder = QFileInfo(plan.videoCopy).absolutePath();
     WriteCopyFolder(folder);
-    const QString written = shownList(plan.sideCopy.isEmpty() ? QStringList{plan.videoCopy}
-                                                              : QStringList{plan.videoCopy, plan.sideCopy});
+    const QStringList copies = plan.Copies();
+    // The side file and the other cameras' copies, as they lie beside the video.
+    QStringList others;
+    for (qsizetype i = 1; i < copies.size(); ++i)
+        others << QDir::toNativeSeparators(QDir(folder).relativeFilePath(copies[i]));
     m_showStatus(this,
-                 plan.sideCopy.isEmpty() ? tr("Copy saved: %1").arg(QFileInfo(plan.videoCopy).fileName())
-                                         : tr("Copy saved: %1 with %2")
-                                               .arg(QFileInfo(plan.videoCopy).fileName(),
-                                                    QFileInfo(plan.sideCopy).fileName()),
-                 written);
+                 others.isEmpty() ? tr("Copy saved: %1").arg(QFileInfo(plan.videoCopy).fileName())
+                                  : tr("Copy saved: %1 with %2")
+                                        .arg(QFileInfo(plan.videoCopy).fileName(), others.join(QStringLiteral(", "))),
+                 shownList(copies));
 }
 
 // ------------------------------------------------------------------ buttons

@@ -1,20 +1,42 @@
 #include "ui/panes/recording_copy.h"
 
 #include "core/recording_records.h"
+#include "core/channel_pairing.h"
+#include "core/file_name.h"
 #include "core/telemetry_source.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <memory>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The context of this file's texts in the catalogs.
+struct RecordingCopy {
+    Q_DECLARE_TR_FUNCTIONS(RecordingCopy)
+};
+
 namespace wendax {
+
+QStringList SCopyPlan::Copies() const
+{
+    QStringList copies{videoCopy};
+    if (!sideCopy.isEmpty())
+        copies << sideCopy;
+    for (const auto& channel : channels)
+        copies << channel.second;
+    return copies;
+}
 
 QStringList SCopyPlan::Existing() const
 {
     QStringList existing;
-    for (const QString& copy : {videoCopy, sideCopy}) {
+    for (const QString& copy : Copies()) {
         // A dangling link or a node counts too: the copy would fail on it.
         if (!copy.isEmpty() && (QFileInfo::exists(copy) || QFileInfo(copy).isSymLink()))
             existing << copy;
@@ -34,6 +56,13 @@ SCopyPlan PlanRecordingCopy(const SXRKVideoExtItem& video, const QString& chosen
     plan.sideSource = FindSideFile(video.szFolder.str(), video.szFileName.str());
     if (!plan.sideSource.isEmpty())
         plan.sideCopy = folder.filePath(base + u'.' + QFileInfo(plan.sideSource).suffix());
+    for (const SXRKChannelItem& channel : video.vecChannels) {
+        QString cameraFolder = ChannelName(channel.kind);
+        cameraFolder[0] = cameraFolder[0].toUpper();
+        const QString ext = QFileInfo(channel.szPath.str()).suffix();
+        plan.channels.emplace_back(channel.szPath.str(),
+                                   folder.filePath(cameraFolder + u'/' + (ext.isEmpty() ? base : base + u'.' + ext)));
+    }
     return plan;
 }
 
@@ -43,10 +72,31 @@ SFileResult CopyRecording(const SCopyPlan& plan, EExisting existing)
         std::unique_ptr<CSafeFileWriter> writer;
         bool existed = false;
     };
+    std::vector<std::pair<QString, QString>> files{{plan.videoSource, plan.videoCopy}, {plan.sideSource, plan.sideCopy}};
+    files.insert(files.end(), plan.channels.begin(), plan.channels.end());
+    // A camera's folder made for this copy goes again when the copy fails.
+    QStringList madeFolders;
+    struct SFolderCleanup {
+        QStringList& folders;
+        bool keep = false;
+        ~SFolderCleanup()
+        {
+            if (!keep)
+                for (const QString& folder : folders)
+                    ::rmdir(EncodeFileName(folder).constData()); // only while empty
+        }
+    } cleanup{madeFolders};
     std::vector<SStaged> staged;
-    for (const auto& [source, copy] : {std::pair{plan.videoSource, plan.videoCopy}, std::pair{plan.sideSource, plan.sideCopy}}) {
+    for (const auto& [source, copy] : files) {
         if (source.isEmpty())
             continue;
+        const QString folder = QFileInfo(copy).absolutePath();
+        if (::mkdir(EncodeFileName(folder).constData(), 0777) == 0)
+            madeFolders << folder;
+        else if (errno != EEXIST)
+            return SFileResult::Fail(RecordingCopy::tr("Cannot make the folder %1: %2")
+                                         .arg(QDir::toNativeSeparators(folder), qt_error_string(errno)),
+                                     errno);
         SStaged file{std::make_unique<CSafeFileWriter>(copy, existing), QFileInfo::exists(copy)};
         if (const SFileResult copied = CopyIntoWriter(source, *file.writer); !copied)
             return copied; // every temporary goes with its writer
@@ -65,6 +115,7 @@ SFileResult CopyRecording(const SCopyPlan& plan, EExisting existing)
         }
         return committed;
     }
+    cleanup.keep = true;
     return SFileResult::Ok();
 }
 

@@ -1,15 +1,21 @@
 #pragma once
 // Saving a copy of a recording: the video under the name the user chose
 // (with the video's own extension) and its NMEA side file beside it (with the
-// side file's own extension). Both files are written under temporary names
-// and put in place together once both are complete, so a failed copy leaves
-// no half file and no video without its side file. A copy onto the recording
-// itself is refused; an existing file is replaced only when the user said so.
+// side file's own extension). A recording of several cameras brings its other
+// channels along, each under the same name in a folder named after its
+// camera beside the copy (Rear/, Interior/), where the scan finds them as the
+// copy's channels again. All files are written under temporary names and put
+// in place together once all are complete, so a failed copy leaves no half
+// file and no video without its side file. A copy onto the recording itself
+// is refused; an existing file is replaced only when the user said so.
 
 #include "core/safe_file.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <utility>
+#include <vector>
 
 namespace wendax {
 
@@ -20,6 +26,9 @@ struct SXRKVideoExtItem;
 struct SCopyPlan {
     QString videoSource, videoCopy;
     QString sideSource, sideCopy; // both empty without a side file
+    std::vector<std::pair<QString, QString>> channels; // source, copy of each other camera
+    // Every copy, in the order above.
+    QStringList Copies() const;
     // The copies that exist already, in the order above.
     QStringList Existing() const;
 };

@@ -417,6 +417,75 @@ TEST_F(FileSelViewTest, ACopyAsksByTheNamesWrittenAndWritesThePairOrNothing)
     EXPECT_TRUE(QDir(out).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral(".part")).isEmpty());
 }
 
+// A recording of two cameras: the rear camera's file goes along, under the
+// same name in a Rear folder beside the copy, where a scan of that folder
+// pairs it again; a copy that cannot write it writes nothing.
+TEST_F(FileSelViewTest, ACopyOfTwoCamerasTakesTheRearAlongIntoItsFolder)
+{
+    addVideo(m_program + QStringLiteral("/20261216_081500_0001F.MOV"), 1, "front bytes");
+    addVideo(m_program + QStringLiteral("/20261216_081500_0001R.MOV"), 1, "rear bytes");
+    test::writeFile(m_program, QStringLiteral("20261216_081500_0001F.NMEA"), "$GPRMC,,V*00\r\n");
+    auto view = makeScannedView();
+    ASSERT_EQ(view->List()->GetCount(), 2) << "one drive, one recording";
+    view->List()->SelectRow(1);
+    const auto readAll = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    const auto saveAs = [&](const QString& folder) {
+        view->SetSavePicker([folder](QWidget*, const QString&, const QString&) { return folder + QStringLiteral("/crash"); });
+        view->SaveSelectedAs();
+    };
+
+    const QString out = path(QStringLiteral("backup"));
+    QDir().mkpath(out);
+    saveAs(out);
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
+    EXPECT_EQ(readAll(out + QStringLiteral("/crash.MOV")), "front bytes");
+    EXPECT_EQ(readAll(out + QStringLiteral("/crash.NMEA")), "$GPRMC,,V*00\r\n");
+    EXPECT_EQ(readAll(out + QStringLiteral("/Rear/crash.MOV")), "rear bytes");
+    EXPECT_TRUE(m_status.contains(QStringLiteral("Rear/crash.MOV"))) << m_status.toStdString();
+
+    // Asked about by its name when it exists; kept when the user says no.
+    const QString again = path(QStringLiteral("again"));
+    const QString oldRear = test::writeFile(again + QStringLiteral("/Rear"), QStringLiteral("crash.MOV"), "old rear");
+    saveAs(again);
+    ASSERT_EQ(m_questions.size(), 1);
+    EXPECT_TRUE(m_questions[0].contains(QDir::toNativeSeparators(oldRear))) << m_questions[0].toStdString();
+    EXPECT_EQ(readAll(oldRear), "old rear");
+    EXPECT_FALSE(QFileInfo::exists(again + QStringLiteral("/crash.MOV")));
+
+    // Where the camera's folder cannot be made (a file holds its name), the
+    // copy fails whole: no front copy without its rear.
+    const QString blocked = path(QStringLiteral("blocked"));
+    test::writeFile(blocked, QStringLiteral("Rear"), "a file");
+    saveAs(blocked);
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_EQ(QDir(blocked).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Rear")});
+
+    // The rear file gone since the scan: nothing is left, not even the
+    // camera's folder made for it.
+    ASSERT_TRUE(QFile::rename(m_program + QStringLiteral("/20261216_081500_0001R.MOV"), path(QStringLiteral("moved.MOV"))));
+    const QString gone = path(QStringLiteral("gone"));
+    QDir().mkpath(gone);
+    saveAs(gone);
+    ASSERT_EQ(m_messages.size(), 2);
+    EXPECT_TRUE(QDir(gone).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        << QDir(gone).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(u',').toStdString();
+
+    // The copies are one recording of two cameras again.
+    view->OpenFolder(out);
+    ASSERT_TRUE(waitFor([&] { return m_fills == 2; }));
+    ASSERT_EQ(view->List()->GetCount(), 2);
+    const auto* copy = static_cast<const SXRKVideoExtItem*>(view->List()->EntryAt(1));
+    ASSERT_EQ(copy->nType, kEntryVideo);
+    EXPECT_EQ(copy->VideoPath(), out + QStringLiteral("/crash.MOV"));
+    ASSERT_EQ(copy->vecChannels.size(), 1u);
+    EXPECT_EQ(copy->vecChannels[0].kind, EChannel::Rear);
+    EXPECT_EQ(copy->vecChannels[0].szPath.str(), out + QStringLiteral("/Rear/crash.MOV"));
+}
+
 // In a window, the notice is a label in the status bar whose tooltip lists
 // the files as plain text.
 TEST_F(FileSelViewTest, TheNoticeSitsInTheWindowsStatusBar)
