@@ -1,12 +1,12 @@
 #include "ui/panes/recording_copy.h"
 
-#include "core/recording_records.h"
 #include "core/channel_pairing.h"
 #include "core/file_name.h"
+#include "core/recording_records.h"
 #include "core/telemetry_source.h"
 
-#include <QDir>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
