@@ -19,8 +19,10 @@ enum class ECodec { H264, Hevc };
 // codes. An access unit without a slice, or that cannot be read, is false.
 bool IsNonReferencePicture(const QByteArray& accessUnit, ECodec codec, int lengthSize);
 
-// How long a picture whose buffer carries no duration is taken to be shown.
-inline constexpr GstClockTime kUnknownPictureDuration = GST_SECOND / 10;
+// How long a picture whose buffer carries no duration is taken to be shown:
+// long, so that no picture that may hold the target is dropped (a parking
+// time-lapse shows one picture a second).
+inline constexpr GstClockTime kUnknownPictureDuration = GST_SECOND;
 
 // Watches the input of `decoder` (h264/h265 in "avc"/"hvc1"/"hev1" or byte-
 // stream form, whole access units) and drops the non-reference pictures that
