@@ -14,7 +14,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -47,16 +46,10 @@ int main(int argc, char** argv)
     CXRKMoviePanelView* panel = ShowFrameForPlayback(frame);
     if (!panel)
         return 1;
-    const QFileInfo file(front);
-    SXRKExtItem ext;
-    ext.szExt = file.suffix();
-    SXRKVideoExtItem item(&ext, file.absolutePath(), file.completeBaseName(), QString(), false);
-    item.vecChannels.push_back({EChannel::Rear, rear});
-    frame.HandleHubMessage(SHubMessage{UM_OPEN_RECORDING, 0, &item, nullptr, nullptr});
-    QDeadlineTimer limit(60000);
-    while (panel->PicturePlaces().size() < 2 && !limit.hasExpired())
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    if (panel->PicturePlaces().size() < 2) {
+    SOpenableRecording recording(front);
+    recording.item.vecChannels.push_back({EChannel::Rear, rear});
+    frame.HandleHubMessage(SHubMessage{UM_OPEN_RECORDING, 0, &recording.item, nullptr, nullptr});
+    if (!WaitUntil([panel] { return panel->PicturePlaces().size() >= 2; }, 60000)) {
         std::fprintf(stderr, "the rear channel did not come up\n");
         return 1;
     }

@@ -16,9 +16,7 @@
 #include "ui/panes/movie_panel_view.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -58,10 +56,7 @@ int main(int argc, char** argv)
     CXRKMoviePanelView* panel = ShowFrameForPlayback(frame);
     if (!panel)
         return 1;
-    const QFileInfo file(video);
-    SXRKExtItem ext;
-    ext.szExt = file.suffix();
-    SXRKVideoExtItem item(&ext, file.absolutePath(), file.completeBaseName(), QString(), false);
+    SOpenableRecording recording(video);
 
     // First frame, five opens.
     std::vector<double> firstFrame;
@@ -70,11 +65,8 @@ int main(int argc, char** argv)
         spin(200);
         QElapsedTimer clock;
         clock.start();
-        frame.HandleHubMessage(SHubMessage{UM_OPEN_RECORDING, 0, &item, nullptr, nullptr});
-        QDeadlineTimer limit(20000);
-        while (panel->FramesPainted() == 0 && !limit.hasExpired())
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (panel->FramesPainted() == 0) {
+        frame.HandleHubMessage(SHubMessage{UM_OPEN_RECORDING, 0, &recording.item, nullptr, nullptr});
+        if (!WaitUntil([panel] { return panel->FramesPainted() > 0; }, 20000)) {
             std::fprintf(stderr, "no frame painted\n");
             return 1;
         }

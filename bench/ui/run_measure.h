@@ -3,6 +3,7 @@
 // median, letting the event loop run, the 1080p recordings, one mpv run to
 // its end, and the main frame ready to play.
 
+#include "core/recording_records.h"
 #include "ui/frame/main_frame.h"
 #include "ui/panes/file_sel_view.h"
 #include "ui/panes/movie_panel_view.h"
@@ -11,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
 
@@ -45,6 +47,43 @@ inline void spin(int ms)
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
 }
+
+// Runs the event loop until `done` holds, looking again after every event
+// (so a time taken at the return is not late) and sleeping in between; a
+// 5 ms tick wakes it for what other threads change. False when `done` did
+// not hold within `ms`.
+template <typename Pred>
+bool WaitUntil(Pred done, int ms)
+{
+    const QDeadlineTimer limit(ms);
+    QTimer tick;
+    tick.start(5);
+    while (!done()) {
+        if (limit.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// A recording as the list hands it to the frame, made from its file's path.
+struct SOpenableRecording {
+    explicit SOpenableRecording(const QString& path)
+        : ext(extensionOf(path)),
+          item(&ext, QFileInfo(path).absolutePath(), QFileInfo(path).completeBaseName(), QString(), false)
+    {
+    }
+    SXRKExtItem ext;
+    SXRKVideoExtItem item;
+
+private:
+    static SXRKExtItem extensionOf(const QString& path)
+    {
+        SXRKExtItem e;
+        e.szExt = QFileInfo(path).suffix();
+        return e;
+    }
+};
 
 // A 1080p H.264 recording with AAC sound made by ffmpeg from its test
 // source `pattern` (testsrc2, smptehdbars, ...).
@@ -92,9 +131,7 @@ inline CXRKMoviePanelView* ShowFrameForPlayback(CMainFrame& frame)
         QObject::connect(fileSel, &CXRKFileSelView::recordingListFilled, [&scanned](int) { scanned = true; });
     frame.resize(1280, 900);
     frame.show();
-    QDeadlineTimer scanLimit(60000);
-    while (!scanned && !scanLimit.hasExpired())
-        spin(100);
+    WaitUntil([&scanned] { return scanned; }, 60000);
     spin(500);
     auto* panel = dynamic_cast<CXRKMoviePanelView*>(frame.GetPane(kLayoutPanel));
     if (!panel)
