@@ -3,10 +3,18 @@
 #include "core/gps_info.h"
 #include "core/reg_key.h"
 #include "core/settings_store.h"
+#include "core/telemetry_source.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
+
+// The context of this file's texts in the catalogs.
+struct ClipSpan {
+    Q_DECLARE_TR_FUNCTIONS(ClipSpan)
+};
 
 namespace wendax {
 
@@ -77,6 +85,30 @@ SClipFiles ClipFilesFor(const QString& videoTarget)
     const QFileInfo info(videoTarget);
     const QString stem = info.path() + u'/' + info.completeBaseName();
     return {videoTarget, stem + QStringLiteral(".NMEA"), stem + QStringLiteral(".gpx")};
+}
+
+SFileResult CheckClipOutputs(const SClipFiles& files, const QStringList& videos)
+{
+    const auto shown = [](const QString& path) { return QDir::toNativeSeparators(path); };
+    const QFileInfo nmea(files.nmea);
+    const QString outputFolder = QFileInfo(nmea.absolutePath()).canonicalFilePath();
+    for (const QString& video : videos) {
+        const QFileInfo info(video);
+        const QString side = FindSideFile(info.path(), info.completeBaseName());
+        for (const QString& output : {files.video, files.nmea, files.gpx}) {
+            if (IsSameFile(output, video))
+                return SFileResult::Fail(ClipSpan::tr("%1 is the recording %2 itself; choose another name or folder")
+                                             .arg(shown(output), shown(video)));
+            if (!side.isEmpty() && IsSameFile(output, side))
+                return SFileResult::Fail(ClipSpan::tr("%1 is the side file of the recording %2; choose another name or folder")
+                                             .arg(shown(output), shown(video)));
+        }
+        if (!outputFolder.isEmpty() && QFileInfo(info.absolutePath()).canonicalFilePath() == outputFolder
+            && nmea.completeBaseName().compare(info.completeBaseName(), Qt::CaseInsensitive) == 0)
+            return SFileResult::Fail(ClipSpan::tr("%1 would become the side file of the recording %2; choose another name or folder")
+                                         .arg(shown(files.nmea), shown(video)));
+    }
+    return SFileResult::Ok();
 }
 
 bool ReadSpeedUnitIsMph()

@@ -3,7 +3,10 @@
 // recording, that may run on across the drive's consecutive recordings: which
 // part of which file it covers, the telemetry records it holds and the files
 // an export of it writes.
+#include "core/safe_file.h"
+
 #include <QString>
+#include <QStringList>
 #include <cstddef>
 #include <vector>
 
@@ -40,6 +43,12 @@ struct SClipFiles {
     QString gpx;
 };
 SClipFiles ClipFilesFor(const QString& videoTarget);
+
+// Refuses files an export of `videos` must not write: one that is one of the
+// recordings or a recording's side file under any name (a link, a hard link,
+// another case), and a side file that would be taken for a recording's own
+// (the same folder and name as one of them). Ok otherwise.
+SFileResult CheckClipOutputs(const SClipFiles& files, const QStringList& videos);
 
 } // namespace wendax
 

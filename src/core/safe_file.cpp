@@ -1,16 +1,23 @@
 #include "core/safe_file.h"
 
 #include "core/file_name.h"
+#include "core/media_utils.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +28,15 @@ struct SafeFile {
 };
 
 namespace wendax {
+
+// The temporaries open right now, for the termination handler. A slot is
+// free (0), being filled or emptied by its writer (1), in use (2) or taken
+// by the handler (3); the handler only reads slots it took, so it never sees
+// a path half written.
+struct SLiveTemporary {
+    std::atomic<int> state{0};
+    char path[4096];
+};
 
 namespace {
 
@@ -66,6 +82,54 @@ int renameNoReplace(const QByteArray& from, const QByteArray& to)
     if (::lstat(to.constData(), &st) == 0)
         return EEXIST;
     return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+}
+
+// A writer's temporary is `.<target name>.wendax-<random>.part` beside the
+// target; the marker tells ours from other programs' partial files.
+constexpr char kTemporaryMarker[] = ".wendax-";
+constexpr char kTemporarySuffix[] = ".part";
+
+QString hiddenName(const QString& target, const char* suffix)
+{
+    const QFileInfo info(target);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1String(kTemporaryMarker)
+           + QString::number(QRandomGenerator::global()->generate64(), 36) + QLatin1String(suffix);
+}
+
+SLiveTemporary g_live[64];
+static_assert(std::atomic<int>::is_always_lock_free);
+
+SLiveTemporary* registerTemporary(const QByteArray& path)
+{
+    if (std::size_t(path.size()) >= sizeof g_live[0].path)
+        return nullptr;
+    for (SLiveTemporary& slot : g_live) {
+        int expected = 0;
+        if (slot.state.compare_exchange_strong(expected, 1)) {
+            std::memcpy(slot.path, path.constData(), std::size_t(path.size()) + 1);
+            slot.state.store(2);
+            return &slot;
+        }
+    }
+    return nullptr; // more than 64 at once: those are not removed on a signal
+}
+
+void unregisterTemporary(SLiveTemporary* slot)
+{
+    int expected = 2;
+    if (slot && slot->state.compare_exchange_strong(expected, 1))
+        slot->state.store(0);
+}
+
+void onTerminationSignal(int signalNumber)
+{
+    for (SLiveTemporary& slot : g_live) {
+        int expected = 2;
+        if (slot.state.compare_exchange_strong(expected, 3))
+            ::unlink(slot.path);
+    }
+    ::signal(signalNumber, SIG_DFL);
+    ::raise(signalNumber);
 }
 
 } // namespace
@@ -117,10 +181,8 @@ SFileResult CSafeFileWriter::Open()
     if (exists && m_existing == EExisting::Keep)
         return m_status = SFileResult::Fail(SafeFile::tr("%1 already exists").arg(shown(m_target)), EEXIST);
 
-    const QFileInfo target(m_target);
-    const QString stem = target.absolutePath() + QStringLiteral("/.") + target.fileName() + u'.';
     for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
-        m_temporary = stem + QString::number(QRandomGenerator::global()->generate64(), 36) + QStringLiteral(".part");
+        m_temporary = hiddenName(m_target, kTemporarySuffix);
         // 0666 less the umask, as any new file of the user's.
         m_fd = ::open(EncodeFileName(m_temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_fd < 0 && errno != EEXIST) {
@@ -133,6 +195,9 @@ SFileResult CSafeFileWriter::Open()
         m_temporary.clear();
         return fail(SafeFile::tr("Cannot write"), EAGAIN); // never: 100 random names all taken
     }
+    // Held while the file is written: a temporary nobody holds is stale.
+    ::flock(m_fd, LOCK_EX | LOCK_NB);
+    m_live = registerTemporary(EncodeFileName(m_temporary));
     if (exists)
         ::fchmod(m_fd, st.st_mode & 07777); // a replaced file keeps its permissions
     return m_status = SFileResult::Ok();
@@ -163,6 +228,13 @@ bool CSafeFileWriter::Write(const char* data, qint64 size)
 
 SFileResult CSafeFileWriter::Commit()
 {
+    if (const SFileResult finished = finish(); !finished)
+        return finished;
+    return place(nullptr);
+}
+
+SFileResult CSafeFileWriter::finish()
+{
     if (!m_status.ok() || m_fd < 0) {
         Discard();
         return m_status.ok() ? SFileResult::Fail(SafeFile::tr("Cannot write %1: not opened").arg(shown(m_target))) : m_status;
@@ -174,19 +246,48 @@ SFileResult CSafeFileWriter::Commit()
     m_fd = -1;
     if (::close(fd) != 0)
         return fail(SafeFile::tr("Cannot write"), errno);
+    return m_status;
+}
 
+SFileResult CSafeFileWriter::place(QString* oldKept)
+{
+    if (!m_status.ok() || m_temporary.isEmpty())
+        return m_status.ok() ? SFileResult::Fail(SafeFile::tr("Cannot write %1: not opened").arg(shown(m_target))) : m_status;
     const QByteArray from = EncodeFileName(m_temporary);
     const QByteArray to = EncodeFileName(m_target);
     // The target may have changed since Open: a node planted meanwhile is
     // never replaced by the rename.
     struct stat st {};
-    if (::lstat(to.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    const bool exists = ::lstat(to.constData(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
         m_status = notRegular(m_target, st.st_mode);
         Discard();
         return m_status;
     }
+    // The file about to be replaced stays reachable under a hidden name: a
+    // second hard link where the file system has them, else the file itself
+    // moved aside (then the target is missing until the rename below).
+    QString kept;
+    bool movedAside = false;
+    if (oldKept && exists && m_existing == EExisting::Replace) {
+        kept = hiddenName(m_target, ".old");
+        const QByteArray keptName = EncodeFileName(kept);
+        if (::link(to.constData(), keptName.constData()) != 0) {
+            if (::rename(to.constData(), keptName.constData()) != 0)
+                return fail(SafeFile::tr("Cannot write"), errno);
+            movedAside = true;
+        }
+    }
     const int error = m_existing == EExisting::Keep ? renameNoReplace(from, to)
                                                     : (::rename(from.constData(), to.constData()) == 0 ? 0 : errno);
+    if (error != 0 && !kept.isEmpty()) {
+        const QByteArray keptName = EncodeFileName(kept);
+        if (movedAside)
+            ::rename(keptName.constData(), to.constData());
+        else
+            ::unlink(keptName.constData());
+        kept.clear();
+    }
     if (error == EEXIST) {
         m_status = SFileResult::Fail(SafeFile::tr("%1 already exists").arg(shown(m_target)), EEXIST);
         Discard();
@@ -194,7 +295,11 @@ SFileResult CSafeFileWriter::Commit()
     }
     if (error != 0)
         return fail(SafeFile::tr("Cannot write"), error);
+    unregisterTemporary(m_live);
+    m_live = nullptr;
     m_temporary.clear();
+    if (oldKept)
+        *oldKept = kept;
     return m_status;
 }
 
@@ -208,6 +313,98 @@ void CSafeFileWriter::Discard()
         ::unlink(EncodeFileName(m_temporary).constData());
         m_temporary.clear();
     }
+    unregisterTemporary(m_live);
+    m_live = nullptr;
+}
+
+SFileResult CommitTogether(const std::vector<CSafeFileWriter*>& writers)
+{
+    const auto discardAll = [&] {
+        for (CSafeFileWriter* writer : writers)
+            writer->Discard();
+    };
+    for (CSafeFileWriter* writer : writers) {
+        if (const SFileResult finished = writer->finish(); !finished) {
+            discardAll();
+            return finished;
+        }
+    }
+    struct SPlaced {
+        QByteArray target;
+        QByteArray kept; // the replaced file, empty when the target is new
+    };
+    std::vector<SPlaced> placed;
+    for (CSafeFileWriter* writer : writers) {
+        QString kept;
+        if (const SFileResult done = writer->place(&kept); !done) {
+            // Back to the set as it was, the last put in place first.
+            for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
+                if (it->kept.isEmpty())
+                    ::unlink(it->target.constData());
+                else
+                    ::rename(it->kept.constData(), it->target.constData());
+            }
+            discardAll();
+            return done;
+        }
+        placed.push_back({EncodeFileName(writer->Target()), kept.isEmpty() ? QByteArray() : EncodeFileName(kept)});
+    }
+    for (const SPlaced& p : placed) {
+        if (!p.kept.isEmpty())
+            ::unlink(p.kept.constData());
+    }
+    return SFileResult::Ok();
+}
+
+void RemoveStaleTemporaries(const QString& folder)
+{
+    static const QRegularExpression ours(QStringLiteral("^\\..+\\.wendax-[0-9a-z]+\\.part$"));
+    const QByteArray dirName = EncodeFileName(folder);
+    DIR* dir = ::opendir(dirName.constData());
+    if (!dir)
+        return;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!ours.match(DecodeFileName(QByteArray(entry->d_name))).hasMatch())
+            continue;
+        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        // A live writer holds its lock until the file is renamed or removed.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+            && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            qCDebug(lcMedia).noquote() << "removing a stale temporary" << entry->d_name;
+            ::unlinkat(dirFd, entry->d_name, 0);
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+void RemoveTemporariesOnTermination()
+{
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signalNumber, &action, nullptr);
+}
+
+QString LinkTargetOf(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(EncodeFileName(path).constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return {};
+    const QString target = QFileInfo(path).canonicalFilePath();
+    return target.isEmpty() ? QFileInfo(path).symLinkTarget() : target;
+}
+
+bool IsSameFile(const QString& a, const QString& b)
+{
+    struct stat sa {}, sb {};
+    return ::stat(EncodeFileName(a).constData(), &sa) == 0 && ::stat(EncodeFileName(b).constData(), &sb) == 0
+           && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 SFileResult WriteFileSafely(const QString& target, const QByteArray& bytes, EExisting existing, EFlush flush)

@@ -10,7 +10,7 @@
 
 #include <QByteArray>
 #include <QString>
-
+#include <vector>
 
 namespace wendax {
 
@@ -42,6 +42,8 @@ enum class EFlush {
 // not a file"), also when it does not exist.
 SFileResult CheckRegularFile(const QString& path);
 
+struct SLiveTemporary;
+
 // Writes a file through a temporary beside `target`. Use Write() any number
 // of times, then Commit(); destroying the writer without a successful commit
 // removes the temporary. A failed Write() is remembered and makes Commit()
@@ -72,7 +74,13 @@ public:
     const SFileResult& Status() const { return m_status; }
 
 private:
+    friend SFileResult CommitTogether(const std::vector<CSafeFileWriter*>& writers);
     SFileResult fail(const QString& what, int error);
+    // Commit's two steps: the bytes on disk, then the rename. A replaced
+    // target's old file is kept under `oldKept` when it is given (see
+    // CommitTogether).
+    SFileResult finish();
+    SFileResult place(QString* oldKept);
 
     QString m_target;
     QString m_temporary;
@@ -80,7 +88,34 @@ private:
     EFlush m_flush;
     int m_fd = -1;
     SFileResult m_status;
+    SLiveTemporary* m_live = nullptr; // in the termination handler's list
 };
+
+// Puts the files of several writers in place as one change: every file is
+// flushed and closed first, so that a full disk fails before any target is
+// touched; then each is renamed into place while the files it replaces are
+// kept under hidden names, and when one rename fails every target gets its
+// old file back (a new one goes again). On any failure every temporary goes.
+SFileResult CommitTogether(const std::vector<CSafeFileWriter*>& writers);
+
+// Removes what writers of this program left in `folder` when they were
+// killed before they could clean up: hidden temporaries named as a writer
+// names them, owned by this user and locked by no live writer. Anything else
+// is left alone.
+void RemoveStaleTemporaries(const QString& folder);
+
+// Makes SIGTERM, SIGINT and SIGHUP remove the temporaries of the writers open
+// at that moment before the process ends as the signal says. For programs
+// without an event loop of their own to close in (the command-line tool).
+void RemoveTemporariesOnTermination();
+
+// When `path` is a symbolic link, the file it names (what a writer would
+// write); empty otherwise.
+QString LinkTargetOf(const QString& path);
+
+// True when `a` and `b` are one file on disk (under any name: a link, a hard
+// link, a case-insensitive card). False when either does not exist.
+bool IsSameFile(const QString& a, const QString& b);
 
 // The whole of `bytes` as the file `target` (see CSafeFileWriter).
 SFileResult WriteFileSafely(const QString& target, const QByteArray& bytes, EExisting existing,

@@ -792,6 +792,10 @@ SClipResult CClipJob::Run()
     if (!(r.from >= 0) || !(r.to >= 0) || (r.toVideo <= 0 && !(r.to > r.from)))
         return fail(SClipResult::InputError, tr("The span's end must come after its start"));
     m_files = ClipFilesFor(r.target);
+    if (const SFileResult allowed = CheckClipOutputs(m_files, r.videos); !allowed)
+        return fail(SClipResult::OutputError, allowed.error);
+    // What an export killed in this folder left behind goes before more is written.
+    RemoveStaleTemporaries(QFileInfo(m_files.video).absolutePath());
 
     // All three files are staged first: an existing one is refused before any work.
     CSafeFileWriter videoWriter(m_files.video, r.existing);
@@ -857,17 +861,9 @@ SClipResult CClipJob::Run()
     gpxWriter.Write(GpxDocument({&m_span}, QFileInfo(m_files.video).completeBaseName()));
     if (m_cancel)
         return fail(SClipResult::Cancelled, {});
-    for (CSafeFileWriter* writer : {&videoWriter, &nmeaWriter, &gpxWriter}) {
-        if (const SFileResult committed = writer->Commit(); !committed) {
-            // What was already put in place goes too: nothing half exported stays.
-            for (CSafeFileWriter* done : {&videoWriter, &nmeaWriter, &gpxWriter}) {
-                if (done == writer)
-                    break;
-                QFile::remove(done->Target());
-            }
-            return fail(SClipResult::OutputError, committed.error);
-        }
-    }
+    // The three files replace what they replace together or not at all.
+    if (const SFileResult committed = CommitTogether({&videoWriter, &nmeaWriter, &gpxWriter}); !committed)
+        return fail(SClipResult::OutputError, committed.error);
     SClipResult result;
     result.outcome = SClipResult::Done;
     result.files = {videoWriter.Target(), nmeaWriter.Target(), gpxWriter.Target()};

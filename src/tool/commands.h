@@ -20,5 +20,8 @@ int RunExport(const QStringList& args);
 void PrintError(const QString& message);
 // Writes bytes to stdout unchanged.
 void PrintOut(const std::string& bytes);
+// Says on stderr, before it is written, which file an output that is a
+// symbolic link replaces: the one the link names, not the link.
+void SayWhatALinkReplaces(const QString& output);
 
 } // namespace wendax::tool

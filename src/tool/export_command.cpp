@@ -67,6 +67,11 @@ int RunExport(const QStringList& args)
     request.videos = files;
     request.speedInMph = ReadSpeedUnitIsMph();
 
+    if (request.existing == EExisting::Replace) {
+        const SClipFiles outputs = ClipFilesFor(request.target);
+        for (const QString& output : {outputs.video, outputs.nmea, outputs.gpx})
+            SayWhatALinkReplaces(output);
+    }
     const std::atomic<bool> never{false};
     const SClipResult result = ExportClip(request, never);
     if (!result.ok()) {

@@ -29,6 +29,7 @@ int RunGpx(const QStringList& args)
     std::vector<const CGPSInfo*> segments;
     for (const auto& info : loaded)
         segments.push_back(info.get());
+    SayWhatALinkReplaces(out);
     // The track is named after the drive's first recording (files[0] is OUT).
     if (const SFileResult written = WriteGpxFile(out, segments, QFileInfo(files.at(1)).completeBaseName()); !written) {
         PrintError(written.error);

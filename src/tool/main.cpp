@@ -3,8 +3,10 @@
 #include "commands.h"
 
 #include "core/file_name.h"
+#include "core/safe_file.h"
 #include "engine/snapshot_command.h"
 
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <QCoreApplication>
@@ -24,6 +26,13 @@ void PrintError(const QString& message)
 void PrintOut(const std::string& bytes)
 {
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+}
+
+void SayWhatALinkReplaces(const QString& output)
+{
+    const QString target = LinkTargetOf(output);
+    if (!target.isEmpty() && QFileInfo::exists(target))
+        PrintError(QStringLiteral("%1 is a link: replacing the file it names, %2").arg(output, target));
 }
 
 int RunSnapshot(const QStringList& args)
@@ -140,6 +149,8 @@ int main(int argc, char** argv)
     } else {
         application = std::make_unique<QCoreApplication>(argc, argv);
     }
+    // A command stopped by a signal leaves no hidden temporaries beside its output.
+    wendax::RemoveTemporariesOnTermination();
     // Paths as given, byte for byte: a name that is not text still opens.
     QStringList args;
     for (int i = 1; i < argc; ++i)

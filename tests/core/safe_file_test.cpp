@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -181,6 +182,89 @@ TEST(SafeFile, ACopyOntoItsOwnSourceOrFromANodeIsRefused)
     EXPECT_FALSE(copied);
     EXPECT_TRUE(copied.error.contains(QStringLiteral("FIFO"))) << copied.error.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("copy.MOV"))));
+}
+
+TEST(SafeFile, FilesCommittedTogetherReplaceTheOldSetOnlyWhenAllAreInPlace)
+{
+    // A full disk at the second file's write, and a folder planted where the
+    // second file goes after both were written: either way the first target,
+    // replaced or new, is as it was and nothing hidden is left.
+    test::SmallDisk disk(64);
+    QTemporaryDir plain;
+    struct Case {
+        const char* name;
+        QString folder;
+        QByteArray secondBytes;
+        bool plantFolder;
+    };
+    std::vector<Case> cases{{"rename fails", plain.path(), "new track", true}};
+    if (disk.Mounted()) // where mounting is not allowed, the rename case stands alone
+        cases.push_back({"disk full", disk.Path(), QByteArray(60 * 1024, 'x'), false});
+    for (const Case& c : cases) {
+        const QString video = QDir(c.folder).filePath(QStringLiteral("clip.mp4"));
+        const QString side = QDir(c.folder).filePath(QStringLiteral("clip.NMEA"));
+        const QString added = QDir(c.folder).filePath(QStringLiteral("clip.gpx"));
+        ASSERT_TRUE(WriteFileSafely(video, "old video", EExisting::Keep));
+        if (!c.plantFolder) {
+            ASSERT_TRUE(WriteFileSafely(side, "old side", EExisting::Keep));
+        }
+        CSafeFileWriter first(added, EExisting::Replace);
+        CSafeFileWriter second(video, EExisting::Replace);
+        CSafeFileWriter third(side, EExisting::Replace);
+        for (CSafeFileWriter* writer : {&first, &second, &third})
+            ASSERT_TRUE(writer->Open());
+        first.Write(QByteArray(20 * 1024, 'g'));
+        second.Write("new video");
+        third.Write(c.secondBytes);
+        if (c.plantFolder) {
+            ASSERT_TRUE(QDir().mkdir(side));
+        }
+        EXPECT_FALSE(CommitTogether({&first, &second, &third})) << c.name;
+        EXPECT_EQ(readAll(video), "old video") << c.name;
+        EXPECT_FALSE(QFileInfo::exists(added)) << c.name << ": a new file goes again";
+        EXPECT_EQ(namesIn(c.folder), (QStringList{QStringLiteral("clip.NMEA"), QStringLiteral("clip.mp4")})) << c.name;
+        if (!c.plantFolder) {
+            EXPECT_EQ(readAll(side), "old side") << c.name;
+        }
+        QDir(side).removeRecursively();
+        QFile::remove(side);
+        QFile::remove(video);
+    }
+
+    // All in place: the old files are gone, hidden copies included.
+    const QString video = plain.filePath(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(WriteFileSafely(video, "old video", EExisting::Keep));
+    CSafeFileWriter a(video, EExisting::Replace);
+    CSafeFileWriter b(plain.filePath(QStringLiteral("clip.gpx")), EExisting::Keep);
+    ASSERT_TRUE(a.Open());
+    ASSERT_TRUE(b.Open());
+    a.Write("new video");
+    b.Write("track");
+    ASSERT_TRUE(CommitTogether({&a, &b}));
+    EXPECT_EQ(readAll(video), "new video");
+    EXPECT_EQ(namesIn(plain.path()), (QStringList{QStringLiteral("clip.gpx"), QStringLiteral("clip.mp4")}));
+}
+
+TEST(SafeFile, StaleTemporariesOfKilledWritersGoAndNothingElse)
+{
+    QTemporaryDir dir;
+    // Left by a writer that was killed: named as ours, held by nobody.
+    const QString stale = test::writeFile(dir.path(), QStringLiteral(".clip.mp4.wendax-3k2j1.part"), "half");
+    // Another program's partial download, and a folder with our kind of name.
+    test::writeFile(dir.path(), QStringLiteral(".clip.mp4.3k2j1.part"), "theirs");
+    test::writeFile(dir.path(), QStringLiteral("film.part"), "theirs");
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral(".x.wendax-1.part")));
+    // A writer at work right now, in this process.
+    CSafeFileWriter live(dir.filePath(QStringLiteral("live.mp4")), EExisting::Keep);
+    ASSERT_TRUE(live.Open());
+    ASSERT_TRUE(QFileInfo(live.TemporaryPath()).fileName().contains(QStringLiteral(".wendax-")));
+
+    RemoveStaleTemporaries(dir.path());
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(QFileInfo::exists(live.TemporaryPath())) << "a live writer keeps its temporary";
+    EXPECT_EQ(namesIn(dir.path()).size(), 4) << namesIn(dir.path()).join(u' ').toStdString();
+    live.Write("done");
+    EXPECT_TRUE(live.Commit());
 }
 
 // ---------------------------------------------------------------- snapshot files

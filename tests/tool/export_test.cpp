@@ -7,12 +7,16 @@
 #include "test_support.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -104,6 +108,12 @@ int gpsbabelPoints(const QString& gpx)
     if (r.exitCode != 0)
         return -1;
     return int(r.out.trimmed().split('\n').size()) - 1; // less the header
+}
+
+QByteArray contentOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Nothing but what the test itself put in the folder.
@@ -303,13 +313,120 @@ TEST_F(ToolExport, AFullDiskLeavesNothing)
     wendax::test::SmallDisk disk(64);
     if (!disk.Mounted())
         GTEST_SKIP() << "no privilege to mount a small disk here";
+    // The overlay export replaces an earlier clip of the same name: that one stays whole.
     for (const bool overlay : {false, true}) {
         QStringList args{QStringLiteral("export"), QStringLiteral("--from"), QStringLiteral("0"), QStringLiteral("--to"), QStringLiteral("25")};
-        if (overlay)
-            args << QStringLiteral("--overlay");
+        QStringList old;
+        if (overlay) {
+            args << QStringLiteral("--overlay") << QStringLiteral("--replace");
+            for (const char* name : {"clip.NMEA", "clip.gpx", "clip.mp4"})
+                old << wendax::test::writeFile(disk.Path(), QString::fromLatin1(name), QByteArray("old ") + name);
+        }
         const ProcessResult r = runTool(args + QStringList{disk.FilePath(QStringLiteral("clip.mp4"))} + drive(0, 3));
         EXPECT_EQ(r.exitCode, 1) << (overlay ? "overlay" : "copy");
         EXPECT_TRUE(r.err.contains("No space left") || r.err.contains("space")) << r.err.toStdString();
-        EXPECT_TRUE(leftIn(disk.Path()).isEmpty()) << leftIn(disk.Path()).join(u' ').toStdString();
+        QStringList left;
+        for (const QString& file : old) {
+            left << QFileInfo(file).fileName();
+            EXPECT_EQ(contentOf(file), "old " + QFileInfo(file).fileName().toUtf8());
+        }
+        EXPECT_EQ(leftIn(disk.Path()), left);
     }
+}
+
+namespace {
+
+QStringList temporariesIn(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden);
+}
+
+} // namespace
+
+TEST_F(ToolExport, NeverWritesOverItsOwnInputs)
+{
+    // A recording and its side file in a folder of the test's own, so that a
+    // failure here cannot spoil the card for the other tests.
+    const QFileInfo original(s_videos.first());
+    const QString video = out.filePath(QStringLiteral("20261216_081500.MOV"));
+    ASSERT_TRUE(QFile::copy(original.filePath(), video));
+    const QString side = out.filePath(QStringLiteral("20261216_081500.NMEA"));
+    ASSERT_TRUE(QFile::copy(wendax::FindSideFile(original.path(), original.completeBaseName()), side));
+    const QString link = out.filePath(QStringLiteral("link.mp4"));
+    ASSERT_TRUE(QFile::link(video, link));
+    const QString hardLink = out.filePath(QStringLiteral("hard.mp4"));
+    ASSERT_EQ(::link(QFile::encodeName(video).constData(), QFile::encodeName(hardLink).constData()), 0);
+    const QByteArray videoBytes = contentOf(video);
+    const QByteArray sideBytes = contentOf(side);
+
+    struct Case {
+        const char* name;
+        QString target;
+    };
+    const Case cases[] = {
+        {"the recording itself", video},
+        {"a link to it", link},
+        {"a hard link to it", hardLink},
+        {"its side file's name", out.filePath(QStringLiteral("20261216_081500.mp4"))},
+        {"the same name in another case", out.filePath(QStringLiteral("20261216_081500.mov"))},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult r = runTool({QStringLiteral("export"), QStringLiteral("--replace"), QStringLiteral("--from"),
+                                         QStringLiteral("1"), QStringLiteral("--to"), QStringLiteral("3"), c.target, video});
+        EXPECT_EQ(r.exitCode, 1) << c.name;
+        EXPECT_TRUE(r.err.contains("recording")) << c.name << ": " << r.err.toStdString();
+        EXPECT_EQ(contentOf(video), videoBytes) << c.name;
+        EXPECT_EQ(contentOf(side), sideBytes) << c.name;
+        EXPECT_TRUE(temporariesIn(out.path()).isEmpty()) << c.name;
+    }
+    EXPECT_EQ(leftIn(out.path()).size(), 4) << leftIn(out.path()).join(u' ').toStdString();
+}
+
+TEST_F(ToolExport, AnOutputThatIsALinkNamesTheFileItReplaces)
+{
+    const QString real = wendax::test::writeFile(out.path(), QStringLiteral("elsewhere/kept.gpx"), "old");
+    const QString link = out.filePath(QStringLiteral("clip.gpx"));
+    ASSERT_TRUE(QFile::link(real, link));
+    const QFileInfo first(s_videos.first());
+    const QString nmea = wendax::FindSideFile(first.path(), first.completeBaseName());
+    const ProcessResult gpx = runTool({QStringLiteral("gpx"), link, nmea});
+    ASSERT_EQ(gpx.exitCode, 0) << gpx.err.toStdString();
+    EXPECT_TRUE(gpx.err.contains(real.toUtf8())) << gpx.err.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+
+    const ProcessResult exported = runTool({QStringLiteral("export"), QStringLiteral("--replace"), QStringLiteral("--from"),
+                                            QStringLiteral("1"), QStringLiteral("--to"), QStringLiteral("3"),
+                                            out.filePath(QStringLiteral("clip.mp4")), s_videos.first()});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+    EXPECT_TRUE(exported.err.contains(real.toUtf8())) << exported.err.toStdString();
+    EXPECT_TRUE(contentOf(real).contains("<gpx")) << "written through the link";
+}
+
+TEST_F(ToolExport, AStoppedExportLeavesNoTemporaries)
+{
+    // A foreign partial file in the same folder is never touched.
+    wendax::test::writeFile(out.path(), QStringLiteral(".download.part"), "theirs");
+    const QStringList args{QStringLiteral("export"), QStringLiteral("--overlay"), QStringLiteral("--from"), QStringLiteral("0"),
+                           QStringLiteral("--to"), QStringLiteral("30"), out.filePath(QStringLiteral("clip.mp4"))};
+    const auto startAndStop = [&](bool kill) {
+        QProcess p;
+        p.setProcessEnvironment(wendax::test::privateSettingsEnvironment());
+        p.start(wendax::test::binDir() + QStringLiteral("/wendax-tool"), args + drive(0, 3));
+        EXPECT_TRUE(p.waitForStarted());
+        // The three temporaries are made before any frame is read.
+        EXPECT_TRUE(wendax::test::waitFor([&] { return temporariesIn(out.path()).size() == 4; }, 60000));
+        kill ? p.kill() : p.terminate();
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitStatus(), QProcess::CrashExit) << "stopped before its end";
+    };
+    startAndStop(false);
+    EXPECT_EQ(temporariesIn(out.path()), QStringList{QStringLiteral(".download.part")}) << "SIGTERM removes them";
+
+    startAndStop(true);
+    EXPECT_EQ(temporariesIn(out.path()).size(), 4) << "nothing runs on SIGKILL";
+    const ProcessResult next = runTool({QStringLiteral("export"), QStringLiteral("--from"), QStringLiteral("1"),
+                                        QStringLiteral("--to"), QStringLiteral("2"), out.filePath(QStringLiteral("next.mp4")),
+                                        s_videos.first()});
+    ASSERT_EQ(next.exitCode, 0) << next.err.toStdString();
+    EXPECT_EQ(temporariesIn(out.path()), QStringList{QStringLiteral(".download.part")}) << "the next export removes them";
 }

@@ -228,11 +228,19 @@ void CClipExportDlg::startExport()
     request.overlay = m_overlay->isChecked();
     request.speedInMph = ReadSpeedUnitIsMph();
     request.existing = EExisting::Keep;
+    // A clip never takes the place of what it is made from; say so before asking anything.
+    if (const SFileResult allowed = CheckClipOutputs(ClipFilesFor(target), request.videos); !allowed) {
+        m_status->setText(allowed.error);
+        return;
+    }
     const QStringList existing = existingFiles(ClipFilesFor(target));
     if (!existing.isEmpty()) {
+        // A link is followed when written: the question names the file that is replaced.
         QStringList names;
-        for (const QString& f : existing)
-            names << shown(f);
+        for (const QString& f : existing) {
+            const QString linked = LinkTargetOf(f);
+            names << (linked.isEmpty() ? shown(f) : tr("%1 (the file the link %2 names)").arg(shown(linked), shown(f)));
+        }
         const QString question = existing.size() == 1
                                      ? tr("%1 already exists.\nDo you want to replace it?").arg(names.first())
                                      : tr("These files already exist:\n%1\nDo you want to replace them?").arg(names.join(u'\n'));

@@ -68,10 +68,6 @@ SCopyPlan PlanRecordingCopy(const SXRKVideoExtItem& video, const QString& chosen
 
 SFileResult CopyRecording(const SCopyPlan& plan, EExisting existing)
 {
-    struct SStaged {
-        std::unique_ptr<CSafeFileWriter> writer;
-        bool existed = false;
-    };
     std::vector<std::pair<QString, QString>> files{{plan.videoSource, plan.videoCopy}, {plan.sideSource, plan.sideCopy}};
     files.insert(files.end(), plan.channels.begin(), plan.channels.end());
     // A camera's folder made for this copy goes again when the copy fails.
@@ -86,7 +82,7 @@ SFileResult CopyRecording(const SCopyPlan& plan, EExisting existing)
                     ::rmdir(EncodeFileName(folder).constData()); // only while empty
         }
     } cleanup{madeFolders};
-    std::vector<SStaged> staged;
+    std::vector<std::unique_ptr<CSafeFileWriter>> staged;
     for (const auto& [source, copy] : files) {
         if (source.isEmpty())
             continue;
@@ -97,24 +93,16 @@ SFileResult CopyRecording(const SCopyPlan& plan, EExisting existing)
             return SFileResult::Fail(RecordingCopy::tr("Cannot make the folder %1: %2")
                                          .arg(QDir::toNativeSeparators(folder), qt_error_string(errno)),
                                      errno);
-        SStaged file{std::make_unique<CSafeFileWriter>(copy, existing), QFileInfo::exists(copy)};
-        if (const SFileResult copied = CopyIntoWriter(source, *file.writer); !copied)
+        staged.push_back(std::make_unique<CSafeFileWriter>(copy, existing));
+        if (const SFileResult copied = CopyIntoWriter(source, *staged.back()); !copied)
             return copied; // every temporary goes with its writer
-        staged.push_back(std::move(file));
     }
-    // Both copies are complete; only the renames are left.
-    for (std::size_t i = 0; i < staged.size(); ++i) {
-        const SFileResult committed = staged[i].writer->Commit();
-        if (committed)
-            continue;
-        // A new file put in place before this one failed is taken back, so
-        // that no video stays without its side file.
-        for (std::size_t j = 0; j < i; ++j) {
-            if (!staged[j].existed)
-                QFile::remove(staged[j].writer->Target());
-        }
+    // Every copy is complete; the files they replace go only when all are in place.
+    std::vector<CSafeFileWriter*> writers;
+    for (const auto& writer : staged)
+        writers.push_back(writer.get());
+    if (const SFileResult committed = CommitTogether(writers); !committed)
         return committed;
-    }
     cleanup.keep = true;
     return SFileResult::Ok();
 }

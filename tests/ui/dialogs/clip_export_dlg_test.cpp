@@ -93,3 +93,33 @@ TEST_F(ClipExportDialog, AsksBeforeReplacingAndExportsInTheBackground)
     EXPECT_NE(replaced.readAll(), QByteArray("mine")) << "replaced once the user said so (this recording has no telemetry)";
     EXPECT_EQ(ReadCopyFolder(), out.path()) << "the next export starts there";
 }
+
+TEST_F(ClipExportDialog, RefusesTheRecordingItselfAndNamesTheFileALinkReplaces)
+{
+    QStringList questions;
+    CClipExportDlg dialog(span(), nullptr, [&](QWidget*, const QString& q) {
+        questions << q;
+        return false;
+    });
+    const QString recording = span().videos.first();
+    const QByteArray before = [&] {
+        QFile f(recording);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    dialog.TargetEdit()->setText(recording);
+    dialog.ExportButton()->click();
+    EXPECT_TRUE(questions.isEmpty()) << "refused before anything is asked";
+    EXPECT_FALSE(dialog.IsExporting());
+    EXPECT_TRUE(dialog.StatusLabel()->text().contains(QStringLiteral("itself"))) << dialog.StatusLabel()->text().toStdString();
+    QFile after(recording);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+
+    const QString real = test::writeFile(out.path(), QStringLiteral("elsewhere/kept.mp4"), "mine");
+    const QString link = out.filePath(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(QFile::link(real, link));
+    dialog.TargetEdit()->setText(link);
+    dialog.ExportButton()->click();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions.first().startsWith(real)) << "the file replaced comes first: " << questions.first().toStdString();
+}
