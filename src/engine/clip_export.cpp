@@ -265,7 +265,9 @@ public:
         // frames (the key frame among them) before the start, since their
         // decode times are earlier than their display times. Those samples
         // are already queued in the sink; they are taken out here and come
-        // first, ahead of the preroll.
+        // first, ahead of the preroll (read before: a pull from the empty
+        // queue of a paused sink lets go of its preroll sample).
+        SamplePtr preroll(gst_app_sink_try_pull_preroll(GST_APP_SINK(m_video.get()), 0));
         for (GstElement* sink : {m_video.get(), m_audio.get()}) {
             if (!sink)
                 continue;
@@ -273,7 +275,6 @@ public:
             while (SamplePtr sample{gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 0)})
                 held.push_back(std::move(sample));
         }
-        SamplePtr preroll(gst_app_sink_try_pull_preroll(GST_APP_SINK(m_video.get()), 0));
         const std::optional<SClipSample> first = readSample(!m_heldVideo.empty() ? m_heldVideo.front().get() : preroll.get());
         if (!first) {
             error = tr("%1 holds no frame to start from").arg(shown(m_path));
