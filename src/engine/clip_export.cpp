@@ -162,6 +162,10 @@ QString codecName(GstCaps* caps)
     return QString::fromUtf8(name);
 }
 
+// A sample of an appsink to keep: the sink reuses the one it hands out and
+// would change it under a holder's feet.
+SamplePtr ownSample(GstSample* sample) { return SamplePtr(gst_sample_copy(sample)); }
+
 // What tells two recordings' video or sound apart for a muxer that writes
 // one description of each track: the codec, the picture size, the sound's
 // rate and channels, and the codec's own headers (H.264 and HEVC parameter
@@ -249,39 +253,55 @@ public:
             return false;
         }
         m_duration = GstClockTime(duration);
-        if (seekTo && *seekTo > 0) {
-            // To the key frame at or before the time. The demuxer may go
-            // further back (a sound chunk's start counts as a key unit too).
-            const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_BEFORE);
-            if (!gst_element_seek_simple(m_pipeline.get(), GST_FORMAT_TIME, flags, gint64(*seekTo))
-                || !waitPrerolled(cancel, error)) {
-                if (error.isEmpty())
-                    error = tr("Cannot seek in %1").arg(shown(m_path));
+        // To the key frame at or before the time. The demuxer picks it by
+        // decode time, and an open GOP's key frame decodes well before it
+        // shows: when the frame found shows after the time, again from
+        // further back.
+        GstClockTime back = 0;
+        for (int attempt = 0;; ++attempt) {
+            const GstClockTime target = seekTo && *seekTo > back ? *seekTo - back : 0;
+            if (target > 0) {
+                const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_BEFORE);
+                if (!gst_element_seek_simple(m_pipeline.get(), GST_FORMAT_TIME, flags, gint64(target))
+                    || !waitPrerolled(cancel, error)) {
+                    if (error.isEmpty())
+                        error = tr("Cannot seek in %1").arg(shown(m_path));
+                    return false;
+                }
+            }
+            if (!takeFirst()) {
+                error = tr("%1 holds no frame to start from").arg(shown(m_path));
                 return false;
             }
+            if (target == 0 || m_first <= GstClockTimeDiff(*seekTo) + kSlack || attempt == 4)
+                return true;
+            back = std::max<GstClockTime>(back * 2, GstClockTime(m_first - GstClockTimeDiff(*seekTo)) + GST_SECOND);
         }
-        // A sink renders what comes before its segment's start without
-        // waiting for the preroll: a stream with B-frames decodes its first
-        // frames (the key frame among them) before the start, since their
-        // decode times are earlier than their display times. Those samples
-        // are already queued in the sink; they are taken out here and come
-        // first, ahead of the preroll (read before: a pull from the empty
-        // queue of a paused sink lets go of its preroll sample).
+    }
+
+    // A sink renders what comes before its segment's start without
+    // waiting for the preroll: a stream with B-frames decodes its first
+    // frames (the key frame among them) before the start, since their
+    // decode times are earlier than their display times. Those samples
+    // are already queued in the sink; they are taken out here and come
+    // first, ahead of the preroll (read before: a pull from the empty
+    // queue of a paused sink lets go of its preroll sample).
+    bool takeFirst()
+    {
         SamplePtr preroll(gst_app_sink_try_pull_preroll(GST_APP_SINK(m_video.get()), 0));
+        m_heldVideo.clear();
+        m_heldAudio.clear();
         for (GstElement* sink : {m_video.get(), m_audio.get()}) {
             if (!sink)
                 continue;
             std::vector<SamplePtr>& held = sink == m_video.get() ? m_heldVideo : m_heldAudio;
             while (SamplePtr sample{gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 0)})
-                held.push_back(std::move(sample));
+                held.push_back(ownSample(sample.get()));
         }
         const std::optional<SClipSample> first = readSample(!m_heldVideo.empty() ? m_heldVideo.front().get() : preroll.get());
-        if (!first) {
-            error = tr("%1 holds no frame to start from").arg(shown(m_path));
-            return false;
-        }
-        m_first = first->pts;
-        return true;
+        if (first)
+            m_first = first->pts;
+        return first.has_value();
     }
 
     // Plays the video on from where Open left it to find the last key frame
@@ -842,7 +862,7 @@ GstFlowReturn CClipJob::handOn(GstSample* sample, bool video)
         // A frame shown after the end goes in only when a frame shown
         // before it follows, which may refer to it.
         if (pts + kSlack >= m_end) {
-            m_tail.push_back(SamplePtr(gst_sample_ref(sample)));
+            m_tail.push_back(ownSample(sample));
             return GST_FLOW_OK;
         }
         for (std::vector<SamplePtr> tail = std::exchange(m_tail, {}); const SamplePtr& held : tail) {
