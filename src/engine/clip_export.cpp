@@ -480,7 +480,7 @@ private:
     void tagMuxer(GstElement* mux);
     GstFlowReturn onSample(GstAppSink* sink, bool video);
     GstFlowReturn handOn(GstSample* sample, bool video);
-    GstFlowReturn push(GstSample* sample, bool video, GstClockTimeDiff offset);
+    GstFlowReturn flushHeld(std::optional<GstClockTimeDiff> nextDts);
     GstFlowReturn pushBuffer(GstBuffer* out, bool video, GstClockTimeDiff pts, GstClockTimeDiff dts, GstClockTime duration);
     static GstPadProbeReturn onDecodedFrame(GstPad*, GstPadProbeInfo* info, gpointer data);
     static GstPadProbeReturn onMuxedVideo(GstPad*, GstPadProbeInfo* info, gpointer data);
@@ -520,7 +520,16 @@ private:
     // Per input file, written by the streaming threads.
     std::mutex m_mutex;
     GstClockTimeDiff m_offset = 0;
-    std::vector<SamplePtr> m_tail; // frames shown after the end, held (the video's thread only)
+    // Video frames held back (the video's thread only): the clip's key
+    // frame until the frame after it, frames shown after the end until one
+    // shown before it follows.
+    struct SHeldFrame {
+        SamplePtr sample;
+        GstClockTimeDiff offset = 0;
+    };
+    std::vector<SHeldFrame> m_held;
+    bool m_videoStarted = false;
+    bool m_keyHeld = false;
     bool m_videoDone = false;
     bool m_audioDone = false;
     double m_lastProgress = -1;
@@ -852,23 +861,25 @@ GstFlowReturn CClipJob::handOn(GstSample* sample, bool video)
         // Frames come in decode order. Every frame shown before the end
         // decodes before it, and so does every frame those refer to.
         if (dts + kSlack >= m_end) {
-            m_tail.clear();
+            flushHeld(std::nullopt);
             return finish();
         }
         // Before the key frame; also the leading pictures of an open GOP,
         // shown before their key frame and referring to frames before it.
         if (pts + kSlack < m_keyFrame)
             return GST_FLOW_OK;
+        // The key frame waits for the next frame that goes in: with its
+        // leading pictures left out, it is decoded right before that one.
         // A frame shown after the end goes in only when a frame shown
-        // before it follows, which may refer to it.
-        if (pts + kSlack >= m_end) {
-            m_tail.push_back(ownSample(sample));
+        // before the end follows, which may refer to it.
+        if (!m_videoStarted || pts + kSlack >= m_end) {
+            m_keyHeld = m_keyHeld || !m_videoStarted;
+            m_videoStarted = true;
+            m_held.push_back({ownSample(sample), offset});
             return GST_FLOW_OK;
         }
-        for (std::vector<SamplePtr> tail = std::exchange(m_tail, {}); const SamplePtr& held : tail) {
-            if (const GstFlowReturn flow = push(held.get(), true, offset); flow != GST_FLOW_OK)
-                return flow;
-        }
+        if (const GstFlowReturn flow = flushHeld(dts); flow != GST_FLOW_OK)
+            return flow;
         out = gst_buffer_copy(in->buffer);
     } else if (m_audioRaw) {
         if (pts + kSlack >= m_end)
@@ -898,14 +909,31 @@ GstFlowReturn CClipJob::handOn(GstSample* sample, bool video)
     return pushBuffer(out, video, pts, dts, duration);
 }
 
-// A held frame of the video as it came (see handOn).
-GstFlowReturn CClipJob::push(GstSample* sample, bool video, GstClockTimeDiff offset)
+// Hands on the video frames held back; `nextDts` is the decode time of
+// the frame that follows them (none at the end: then only the key frame
+// goes, what was shown after the end stays out).
+GstFlowReturn CClipJob::flushHeld(std::optional<GstClockTimeDiff> nextDts)
 {
-    const std::optional<SClipSample> in = readSample(sample);
-    if (!in)
-        return GST_FLOW_OK;
-    const GstClockTime duration = GST_BUFFER_DURATION_IS_VALID(in->buffer) ? GST_BUFFER_DURATION(in->buffer) : 0;
-    return pushBuffer(gst_buffer_copy(in->buffer), video, in->pts + offset, in->dts + offset, duration);
+    std::vector<SHeldFrame> held = std::exchange(m_held, {});
+    const bool keyHeld = std::exchange(m_keyHeld, false);
+    for (std::size_t i = 0; i < held.size() && (nextDts || (keyHeld && i == 0)); ++i) {
+        const std::optional<SClipSample> in = readSample(held[i].sample.get());
+        if (!in)
+            continue;
+        const GstClockTime duration = GST_BUFFER_DURATION_IS_VALID(in->buffer) ? GST_BUFFER_DURATION(in->buffer) : 0;
+        const GstClockTimeDiff pts = in->pts + held[i].offset;
+        GstClockTimeDiff dts = in->dts + held[i].offset;
+        if (keyHeld && i == 0 && nextDts && duration) {
+            // One frame before the next, never after it shows: the frames
+            // left out would otherwise count as its duration.
+            const std::optional<SClipSample> next = i + 1 < held.size() ? readSample(held[i + 1].sample.get()) : std::nullopt;
+            const GstClockTimeDiff following = next ? next->dts + held[i + 1].offset : *nextDts;
+            dts = std::max(dts, std::min(following - GstClockTimeDiff(duration), pts));
+        }
+        if (const GstFlowReturn flow = pushBuffer(gst_buffer_copy(in->buffer), true, pts, dts, duration); flow != GST_FLOW_OK)
+            return flow;
+    }
+    return GST_FLOW_OK;
 }
 
 // Takes `out` and hands it to the output at its drive times.
@@ -1004,6 +1032,7 @@ bool CClipJob::feed(CClipInput& input, GstClockTimeDiff offset, QString& error)
 
 bool CClipJob::finishOutput(QString& error)
 {
+    flushHeld(std::nullopt); // a clip of its key frame alone
     gst_app_src_end_of_stream(GST_APP_SRC(m_videoSrc));
     if (m_audioSrc)
         gst_app_src_end_of_stream(GST_APP_SRC(m_audioSrc));
