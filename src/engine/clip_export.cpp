@@ -298,7 +298,18 @@ public:
             while (SamplePtr sample{gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 0)})
                 held.push_back(ownSample(sample.get()));
         }
-        const std::optional<SClipSample> first = readSample(!m_heldVideo.empty() ? m_heldVideo.front().get() : preroll.get());
+        // The first key frame: the demuxer may start a frame or two before
+        // it in decode order.
+        std::optional<SClipSample> first;
+        for (const SamplePtr& sample : m_heldVideo) {
+            first = readSample(sample.get());
+            if (first && first->key)
+                break;
+        }
+        if (!first || !first->key) {
+            if (const std::optional<SClipSample> prerolled = readSample(preroll.get()); prerolled && (!first || prerolled->key))
+                first = prerolled;
+        }
         if (first)
             m_first = first->pts;
         return first.has_value();
@@ -866,7 +877,7 @@ GstFlowReturn CClipJob::handOn(GstSample* sample, bool video)
         }
         // Before the key frame; also the leading pictures of an open GOP,
         // shown before their key frame and referring to frames before it.
-        if (pts + kSlack < m_keyFrame)
+        if (pts + kSlack < m_keyFrame || (!m_videoStarted && !in->key))
             return GST_FLOW_OK;
         // The key frame waits for the next frame that goes in: with its
         // leading pictures left out, it is decoded right before that one.
