@@ -279,42 +279,6 @@ public:
         }
     }
 
-    // A sink renders what comes before its segment's start without
-    // waiting for the preroll: a stream with B-frames decodes its first
-    // frames (the key frame among them) before the start, since their
-    // decode times are earlier than their display times. Those samples
-    // are already queued in the sink; they are taken out here and come
-    // first, ahead of the preroll (read before: a pull from the empty
-    // queue of a paused sink lets go of its preroll sample).
-    bool takeFirst()
-    {
-        SamplePtr preroll(gst_app_sink_try_pull_preroll(GST_APP_SINK(m_video.get()), 0));
-        m_heldVideo.clear();
-        m_heldAudio.clear();
-        for (GstElement* sink : {m_video.get(), m_audio.get()}) {
-            if (!sink)
-                continue;
-            std::vector<SamplePtr>& held = sink == m_video.get() ? m_heldVideo : m_heldAudio;
-            while (SamplePtr sample{gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 0)})
-                held.push_back(ownSample(sample.get()));
-        }
-        // The first key frame: the demuxer may start a frame or two before
-        // it in decode order.
-        std::optional<SClipSample> first;
-        for (const SamplePtr& sample : m_heldVideo) {
-            first = readSample(sample.get());
-            if (first && first->key)
-                break;
-        }
-        if (!first || !first->key) {
-            if (const std::optional<SClipSample> prerolled = readSample(preroll.get()); prerolled && (!first || prerolled->key))
-                first = prerolled;
-        }
-        if (first)
-            m_first = first->pts;
-        return first.has_value();
-    }
-
     // Plays the video on from where Open left it to find the last key frame
     // at or before `time`: where a copy must start. The input is spent
     // afterwards (open it again to feed it).
@@ -370,6 +334,42 @@ private:
     {
         PadRef pad(gst_element_get_static_pad(sink, "sink"));
         return CapsRef(gst_pad_get_current_caps(pad.get()));
+    }
+
+    // A sink renders what comes before its segment's start without
+    // waiting for the preroll: a stream with B-frames decodes its first
+    // frames (the key frame among them) before the start, since their
+    // decode times are earlier than their display times. Those samples
+    // are already queued in the sink; they are taken out here and come
+    // first, ahead of the preroll (read before: a pull from the empty
+    // queue of a paused sink lets go of its preroll sample).
+    bool takeFirst()
+    {
+        SamplePtr preroll(gst_app_sink_try_pull_preroll(GST_APP_SINK(m_video.get()), 0));
+        m_heldVideo.clear();
+        m_heldAudio.clear();
+        for (GstElement* sink : {m_video.get(), m_audio.get()}) {
+            if (!sink)
+                continue;
+            std::vector<SamplePtr>& held = sink == m_video.get() ? m_heldVideo : m_heldAudio;
+            while (SamplePtr sample{gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 0)})
+                held.push_back(ownSample(sample.get()));
+        }
+        // The first key frame: the demuxer may start a frame or two before
+        // it in decode order.
+        std::optional<SClipSample> first;
+        for (const SamplePtr& sample : m_heldVideo) {
+            first = readSample(sample.get());
+            if (first && first->key)
+                break;
+        }
+        if (!first || !first->key) {
+            if (const std::optional<SClipSample> prerolled = readSample(preroll.get()); prerolled && (!first || prerolled->key))
+                first = prerolled;
+        }
+        if (first)
+            m_first = first->pts;
+        return first.has_value();
     }
 
     // Until every stream the demuxer found has its first buffer in its sink
