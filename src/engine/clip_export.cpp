@@ -22,7 +22,11 @@
 #include <fcntl.h>
 #include <cmath>
 #include <mutex>
+#include <limits>
 #include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace wendax {
 
@@ -38,6 +42,14 @@ constexpr GstClockTimeDiff kSlack = GST_MSECOND;
 
 GstClockTime toClock(double seconds) { return GstClockTime(std::llround(std::max(0.0, seconds) * GST_SECOND)); }
 double toSeconds(GstClockTime t) { return double(t) / GST_SECOND; }
+double toSeconds(GstClockTimeDiff t) { return double(t) / GST_SECOND; }
+
+// The output's streams run in a segment that starts at this time, the
+// clip's 0. A copy's first frames decode before they show, so their decode
+// times fall before the start (the muxer shifts the track and writes an
+// edit list for it); frames decoded ahead of an encoded clip's start mark
+// stay before it, where the decoder drops them.
+constexpr GstClockTime kBase = 3600 * GST_SECOND;
 
 // The first error message on a bus as a sentence, or empty.
 QString busError(GstMessage* message)
@@ -91,6 +103,105 @@ const char* parserFor(GstCaps* caps)
     return "identity";
 }
 
+// A time stamp as the recording counts it, 0 at its first shown picture.
+// The demuxer stamps the container's media time and says in the segment
+// where the recording's edit list starts it: a file with B-frames (decoded
+// before they are shown) starts two or three frames into its media time.
+// Signed, since a decode time may fall before the start.
+std::optional<GstClockTimeDiff> streamTime(const GstSegment* segment, GstClockTime t)
+{
+    if (!GST_CLOCK_TIME_IS_VALID(t))
+        return std::nullopt;
+    if (!segment || segment->format != GST_FORMAT_TIME)
+        return GstClockTimeDiff(t);
+    guint64 value = 0;
+    const int sign = gst_segment_to_stream_time_full(segment, GST_FORMAT_TIME, t, &value);
+    if (sign == 0)
+        return std::nullopt;
+    return sign > 0 ? GstClockTimeDiff(value) : -GstClockTimeDiff(value);
+}
+
+// One frame or block of sound as the export reads it: its data and its
+// times in the recording's own stream time.
+struct SClipSample {
+    GstBuffer* buffer = nullptr; // owned by `sample`
+    GstClockTimeDiff pts = 0;
+    GstClockTimeDiff dts = 0;    // the PTS when the stream has no decode times
+    bool key = false;
+};
+
+std::optional<SClipSample> readSample(GstSample* sample)
+{
+    GstBuffer* buffer = sample ? gst_sample_get_buffer(sample) : nullptr;
+    if (!buffer)
+        return std::nullopt;
+    const GstSegment* segment = gst_sample_get_segment(sample);
+    const std::optional<GstClockTimeDiff> pts = streamTime(segment, GST_BUFFER_PTS(buffer));
+    if (!pts)
+        return std::nullopt;
+    const std::optional<GstClockTimeDiff> dts = streamTime(segment, GST_BUFFER_DTS(buffer));
+    return SClipSample{buffer, *pts, dts ? std::min(*dts, *pts) : *pts, !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT)};
+}
+
+QString codecName(GstCaps* caps)
+{
+    const GstStructure* s = gst_caps_get_structure(caps, 0);
+    const char* name = gst_structure_get_name(s);
+    int version = 0;
+    gst_structure_get_int(s, "mpegversion", &version);
+    static const std::pair<const char*, const char*> names[] = {
+        {"video/x-h264", "H.264"}, {"video/x-h265", "HEVC"}, {"image/jpeg", "MJPEG"}, {"audio/x-raw", "PCM"}, {"audio/x-ac3", "AC-3"}};
+    for (const auto& [media, shownName] : names) {
+        if (g_str_equal(name, media))
+            return QString::fromLatin1(shownName);
+    }
+    if (g_str_equal(name, "video/mpeg"))
+        return QStringLiteral("MPEG-%1 video").arg(version);
+    if (g_str_equal(name, "audio/mpeg"))
+        return version == 1 ? QStringLiteral("MP3") : QStringLiteral("AAC");
+    return QString::fromUtf8(name);
+}
+
+// A sample of an appsink to keep: the sink reuses the one it hands out and
+// would change it under a holder's feet.
+SamplePtr ownSample(GstSample* sample) { return SamplePtr(gst_sample_copy(sample)); }
+
+// What tells two recordings' video or sound apart for a muxer that writes
+// one description of each track: the codec, the picture size, the sound's
+// rate and channels, and the codec's own headers (H.264 and HEVC parameter
+// sets). Empty when they are the same.
+QString formatDifference(GstCaps* a, GstCaps* b)
+{
+    if (!a || !b || gst_caps_is_empty(a) || gst_caps_is_empty(b))
+        return a == b ? QString() : tr("one has no such stream");
+    const GstStructure* sa = gst_caps_get_structure(a, 0);
+    const GstStructure* sb = gst_caps_get_structure(b, 0);
+    const QString na = codecName(a);
+    const QString nb = codecName(b);
+    if (na != nb)
+        return tr("%1 against %2").arg(na, nb);
+    int wa = 0, ha = 0, wb = 0, hb = 0;
+    gst_structure_get_int(sa, "width", &wa);
+    gst_structure_get_int(sa, "height", &ha);
+    gst_structure_get_int(sb, "width", &wb);
+    gst_structure_get_int(sb, "height", &hb);
+    if (wa != wb || ha != hb)
+        return tr("%1x%2 against %3x%4").arg(wa).arg(ha).arg(wb).arg(hb);
+    for (const char* field : {"rate", "channels"}) {
+        int va = 0, vb = 0;
+        gst_structure_get_int(sa, field, &va);
+        gst_structure_get_int(sb, field, &vb);
+        if (va != vb)
+            return field == std::string_view("rate") ? tr("%1 Hz against %2 Hz").arg(va).arg(vb)
+                                                     : tr("%1 against %2 sound channels").arg(va).arg(vb);
+    }
+    const GValue* ca = gst_structure_get_value(sa, "codec_data");
+    const GValue* cb = gst_structure_get_value(sb, "codec_data");
+    if ((ca == nullptr) != (cb == nullptr) || (ca && gst_value_compare(ca, cb) != GST_VALUE_EQUAL))
+        return tr("%1 with other encoder settings").arg(na);
+    return {};
+}
+
 // ---------------------------------------------------------------- one input file
 
 // One recording demuxed into its first video and first sound stream, each
@@ -104,10 +215,16 @@ public:
             gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
     }
 
-    // Builds, prerolls and (when `seekTo` is given) seeks to the key frame at
-    // or before it. False with the reason when the file cannot be read.
+    // Builds, prerolls and (when `seekTo` is given, in seconds of this
+    // recording) seeks to the key frame at or before it. False with the
+    // reason when the file cannot be read.
     bool Open(const std::atomic<bool>& cancel, QString& error, std::optional<GstClockTime> seekTo)
     {
+        // A FIFO or a device would block the demuxer or never end.
+        if (const SFileResult regular = CheckRegularFile(m_path); !regular) {
+            error = regular.error;
+            return false;
+        }
         m_pipeline = ElementRef(gst_pipeline_new("clip-input"));
         GstElement* src = gst_element_factory_make("filesrc", nullptr);
         GstElement* demux = gst_element_factory_make("qtdemux", nullptr);
@@ -136,27 +253,30 @@ public:
             return false;
         }
         m_duration = GstClockTime(duration);
-        if (seekTo && *seekTo > 0) {
-            // To the key frame at or before the time. The demuxer may go
-            // further back (a sound chunk's start counts as a key unit too).
-            const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_BEFORE);
-            if (!gst_element_seek_simple(m_pipeline.get(), GST_FORMAT_TIME, flags, gint64(*seekTo))
-                || !waitPrerolled(cancel, error)) {
-                if (error.isEmpty())
-                    error = tr("Cannot seek in %1").arg(shown(m_path));
+        // To the key frame at or before the time. The demuxer picks it by
+        // decode time, and an open GOP's key frame decodes well before it
+        // shows: when the frame found shows after the time, again from
+        // further back.
+        GstClockTime back = 0;
+        for (int attempt = 0;; ++attempt) {
+            const GstClockTime target = seekTo && *seekTo > back ? *seekTo - back : 0;
+            if (target > 0) {
+                const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_BEFORE);
+                if (!gst_element_seek_simple(m_pipeline.get(), GST_FORMAT_TIME, flags, gint64(target))
+                    || !waitPrerolled(cancel, error)) {
+                    if (error.isEmpty())
+                        error = tr("Cannot seek in %1").arg(shown(m_path));
+                    return false;
+                }
+            }
+            if (!takeFirst()) {
+                error = tr("%1 holds no frame to start from").arg(shown(m_path));
                 return false;
             }
+            if (target == 0 || m_first <= GstClockTimeDiff(*seekTo) + kSlack || attempt == 4)
+                return true;
+            back = std::max<GstClockTime>(back * 2, GstClockTime(m_first - GstClockTimeDiff(*seekTo)) + GST_SECOND);
         }
-        // The first frame that will come.
-        SamplePtr first(gst_app_sink_try_pull_preroll(GST_APP_SINK(m_video.get()), 0));
-        GstBuffer* buffer = first ? gst_sample_get_buffer(first.get()) : nullptr;
-        if (!buffer || !GST_BUFFER_PTS_IS_VALID(buffer)) {
-            error = tr("%1 holds no frame to start from").arg(shown(m_path));
-            return false;
-        }
-        m_firstPts = GST_BUFFER_PTS(buffer);
-        m_firstDts = GST_BUFFER_DTS_IS_VALID(buffer) ? GST_BUFFER_DTS(buffer) : m_firstPts;
-        return true;
     }
 
     // Plays the video on from where Open left it to find the last key frame
@@ -166,27 +286,37 @@ public:
     {
         if (AudioSink())
             g_object_set(AudioSink(), "drop", TRUE, "max-buffers", 1u, nullptr);
+        const auto consider = [&](GstSample* sample) {
+            const std::optional<SClipSample> s = readSample(sample);
+            if (!s)
+                return true;
+            // Frames come in decode order: once one decodes after the
+            // time, every later one shows after it.
+            if (s->dts > GstClockTimeDiff(time) + kSlack)
+                return false;
+            if (s->key && s->pts <= GstClockTimeDiff(time) + kSlack)
+                m_first = s->pts;
+            return true;
+        };
+        bool more = true;
+        for (const SamplePtr& sample : m_heldVideo)
+            more = more && consider(sample.get());
         gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING);
-        while (!cancel) {
+        while (more && !cancel) {
             SamplePtr sample(gst_app_sink_try_pull_sample(VideoSink(), 100 * GST_MSECOND));
             if (!sample) {
                 if (gst_app_sink_is_eos(VideoSink()))
                     break;
                 continue;
             }
-            GstBuffer* buffer = gst_sample_get_buffer(sample.get());
-            if (!buffer || !GST_BUFFER_PTS_IS_VALID(buffer))
-                continue;
-            if (GstClockTimeDiff(GST_BUFFER_PTS(buffer)) > GstClockTimeDiff(time) + kSlack)
-                break;
-            if (!GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT)) {
-                m_firstPts = GST_BUFFER_PTS(buffer);
-                m_firstDts = GST_BUFFER_DTS_IS_VALID(buffer) ? GST_BUFFER_DTS(buffer) : m_firstPts;
-            }
+            more = consider(sample.get());
         }
         gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
         return !cancel;
     }
+
+    // The samples Open took out of a sink, to be handed on before any other.
+    std::vector<SamplePtr> TakeHeld(bool video) { return std::exchange(video ? m_heldVideo : m_heldAudio, {}); }
 
     const QString& Path() const { return m_path; }
     GstElement* Pipeline() const { return m_pipeline.get(); }
@@ -195,14 +325,51 @@ public:
     CapsRef VideoCaps() const { return sinkCaps(m_video.get()); }
     CapsRef AudioCaps() const { return m_audio ? sinkCaps(m_audio.get()) : CapsRef(); }
     GstClockTime Duration() const { return m_duration; }
-    GstClockTime FirstPts() const { return m_firstPts; }
-    GstClockTime FirstDts() const { return m_firstDts; }
+    // The first frame Open found, or after FindKeyFrame the key frame a
+    // copy starts at: its display time in the recording.
+    GstClockTimeDiff First() const { return m_first; }
 
 private:
     static CapsRef sinkCaps(GstElement* sink)
     {
         PadRef pad(gst_element_get_static_pad(sink, "sink"));
         return CapsRef(gst_pad_get_current_caps(pad.get()));
+    }
+
+    // A sink renders what comes before its segment's start without
+    // waiting for the preroll: a stream with B-frames decodes its first
+    // frames (the key frame among them) before the start, since their
+    // decode times are earlier than their display times. Those samples
+    // are already queued in the sink; they are taken out here and come
+    // first, ahead of the preroll (read before: a pull from the empty
+    // queue of a paused sink lets go of its preroll sample).
+    bool takeFirst()
+    {
+        SamplePtr preroll(gst_app_sink_try_pull_preroll(GST_APP_SINK(m_video.get()), 0));
+        m_heldVideo.clear();
+        m_heldAudio.clear();
+        for (GstElement* sink : {m_video.get(), m_audio.get()}) {
+            if (!sink)
+                continue;
+            std::vector<SamplePtr>& held = sink == m_video.get() ? m_heldVideo : m_heldAudio;
+            while (SamplePtr sample{gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 0)})
+                held.push_back(ownSample(sample.get()));
+        }
+        // The first key frame: the demuxer may start a frame or two before
+        // it in decode order.
+        std::optional<SClipSample> first;
+        for (const SamplePtr& sample : m_heldVideo) {
+            first = readSample(sample.get());
+            if (first && first->key)
+                break;
+        }
+        if (!first || !first->key) {
+            if (const std::optional<SClipSample> prerolled = readSample(preroll.get()); prerolled && (!first || prerolled->key))
+                first = prerolled;
+        }
+        if (first)
+            m_first = first->pts;
+        return first.has_value();
     }
 
     // Until every stream the demuxer found has its first buffer in its sink
@@ -225,7 +392,6 @@ private:
         gst_object_unref(bus);
         return ready;
     }
-
     static void padAdded(GstElement*, GstPad* pad, gpointer data)
     {
         auto* self = static_cast<CClipInput*>(data);
@@ -281,8 +447,9 @@ private:
     ElementRef m_audio;
     std::atomic<bool> m_noMorePads{false};
     GstClockTime m_duration = 0;
-    GstClockTime m_firstPts = 0;
-    GstClockTime m_firstDts = 0;
+    GstClockTimeDiff m_first = 0;
+    std::vector<SamplePtr> m_heldVideo;
+    std::vector<SamplePtr> m_heldAudio;
 };
 
 // ---------------------------------------------------------------- the export
@@ -317,11 +484,15 @@ private:
     }
     void loadTelemetry(const std::vector<double>& durations, double videoStart);
     bool buildOutput(CClipInput& first, QString& error);
-    bool feed(CClipInput& input, GstClockTime offset, QString& error);
+    bool feed(CClipInput& input, GstClockTimeDiff offset, QString& error);
+    QString joinProblem(const std::vector<std::pair<QString, std::pair<CapsRef, CapsRef>>>& formats) const;
     bool finishOutput(QString& error);
     bool pollOutput(QString& error);
     void tagMuxer(GstElement* mux);
     GstFlowReturn onSample(GstAppSink* sink, bool video);
+    GstFlowReturn handOn(GstSample* sample, bool video);
+    GstFlowReturn flushHeld(std::optional<GstClockTimeDiff> nextDts);
+    GstFlowReturn pushBuffer(GstBuffer* out, bool video, GstClockTimeDiff pts, GstClockTimeDiff dts, GstClockTime duration);
     static GstPadProbeReturn onDecodedFrame(GstPad*, GstPadProbeInfo* info, gpointer data);
     static GstPadProbeReturn onMuxedVideo(GstPad*, GstPadProbeInfo* info, gpointer data);
     static GstPadProbeReturn onWritten(GstPad*, GstPadProbeInfo* info, gpointer data);
@@ -343,18 +514,33 @@ private:
     bool m_outputFailed = false;
     GstAudioInfo m_audioInfo{};
 
-    // Drive time (ns from the start of videos[0]) that becomes 0 in the
-    // output, per stream; the video is fed from its key frame.
-    GstClockTime m_videoOrigin = 0;
-    GstClockTime m_audioOrigin = 0;
-    GstClockTime m_decodedCut = 0; // frames decoded before the span's start are dropped (overlay)
-    GstClockTime m_dtsLead = 0;    // added to every stamp when the first frame decodes before it shows
-    GstClockTime m_end = 0;
+    // Drive time (ns from the start of videos[0]): the video is fed from
+    // the key frame m_keyFrame; m_start becomes the output's 0 (the key
+    // frame when copied, the start mark when encoded anew); both streams
+    // end at m_end.
+    GstClockTimeDiff m_keyFrame = 0;
+    GstClockTimeDiff m_start = 0;
+    GstClockTimeDiff m_end = 0;
     GstClockTime m_total = 1;
+    // What the output's sources are fed: each stream's caps and one
+    // segment that starts at kBase (see outputTime).
+    CapsRef m_videoCaps;
+    CapsRef m_audioCaps;
+    GstSegment m_segment{};
 
     // Per input file, written by the streaming threads.
     std::mutex m_mutex;
-    GstClockTime m_offset = 0;
+    GstClockTimeDiff m_offset = 0;
+    // Video frames held back (the video's thread only): the clip's key
+    // frame until the frame after it, frames shown after the end until one
+    // shown before it follows.
+    struct SHeldFrame {
+        SamplePtr sample;
+        GstClockTimeDiff offset = 0;
+    };
+    std::vector<SHeldFrame> m_held;
+    bool m_videoStarted = false;
+    bool m_keyHeld = false;
     bool m_videoDone = false;
     bool m_audioDone = false;
     double m_lastProgress = -1;
@@ -399,7 +585,7 @@ void CClipJob::tagMuxer(GstElement* mux)
     GstTagList* tags = gst_tag_list_new_empty();
     const QString comment = QStringLiteral("wendax drive %1 start %2 clip from %3 s")
                                 .arg(id, start.isValid() ? start.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) : QStringLiteral("unknown"))
-                                .arg(toSeconds(m_audioOrigin), 0, 'f', 3);
+                                .arg(toSeconds(m_start), 0, 'f', 3);
     gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, GST_TAG_TITLE, QFileInfo(m_files.video).completeBaseName().toUtf8().constData(),
                      GST_TAG_COMMENT, comment.toUtf8().constData(), nullptr);
     if (start.isValid()) {
@@ -466,9 +652,15 @@ bool CClipJob::buildOutput(CClipInput& first, QString& error)
     gst_pad_add_probe(written.get(), GST_PAD_PROBE_TYPE_BUFFER, &CClipJob::onWritten, this, nullptr);
     const auto setupSource = [](GstElement* src, GstCaps* caps) {
         // Bounded by time, not bytes: a 4K key frame alone may be megabytes.
+        // Samples carry the segment that puts the clip's 0 at kBase.
         g_object_set(src, "caps", caps, "format", GST_FORMAT_TIME, "block", TRUE, "max-bytes", guint64(0), "max-buffers",
-                     guint64(0), "max-time", guint64(4 * GST_SECOND), nullptr);
+                     guint64(0), "max-time", guint64(4 * GST_SECOND), "handle-segment-change", TRUE, nullptr);
     };
+    gst_segment_init(&m_segment, GST_FORMAT_TIME);
+    m_segment.start = kBase;
+    m_segment.position = kBase;
+    m_segment.time = 0;
+    m_videoCaps = videoCaps;
     setupSource(m_videoSrc, videoCaps.get());
     gst_bin_add_many(bin, m_videoSrc, mux, sink, nullptr);
     tagMuxer(mux);
@@ -514,6 +706,7 @@ bool CClipJob::buildOutput(CClipInput& first, QString& error)
     if (audioCaps) {
         m_audioSrc = gst_element_factory_make("appsrc", "audio");
         setupSource(m_audioSrc, audioCaps.get());
+        m_audioCaps = audioCaps;
         gst_bin_add(bin, m_audioSrc);
         GstElement* audioToMux = m_audioSrc;
         if (encodeAudio) {
@@ -546,11 +739,19 @@ GstPadProbeReturn CClipJob::onDecodedFrame(GstPad*, GstPadProbeInfo* info, gpoin
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     if (!GST_BUFFER_PTS_IS_VALID(buffer))
         return GST_PAD_PROBE_OK;
+    // The decoder drops what lies before the segment; this holds the clip
+    // to the span whatever the decoder does: a picture shown at the start
+    // mark starts at it, none is shown at or after the end.
     const GstClockTime pts = GST_BUFFER_PTS(buffer);
-    if (GstClockTimeDiff(pts) + kSlack < GstClockTimeDiff(self->m_decodedCut))
+    const GstClockTime duration = GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0;
+    const GstClockTime end = kBase + GstClockTime(self->m_end - self->m_start);
+    if (pts + duration <= kBase + kSlack || pts + kSlack >= end)
         return GST_PAD_PROBE_DROP;
     buffer = gst_buffer_make_writable(buffer);
-    GST_BUFFER_PTS(buffer) = pts > self->m_decodedCut ? pts - self->m_decodedCut : 0;
+    if (pts < kBase) {
+        GST_BUFFER_PTS(buffer) = kBase;
+        GST_BUFFER_DURATION(buffer) = pts + duration - kBase;
+    }
     GST_BUFFER_DTS(buffer) = GST_CLOCK_TIME_NONE;
     GST_PAD_PROBE_INFO_DATA(info) = buffer;
     return GST_PAD_PROBE_OK;
@@ -562,7 +763,7 @@ GstPadProbeReturn CClipJob::onMuxedVideo(GstPad*, GstPadProbeInfo* info, gpointe
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     if (!self->m_progress || !GST_BUFFER_PTS_IS_VALID(buffer))
         return GST_PAD_PROBE_OK;
-    const double fraction = std::clamp(double(GST_BUFFER_PTS(buffer)) / double(self->m_total), 0.0, 1.0);
+    const double fraction = std::clamp((double(GST_BUFFER_PTS(buffer)) - double(kBase)) / double(self->m_total), 0.0, 1.0);
     std::lock_guard lock(self->m_mutex);
     if (fraction - self->m_lastProgress >= 0.005) {
         self->m_lastProgress = fraction;
@@ -595,7 +796,8 @@ GstVideoOverlayComposition* CClipJob::onDraw(GstElement*, GstSample* sample, gpo
     if (!buffer || !gst_video_info_from_caps(&info, gst_sample_get_caps(sample)))
         return nullptr;
     // The frame's second of the drive picks the record.
-    const double drive = toSeconds(GST_BUFFER_PTS_IS_VALID(buffer) ? GST_BUFFER_PTS(buffer) : 0) + toSeconds(self->m_audioOrigin);
+    const GstClockTime pts = GST_BUFFER_PTS_IS_VALID(buffer) ? std::max(GST_BUFFER_PTS(buffer), kBase) : kBase;
+    const double drive = toSeconds(pts - kBase) + toSeconds(self->m_start);
     const auto record = std::size_t(std::max(0.0, std::floor(drive + 1e-6) - self->m_recordBase));
     const QSize size(GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info));
     std::lock_guard lock(self->m_overlayMutex);
@@ -629,64 +831,134 @@ GstVideoOverlayComposition* CClipJob::onDraw(GstElement*, GstSample* sample, gpo
 
 GstFlowReturn CClipJob::onSample(GstAppSink* sink, bool video)
 {
-    SamplePtr sample(gst_app_sink_pull_sample(sink));
-    GstBuffer* in = sample ? gst_sample_get_buffer(sample.get()) : nullptr;
-    if (!in)
-        return GST_FLOW_EOS;
-    GstClockTime offset;
+    // Everything the sink holds, oldest first: it may hold samples from
+    // before the callback was set (see CClipInput::Open), and each left
+    // behind would make the sink wait at the end for it to be taken.
+    GstFlowReturn flow = GST_FLOW_OK;
+    while (flow == GST_FLOW_OK) {
+        SamplePtr sample(gst_app_sink_try_pull_sample(sink, 0));
+        if (!sample)
+            break;
+        flow = handOn(sample.get(), video);
+    }
+    return flow;
+}
+
+// One sample of the input retimed into the output: drive time (the
+// recording's stream time plus the recordings before it) less the clip's
+// start, in the output's segment.
+GstFlowReturn CClipJob::handOn(GstSample* sample, bool video)
+{
+    GstClockTimeDiff offset;
     {
         std::lock_guard lock(m_mutex);
         if (video ? m_videoDone : m_audioDone)
             return GST_FLOW_EOS;
         offset = m_offset;
     }
-    if (!GST_BUFFER_PTS_IS_VALID(in))
+    const std::optional<SClipSample> in = readSample(sample);
+    if (!in)
         return GST_FLOW_OK;
-    const GstClockTime origin = video ? m_videoOrigin : m_audioOrigin;
-    GstClockTime start = GST_BUFFER_PTS(in) + offset;
-    GstClockTime duration = GST_BUFFER_DURATION_IS_VALID(in) ? GST_BUFFER_DURATION(in) : 0;
-    GstBuffer* out = nullptr;
+    GstClockTimeDiff pts = in->pts + offset;
+    const GstClockTimeDiff dts = in->dts + offset;
+    GstClockTime duration = GST_BUFFER_DURATION_IS_VALID(in->buffer) ? GST_BUFFER_DURATION(in->buffer) : 0;
     const auto finish = [&] {
         std::lock_guard lock(m_mutex);
         (video ? m_videoDone : m_audioDone) = true;
         return GST_FLOW_EOS;
     };
-    if (GstClockTimeDiff(start) + kSlack >= GstClockTimeDiff(m_end))
-        return finish();
-    if (!video && m_audioRaw) {
+    GstBuffer* out = nullptr;
+    if (video) {
+        // Frames come in decode order. Every frame shown before the end
+        // decodes before it, and so does every frame those refer to.
+        if (dts + kSlack >= m_end) {
+            flushHeld(std::nullopt);
+            return finish();
+        }
+        // Before the key frame; also the leading pictures of an open GOP,
+        // shown before their key frame and referring to frames before it.
+        if (pts + kSlack < m_keyFrame || (!m_videoStarted && !in->key))
+            return GST_FLOW_OK;
+        // The key frame waits for the next frame that goes in: with its
+        // leading pictures left out, it is decoded right before that one.
+        // A frame shown after the end goes in only when a frame shown
+        // before the end follows, which may refer to it.
+        if (!m_videoStarted || pts + kSlack >= m_end) {
+            m_keyHeld = m_keyHeld || !m_videoStarted;
+            m_videoStarted = true;
+            m_held.push_back({ownSample(sample), offset});
+            return GST_FLOW_OK;
+        }
+        if (const GstFlowReturn flow = flushHeld(dts); flow != GST_FLOW_OK)
+            return flow;
+        out = gst_buffer_copy(in->buffer);
+    } else if (m_audioRaw) {
+        if (pts + kSlack >= m_end)
+            return finish();
         // Sound is cut to the sample at both ends.
         const int bpf = GST_AUDIO_INFO_BPF(&m_audioInfo);
         const int rate = GST_AUDIO_INFO_RATE(&m_audioInfo);
-        const gsize size = gst_buffer_get_size(in);
+        const gsize size = gst_buffer_get_size(in->buffer);
         gsize head = 0;
-        gsize bytes = size;
-        if (start < origin) {
-            head = std::min(size, gsize(gst_util_uint64_scale_round(origin - start, rate, GST_SECOND)) * bpf);
-            start = origin;
+        if (pts < m_start) {
+            head = std::min(size, gsize(gst_util_uint64_scale_round(GstClockTime(m_start - pts), rate, GST_SECOND)) * bpf);
+            pts = m_start;
         }
-        const gsize untilEnd = gsize(gst_util_uint64_scale_round(m_end - start, rate, GST_SECOND)) * bpf;
-        bytes = std::min(size - head, untilEnd);
+        const gsize untilEnd = gsize(gst_util_uint64_scale_round(GstClockTime(m_end - pts), rate, GST_SECOND)) * bpf;
+        const gsize bytes = std::min(size - head, untilEnd);
         if (bytes == 0)
             return GST_FLOW_OK;
-        out = gst_buffer_copy_region(in, GST_BUFFER_COPY_ALL, head, bytes);
+        out = gst_buffer_copy_region(in->buffer, GST_BUFFER_COPY_ALL, head, bytes);
         duration = gst_util_uint64_scale_round(bytes / bpf, GST_SECOND, rate);
     } else {
-        if (start + kSlack < origin)
-            return GST_FLOW_OK; // before the span, or before the key frame the video starts at
-        out = gst_buffer_copy(in);
+        if (pts + kSlack >= m_end)
+            return finish();
+        if (pts + kSlack < m_start)
+            return GST_FLOW_OK; // a coded block of sound is not cut: the first one starts at or after the clip
+        out = gst_buffer_copy(in->buffer);
     }
-    const GstClockTime base = origin - std::min(origin, m_dtsLead);
-    GST_BUFFER_PTS(out) = start > base ? start - base : 0;
+    return pushBuffer(out, video, pts, dts, duration);
+}
+
+// Hands on the video frames held back; `nextDts` is the decode time of
+// the frame that follows them (none at the end: then only the key frame
+// goes, what was shown after the end stays out).
+GstFlowReturn CClipJob::flushHeld(std::optional<GstClockTimeDiff> nextDts)
+{
+    std::vector<SHeldFrame> held = std::exchange(m_held, {});
+    const bool keyHeld = std::exchange(m_keyHeld, false);
+    for (std::size_t i = 0; i < held.size() && (nextDts || (keyHeld && i == 0)); ++i) {
+        const std::optional<SClipSample> in = readSample(held[i].sample.get());
+        if (!in)
+            continue;
+        const GstClockTime duration = GST_BUFFER_DURATION_IS_VALID(in->buffer) ? GST_BUFFER_DURATION(in->buffer) : 0;
+        const GstClockTimeDiff pts = in->pts + held[i].offset;
+        GstClockTimeDiff dts = in->dts + held[i].offset;
+        if (keyHeld && i == 0 && nextDts && duration) {
+            // One frame before the next, never after it shows: the frames
+            // left out would otherwise count as its duration.
+            const std::optional<SClipSample> next = i + 1 < held.size() ? readSample(held[i + 1].sample.get()) : std::nullopt;
+            const GstClockTimeDiff following = next ? next->dts + held[i + 1].offset : *nextDts;
+            dts = std::max(dts, std::min(following - GstClockTimeDiff(duration), pts));
+        }
+        if (const GstFlowReturn flow = pushBuffer(gst_buffer_copy(in->buffer), true, pts, dts, duration); flow != GST_FLOW_OK)
+            return flow;
+    }
+    return GST_FLOW_OK;
+}
+
+// Takes `out` and hands it to the output at its drive times.
+GstFlowReturn CClipJob::pushBuffer(GstBuffer* out, bool video, GstClockTimeDiff pts, GstClockTimeDiff dts, GstClockTime duration)
+{
+    GST_BUFFER_PTS(out) = kBase + GstClockTime(std::max(pts - m_start, -GstClockTimeDiff(kBase)));
+    GST_BUFFER_DTS(out) = video ? kBase + GstClockTime(std::max(dts - m_start, -GstClockTimeDiff(kBase))) : GST_CLOCK_TIME_NONE;
     GST_BUFFER_DURATION(out) = duration ? duration : GST_CLOCK_TIME_NONE;
-    if (video && GST_BUFFER_DTS_IS_VALID(in)) {
-        const GstClockTime dts = GST_BUFFER_DTS(in) + offset;
-        GST_BUFFER_DTS(out) = dts > base ? dts - base : 0;
-    } else {
-        GST_BUFFER_DTS(out) = GST_CLOCK_TIME_NONE;
-    }
     GST_BUFFER_OFFSET(out) = GST_BUFFER_OFFSET_NONE;
     GST_BUFFER_OFFSET_END(out) = GST_BUFFER_OFFSET_NONE;
-    const GstFlowReturn flow = gst_app_src_push_buffer(GST_APP_SRC(video ? m_videoSrc : m_audioSrc), out);
+    GstSample* retimed = gst_sample_new(out, (video ? m_videoCaps : m_audioCaps).get(), &m_segment, nullptr);
+    gst_buffer_unref(out);
+    const GstFlowReturn flow = gst_app_src_push_sample(GST_APP_SRC(video ? m_videoSrc : m_audioSrc), retimed);
+    gst_sample_unref(retimed);
     return flow == GST_FLOW_OK ? GST_FLOW_OK : GST_FLOW_ERROR;
 }
 
@@ -701,7 +973,7 @@ bool CClipJob::pollOutput(QString& error)
     return false;
 }
 
-bool CClipJob::feed(CClipInput& input, GstClockTime offset, QString& error)
+bool CClipJob::feed(CClipInput& input, GstClockTimeDiff offset, QString& error)
 {
     {
         std::lock_guard lock(m_mutex);
@@ -722,6 +994,14 @@ bool CClipJob::feed(CClipInput& input, GstClockTime offset, QString& error)
         gst_app_sink_set_callbacks(input.AudioSink(), &audio, this, nullptr);
     } else if (input.AudioSink()) {
         g_object_set(input.AudioSink(), "drop", TRUE, "max-buffers", 1u, nullptr);
+    }
+    // What the sinks held before the callbacks were set goes first.
+    for (const bool video : {true, false}) {
+        const bool wanted = video || (m_audioSrc && input.AudioSink());
+        for (const SamplePtr& sample : input.TakeHeld(video)) {
+            if (wanted)
+                handOn(sample.get(), video);
+        }
     }
     gst_element_set_state(input.Pipeline(), GST_STATE_PLAYING);
     GstBus* bus = gst_element_get_bus(input.Pipeline());
@@ -763,6 +1043,7 @@ bool CClipJob::feed(CClipInput& input, GstClockTime offset, QString& error)
 
 bool CClipJob::finishOutput(QString& error)
 {
+    flushHeld(std::nullopt); // a clip of its key frame alone
     gst_app_src_end_of_stream(GST_APP_SRC(m_videoSrc));
     if (m_audioSrc)
         gst_app_src_end_of_stream(GST_APP_SRC(m_audioSrc));
@@ -781,6 +1062,25 @@ bool CClipJob::finishOutput(QString& error)
     gst_object_unref(bus);
     gst_element_set_state(m_output.get(), GST_STATE_NULL);
     return ok;
+}
+
+// Why the recordings cannot go into one clip, or empty. One MP4 track has
+// one description of its frames, so the recordings must agree on what it
+// says; each stream is compared with the first recording's (a recording
+// without sound leaves a silent gap).
+QString CClipJob::joinProblem(const std::vector<std::pair<QString, std::pair<CapsRef, CapsRef>>>& formats) const
+{
+    for (std::size_t i = 1; i < formats.size(); ++i) {
+        const auto& [firstPath, first] = formats.front();
+        const auto& [path, format] = formats[i];
+        QString difference = formatDifference(first.first.get(), format.first.get());
+        if (difference.isEmpty() && first.second && format.second)
+            difference = formatDifference(first.second.get(), format.second.get());
+        if (!difference.isEmpty())
+            return tr("%1 and %2 cannot be joined into one clip: %3. A clip joins recordings of one format; export them one by one")
+                .arg(QFileInfo(firstPath).fileName(), QFileInfo(path).fileName(), difference);
+    }
+    return {};
 }
 
 SClipResult CClipJob::Run()
@@ -809,40 +1109,44 @@ SClipResult CClipJob::Run()
 
     // First the lengths, up to the span's end, and where the video starts:
     // the record of every frame must be known before the first is drawn.
-    const GstClockTime from = toClock(r.from);
+    const auto from = GstClockTimeDiff(toClock(r.from));
     const auto toVideo = std::size_t(std::clamp<qsizetype>(r.toVideo, 0, r.videos.size() - 1));
-    m_end = GST_CLOCK_TIME_NONE; // until the out mark's recording is reached
+    m_end = std::numeric_limits<GstClockTimeDiff>::max(); // until the out mark's recording is reached
     QString error;
     std::vector<double> durations;
-    std::vector<GstClockTime> offsets;
+    std::vector<GstClockTimeDiff> offsets;
+    std::vector<std::pair<QString, std::pair<CapsRef, CapsRef>>> formats; // of the recordings in the span
     std::optional<std::size_t> firstInSpan;
-    GstClockTime offset = 0;
+    GstClockTimeDiff offset = 0;
     for (qsizetype i = 0; i < r.videos.size() && offset + kSlack < m_end; ++i) {
         if (std::size_t(i) == toVideo)
-            m_end = offset + toClock(r.to);
+            m_end = offset + GstClockTimeDiff(toClock(r.to));
         CClipInput input(r.videos.at(i));
         const bool seek = !firstInSpan && from > offset;
         if (!input.Open(m_cancel, error, seek ? std::optional<GstClockTime>(from - offset) : std::nullopt))
             return fail(SClipResult::InputError, error);
+        const auto duration = GstClockTimeDiff(input.Duration());
         durations.push_back(toSeconds(input.Duration()));
         offsets.push_back(offset);
-        if (!firstInSpan && offset + input.Duration() > from + kSlack) {
+        if (!firstInSpan && offset + duration > from + kSlack)
             firstInSpan = std::size_t(i);
-            if (!input.FindKeyFrame(from - offset, m_cancel))
+        if (firstInSpan)
+            formats.push_back({input.Path(), {input.VideoCaps(), input.AudioCaps()}});
+        if (firstInSpan == std::size_t(i)) {
+            if (!input.FindKeyFrame(GstClockTime(from - offset), m_cancel))
                 return fail(SClipResult::Cancelled, {});
-            m_videoOrigin = input.FirstPts() + offset;
-            m_audioOrigin = r.overlay ? std::max(from, m_videoOrigin) : m_videoOrigin;
-            m_decodedCut = m_audioOrigin - m_videoOrigin;
-            if (!r.overlay && input.FirstDts() < input.FirstPts())
-                m_dtsLead = input.FirstPts() - input.FirstDts();
+            m_keyFrame = offset + input.First();
+            m_start = r.overlay ? std::max(from, m_keyFrame) : m_keyFrame;
         }
-        offset += input.Duration();
+        offset += duration;
     }
     m_end = std::min(m_end, offset);
-    if (!firstInSpan || m_end <= m_videoOrigin + kSlack)
+    if (!firstInSpan || m_end <= m_start + kSlack)
         return fail(SClipResult::InputError, tr("The span starts after the end of the recordings"));
-    m_total = std::max<GstClockTime>(1, m_end - m_audioOrigin);
-    loadTelemetry(durations, toSeconds(m_audioOrigin));
+    if (const QString problem = joinProblem(formats); !problem.isEmpty())
+        return fail(SClipResult::InputError, problem);
+    m_total = GstClockTime(std::max<GstClockTimeDiff>(1, m_end - m_start));
+    loadTelemetry(durations, toSeconds(m_start));
 
     for (std::size_t i = *firstInSpan; i < durations.size(); ++i) {
         CClipInput input(r.videos.at(qsizetype(i)));
@@ -867,7 +1171,7 @@ SClipResult CClipJob::Run()
     SClipResult result;
     result.outcome = SClipResult::Done;
     result.files = {videoWriter.Target(), nmeaWriter.Target(), gpxWriter.Target()};
-    result.start = toSeconds(m_audioOrigin == m_videoOrigin ? m_videoOrigin : m_audioOrigin);
+    result.start = toSeconds(m_start);
     result.end = toSeconds(m_end);
     if (m_progress)
         m_progress(1.0);
@@ -893,7 +1197,7 @@ double ClipCopyStart(const QStringList& videos, double from)
         if (!input.Open(never, error, target > offset ? std::optional<GstClockTime>(target - offset) : std::nullopt))
             return from;
         if (offset + input.Duration() > target + kSlack)
-            return input.FindKeyFrame(target - offset, never) ? toSeconds(offset + input.FirstPts()) : from;
+            return input.FindKeyFrame(target - offset, never) ? toSeconds(GstClockTimeDiff(offset) + input.First()) : from;
         offset += input.Duration();
     }
     return from;

@@ -98,6 +98,29 @@ TEST(ClipExport, TheKeyFrameACopyStartsAtIsKnownBeforehand)
     EXPECT_NEAR(ClipCopyStart(videos, 3.3), 3.28, 1e-3);
     EXPECT_NEAR(ClipCopyStart(videos, 12.5), 12.48, 1e-3) << "in the second recording";
     EXPECT_DOUBLE_EQ(ClipCopyStart(videos, 0), 0.0);
+
+    // With B-frames a recording's first picture decodes before it shows;
+    // the key frames are still those of whole seconds (x265's GOPs are
+    // open: their key frames decode half a second before they show).
+    const std::pair<const char*, QStringList> encodings[]{
+        {"h264", {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-sc_threshold"),
+                  QStringLiteral("0")}},
+        {"hevc", {QStringLiteral("-c:v"), QStringLiteral("libx265"), QStringLiteral("-x265-params"),
+                  QStringLiteral("log-level=error:keyint=25:min-keyint=25:scenecut=0")}},
+    };
+    for (const auto& [name, args] : encodings) {
+        QStringList encoded;
+        for (qsizetype i = 0; i < videos.size(); ++i) {
+            encoded << card.filePath(QStringLiteral("%1_%2.mov").arg(QLatin1String(name)).arg(i));
+            const ProcessResult made = runProcess(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-v"), QStringLiteral("error"),
+                QStringLiteral("-i"), videos.at(i), QStringLiteral("-t"), QStringLiteral("10")} + args
+                + QStringList{QStringLiteral("-vf"), QStringLiteral("scale=320:240"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), encoded.last()});
+            ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+        }
+        EXPECT_NEAR(ClipCopyStart(encoded, 4.0), 4.0, 1e-3) << name;
+        EXPECT_NEAR(ClipCopyStart(encoded, 3.96), 3.0, 1e-3) << name;
+        EXPECT_NEAR(ClipCopyStart(encoded, 12.5), 12.0, 1e-3) << name << " in the second recording";
+    }
 }
 
 TEST(ClipOverlay, ScalesWithThePictureAndLeavesTheBottomClear)

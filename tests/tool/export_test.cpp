@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -122,6 +123,31 @@ QStringList leftIn(const QString& folder)
     QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     names.sort();
     return names;
+}
+
+// A tool run that must end: a hang fails the test within a minute.
+ProcessResult runToolBounded(const QStringList& args)
+{
+    return runProcess(wendax::test::binDir() + QStringLiteral("/wendax-tool"), args, 60000);
+}
+
+// What a player meets when it decodes the whole file: nothing, or the
+// decoder's complaints.
+QByteArray decodeErrors(const QString& file)
+{
+    const ProcessResult r = runProcess(QStringLiteral("ffmpeg"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), file, QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    return r.exitCode == 0 ? r.err : "exit " + QByteArray::number(r.exitCode) + ": " + r.err;
+}
+
+// The flags of the video's first packet in decode order ("K_" for a key frame).
+QString firstVideoPacketFlags(const QString& file)
+{
+    const ProcessResult r = runProcess(QStringLiteral("ffprobe"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-read_intervals"),
+         QStringLiteral("%+#1"), QStringLiteral("-show_entries"), QStringLiteral("packet=flags"), QStringLiteral("-of"),
+         QStringLiteral("csv=p=0"), file});
+    return QString::fromUtf8(r.out.trimmed());
 }
 
 struct Span {
@@ -288,6 +314,15 @@ TEST_F(ToolExport, UnreadableInputsAndTakenNamesExitWithOneAndLeaveNothing)
         EXPECT_TRUE(r.err.startsWith("wendax-tool: ")) << r.err.toStdString();
         EXPECT_EQ(leftIn(out.path()), QStringList{QStringLiteral("notes.mov")});
     }
+    // A FIFO named as a recording is refused at once, not read for ever.
+    const QString fifo = out.filePath(QStringLiteral("fifo.MOV"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const ProcessResult piped = runToolBounded(span + QStringList{target, fifo, s_videos.first()});
+    EXPECT_EQ(piped.exitCode, 1);
+    EXPECT_TRUE(piped.err.contains("FIFO")) << piped.err.toStdString();
+    QFile::remove(fifo);
+    EXPECT_EQ(leftIn(out.path()), QStringList{QStringLiteral("notes.mov")});
+
     // A span that starts after the drive ends.
     EXPECT_EQ(runTool(QStringList{QStringLiteral("export"), QStringLiteral("--from"), QStringLiteral("50"), QStringLiteral("--to"),
                                   QStringLiteral("60"), target, s_videos.first()}).exitCode, 1);
@@ -331,6 +366,128 @@ TEST_F(ToolExport, AFullDiskLeavesNothing)
             EXPECT_EQ(contentOf(file), "old " + QFileInfo(file).fileName().toUtf8());
         }
         EXPECT_EQ(leftIn(disk.Path()), left);
+    }
+}
+
+// Recordings as cameras write them: H.264 and HEVC with B-frames (x264's and
+// x265's defaults; x265's GOPs are open), and without, a key frame every
+// second, made from three consecutive demo recordings with their side files.
+struct Encoding {
+    const char* name;
+    QStringList videoArgs;
+    const char* codec;
+};
+
+struct CodecSpan {
+    const char* name;
+    double from;
+    double to;
+    bool overlay;
+};
+
+class ToolExportEncodings : public ToolExport, public ::testing::WithParamInterface<std::tuple<Encoding, CodecSpan>> {
+protected:
+    // Made once for the suite, beside the demo card.
+    static QStringList encoded(const Encoding& encoding)
+    {
+        const QString folder = s_card->filePath(QStringLiteral("encoded"));
+        QDir().mkpath(folder);
+        QStringList videos;
+        for (int i = 0; i < 3; ++i) {
+            const QString video = QDir(folder).filePath(QStringLiteral("%1_%2.mov").arg(QLatin1String(encoding.name)).arg(i));
+            videos << video;
+            if (QFileInfo::exists(video))
+                continue;
+            const ProcessResult made = runProcess(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-v"), QStringLiteral("error"),
+                QStringLiteral("-i"), s_videos.at(i)} + encoding.videoArgs + QStringList{QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                QStringLiteral("-c:a"), QStringLiteral("aac"), video});
+            EXPECT_EQ(made.exitCode, 0) << made.err.toStdString();
+            const QFileInfo original(s_videos.at(i));
+            QFile::copy(wendax::FindSideFile(original.path(), original.completeBaseName()),
+                        QDir(folder).filePath(QStringLiteral("%1_%2.nmea").arg(QLatin1String(encoding.name)).arg(i)));
+        }
+        return videos;
+    }
+};
+
+TEST_P(ToolExportEncodings, TheClipDecodesWholeAndStartsWhereItSays)
+{
+    const auto& [encoding, span] = GetParam();
+    const QStringList videos = encoded(encoding);
+    const QString target = out.filePath(QStringLiteral("clips/clip.mp4"));
+    QDir().mkpath(QFileInfo(target).path());
+    QStringList args{QStringLiteral("export"), QStringLiteral("--from"), QString::number(span.from), QStringLiteral("--to"), QString::number(span.to)};
+    if (span.overlay)
+        args << QStringLiteral("--overlay");
+    const ProcessResult r = runToolBounded(args + QStringList{target} + videos);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonObject written = QJsonDocument::fromJson(r.out).object();
+    const double start = written.value(u"start").toDouble(-1);
+    const double end = written.value(u"end").toDouble(-1);
+    EXPECT_NEAR(end, span.to, 1e-6);
+
+    // A copy starts on the key frame at or before the mark (one a second),
+    // an encoded clip at the mark itself.
+    EXPECT_NEAR(start, span.overlay ? span.from : std::floor(span.from), 1e-6);
+    EXPECT_EQ(decodeErrors(target), QByteArray());
+    EXPECT_EQ(firstVideoPacketFlags(target).left(1), QStringLiteral("K"));
+    EXPECT_EQ(firstFrameSecond(target), int(std::floor(start + 1e-6)) % kSeconds) << "the first picture is the start's";
+    // A copy may end with the frames that the last ones before the end
+    // refer to (shown up to the B-frames' delay after it).
+    const double frame = 1.0 / kFps;
+    EXPECT_GE(videoDuration(target), end - start - frame - 1e-3);
+    EXPECT_LE(videoDuration(target), end - start + (span.overlay ? frame : 4 * frame) + 1e-3);
+    const QJsonArray streams = ffprobe(target, QStringLiteral("stream=codec_name")).value(u"streams").toArray();
+    ASSERT_EQ(streams.size(), 2);
+    EXPECT_EQ(streams.at(0).toObject().value(u"codec_name").toString(), QLatin1String(span.overlay ? "h264" : encoding.codec));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cameras, ToolExportEncodings,
+    ::testing::Combine(
+        ::testing::Values(
+            Encoding{"H264", {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-g"), QStringLiteral("10"),
+                              QStringLiteral("-sc_threshold"), QStringLiteral("0"), QStringLiteral("-bf"), QStringLiteral("0")}, "h264"},
+            Encoding{"H264BFrames", {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-g"), QStringLiteral("10"),
+                                     QStringLiteral("-sc_threshold"), QStringLiteral("0")}, "h264"},
+            Encoding{"HevcBFrames", {QStringLiteral("-c:v"), QStringLiteral("libx265"), QStringLiteral("-x265-params"),
+                                     QStringLiteral("log-level=error:keyint=10:min-keyint=10:scenecut=0"), QStringLiteral("-tag:v"),
+                                     QStringLiteral("hvc1")}, "hevc"}),
+        ::testing::Values(CodecSpan{"InsideOneRecording", 3.95, 7.5, false}, CodecSpan{"AcrossTwoRecordings", 7.45, 14.35, false},
+                          CodecSpan{"AcrossTwoRecordingsWithOverlay", 8.05, 12.5, true})),
+    [](const auto& param) { return std::string(std::get<0>(param.param).name) + std::get<1>(param.param).name; });
+
+TEST_F(ToolExport, RecordingsOfDifferentFormatsAreNotJoined)
+{
+    // The first recording as a camera with another codec or picture size
+    // would have written it, then the second as it is.
+    const auto remade = [&](const QString& name, const QStringList& videoArgs) {
+        const QString video = out.filePath(name);
+        const ProcessResult made = runProcess(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-v"), QStringLiteral("error"),
+            QStringLiteral("-i"), s_videos.at(0)} + videoArgs + QStringList{QStringLiteral("-c:a"), QStringLiteral("copy"), video});
+        EXPECT_EQ(made.exitCode, 0) << made.err.toStdString();
+        return video;
+    };
+    const QString h264 = remade(QStringLiteral("h264.mov"), {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                                                              QStringLiteral("yuv420p")});
+    const QString large = remade(QStringLiteral("large.mov"), {QStringLiteral("-c:v"), QStringLiteral("mjpeg"), QStringLiteral("-vf"),
+                                                                QStringLiteral("scale=640:480")});
+    const QString second = QFileInfo(s_videos.at(1)).fileName();
+    const struct {
+        QString first;
+        const char* difference;
+    } cases[]{{h264, "H.264 against MJPEG"}, {large, "640x480 against 320x240"}};
+    for (const auto& c : cases) {
+        for (const bool overlay : {false, true}) {
+            QStringList args{QStringLiteral("export"), QStringLiteral("--from"), QStringLiteral("5"), QStringLiteral("--to"), QStringLiteral("15")};
+            if (overlay)
+                args << QStringLiteral("--overlay");
+            const ProcessResult r = runToolBounded(args + QStringList{out.filePath(QStringLiteral("clip.mp4")), c.first, s_videos.at(1)});
+            EXPECT_EQ(r.exitCode, 1) << c.difference;
+            EXPECT_TRUE(r.err.contains(QFileInfo(c.first).fileName().toUtf8()) && r.err.contains(second.toUtf8())) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(c.difference)) << r.err.toStdString();
+            EXPECT_FALSE(leftIn(out.path()).contains(QStringLiteral("clip.mp4")));
+        }
     }
 }
 
