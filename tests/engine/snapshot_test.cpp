@@ -378,7 +378,7 @@ TEST(SnapshotCapture, WholeCaptureIsReadBackByExiftool)
     EXPECT_EQ(tags.value(QStringLiteral("ImageWidth")).toInt(), 320);
     EXPECT_EQ(tags.value(QStringLiteral("UserComment")).toString(), QStringLiteral("00112233445566778899aabbccddeeff"));
     EXPECT_FALSE(tags.contains(QStringLiteral("Warning"))) << tags.value(QStringLiteral("Warning")).toString().toStdString();
-    EXPECT_EQ(exifProblems(first), QString());
+    EXPECT_EQ(exifProblems(first).toStdString(), "");
     // The recording's time plus the frame's second, with its offset from UTC,
     // and the fix's UTC date and time.
     const QDateTime taken = QFileInfo(video).lastModified().addSecs(2);
@@ -419,13 +419,13 @@ TEST(SnapshotCapture, WithoutAFixNoGpsTagButTheIdentifierAndTheTime)
                                        QStringLiteral("00112233445566778899aabbccddeeff"), 4.0};
         const SStoredSnapshot stored = CaptureSnapshot(frame, context);
         ASSERT_TRUE(stored) << stored.error.toStdString();
-        EXPECT_EQ(gpsTags(stored.path), QStringList());
+        EXPECT_EQ(gpsTags(stored.path).join(u' ').toStdString(), "");
         const QJsonObject tags = exiftool(stored.path);
         EXPECT_EQ(tags.value(QStringLiteral("UserComment")).toString(), QStringLiteral("00112233445566778899aabbccddeeff"));
         EXPECT_EQ(ReadImageComment(stored.path), QStringLiteral("00112233445566778899aabbccddeeff"));
         EXPECT_EQ(tags.value(QStringLiteral("DateTimeOriginal")).toString(),
                   QFileInfo(video).lastModified().addSecs(4).toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")));
-        EXPECT_EQ(exifProblems(stored.path), QString());
+        EXPECT_EQ(exifProblems(stored.path).toStdString(), "");
     }
 }
 
