@@ -162,7 +162,9 @@ void SummarizeTelemetry(SXRKVideoExtItem& video, SXRKSegmentExtItem& segment)
             break;
         }
     }
-    video.fDistance = distance;
+    // Without a single fix nothing was driven that we know of: the list shows
+    // no distance rather than "0m".
+    video.fDistance = first ? -1.0f : distance;
     segment.tStart = start;
     segment.tEnd = end;
     segment.nStartLon = startPoint.nLon;

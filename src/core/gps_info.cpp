@@ -6,13 +6,13 @@
 #include "core/novatek_telemetry.h"
 
 #include <QFile>
+#include <QIODevice>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <new>
 #include <string_view>
 
 namespace wendax {
@@ -34,13 +34,131 @@ double toMillionths(double degrees, double minutes, double seconds)
 constexpr std::string_view kRmcNames[] = {"$GPRMC", "$GNRMC", "$GLRMC", "$GARMC", "$GBRMC", "$BDRMC"};
 constexpr std::string_view kGSensorName = "$GSENSOR";
 
-bool isRmcName(const char* name)
+constexpr int kCombinedTalker = 1; // $GNRMC: the receiver's fix from all its systems
+static_assert(kRmcNames[kCombinedTalker] == "$GNRMC");
+
+// The index of an RMC sentence's talker in kRmcNames, -1 for another sentence.
+int rmcTalker(const char* name)
 {
-    for (const std::string_view rmc : kRmcNames)
-        if (rmc.substr(1) == name)
-            return true;
-    return false;
+    for (std::size_t i = 0; i < std::size(kRmcNames); ++i)
+        if (kRmcNames[i].substr(1) == name)
+            return int(i);
+    return -1;
 }
+
+bool sameSecond(const SSystemTime& a, const SSystemTime& b)
+{
+    return a.wHour == b.wHour && a.wMinute == b.wMinute && a.wSecond == b.wSecond && a.wDay == b.wDay
+        && a.wMonth == b.wMonth && a.wYear == b.wYear;
+}
+
+// Which of two fixes of one second a record keeps: a valid one, then one
+// whose checksum was right, then the combined talker's; on a tie the first.
+int fixRank(const S_GPSINFO& fix, bool damaged, int talker)
+{
+    return (fix.cStatus == 'A' ? 4 : 0) + (damaged ? 0 : 2) + (talker == kCombinedTalker ? 1 : 0);
+}
+
+// Finds the sentences the loader reads in text handed over piece by piece
+// and gives each line to the container. A sentence starts at the first "$"
+// that begins one of the names and ends before the next CR or LF; the scan
+// goes on after that line end, so a name inside a line read is not read
+// again. The text ends at its first zero byte; a sentence without a line end
+// before it is not read. Of a line only the first CNmeaSentence::kMaxText
+// bytes are kept (all the tokenizer would keep).
+class CNmeaScanner {
+public:
+    explicit CNmeaScanner(CGPSInfo& info) : m_info(info) {}
+
+    // Scans data[0, size). When `last` is false more text may follow, and a
+    // "$" too near the end to tell whether a name starts there is left for
+    // the next piece: the answer is the number of bytes used, and the rest
+    // (fewer than kLongestName) must come again at the front of the next
+    // piece. Ended() tells when a zero byte ended the text.
+    std::size_t Scan(const char* data, std::size_t size, bool last)
+    {
+        if (m_ended)
+            return size;
+        if (const void* zero = std::memchr(data, '\0', size)) {
+            size = std::size_t(static_cast<const char*>(zero) - data);
+            last = true;
+            m_ended = true;
+        }
+        std::size_t pos = 0;
+        while (pos < size) {
+            if (m_inLine) {
+                pos = takeLine(data, pos, size);
+                continue;
+            }
+            const void* dollar = std::memchr(data + pos, '$', size - pos);
+            if (!dollar)
+                return size;
+            const std::size_t at = std::size_t(static_cast<const char*>(dollar) - data);
+            switch (matchName(data + at, size - at)) {
+            case EMatch::Name:
+                m_inLine = true;
+                m_lineLength = 0;
+                pos = at;
+                break;
+            case EMatch::NeedMore:
+                if (!last)
+                    return at;
+                return size;
+            case EMatch::None:
+                pos = at + 1;
+                break;
+            }
+        }
+        return size;
+    }
+
+    bool Ended() const { return m_ended; }
+
+    static constexpr std::size_t kLongestName = kGSensorName.size();
+
+private:
+    enum class EMatch { None, Name, NeedMore };
+
+    static EMatch matchName(const char* p, std::size_t available)
+    {
+        bool more = false;
+        const auto test = [&](std::string_view name) {
+            if (available >= name.size())
+                return std::memcmp(p, name.data(), name.size()) == 0;
+            more = more || std::memcmp(p, name.data(), available) == 0;
+            return false;
+        };
+        for (const std::string_view rmc : kRmcNames)
+            if (test(rmc))
+                return EMatch::Name;
+        if (test(kGSensorName))
+            return EMatch::Name;
+        return more ? EMatch::NeedMore : EMatch::None;
+    }
+
+    // Adds the line's bytes from pos up to its end or the piece's; at the
+    // line end the line is read and the scan goes on from there.
+    std::size_t takeLine(const char* data, std::size_t pos, std::size_t size)
+    {
+        std::size_t end = pos;
+        while (end < size && data[end] != '\r' && data[end] != '\n')
+            ++end;
+        const std::size_t keep = std::min(end - pos, sizeof m_line - m_lineLength);
+        std::memcpy(m_line + m_lineLength, data + pos, keep);
+        m_lineLength += keep;
+        if (end < size) {
+            m_info.ParseSentence(m_line, m_lineLength);
+            m_inLine = false;
+        }
+        return end;
+    }
+
+    CGPSInfo& m_info;
+    bool m_inLine = false;
+    bool m_ended = false;
+    char m_line[CNmeaSentence::kMaxText];
+    std::size_t m_lineLength = 0;
+};
 
 // Copies one field into a zeroed buffer; a missing or over-long field reads as empty.
 struct Field {
@@ -157,10 +275,19 @@ void SplitFloatCoordinate(double value, double& degrees, double& minutes, double
 
 void CGPSInfo::Clear()
 {
-    m_gps.clear();
-    m_gsensor.clear();
+    ClearRecords();
     m_gsensorSentences = 0;
     m_source = ETelemetrySource::None;
+    m_checksumsGood = 0;
+    m_checksumsBad = 0;
+}
+
+void CGPSInfo::ClearRecords()
+{
+    m_gps.clear();
+    m_gsensor.clear();
+    m_rmc = {};
+    m_damaged.clear();
 }
 
 const S_GPSINFO* CGPSInfo::GetGPSInfo(std::size_t index) const
@@ -179,64 +306,82 @@ bool CGPSInfo::LoadNmeaFile(const QString& path)
     if (path.isEmpty())
         return false;
     QFile file;
-    if (!OpenFile(file, path, QIODevice::ReadOnly))
+    if (!OpenFile(file, path, QIODevice::ReadOnly) || file.size() <= 0)
         return false;
-    const qint64 size = file.size();
-    if (size <= 0 || std::uint64_t(size) >= std::numeric_limits<std::size_t>::max())
-        return false;
-
-    // The whole file plus a terminating zero: the text ends at the first zero byte.
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[std::size_t(size) + 1]);
-    if (!buffer)
-        return false;
-    const qint64 got = file.read(buffer.get(), size);
-    file.close();
-    if (got <= 0)
-        return false;
-    buffer[std::size_t(got)] = '\0';
-    LoadNmeaText(std::string_view(buffer.get(), std::size_t(got)));
-    return true;
+    return LoadNmeaDevice(file);
 }
 
-void CGPSInfo::LoadNmeaText(std::string_view bytes)
+bool CGPSInfo::LoadNmeaDevice(QIODevice& device)
+{
+    BeginNmea();
+    CNmeaScanner scanner(*this);
+    // One piece and what the last one left unread at its end (the start of a
+    // name cut by the piece's end).
+    std::unique_ptr<char[]> buffer(new char[kNmeaReadSize + CNmeaScanner::kLongestName]);
+    std::size_t carried = 0;
+    bool readAny = false;
+    bool ok = true;
+    while (!scanner.Ended()) {
+        const qint64 got = device.read(buffer.get() + carried, qint64(kNmeaReadSize));
+        if (got < 0) {
+            ok = false;
+            break;
+        }
+        readAny = readAny || got > 0;
+        const std::size_t size = carried + std::size_t(got);
+        const bool last = got == 0;
+        const std::size_t used = scanner.Scan(buffer.get(), size, last);
+        if (last)
+            break;
+        carried = size - used;
+        std::memmove(buffer.get(), buffer.get() + used, carried);
+    }
+    EndNmea();
+    return ok && readAny;
+}
+
+void CGPSInfo::LoadNmeaText(std::string_view text)
+{
+    BeginNmea();
+    CNmeaScanner(*this).Scan(text.data(), text.size(), true);
+    EndNmea();
+}
+
+void CGPSInfo::BeginNmea()
 {
     Clear();
     m_source = ETelemetrySource::Nmea;
-    // The text ends at the first zero byte.
-    const std::string_view text = bytes.substr(0, std::min(bytes.size(), bytes.find('\0')));
+}
 
-    // The next occurrence of each name. A name's next occurrence is searched
-    // again only once the scan has passed it, so a name that is absent costs
-    // one search, not one per line.
-    constexpr std::size_t kNames = std::size(kRmcNames) + 1;
-    const auto name = [](std::size_t i) { return i < std::size(kRmcNames) ? kRmcNames[i] : kGSensorName; };
-    std::size_t next[kNames];
-    for (std::size_t i = 0; i < kNames; ++i)
-        next[i] = text.find(name(i));
-    std::size_t pos = 0;
-    for (;;) {
-        std::size_t start = std::string_view::npos;
-        for (std::size_t i = 0; i < kNames; ++i) {
-            if (next[i] != std::string_view::npos && next[i] < pos)
-                next[i] = text.find(name(i), pos);
-            start = std::min(start, next[i]);
+// A sentence whose checksum is wrong was damaged on its way to the card: its
+// record keeps its second, so that the records after it stay in step, but
+// nothing else of it is believed. A file in which most checksums are wrong
+// comes from a writer that does not compute them (some cameras, files edited
+// by hand): there they say nothing and the sentences are read as they stand.
+void CGPSInfo::EndNmea()
+{
+    if (m_checksumsBad <= m_checksumsGood) {
+        for (const std::size_t i : m_damaged) {
+            S_GPSINFO& fix = m_gps[i];
+            const SSystemTime time = fix.stTime;
+            fix = S_GPSINFO{};
+            fix.stTime = time;
+            fix.cStatus = 'V';
         }
-        if (start == std::string_view::npos)
-            break;
-        const std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos)
-            break; // a last sentence without a line end is not read
-        ParseSentence(text.data() + start, end - start);
-        pos = end;
     }
+    m_damaged.clear();
+    m_rmc = {};
 }
 
 bool CGPSInfo::ParseSentence(const char* line, std::size_t length)
 {
     m_sentence.SetSentence(line, length); // starts with a Reset
     const Field name(m_sentence, 0);
-    if (isRmcName(name.text)) {
-        AddRMC();
+    if (const int talker = rmcTalker(name.text); talker >= 0) {
+        const ENmeaChecksum checksum = CheckNmeaChecksum(line, std::min(length, CNmeaSentence::kMaxText));
+        m_checksumsGood += checksum == ENmeaChecksum::Good;
+        m_checksumsBad += checksum == ENmeaChecksum::Bad;
+        AddRMC(talker, checksum == ENmeaChecksum::Bad);
     } else if (std::strcmp(name.text, "GSENSOR") == 0) {
         // Cameras write several samples per second; one in five is kept.
         if (m_gsensorSentences % 5 == 0)
@@ -248,7 +393,13 @@ bool CGPSInfo::ParseSentence(const char* line, std::size_t length)
 
 //   $GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A
 //   $GNRMC,071804.00,A,5000.0000,N,900.0000,E,0.0,,190826,,,D,V*38
-void CGPSInfo::AddRMC()
+// Receivers that track several systems write an RMC per talker for one
+// second ($GPRMC and $GNRMC, ...): a sentence of the same second as the
+// record before it, from a talker that has not reported that second yet,
+// goes into that record (fixRank says which fix it keeps); record i stays
+// second i. A talker's own sentences each make a record, as a receiver that
+// writes several fixes a second writes them.
+void CGPSInfo::AddRMC(int talker, bool damaged)
 {
     S_GPSINFO info;
     int hour, minute, second, day, month, year;
@@ -292,7 +443,26 @@ void CGPSInfo::AddRMC()
         info.dbLatitude = 0;
         info.dbLongitude = 0;
     }
+
+    const unsigned bit = 1u << unsigned(talker);
+    if (m_rmc.talkers != 0 && (m_rmc.talkers & bit) == 0 && !m_gps.empty() && sameSecond(m_gps.back().stTime, info.stTime)) {
+        m_rmc.talkers |= bit;
+        if (fixRank(info, damaged, talker) > fixRank(m_gps.back(), m_rmc.damaged, m_rmc.talker)) {
+            const std::size_t index = m_gps.size() - 1;
+            m_gps.back() = info;
+            if (m_rmc.damaged)
+                m_damaged.pop_back(); // the record's own entry, the last one
+            if (damaged)
+                m_damaged.push_back(index);
+            m_rmc.talker = talker;
+            m_rmc.damaged = damaged;
+        }
+        return;
+    }
+    if (damaged)
+        m_damaged.push_back(m_gps.size());
     m_gps.push_back(info);
+    m_rmc = {bit, talker, damaged};
 }
 
 //   $GSENSOR,12,-40,980
@@ -311,6 +481,7 @@ void CGPSInfo::AddGSensor()
 //   72 course (float each), 76 X, 80 Y, 84 Z (int32 each)
 void CGPSInfo::AddMovRecord(const unsigned char (&p)[kMovBlockPayloadSize])
 {
+    m_rmc = {};
     const auto axis = [](std::int32_t v) { return std::clamp(double(v), -kGSensorLimit, kGSensorLimit) * 10.0; };
     m_gsensor.push_back({axis(readLe32(p + 76)), axis(readLe32(p + 80)), axis(readLe32(p + 84))});
 

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+class QIODevice;
+
 namespace wendax {
 
 // Calendar time as the camera wrote it, in the field order of a SYSTEMTIME.
@@ -68,14 +70,24 @@ const char* TelemetrySourceName(ETelemetrySource source);
 
 class CGPSInfo {
 public:
+    // Side files are read in pieces of this size; the reader holds no more of
+    // the file than one piece and the line being read (a 1 GB file costs what
+    // a small one does, besides its records).
+    static constexpr std::size_t kNmeaReadSize = 64 * 1024;
+
     void Clear();
 
-    // Reads an NMEA text file (RMC of any talker and $GSENSOR). False for an empty path,
-    // a file that cannot be opened or read, or an empty file; true otherwise,
-    // also when no sentence was found.
+    // Reads an NMEA text file (RMC of any talker and $GSENSOR), piece by
+    // piece. False for an empty path, a file that cannot be opened or read,
+    // or an empty file; true otherwise, also when no sentence was found.
     bool LoadNmeaFile(const QString& path);
+    // The same from a device open for reading, up to its end or its first
+    // zero byte; never asks it for more than kNmeaReadSize bytes at a time.
+    // False when nothing could be read or a read failed (what was read
+    // before the failure is kept).
+    bool LoadNmeaDevice(QIODevice& device);
     // The same reading rules over text already in memory (up to its first
-    // zero byte); what LoadNmeaFile does once the file is read.
+    // zero byte).
     void LoadNmeaText(std::string_view text);
     // Reads the telemetry inside a MOV/MP4 container: the blocks after the
     // sound chunks when the marker is set and there are any; else a GPMF
@@ -85,15 +97,22 @@ public:
     bool LoadMovFile(const QString& path);
 
     // Tokenizes one line (without its line end) and adds what it describes.
+    // RMC sentences of several talkers for one second make one record (see
+    // AddRMC). A wrong checksum is noted here and acted on when a load ends
+    // (the loads above), as the verdict needs the whole file.
     bool ParseSentence(const char* line, std::size_t length);
     // Adds one container block payload: a G-sensor sample, then a GPS fix.
     void AddMovRecord(const unsigned char (&payload)[kMovBlockPayloadSize]);
     // Adds records a container reader has decoded itself.
-    void AddGPSInfo(const S_GPSINFO& info) { m_gps.push_back(info); }
+    void AddGPSInfo(const S_GPSINFO& info)
+    {
+        m_gps.push_back(info);
+        m_rmc = {};
+    }
     void AddGSensorSample(const S_GSENSOR& sample) { m_gsensor.push_back(sample); }
     // Drops the records but keeps the marker: a reader that knows the file
     // better replaces what the block walk found.
-    void ClearRecords() { m_gps.clear(); m_gsensor.clear(); }
+    void ClearRecords();
 
     const S_GPSINFO* GetGPSInfo(std::size_t index) const;
     const S_GSENSOR* GetGSensor(std::size_t index) const;
@@ -105,8 +124,18 @@ public:
     ETelemetrySource GetSource() const { return m_source; }
 
 private:
-    void AddRMC();
+    // The record the last RMC sentence went into, while the next one may
+    // still belong to the same second.
+    struct SRmcRecord {
+        unsigned talkers = 0; // one bit per talker that reported this second; 0: no open record
+        int talker = -1;      // the talker whose fix the record holds
+        bool damaged = false; // that fix came from a sentence with a wrong checksum
+    };
+
+    void AddRMC(int talker, bool damaged);
     void AddGSensor();
+    void BeginNmea();
+    void EndNmea();
 
     std::vector<S_GPSINFO> m_gps;
     std::vector<S_GSENSOR> m_gsensor;
@@ -114,6 +143,12 @@ private:
     bool m_telemetryMarker = false;
     ETelemetrySource m_source = ETelemetrySource::None;
     CNmeaSentence m_sentence;
+    SRmcRecord m_rmc;
+    // Records whose fix came from a sentence with a wrong checksum, and how
+    // many RMC checksums of the load were right and wrong.
+    std::vector<std::size_t> m_damaged;
+    std::size_t m_checksumsGood = 0;
+    std::size_t m_checksumsBad = 0;
 };
 
 // Strict decimal reader: optional sign, digits, at most one meaningful point

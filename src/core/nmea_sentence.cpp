@@ -18,7 +18,36 @@ bool isAlnum(char c)
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
 } // namespace
+
+ENmeaChecksum CheckNmeaChecksum(const char* line, std::size_t length)
+{
+    if (!line || length == 0)
+        return ENmeaChecksum::Absent;
+    const char* star = static_cast<const char*>(std::memchr(line, '*', length));
+    if (!star)
+        return ENmeaChecksum::Absent;
+    unsigned sum = 0;
+    for (const char* c = line + (line[0] == '$' ? 1 : 0); c < star; ++c)
+        sum ^= static_cast<unsigned char>(*c);
+    const std::size_t after = length - std::size_t(star - line) - 1;
+    const int high = after >= 1 ? hexDigit(star[1]) : -1;
+    const int low = after >= 2 ? hexDigit(star[2]) : -1;
+    if (high < 0 || low < 0)
+        return ENmeaChecksum::Bad;
+    return unsigned(high * 16 + low) == sum ? ENmeaChecksum::Good : ENmeaChecksum::Bad;
+}
 
 CNmeaSentence::CNmeaSentence()
 {

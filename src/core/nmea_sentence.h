@@ -4,8 +4,9 @@
 //   $GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A
 //   field 0 = "GPRMC", field 1 = "123519", ..., last field = "6A"
 //
-// Delimiters are ',', '*', ' ', CR and LF. The checksum is not verified: the
-// characters after '*' become the last field. Only lines that start with "$G"
+// Delimiters are ',', '*', ' ', CR and LF. The tokenizer does not verify the
+// checksum (the characters after '*' become the last field); CheckNmeaChecksum
+// does, for the readers that act on it. Only lines that start with "$G"
 // or "$BD" are accepted. A field longer than 56 bytes rejects the whole line; fields
 // after the 1023rd are dropped. Positions are kept in 8 bits, as the camera
 // format's sentences are far shorter than 256 bytes.
@@ -50,5 +51,13 @@ private:
     CFieldItem m_fields[kMaxFields + 1];
     int m_fieldCount = 0;
 };
+
+// What the "*hh" of a line says: no '*' at all, or two hex digits (either
+// case) that do or do not equal the XOR of the bytes between the leading '$'
+// and the first '*'. A '*' without two hex digits after it is Bad.
+//   $GPRMC,123519,A*07  -> Good     $GPRMC,123519,A*00 -> Bad
+//   $GPRMC,123519,A     -> Absent   $GPRMC,123519,A*   -> Bad
+enum class ENmeaChecksum { Absent, Good, Bad };
+ENmeaChecksum CheckNmeaChecksum(const char* line, std::size_t length);
 
 } // namespace wendax

@@ -90,7 +90,7 @@ struct SXRKVideoExtItem : SXRKFileExtItem {
     SXRKSegmentExtItem* pSegment = nullptr; // not owned
     std::uint64_t ftLastWrite = 0; // 100 ns since 1601 UTC
     std::int32_t nTrackStart = 0; // first GPS record in the segment's merged track
-    float fDistance = 0.0f; // metres; -1 when the telemetry has no GPS record
+    float fDistance = 0.0f; // metres; -1 when the telemetry has no valid fix
     BoundedText<33> szMD5;
     std::vector<SXRKImageExtItem> vecImage;
     // The other channels of the recording, front to interior; empty for a

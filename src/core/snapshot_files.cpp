@@ -103,44 +103,48 @@ bool WriteBmpFile(const QString& path, const QByteArray& packedDib, QString* err
     return written ? true : refuse(written.error);
 }
 
+bool IsGeotagFix(const S_GPSINFO* gps)
+{
+    return gps && gps->cStatus == 'A' && std::isfinite(gps->dbLatitude) && std::isfinite(gps->dbLongitude)
+        && std::fabs(gps->dbLatitude) <= 90e6 && std::fabs(gps->dbLongitude) <= 180e6 && !IsNoPosition(gps->dbLatitude)
+        && !IsNoPosition(gps->dbLongitude);
+}
+
 // Layout (little-endian TIFF, offsets from the "I" of "II"):
-//   FF E1 00 88 "Exif\0\0" | II 2A00 08000000 | IFD0: 1 entry, 8825 LONG 1 -> 26 | next 0
-//   GPS IFD at 26: 4 entries (1 ref, 2 lat @80, 3 ref, 4 lon @104) | next 0 | 6 rationals
+//   FF E1 00 94 "Exif\0\0" | II 2A00 08000000 | IFD0: 1 entry, 8825 LONG 1 -> 26 | next 0
+//   GPS IFD at 26: 5 entries (0 version 2.3.0.0, 1 ref, 2 lat @92, 3 ref, 4 lon @116) | next 0
+//   | 6 rationals
 QByteArray BuildGpsExifBlock(const S_GPSINFO* gps)
 {
-    const bool valid = gps && gps->cStatus == 'A';
+    if (!IsGeotagFix(gps))
+        return {};
+    constexpr std::uint16_t kEntries = 5;
+    constexpr std::uint32_t kGpsIfd = 26;
+    constexpr std::uint32_t kLatitudeAt = kGpsIfd + 2 + kEntries * 12 + 4;
+    constexpr std::uint32_t kLongitudeAt = kLatitudeAt + 3 * 8;
     QByteArray b;
     b.reserve(kGpsExifBlockSize);
-    b.append("\xFF\xE1\x00\x88", 4);
+    b.append("\xFF\xE1", 2);
+    b.append(char((kGpsExifBlockSize - 2) >> 8)).append(char((kGpsExifBlockSize - 2) & 0xFF));
     b.append("Exif\0\0", 6);
     b.append("II", 2);
     putLe16(b, 42);
     putLe32(b, 8);
     putLe16(b, 1);
-    putEntry(b, 0x8825, 4, 1, 26);
+    putEntry(b, 0x8825, 4, 1, kGpsIfd);
     putLe32(b, 0);
-    putLe16(b, 4);
-    putEntry(b, 1, 2, 2, valid ? std::uint8_t(gps->cNS) : 0);
-    putEntry(b, 2, 5, 3, 80);
-    putEntry(b, 3, 2, 2, valid ? std::uint8_t(gps->cEW) : 0);
-    putEntry(b, 4, 5, 3, 104);
+    putLe16(b, kEntries);
+    putEntry(b, 0, 1, 4, 0x00000302); // BYTE x4 in the value field: 2, 3, 0, 0
+    putEntry(b, 1, 2, 2, gps->dbLatitude < 0 ? 'S' : 'N');
+    putEntry(b, 2, 5, 3, kLatitudeAt);
+    putEntry(b, 3, 2, 2, gps->dbLongitude < 0 ? 'W' : 'E');
+    putEntry(b, 4, 5, 3, kLongitudeAt);
     putLe32(b, 0);
-    const double zero = 0;
-    const double* parts[6] = {&zero, &zero, &zero, &zero, &zero, &zero};
-    double latSec = 0, lonSec = 0;
-    if (valid) {
-        latSec = gps->dbLatSec * 10000;
-        lonSec = gps->dbLonSec * 10000;
-        parts[0] = &gps->dbLatDeg;
-        parts[1] = &gps->dbLatMin;
-        parts[2] = &latSec;
-        parts[3] = &gps->dbLonDeg;
-        parts[4] = &gps->dbLonMin;
-        parts[5] = &lonSec;
-    }
+    const double parts[6] = {gps->dbLatDeg, gps->dbLatMin, gps->dbLatSec * 10000,
+                             gps->dbLonDeg, gps->dbLonMin, gps->dbLonSec * 10000};
     const std::uint32_t denominators[6] = {1, 1, 10000, 1, 1, 10000};
     for (int i = 0; i < 6; ++i) {
-        putLe32(b, truncNumerator(*parts[i]));
+        putLe32(b, truncNumerator(parts[i]));
         putLe32(b, denominators[i]);
     }
     Q_ASSERT(b.size() == kGpsExifBlockSize);
@@ -166,10 +170,13 @@ SFileResult InsertGpsExif(const QString& path, const S_GPSINFO* gps)
         return SFileResult::Fail(Snapshot::tr("%1 is not a complete picture (%2 bytes)")
                                      .arg(QDir::toNativeSeparators(path))
                                      .arg(data.size()));
+    const QByteArray block = BuildGpsExifBlock(gps);
+    if (block.isEmpty())
+        return SFileResult::Ok();
     CSafeFileWriter out(path, EExisting::Replace);
     if (const SFileResult opened = out.Open(); !opened)
         return opened;
-    out.Write(data.constData(), kGpsExifInsertOffset) && out.Write(BuildGpsExifBlock(gps))
+    out.Write(data.constData(), kGpsExifInsertOffset) && out.Write(block)
         && out.Write(data.constData() + kGpsExifInsertOffset, data.size() - kGpsExifInsertOffset);
     return out.Commit();
 }
@@ -191,7 +198,7 @@ SSnapshotTimes SnapshotTimes(const QString& videoPath, double seconds, const S_G
     const QDateTime recorded = QFileInfo(videoPath).lastModified();
     if (recorded.isValid() && seconds >= 0)
         times.original = recorded.addSecs(qint64(seconds));
-    if (gps && gps->cStatus == 'A') {
+    if (IsGeotagFix(gps)) {
         const SSystemTime& t = gps->stTime;
         const QDate date(t.wYear, t.wMonth, t.wDay);
         const QTime time(t.wHour, t.wMinute, t.wSecond);

@@ -23,7 +23,7 @@ inline constexpr char kSnapshotBmpName[] = "bmptest.bmp";
 
 // Size of the GPS APP1 block and the place it goes in the encoder's JPEG
 // (after the start-of-image marker and the 18-byte JFIF segment).
-inline constexpr int kGpsExifBlockSize = 138;
+inline constexpr int kGpsExifBlockSize = 150;
 inline constexpr int kGpsExifInsertOffset = 20;
 
 // Writes a BMP file: the 14-byte file header, then the packed bitmap (info
@@ -33,11 +33,18 @@ inline constexpr int kGpsExifInsertOffset = 20;
 // given) then says why.
 bool WriteBmpFile(const QString& path, const QByteArray& packedDib, QString* error = nullptr);
 
-// The GPS APP1 block for one fix; a null record or one whose status is not
-// 'A' gives zero hemispheres and zero numerators.
+// True for a fix a picture may be tagged with: status 'A' and a position on
+// the globe (a container's block can claim 'A' for anything).
+bool IsGeotagFix(const S_GPSINFO* gps);
+
+// The GPS APP1 block for one fix: GPSVersionID 2.3.0.0, the hemispheres
+// (from the position's sign) and the latitude and longitude in degrees,
+// minutes and seconds. Empty without a fix IsGeotagFix takes: a picture
+// without a position carries no GPS tag at all.
 QByteArray BuildGpsExifBlock(const S_GPSINFO* gps);
 
-// Inserts the GPS block after the first 20 bytes of the JPEG at `path`.
+// Inserts the GPS block after the first 20 bytes of the JPEG at `path`;
+// without a block (no fix) the picture is left as it is.
 // The file is replaced in one step once the new one is complete: a full disk
 // leaves the picture as it was, never empty or cut. Fails with the reason
 // when it cannot be read, is not a regular file, is shorter than 20 bytes or

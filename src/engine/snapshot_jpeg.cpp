@@ -64,6 +64,31 @@ void addTimes(Exiv2::ExifData& exif, const SSnapshotTimes& times)
     }
 }
 
+void setUndefined(Exiv2::ExifData& exif, const char* key, const char (&bytes)[5])
+{
+    Exiv2::DataValue value(reinterpret_cast<const Exiv2::byte*>(bytes), 4, Exiv2::invalidByteOrder, Exiv2::undefined);
+    exif[key].setValue(&value);
+}
+
+// What the EXIF standard (2.32) requires of a JPEG that carries these tags:
+// the resolution and chroma siting in IFD0, the version, components,
+// FlashPix version, colour space and pixel size in the Exif IFD, and the GPS
+// IFD's version when there is one (the GPS block writes it). The encoder
+// writes 8-bit YCbCr in sRGB at 72 dpi (its JFIF segment says 1:1, no unit).
+void addRequired(Exiv2::ExifData& exif, const Exiv2::Image& image)
+{
+    exif["Exif.Image.XResolution"] = Exiv2::URational(72, 1);
+    exif["Exif.Image.YResolution"] = Exiv2::URational(72, 1);
+    exif["Exif.Image.ResolutionUnit"] = std::uint16_t(2); // inches
+    exif["Exif.Image.YCbCrPositioning"] = std::uint16_t(1); // centred
+    setUndefined(exif, "Exif.Photo.ExifVersion", "0232");
+    setUndefined(exif, "Exif.Photo.ComponentsConfiguration", "\1\2\3\0"); // Y Cb Cr
+    setUndefined(exif, "Exif.Photo.FlashpixVersion", "0100");
+    exif["Exif.Photo.ColorSpace"] = std::uint16_t(1); // sRGB
+    exif["Exif.Photo.PixelXDimension"] = std::uint32_t(image.pixelWidth());
+    exif["Exif.Photo.PixelYDimension"] = std::uint32_t(image.pixelHeight());
+}
+
 } // namespace
 
 void cVideo::WriteIdentifierJpeg(QString& path, const QString& identifier, const SSnapshotTimes& times)
@@ -88,6 +113,7 @@ void cVideo::WriteIdentifierJpeg(QString& path, const QString& identifier, const
                 exif.erase(it);
             exif.add(key, &value);
             addTimes(exif, times);
+            addRequired(exif, *image);
             image->setExifData(exif);
             image->writeMetadata();
         } catch (const Exiv2::AnyError& e) {

@@ -833,7 +833,7 @@ TEST(TelemetrySummary, EdgeRules)
     };
     const SCase cases[] = {
         {"no GPS record", {}, -1.0f, false, 0, {}, {}},
-        {"records but no 'A'", {noFix("080000"), noFix("080001")}, 0.0f, true, 0, {}, {}},
+        {"records but no 'A'", {noFix("080000"), noFix("080001")}, -1.0f, true, 0, {}, {}},
         {"one valid fix", {fix("080000", "161226", p1)}, 0.0f, true, 0, g1, g1},
         {"leading and trailing invalid records", {noFix("075958"), noFix("075959"), fix("080000", "161226", p1), fix("080001", "161226", p2), noFix("080002")},
          GetDistance(g1, g2), true, 1, g1, g2},

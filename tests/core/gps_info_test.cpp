@@ -2,12 +2,16 @@
 
 #include "test_support.h"
 
+#include <QIODevice>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
+#include <vector>
 
 using namespace wendax;
 
@@ -22,6 +26,118 @@ CGPSInfo parseLines(std::initializer_list<const char*> lines)
 }
 
 const char kExampleRmc[] = "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A";
+
+// "$" + body + "*hh" with the right checksum + CR LF.
+std::string sentence(const std::string& body)
+{
+    unsigned sum = 0;
+    for (const char c : body)
+        sum ^= static_cast<unsigned char>(c);
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
+    return '$' + body + tail;
+}
+
+// An RMC body of talker `talker` ("GP", "GN", ...) at 08:15:ss on 16.12.26
+// with the course `course` (which tells the fixes apart).
+std::string rmc(const char* talker, const char* second, int course)
+{
+    return std::string(talker) + "RMC,0815" + second + ",A,4807.038,N,01131.000,E,010.0," + std::to_string(course)
+        + ".0,161226,,,A";
+}
+
+std::string rmcWithStatus(const char* talker, const char* second, char status, int course)
+{
+    std::string body = rmc(talker, second, course);
+    body[body.find(",A,") + 1] = status;
+    return body;
+}
+
+// Every field a reader hands on, compared record by record.
+void expectSameRecords(const CGPSInfo& a, const CGPSInfo& b)
+{
+    ASSERT_EQ(a.GetGPSCount(), b.GetGPSCount());
+    ASSERT_EQ(a.GetGSensorCount(), b.GetGSensorCount());
+    for (std::size_t i = 0; i < a.GetGPSCount(); ++i) {
+        const S_GPSINFO& x = *a.GetGPSInfo(i);
+        const S_GPSINFO& y = *b.GetGPSInfo(i);
+        EXPECT_EQ(std::memcmp(&x.stTime, &y.stTime, sizeof x.stTime), 0) << i;
+        EXPECT_EQ(x.cStatus, y.cStatus) << i;
+        EXPECT_EQ(x.dbLatitude, y.dbLatitude) << i;
+        EXPECT_EQ(x.dbLongitude, y.dbLongitude) << i;
+        EXPECT_EQ(x.dbSpeed, y.dbSpeed) << i;
+        EXPECT_EQ(x.nAngle, y.nAngle) << i;
+    }
+    for (std::size_t i = 0; i < a.GetGSensorCount(); ++i)
+        EXPECT_EQ(a.GetGSensor(i)->dbX, b.GetGSensor(i)->dbX) << i;
+}
+
+// Text handed out in pieces of at most `piece` bytes; it notes the largest
+// read it was asked for. `filler` bytes of other sentences come before the
+// text when given, made up as they are read (a large side file that costs no
+// memory of its own).
+class CPieceDevice : public QIODevice {
+public:
+    CPieceDevice(std::string text, std::size_t piece, std::uint64_t filler = 0)
+        : m_text(std::move(text)), m_piece(piece), m_filler(filler)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+    qint64 largestRequest() const { return m_largest; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        m_largest = std::max(m_largest, maxSize);
+        static const std::string kLine = "$GPGSV,3,1,12,01,40,083,46,02,17,308,41,12,07,344,39,14,22,228,45*75\r\n";
+        const std::uint64_t total = m_filler + m_text.size();
+        const std::uint64_t n = std::min<std::uint64_t>({std::uint64_t(maxSize), m_piece, total - m_at});
+        for (std::uint64_t done = 0; done < n;) {
+            const std::uint64_t left = n - done;
+            std::uint64_t k;
+            if (m_at < m_filler) {
+                const std::uint64_t offset = m_at % kLine.size();
+                k = std::min({left, kLine.size() - offset, m_filler - m_at});
+                std::memcpy(data + done, kLine.data() + offset, k);
+            } else {
+                k = left;
+                std::memcpy(data + done, m_text.data() + (m_at - m_filler), k);
+            }
+            done += k;
+            m_at += k;
+        }
+        return qint64(n);
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    std::string m_text;
+    std::uint64_t m_piece;
+    std::uint64_t m_filler;
+    std::uint64_t m_at = 0;
+    qint64 m_largest = 0;
+};
+
+// The peak resident size of this process since the last reset, in kB; -1
+// where the kernel does not tell.
+long peakResidentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Makes the peak resident size start again from the present size.
+bool resetPeakResident()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1 && clear.flush();
+}
 
 } // namespace
 
@@ -253,4 +369,182 @@ TEST(GpsInfo, AddMovRecordDecodesABlock)
     info.AddMovRecord(payload);
     EXPECT_EQ(info.GetGPSInfo(1)->dbLatitude, 0);
     EXPECT_EQ(info.GetGPSInfo(1)->dbSpeed, 0);
+}
+
+TEST(GpsInfo, OneRecordPerSecondWhenSeveralTalkersReportIt)
+{
+    struct SCase {
+        const char* what;
+        std::vector<std::string> bodies;
+        std::vector<int> courses; // of the records, in order
+        std::vector<char> statuses;
+    };
+    const SCase cases[] = {
+        {"GP and GN each second: the combined talker's fix",
+         {rmc("GP", "00", 10), rmc("GN", "00", 20), rmc("GP", "01", 11), rmc("GN", "01", 21),
+          rmc("GP", "02", 12), rmc("GN", "02", 22)},
+         {20, 21, 22}, {'A', 'A', 'A'}},
+        {"GN before GP", {rmc("GN", "00", 20), rmc("GP", "00", 10), rmc("GN", "01", 21)}, {20, 21}, {'A', 'A'}},
+        {"three talkers in one second", {rmc("GL", "00", 30), rmc("GP", "00", 10), rmc("GN", "00", 20)}, {20}, {'A'}},
+        {"a valid fix wins over the combined talker's invalid one",
+         {rmc("GP", "00", 10), rmcWithStatus("GN", "00", 'V', 20)}, {10}, {'A'}},
+        {"an invalid fix gives way to a valid one",
+         {rmcWithStatus("GN", "00", 'V', 20), rmc("GL", "00", 30)}, {30}, {'A'}},
+        {"one talker several times a second: a record each",
+         {rmc("GP", "00.00", 1), rmc("GP", "00.50", 2)}, {1, 2}, {'A', 'A'}},
+        {"seconds of different talkers", {rmc("GP", "00", 10), rmc("GN", "01", 21)}, {10, 21}, {'A', 'A'}},
+        {"the same talker again after another one", {rmc("GP", "00", 10), rmc("GN", "00", 20), rmc("GP", "00", 11)},
+         {20, 11}, {'A', 'A'}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text;
+        for (const std::string& body : c.bodies)
+            text += sentence(body) + sentence("GPGGA,081500,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
+        CGPSInfo info;
+        info.LoadNmeaText(text);
+        ASSERT_EQ(info.GetGPSCount(), c.courses.size());
+        for (std::size_t i = 0; i < c.courses.size(); ++i) {
+            EXPECT_EQ(info.GetGPSInfo(i)->nAngle, c.courses[i]) << i;
+            EXPECT_EQ(info.GetGPSInfo(i)->cStatus, c.statuses[i]) << i;
+        }
+    }
+
+    // Record i is second i of the recording: the snapshot at 5 s is 08:15:05.
+    std::string drive;
+    for (int second = 0; second < 8; ++second) {
+        const std::string ss = (second < 10 ? "0" : "") + std::to_string(second);
+        drive += sentence(rmc("GP", ss.c_str(), second)) + sentence(rmc("GN", ss.c_str(), second));
+    }
+    CGPSInfo info;
+    info.LoadNmeaText(drive);
+    ASSERT_EQ(info.GetGPSCount(), 8u);
+    EXPECT_EQ(info.GetGPSInfo(5)->stTime.wSecond, 5);
+}
+
+TEST(GpsInfo, AWrongChecksumKeepsTheSecondButGivesNoFix)
+{
+    std::string damaged = sentence(rmc("GP", "01", 11));
+    damaged[damaged.find("4807.038")] = '3'; // 3807.038: a digit changed on the way
+    const std::string text = sentence(rmc("GP", "00", 10)) + damaged + sentence(rmc("GP", "02", 12))
+        + sentence(rmc("GP", "03", 13));
+    CGPSInfo info;
+    info.LoadNmeaText(text);
+    ASSERT_EQ(info.GetGPSCount(), 4u);
+    const S_GPSINFO& bad = *info.GetGPSInfo(1);
+    EXPECT_EQ(bad.cStatus, 'V');
+    EXPECT_EQ(bad.stTime.wSecond, 1) << "the record keeps its second";
+    EXPECT_EQ(bad.stTime.wDay, 16);
+    EXPECT_EQ(bad.dbLatitude, 0);
+    EXPECT_EQ(bad.dbLongitude, 0);
+    EXPECT_EQ(bad.dbLatDeg, 0);
+    EXPECT_EQ(bad.dbSpeed, 0);
+    EXPECT_EQ(bad.nAngle, 0);
+    for (std::size_t i : {0u, 2u, 3u}) {
+        EXPECT_EQ(info.GetGPSInfo(i)->cStatus, 'A') << i;
+        EXPECT_EQ(info.GetGPSInfo(i)->stTime.wSecond, i) << i;
+    }
+
+    // A damaged sentence of a second another talker reports well: that one's fix.
+    std::string damagedGn = sentence(rmc("GN", "00", 20));
+    damagedGn[damagedGn.find("4807.038")] = '3';
+    info.LoadNmeaText(damagedGn + sentence(rmc("GP", "00", 10)) + sentence(rmc("GP", "01", 11)));
+    ASSERT_EQ(info.GetGPSCount(), 2u);
+    EXPECT_EQ(info.GetGPSInfo(0)->cStatus, 'A');
+    EXPECT_EQ(info.GetGPSInfo(0)->nAngle, 10);
+
+    // The same through a file.
+    QTemporaryDir dir;
+    ASSERT_TRUE(info.LoadNmeaFile(test::writeFile(dir.path(), QStringLiteral("a.nmea"), QByteArray::fromStdString(text))));
+    ASSERT_EQ(info.GetGPSCount(), 4u);
+    EXPECT_EQ(info.GetGPSInfo(1)->cStatus, 'V');
+}
+
+TEST(GpsInfo, ChecksumsOfAWriterThatGetsMostOfThemWrongAreNotActedOn)
+{
+    // Cameras that write "*00" (or files whose positions were edited by
+    // hand): their checksums say nothing, the fixes are read as they stand.
+    const std::string text = "$GPRMC,081500,A,4807.038,N,01131.000,E,010.0,10.0,161226,,,A*00\r\n"
+                             "$GPRMC,081501,A,4807.038,N,01131.000,E,010.0,11.0,161226,,,A*00\r\n"
+                             + sentence(rmc("GP", "02", 12));
+    CGPSInfo info;
+    info.LoadNmeaText(text);
+    ASSERT_EQ(info.GetGPSCount(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(info.GetGPSInfo(i)->cStatus, 'A') << i;
+    // A sentence without a checksum is read as it stands.
+    info.LoadNmeaText(sentence(rmc("GP", "00", 10)) + "$" + rmc("GP", "01", 11) + "\r\n");
+    ASSERT_EQ(info.GetGPSCount(), 2u);
+    EXPECT_EQ(info.GetGPSInfo(1)->cStatus, 'A');
+}
+
+TEST(GpsInfo, ReadingInPiecesGivesWhatTheWholeTextGives)
+{
+    // Names, lines and the zero byte cut by the pieces' ends in every place.
+    std::string text = "junk $G $GPR $GSENSO\n";
+    text += sentence(rmc("GP", "00", 10)) + sentence(rmc("GN", "00", 20));
+    text += "$GPGGA,1*00$GPRMC,081501,A,4807.038,N,01131.000,E,010.0,11.0,161226,,,A*0F\n";
+    text += "$$GSENSOR,1,2,3\n$GSENSORD,9,9,9\r\n";
+    for (int i = 0; i < 12; ++i)
+        text += "$GSENSOR," + std::to_string(i) + ",2,3\n";
+    text += "$" + rmc("GP", "02", 12) + std::string(1500, ',') + "\n"; // longer than the tokenizer keeps
+    text += sentence(rmc("BD", "03", 13)) + sentence(rmc("GP", "04", 14)).substr(0, 20);
+    text += '\0' + sentence(rmc("GP", "05", 15));
+    CGPSInfo whole;
+    whole.LoadNmeaText(text);
+    ASSERT_EQ(whole.GetGPSCount(), 4u); // 00, 01, 02, 03; 04 has no line end before the zero
+    ASSERT_EQ(whole.GetGSensorCount(), 3u);
+
+    for (const std::size_t piece : {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(5), std::size_t(7),
+                                    std::size_t(8), std::size_t(13), CGPSInfo::kNmeaReadSize}) {
+        SCOPED_TRACE(piece);
+        CPieceDevice device(text, piece);
+        CGPSInfo pieces;
+        EXPECT_TRUE(pieces.LoadNmeaDevice(device));
+        expectSameRecords(pieces, whole);
+    }
+    // Without the zero byte the last sentence has no line end and is not read.
+    CPieceDevice cut(text.substr(0, text.find('\0')), 3);
+    CGPSInfo info;
+    EXPECT_TRUE(info.LoadNmeaDevice(cut));
+    expectSameRecords(info, whole);
+
+    CPieceDevice empty(std::string(), 8);
+    EXPECT_FALSE(info.LoadNmeaDevice(empty));
+}
+
+TEST(GpsInfo, ALargeSideFileIsReadInBoundedPieces)
+{
+    // 256 MB of other sentences and one fix at the end: read through one
+    // piece at a time, never asked for more.
+    CPieceDevice device(sentence(rmc("GP", "00", 10)), std::size_t(1) << 30, std::uint64_t(256) << 20);
+    CGPSInfo info;
+    ASSERT_TRUE(info.LoadNmeaDevice(device));
+    ASSERT_EQ(info.GetGPSCount(), 1u);
+    EXPECT_EQ(info.GetGPSInfo(0)->nAngle, 10);
+    EXPECT_LE(device.largestRequest(), qint64(CGPSInfo::kNmeaReadSize));
+}
+
+TEST(GpsInfo, LoadNmeaFileHoldsNoMoreThanAPieceOfTheFile)
+{
+    if (!resetPeakResident() || peakResidentKb() < 0)
+        GTEST_SKIP() << "the kernel does not report the peak resident size here";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.nmea"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QByteArray line = QByteArray::fromStdString(sentence("GPGSV,3,1,12,01,40,083,46,02,17,308,41,12,07,344,39"));
+        const QByteArray block = line.repeated(int((1 << 20) / line.size()));
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ(file.write(block), block.size());
+        file.write(QByteArray::fromStdString(sentence(rmc("GP", "00", 10))));
+    }
+    ASSERT_TRUE(resetPeakResident());
+    const long before = peakResidentKb();
+    CGPSInfo info;
+    ASSERT_TRUE(info.LoadNmeaFile(path));
+    const long grown = peakResidentKb() - before;
+    ASSERT_EQ(info.GetGPSCount(), 1u);
+    EXPECT_LT(grown, 8 * 1024) << "the 64 MB file cost " << grown << " kB";
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 using wendax::CNmeaSentence;
+using wendax::ENmeaChecksum;
 
 namespace {
 
@@ -92,4 +93,27 @@ TEST(NmeaSentence, KeepsOnlyTheFirst1024Bytes)
     ASSERT_TRUE(s.SetSentence(shortLine.data(), shortLine.size()));
     // 1024 bytes: "$G" then 340 ",22" and a final "," → 342 fields incl. field 0 and the empty last one.
     EXPECT_EQ(s.GetFieldCount(), 342);
+}
+
+TEST(NmeaChecksum, ComparesTheHexDigitsWithTheXorBetweenDollarAndStar)
+{
+    const struct {
+        const char* line;
+        ENmeaChecksum expected;
+    } cases[] = {
+        {"$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A", ENmeaChecksum::Good},
+        {"$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6a", ENmeaChecksum::Good},
+        {"$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n", ENmeaChecksum::Good},
+        {"$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A$GPGGA,1*00", ENmeaChecksum::Good},
+        {"$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6B", ENmeaChecksum::Bad},
+        {"$GPRMC,123519,A,4807.039,N,01131.000,E,022.4,084.4,230394,003.1,W*6A", ENmeaChecksum::Bad}, // a digit changed
+        {"$GPRMC,123519,A*", ENmeaChecksum::Bad},
+        {"$GPRMC,123519,A*0", ENmeaChecksum::Bad},
+        {"$GPRMC,123519,A*0G", ENmeaChecksum::Bad},
+        {"$GPRMC,123519,A*07", ENmeaChecksum::Good},
+        {"$GPRMC,123519,A", ENmeaChecksum::Absent},
+        {"", ENmeaChecksum::Absent},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(wendax::CheckNmeaChecksum(c.line, std::char_traits<char>::length(c.line)), c.expected) << c.line;
 }

@@ -47,7 +47,9 @@ const Expected kFiles[] = {
     {"gpsbabel_track_nmea.nmea", 154, 154, 0, false, 0, N},
     {"gpsd_april6_2019.log", 3, 2, 0, false, 0, N},
     {"gpsd_ch-4711.log", 14, 0, 0, false, 0, N},
-    {"gpsd_gp-320fw-2019-04-07-coldboot.log", 2, 2, 0, false, 0, N},
+    // Its first RMC is cut short with a wrong checksum
+    // ("$GPRMC,000344.03,A,4808.9992,N,4,02.3*05"): it keeps its second, without a fix.
+    {"gpsd_gp-320fw-2019-04-07-coldboot.log", 2, 1, 0, false, 0, N},
     {"gpsd_haicom-305N.log", 74, 0, 0, false, 0, N},
     {"gpsd_magellan-ec10.log", 38, 21, 0, false, 0, N},
     {"gpsd_mtk-3301.log", 11, 4, 0, false, 0, N},

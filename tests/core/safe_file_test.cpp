@@ -277,7 +277,11 @@ TEST(SnapshotFiles, InsertingTheGpsBlockOnAFullDiskKeepsThePicture)
     const QString path = test::writeFile(disk.Path(), QStringLiteral("frame.jpg"), kPicture);
     // Fill the disk so that only the old picture fits.
     test::writeFile(disk.Path(), QStringLiteral("filler"), QByteArray(16 * 1024 - 4096, 'f'));
-    const SFileResult inserted = InsertGpsExif(path, nullptr);
+    S_GPSINFO fix;
+    fix.cStatus = 'A';
+    fix.dbLatitude = 48117300;
+    fix.dbLongitude = 11516666;
+    const SFileResult inserted = InsertGpsExif(path, &fix);
     EXPECT_FALSE(inserted);
     EXPECT_TRUE(inserted.error.contains(QStringLiteral("frame.jpg"))) << inserted.error.toStdString();
     EXPECT_EQ(readAll(path), kPicture) << "never a 0-byte or cut picture";

@@ -47,6 +47,8 @@ S_GPSINFO munichFix()
     g.dbLonDeg = 11;
     g.dbLonMin = 34;
     g.dbLonSec = 56.7891;
+    g.dbLatitude = 48117300;
+    g.dbLongitude = 11582441;
     g.stTime = SSystemTime{2015, 1, 0, 1, 11, 0, 2, 0}; // UTC, not part of the GPS block
     return g;
 }
@@ -55,12 +57,13 @@ S_GPSINFO munichFix()
 // the two hemisphere characters given.
 QByteArray blockHead(char ns, char ew)
 {
-    QByteArray b = hex("FFE1 0088 457869660000 4949 2A00 08000000 0100 2588 0400 01000000 1A000000 00000000"
-                       "0400 0100 0200 02000000");
+    QByteArray b = hex("FFE1 0094 457869660000 4949 2A00 08000000 0100 2588 0400 01000000 1A000000 00000000"
+                       "0500 0000 0100 04000000 02030000" // GPSVersionID 2.3.0.0
+                       "0100 0200 02000000");
     b.append(ns).append(3, '\0');
-    b += hex("0200 0500 03000000 50000000 0300 0200 02000000");
+    b += hex("0200 0500 03000000 5C000000 0300 0200 02000000");
     b.append(ew).append(3, '\0');
-    b += hex("0400 0500 03000000 68000000 00000000");
+    b += hex("0400 0500 03000000 74000000 00000000");
     return b;
 }
 
@@ -86,15 +89,48 @@ TEST(SnapshotGpsBlock, ValidFixIsLaidOutByteForByte)
     EXPECT_EQ(block.toHex(' '), expected.toHex(' '));
 }
 
-TEST(SnapshotGpsBlock, NoValidFixGivesZeros)
+TEST(SnapshotGpsBlock, HemispheresFollowThePositionsSign)
 {
-    S_GPSINFO v = munichFix();
-    v.cStatus = 'V';
-    QByteArray expected = blockHead('\0', '\0');
-    expected += rational(0, 1) + rational(0, 1) + rational(0, 10000);
-    expected += rational(0, 1) + rational(0, 1) + rational(0, 10000);
-    EXPECT_EQ(BuildGpsExifBlock(&v).toHex(' '), expected.toHex(' '));
-    EXPECT_EQ(BuildGpsExifBlock(nullptr).toHex(' '), expected.toHex(' '));
+    // A container's southern, western fix; and a hemisphere character that
+    // is neither (the position was read as northern and eastern).
+    S_GPSINFO g = munichFix();
+    g.dbLatitude = -g.dbLatitude;
+    g.dbLongitude = -g.dbLongitude;
+    EXPECT_EQ(BuildGpsExifBlock(&g).left(blockHead('S', 'W').size()).toHex(' '), blockHead('S', 'W').toHex(' '));
+    g = munichFix();
+    g.cNS = 'X';
+    g.cEW = 0;
+    EXPECT_EQ(BuildGpsExifBlock(&g).left(blockHead('N', 'E').size()).toHex(' '), blockHead('N', 'E').toHex(' '));
+}
+
+TEST(SnapshotGpsBlock, NoValidFixGivesNoBlockAndLeavesThePicture)
+{
+    const auto with = [](auto change) {
+        S_GPSINFO g = munichFix();
+        change(g);
+        return g;
+    };
+    const struct {
+        const char* what;
+        S_GPSINFO fix;
+    } cases[] = {
+        {"receiver says invalid", with([](S_GPSINFO& g) { g.cStatus = 'V'; })},
+        {"no status", with([](S_GPSINFO& g) { g.cStatus = 0; })},
+        {"valid without a position", with([](S_GPSINFO& g) { g.dbLatitude = g.dbLongitude = 0; })},
+        {"latitude beyond the pole", with([](S_GPSINFO& g) { g.dbLatitude = 95e6; })},
+        {"longitude beyond 180", with([](S_GPSINFO& g) { g.dbLongitude = -181e6; })},
+        {"not a number", with([](S_GPSINFO& g) { g.dbLatitude = std::nan(""); })},
+    };
+    QTemporaryDir tmp;
+    const QByteArray jpeg = hex("FFD8 FFE0 0010 4A46494600 0101 00 0001 0001 0000") + QByteArray("pixels\xFF\xD9", 8);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(BuildGpsExifBlock(&c.fix).isEmpty());
+        const QString path = wendax::test::writeFile(tmp.path(), QStringLiteral("x.jpg"), jpeg);
+        EXPECT_TRUE(InsertGpsExif(path, &c.fix));
+        EXPECT_EQ(readAll(path), jpeg);
+    }
+    EXPECT_TRUE(BuildGpsExifBlock(nullptr).isEmpty());
 }
 
 TEST(SnapshotGpsBlock, InsertedAfterTheFirstTwentyBytes)
@@ -279,6 +315,33 @@ QJsonObject exiftool(const QString& path)
     return QJsonDocument::fromJson(out).array().at(0).toObject();
 }
 
+// What exiftool's check of the EXIF rules finds wrong with the file: its
+// warnings, one a line ("Missing required JPEG ExifIFD tag 0x9000
+// ExifVersion"); empty when it finds nothing.
+QString exifProblems(const QString& path)
+{
+    QByteArray out;
+    if (!wendax::test::RunProgram(QStringLiteral("exiftool"),
+                                  {QStringLiteral("-validate"), QStringLiteral("-warning"), QStringLiteral("-a"),
+                                   QStringLiteral("-s3"), path},
+                                  &out))
+        return QStringLiteral("exiftool did not run");
+    QStringList lines = QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
+    lines.removeAll(QStringLiteral("OK"));
+    return lines.join(u'\n');
+}
+
+// The names of the GPS tags exiftool finds in the file.
+QStringList gpsTags(const QString& path)
+{
+    QByteArray out;
+    if (!wendax::test::RunProgram(QStringLiteral("exiftool"), {QStringLiteral("-j"), QStringLiteral("-GPS:all"), path}, &out))
+        return {QStringLiteral("exiftool did not run")};
+    QStringList names = QJsonDocument::fromJson(out).array().at(0).toObject().keys();
+    names.removeAll(QStringLiteral("SourceFile"));
+    return names;
+}
+
 } // namespace
 
 TEST(SnapshotCapture, WholeCaptureIsReadBackByExiftool)
@@ -315,6 +378,7 @@ TEST(SnapshotCapture, WholeCaptureIsReadBackByExiftool)
     EXPECT_EQ(tags.value(QStringLiteral("ImageWidth")).toInt(), 320);
     EXPECT_EQ(tags.value(QStringLiteral("UserComment")).toString(), QStringLiteral("00112233445566778899aabbccddeeff"));
     EXPECT_FALSE(tags.contains(QStringLiteral("Warning"))) << tags.value(QStringLiteral("Warning")).toString().toStdString();
+    EXPECT_EQ(exifProblems(first).toStdString(), "");
     // The recording's time plus the frame's second, with its offset from UTC,
     // and the fix's UTC date and time.
     const QDateTime taken = QFileInfo(video).lastModified().addSecs(2);
@@ -336,6 +400,33 @@ TEST(SnapshotCapture, WholeCaptureIsReadBackByExiftool)
     const QString second = CaptureSnapshot(frame, context).path;
     EXPECT_EQ(second, QDir(card).filePath(QStringLiteral("Images/20150101_120000_00002500(2).jpg")));
     EXPECT_TRUE(QFile::exists(first));
+}
+
+TEST(SnapshotCapture, WithoutAFixNoGpsTagButTheIdentifierAndTheTime)
+{
+    QTemporaryDir tmp;
+    const QString video = wendax::test::writeFile(tmp.path(), QStringLiteral("20150101_120000.MOV"), "recording");
+    const QString temp = tmp.filePath(QStringLiteral("temp"));
+    QDir().mkpath(temp);
+    QImage frame(320, 240, QImage::Format_RGB32);
+    frame.fill(qRgb(90, 120, 150));
+    S_GPSINFO invalid = munichFix();
+    invalid.cStatus = 'V';
+    const S_GPSINFO* const records[] = {nullptr, &invalid};
+    for (const S_GPSINFO* gps : records) {
+        SCOPED_TRACE(gps ? "status V" : "no record");
+        const SSnapshotContext context{temp, video, QStringLiteral("Images/"), gps,
+                                       QStringLiteral("00112233445566778899aabbccddeeff"), 4.0};
+        const SStoredSnapshot stored = CaptureSnapshot(frame, context);
+        ASSERT_TRUE(stored) << stored.error.toStdString();
+        EXPECT_EQ(gpsTags(stored.path).join(u' ').toStdString(), "");
+        const QJsonObject tags = exiftool(stored.path);
+        EXPECT_EQ(tags.value(QStringLiteral("UserComment")).toString(), QStringLiteral("00112233445566778899aabbccddeeff"));
+        EXPECT_EQ(ReadImageComment(stored.path), QStringLiteral("00112233445566778899aabbccddeeff"));
+        EXPECT_EQ(tags.value(QStringLiteral("DateTimeOriginal")).toString(),
+                  QFileInfo(video).lastModified().addSecs(4).toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")));
+        EXPECT_EQ(exifProblems(stored.path).toStdString(), "");
+    }
 }
 
 TEST(SnapshotCapture, NothingIsWrittenWithoutAFrame)

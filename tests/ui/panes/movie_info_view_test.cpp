@@ -488,8 +488,8 @@ TEST_F(InfoViewTest, SnapshotIsGeotaggedAndFiledBesideItsRecording)
 
     const test::ProcessResult other = test::runProcess(
         QStringLiteral("exiftool"), {QStringLiteral("-j"), QStringLiteral("-n"), QStringLiteral("-GPSLatitude"), filed.value(2)});
-    EXPECT_EQ(QJsonDocument::fromJson(other.out).array().at(0).toObject().value(QStringLiteral("GPSLatitude")).toDouble(-1), 0.0)
-        << "the last drive's position does not tag another recording's picture";
+    EXPECT_FALSE(QJsonDocument::fromJson(other.out).array().at(0).toObject().contains(QStringLiteral("GPSLatitude")))
+        << "the last drive's position does not tag another recording's picture, nor does 0°0'0\"";
     // A snapshot folder that cannot be made (a file has its name): said in a
     // box that names it, and nothing is left behind.
     RenderSettings().SnapShotPath = QStringLiteral("blocked");
