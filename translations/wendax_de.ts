@@ -739,6 +739,10 @@ Standbild bei %2</translation>
         <source>Interior camera: %1</source>
         <translation>Innenraumkamera: %1</translation>
     </message>
+    <message>
+        <source>damaged: it holds no video (its index was overwritten)</source>
+        <translation>beschädigt: sie enthält kein Video (ihr Index wurde überschrieben)</translation>
+    </message>
 </context>
 <context>
     <name>wendax::CXRKHtmlMapView</name>

@@ -737,6 +737,10 @@ Snapshot at %2</source>
         <source>Interior camera: %1</source>
         <translation>车内摄像头：%1</translation>
     </message>
+    <message>
+        <source>damaged: it holds no video (its index was overwritten)</source>
+        <translation>已损坏：其中没有视频（其索引已被覆盖）</translation>
+    </message>
 </context>
 <context>
     <name>wendax::CXRKHtmlMapView</name>

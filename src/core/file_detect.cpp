@@ -400,6 +400,7 @@ struct CXRKFileDetect::FoundFile {
     bool likelyChannel = false; // by the names alone; gets no thumbnail unless it stays a recording
     QString md5;
     bool broken = false;
+    bool noVideo = false; // broken in that it lists no video
     bool known = false; // identifier and verdict are there (from the cache or checked now)
     bool checkedNow = false;
     bool unreadable = false; // could not be opened for its identifier
@@ -456,7 +457,8 @@ void CXRKFileDetect::CheckAndMakeThumbnail(FoundFile& f, const QString& path, co
         probes.Give(std::move(worker));
         if (r.check != EVideoCheck::NoAnswer) {
             if (!f.known) {
-                f.broken = r.check == EVideoCheck::Broken;
+                f.broken = r.check == EVideoCheck::Broken || r.check == EVideoCheck::NoVideo;
+                f.noVideo = r.check == EVideoCheck::NoVideo;
                 f.known = f.checkedNow = true;
             }
             if (r.thumbnailWritten && !f.broken)
@@ -469,7 +471,8 @@ void CXRKFileDetect::CheckAndMakeThumbnail(FoundFile& f, const QString& path, co
     }
     if (!f.known) {
         const EVideoCheck check = CheckVideo(path);
-        f.broken = check == EVideoCheck::Broken;
+        f.broken = check == EVideoCheck::Broken || check == EVideoCheck::NoVideo;
+        f.noVideo = check == EVideoCheck::NoVideo;
         f.known = true;
         f.checkedNow = check != EVideoCheck::NoAnswer;
     }
@@ -563,6 +566,7 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
             if (const std::optional<SScanVerdict> v = cache.Lookup(f.key())) {
                 f.md5 = v->md5;
                 f.broken = v->broken;
+                f.noVideo = v->noVideo;
                 f.known = true;
                 ++m_stats.fromCache;
             }
@@ -624,7 +628,7 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
             continue;
         }
         if (f.checkedNow) {
-            cache.Store(f.key(), {f.md5, f.broken});
+            cache.Store(f.key(), {f.md5, f.broken, f.noVideo});
             cacheChanged = true;
             ++m_stats.checked;
         }
@@ -635,7 +639,7 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
         if (f.broken) {
             qCDebug(lcScan) << "skipping broken" << f.path();
             ++m_stats.broken;
-            m_leftOut.push_back({f.path(), ELeftOut::Broken});
+            m_leftOut.push_back({f.path(), f.noVideo ? ELeftOut::NoVideo : ELeftOut::Broken});
             continue;
         }
         good.push_back(&f);

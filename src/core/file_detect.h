@@ -105,7 +105,8 @@ public:
     // The videos the last ScanAll found but left out of the catalog, in
     // listing order, so the user can be told which and why (a broken file is
     // often the one a driver cares about after a crash).
-    enum class ELeftOut { Broken, Unreadable, Vanished };
+    // NoVideo: broken in that it lists no video (its index overwritten).
+    enum class ELeftOut { Broken, NoVideo, Unreadable, Vanished };
     struct SLeftOutFile {
         QString path;
         ELeftOut why = ELeftOut::Broken;

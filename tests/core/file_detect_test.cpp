@@ -7,6 +7,7 @@
 #include "core/reverse_geocoder.h"
 
 #include "http_test_server.h"
+#include "mp4_fixture.h"
 #include "test_support.h"
 
 #include <QDateTime>
@@ -521,6 +522,40 @@ TEST_F(ScannerTest, FilesDeletedDuringTheScanAreLeftOutAndNamed)
         EXPECT_EQ(left.why, fifo ? CXRKFileDetect::ELeftOut::Unreadable : CXRKFileDetect::ELeftOut::Vanished);
         EXPECT_TRUE(deleted.contains(QDir::cleanPath(left.path))) << left.path.toStdString();
     }
+}
+
+// A recording whose index (moov) was overwritten with other data opens
+// without a complaint of the demuxer but holds nothing to play: the scan
+// leaves it out as damaged, with the recordings around it kept.
+TEST_F(ScannerTest, ARecordingWithARandomIndexIsLeftOutAsDamaged)
+{
+    const test::ProcessResult made = test::runProcess(test::binDir() + QStringLiteral("/wendax-democard"),
+        {QStringLiteral("--out"), m_card, QStringLiteral("--drives"), QStringLiteral("1"), QStringLiteral("--videos-per-drive"),
+         QStringLiteral("3"), QStringLiteral("--seconds"), QStringLiteral("2"), QStringLiteral("--size"), QStringLiteral("64x48"),
+         QStringLiteral("--fps"), QStringLiteral("2"), QStringLiteral("--emergency"), QStringLiteral("0"), QStringLiteral("--broken"),
+         QStringLiteral("0"), QStringLiteral("--quiet")});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    const QStringList videos = QDir(m_card + QStringLiteral("/REC")).entryList({QStringLiteral("*.MOV")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(videos.size(), 3);
+    const QString damaged = m_card + QStringLiteral("/REC/") + videos[1];
+    ASSERT_TRUE(test::scrambleMoovBody(damaged, 7));
+
+    EXPECT_EQ(m_scanner.ScanAll(), 2);
+    for (int i = 0; i < m_scanner.GetCount(); ++i)
+        EXPECT_NE(m_scanner.GetVideo(i)->VideoPath(), damaged);
+    ASSERT_EQ(m_scanner.LeftOutFiles().size(), 1u);
+    EXPECT_EQ(m_scanner.LeftOutFiles()[0].path, damaged);
+    EXPECT_EQ(m_scanner.LeftOutFiles()[0].why, CXRKFileDetect::ELeftOut::NoVideo);
+    EXPECT_EQ(m_scanner.LastScanStats().broken, 1);
+
+    // The verdict is remembered with its reason; the checker script, the
+    // fallback without the probe worker, gives the same.
+    EXPECT_EQ(m_scanner.ScanAll(), 2);
+    EXPECT_EQ(m_scanner.LastScanStats().fromCache, 3);
+    ASSERT_EQ(m_scanner.LeftOutFiles().size(), 1u);
+    EXPECT_EQ(m_scanner.LeftOutFiles()[0].why, CXRKFileDetect::ELeftOut::NoVideo);
+    EXPECT_EQ(CheckVideo(damaged), EVideoCheck::NoVideo);
+    EXPECT_EQ(CheckVideo(m_card + QStringLiteral("/REC/") + videos[0]), EVideoCheck::Fine);
 }
 
 // A name whose bytes are not UTF-8 is listed and read by its bytes: the

@@ -350,6 +350,9 @@ void CXRKFileSelView::TellLeftOutFiles()
         case CXRKFileDetect::ELeftOut::Broken:
             why = tr("damaged or not finished (the camera may have lost power while recording)");
             break;
+        case CXRKFileDetect::ELeftOut::NoVideo:
+            why = tr("damaged: it holds no video (its index was overwritten)");
+            break;
         case CXRKFileDetect::ELeftOut::Unreadable:
             why = tr("cannot be read");
             break;

@@ -531,18 +531,23 @@ TEST_F(FileSelViewTest, ACopyThatDoesNotFitLeavesNoHalfPair)
 // after the scan says "file not found" when chosen and leaves the list.
 TEST_F(FileSelViewTest, LeftOutAndVanishedRecordingsAreTold)
 {
-    // A checker that calls every file with "bad" in its name broken.
+    // A checker that calls every file with "bad" in its name broken, and
+    // says of those with "noindex" that they hold no video.
     const QString checker = test::writeFile(m_program, QStringLiteral("cmd.sh"),
-                                            "case \"$2\" in *bad*) echo Invalid ;; *) echo fine ;; esac"
+                                            "case \"$2\" in *bad*) echo Invalid ;;"
+                                            " *noindex*) echo '<video>: Invalid index: no video track' ;; *) echo fine ;; esac"
                                             " > \"$WENDAX_CHECK_LOG_DIR/checkVideo.log\"\n");
     ASSERT_TRUE(QFile::setPermissions(checker, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     const QString good = addVideo(m_program + QStringLiteral("/good.avi"), 1);
     const QString kept = addVideo(m_program + QStringLiteral("/kept.avi"), 30);
     const QString bad = addVideo(m_program + QStringLiteral("/bad.avi"), 2);
+    const QString noIndex = addVideo(m_program + QStringLiteral("/noindex.avi"), 3);
     auto view = makeScannedView();
-    EXPECT_EQ(m_status, QStringLiteral("1 file could not be listed"));
-    EXPECT_TRUE(m_statusDetails.contains(QDir::toNativeSeparators(bad))) << m_statusDetails.toStdString();
-    EXPECT_TRUE(m_statusDetails.contains(QStringLiteral("damaged")));
+    EXPECT_EQ(m_status, QStringLiteral("2 files could not be listed"));
+    EXPECT_TRUE(m_statusDetails.contains(QDir::toNativeSeparators(bad) + QStringLiteral(": damaged or not finished")))
+        << m_statusDetails.toStdString();
+    EXPECT_TRUE(m_statusDetails.contains(QDir::toNativeSeparators(noIndex) + QStringLiteral(": damaged: it holds no video")))
+        << m_statusDetails.toStdString();
 
     CListBoxCH* list = view->List();
     ASSERT_EQ(list->GetCount(), 4); // two drives of one video each
