@@ -734,10 +734,20 @@ int CXRKFileDetect::ScanAll()
     }
     bool sideFileLoaded = false;
     m_segments.reserve(m_sorted.size());
+    std::vector<const SXRKVideoExtItem*> gone;
     for (int j = 0; j < count; ++j) {
         if (m_progress)
             m_progress->RepeatRangeIfMissing(count, 0);
         SXRKVideoExtItem& video = *m_sorted[std::size_t(j)];
+        // Deleted since its check (a card being emptied, a card pulled out
+        // while its telemetry is read): left out and named like those the
+        // check found gone, never listed to fail when chosen.
+        if (!keepIfStillThere(video)) {
+            gone.push_back(&video);
+            if (m_progress && !m_progress->bFinished)
+                m_progress->SetProgressPos(j);
+            continue;
+        }
         SXRKSegmentExtItem segment(&video);
         const QString side = RecordingSideFile(
             video, [&](const QString& folder, const QString& name) { return FindSideFile(listings.Get(folder), name); });
@@ -754,6 +764,11 @@ int CXRKFileDetect::ScanAll()
         m_segments.push_back(std::move(segment));
     }
 
+    if (!gone.empty()) {
+        const auto isGone = [&](const SXRKVideoExtItem* v) { return std::find(gone.begin(), gone.end(), v) != gone.end(); };
+        std::erase_if(m_sorted, isGone);
+        std::erase_if(m_found, [&](const std::unique_ptr<SXRKVideoExtItem>& v) { return isGone(v.get()); });
+    }
     if (sideFileLoaded) {
         MergeSegments();
         AssignBackPointers();
@@ -764,7 +779,28 @@ int CXRKFileDetect::ScanAll()
     qCDebug(lcScan) << "scan of" << m_root << ":" << count << "videos," << m_stats.fromCache << "known,"
                     << m_stats.checked << "checked," << m_stats.broken << "broken," << m_stats.unreadable
                     << "unreadable," << m_stats.vanished << "vanished," << m_stats.skipped << "left out";
-    return count;
+    return GetCount();
+}
+
+bool CXRKFileDetect::keepIfStillThere(SXRKVideoExtItem& video)
+{
+    const auto leaveOut = [this](const QString& path, EReadable readable) {
+        const bool vanished = readable == EReadable::Vanished;
+        ++(vanished ? m_stats.vanished : m_stats.unreadable);
+        m_leftOut.push_back({path, vanished ? ELeftOut::Vanished : ELeftOut::Unreadable});
+    };
+    std::erase_if(video.vecChannels, [&](const SXRKChannelItem& channel) {
+        const EReadable readable = probeReadable(channel.szPath.str());
+        if (readable != EReadable::Yes)
+            leaveOut(channel.szPath.str(), readable);
+        return readable != EReadable::Yes;
+    });
+    const QString path = video.VideoPath();
+    const EReadable readable = probeReadable(path);
+    if (readable == EReadable::Yes)
+        return true;
+    leaveOut(path, readable);
+    return false;
 }
 
 void CXRKFileDetect::MergeSegments() { mergeTouching(m_segments); }

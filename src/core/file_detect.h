@@ -125,6 +125,9 @@ private:
     int ScanFolders(const QString& root, ScanListings& listings);
     void CheckAndMakeThumbnail(FoundFile& f, const QString& path, const QString& picture, ProbePool& probes);
     int FindSnapshots(SXRKVideoExtItem& video, ScanListings& listings);
+    // Whether a found video can still be read at the telemetry pass; a gone
+    // channel file is taken from it. What is gone is left out and named.
+    bool keepIfStillThere(SXRKVideoExtItem& video);
     void AssignBackPointers();
     void MergeSegments();
     // Titles the segments; with `untitledOnly`, only those without a title yet.

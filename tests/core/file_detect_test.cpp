@@ -142,6 +142,7 @@ public:
     int ranges = 0;
     bool closeOnCancel = false; // the dialog's window goes away with the cancel
     std::function<void(int pos)> onPos; // runs on the scan's thread as each item shows
+    std::function<void(int range)> onRange; // as each range shows, counted from 1
     std::mutex mutex;
     QStringList log;
 
@@ -151,6 +152,8 @@ protected:
     {
         ++ranges;
         record(QStringLiteral("range %1/%2").arg(lower).arg(upper));
+        if (onRange)
+            onRange(ranges);
     }
     void ShowPos(int pos) override
     {
@@ -522,6 +525,54 @@ TEST_F(ScannerTest, FilesDeletedDuringTheScanAreLeftOutAndNamed)
         EXPECT_EQ(left.why, fifo ? CXRKFileDetect::ELeftOut::Unreadable : CXRKFileDetect::ELeftOut::Vanished);
         EXPECT_TRUE(deleted.contains(QDir::cleanPath(left.path))) << left.path.toStdString();
     }
+}
+
+// Recordings deleted after their check, while the telemetry is read (a card
+// being emptied, a card pulled out), are left out and named like those the
+// check found gone; so is a rear camera's file, from the recording that stays.
+TEST_F(ScannerTest, FilesDeletedBeforeTheTelemetryPassAreLeftOutAndNamed)
+{
+    QStringList paths;
+    for (int i = 0; i < 6; ++i) {
+        paths << addVideo(QStringLiteral("REC/v%1.MOV").arg(i), at(8, i, 0));
+        test::writeFile(m_card + QStringLiteral("/REC"), QStringLiteral("v%1.NMEA").arg(i),
+                        nmeaTrack(at(8, i, 0), 60, 10.0 + 0.006 * i, 50.0 + 0.006 * i));
+    }
+    const QString rear = addVideo(QStringLiteral("REC/Rear/v0.MOV"), at(8, 0, 0));
+    m_scanner.SetUseScanCache(false);
+    FakeDialog dialog;
+    dialog.window = true;
+    const QStringList gone{paths[1], paths[4], paths[5], rear};
+    dialog.onRange = [&](int range) {
+        if (range != 3) // the telemetry pass begins: every file was checked
+            return;
+        for (const QString& path : gone) {
+            ASSERT_TRUE(QFile::remove(path));
+        }
+    };
+    m_scanner.SetProgress(&dialog);
+
+    EXPECT_EQ(m_scanner.ScanAll(), 3);
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("v0"), QStringLiteral("v2"), QStringLiteral("v3")}));
+    EXPECT_TRUE(m_scanner.GetVideo(0)->vecChannels.empty());
+    EXPECT_EQ(m_scanner.LastScanStats().vanished, 4);
+    QStringList named;
+    for (const CXRKFileDetect::SLeftOutFile& left : m_scanner.LeftOutFiles()) {
+        EXPECT_EQ(left.why, CXRKFileDetect::ELeftOut::Vanished);
+        named << left.path;
+    }
+    named.sort();
+    QStringList expected = gone;
+    expected.sort();
+    EXPECT_EQ(named, expected);
+    int listed = 0;
+    for (const SXRKSegmentExtItem& drive : m_scanner.Segments())
+        for (const SXRKVideoExtItem* v : drive.vecVideo) {
+            EXPECT_TRUE(QFileInfo::exists(v->VideoPath())) << v->VideoPath().toStdString();
+            EXPECT_EQ(v->pSegment, &drive);
+            ++listed;
+        }
+    EXPECT_EQ(listed, 3);
 }
 
 // A recording whose index (moov) was overwritten with other data opens

@@ -578,6 +578,101 @@ TEST_F(FileSelViewTest, LeftOutAndVanishedRecordingsAreTold)
     EXPECT_EQ(list->GetCount(), 0);
 }
 
+// Recordings deleted together after the scan (a card emptied in another
+// window): choosing one takes all of them out at once, with one message that
+// counts them, and nothing else is chosen, opened or asked about. (Each row
+// that moved up into the selection used to open a box of its own from
+// inside the last one's, until the stack ran out.)
+TEST_F(FileSelViewTest, RecordingsDeletedTogetherLeaveTheListTogetherWithOneMessage)
+{
+    QStringList videos;
+    for (int i = 0; i < 14; ++i)
+        videos << addVideo(m_program + QStringLiteral("/v%1.avi").arg(i, 2, 10, QLatin1Char('0')), i);
+    auto view = makeScannedView();
+    CListBoxCH* list = view->List();
+    ASSERT_EQ(list->GetCount(), 28); // a drive of one video each
+    QStringList deleted;
+    for (int i : {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 12}) {
+        ASSERT_TRUE(QFile::remove(videos[i]));
+        deleted << videos[i];
+    }
+    m_sent.clear();
+    // As a click does: the view hears of it once the click is over.
+    list->selectionModel()->setCurrentIndex(list->Rows()->index(1), QItemSelectionModel::ClearAndSelect);
+    ASSERT_TRUE(waitFor([&] { return !m_messages.isEmpty(); }));
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents(); // what the removal may have queued runs now
+    ASSERT_EQ(m_messages.size(), 1) << m_messages.join(u'\n').toStdString();
+    const QString& message = m_messages[0];
+    EXPECT_TRUE(message.startsWith(QStringLiteral("11 recordings are no longer there"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("and 1 more"))) << message.toStdString();
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(deleted[i]))) << deleted[i].toStdString();
+    EXPECT_TRUE(m_sent.empty()) << "nothing is opened";
+    EXPECT_EQ(list->GetCurSel(), -1);
+    QStringList rows;
+    for (int row = 0; row < list->GetCount(); ++row) {
+        const SXRKFileExtItem* entry = list->EntryAt(row);
+        rows << (entry ? static_cast<const SXRKVideoExtItem*>(entry)->VideoPath() : QStringLiteral("-"));
+    }
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("-"), videos[3], QStringLiteral("-"), videos[11], QStringLiteral("-"), videos[13]}));
+}
+
+// A card taken out while it is scanned, or while its list is shown before
+// the frame hears of it: its rows go and the next source is scanned, as when
+// the card goes during play, without a word about each of its files.
+TEST_F(FileSelViewTest, ACardTakenOutDuringAScanOrBeforeTheFrameKnowsTakesItsRowsAlong)
+{
+    const QString card = path(QStringLiteral("media/CARD"));
+    // The checker pulls the card out as it checks the card's first file,
+    // while a "pull" file lies beside it.
+    const QString checker = test::writeFile(m_program, QStringLiteral("cmd.sh"),
+                                            QStringLiteral("if [ -e \"$1/pull\" ]; then case \"$2\" in \"%1\"/*) rm -rf \"%1\"; rm -f \"$1/pull\" ;; esac; fi\n"
+                                                           "echo fine > \"$WENDAX_CHECK_LOG_DIR/checkVideo.log\"\n")
+                                                .arg(card)
+                                                .toUtf8());
+    ASSERT_TRUE(QFile::setPermissions(checker, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString local = addVideo(m_program + QStringLiteral("/local.avi"), 40);
+    const auto fillCard = [&] {
+        setMounts({card});
+        for (int i = 0; i < 6; ++i)
+            addVideo(card + QStringLiteral("/REC/c%1.avi").arg(i), i);
+    };
+    fillCard();
+    auto view = makeScannedView();
+    EXPECT_EQ(view->GetSourcePath(), m_program);
+    const auto chooseCard = [&] {
+        ASSERT_EQ(view->Selector()->DiskAt(0)->szPath.str(), card + QStringLiteral("/REC"));
+        view->Selector()->setCurrentIndex(0);
+        emit view->Selector()->activated(0);
+    };
+
+    test::writeFile(m_program, QStringLiteral("pull"), "");
+    chooseCard();
+    ASSERT_TRUE(waitFor([&] { return m_fills == 3; })) << m_fills;
+    EXPECT_FALSE(QFileInfo::exists(card));
+    EXPECT_EQ(view->GetSourcePath(), m_program);
+    EXPECT_FALSE(selectorPaths(*view).contains(card + QStringLiteral("/REC")));
+    ASSERT_EQ(view->List()->GetCount(), 2);
+    EXPECT_EQ(static_cast<const SXRKVideoExtItem*>(view->List()->EntryAt(1))->VideoPath(), local);
+
+    // Listed, then pulled out: the first choice finds the card gone.
+    fillCard();
+    view->RefreshSources();
+    chooseCard();
+    ASSERT_EQ(m_fills, 4);
+    ASSERT_EQ(view->List()->GetCount(), 12);
+    ASSERT_TRUE(QDir(card).removeRecursively());
+    m_sent.clear();
+    view->List()->selectionModel()->setCurrentIndex(view->List()->Rows()->index(3), QItemSelectionModel::ClearAndSelect);
+    ASSERT_TRUE(waitFor([&] { return m_fills == 5; })) << m_fills;
+    EXPECT_EQ(view->GetSourcePath(), m_program);
+    EXPECT_EQ(view->List()->GetCount(), 2);
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
+    for (const SHubMessage& m : m_sent)
+        EXPECT_FALSE(m.nMessage == UM_OPEN_RECORDING && m.pVideo) << "nothing of the card is opened";
+}
+
 TEST_F(FileSelViewTest, RefreshSourcesRescansOnlyWhenTheSelectedSourceWent)
 {
     const QString card = path(QStringLiteral("media/CARD"));
