@@ -26,6 +26,7 @@
 #include <ctime>
 #include <map>
 #include <optional>
+#include <unordered_set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -734,7 +735,7 @@ int CXRKFileDetect::ScanAll()
     }
     bool sideFileLoaded = false;
     m_segments.reserve(m_sorted.size());
-    std::vector<const SXRKVideoExtItem*> gone;
+    std::unordered_set<const SXRKVideoExtItem*> gone;
     for (int j = 0; j < count; ++j) {
         if (m_progress)
             m_progress->RepeatRangeIfMissing(count, 0);
@@ -743,7 +744,7 @@ int CXRKFileDetect::ScanAll()
         // while its telemetry is read): left out and named like those the
         // check found gone, never listed to fail when chosen.
         if (!keepIfStillThere(video)) {
-            gone.push_back(&video);
+            gone.insert(&video);
             if (m_progress && !m_progress->bFinished)
                 m_progress->SetProgressPos(j);
             continue;
@@ -765,7 +766,7 @@ int CXRKFileDetect::ScanAll()
     }
 
     if (!gone.empty()) {
-        const auto isGone = [&](const SXRKVideoExtItem* v) { return std::find(gone.begin(), gone.end(), v) != gone.end(); };
+        const auto isGone = [&](const SXRKVideoExtItem* v) { return gone.contains(v); };
         std::erase_if(m_sorted, isGone);
         std::erase_if(m_found, [&](const std::unique_ptr<SXRKVideoExtItem>& v) { return isGone(v.get()); });
     }
