@@ -578,24 +578,52 @@ TEST_F(FileSelViewTest, LeftOutAndVanishedRecordingsAreTold)
     EXPECT_EQ(list->GetCount(), 0);
 }
 
-// Recordings deleted together after the scan (a card emptied in another
-// window): choosing one takes all of them out at once, with one message that
-// counts them, and nothing else is chosen, opened or asked about. (Each row
-// that moved up into the selection used to open a box of its own from
-// inside the last one's, until the stack ran out.)
+// Recordings of a generated card deleted together after the scan (the card
+// emptied in another window): choosing one takes all of them out at once,
+// with one message that counts them, and nothing else is chosen, opened or
+// asked about. (Each row that moved up into the selection used to open a box
+// of its own from inside the last one's, until the stack ran out.)
 TEST_F(FileSelViewTest, RecordingsDeletedTogetherLeaveTheListTogetherWithOneMessage)
 {
-    QStringList videos;
-    for (int i = 0; i < 14; ++i)
-        videos << addVideo(m_program + QStringLiteral("/v%1.avi").arg(i, 2, 10, QLatin1Char('0')), i);
+    const test::ProcessResult made = test::runProcess(test::binDir() + QStringLiteral("/wendax-democard"),
+        {QStringLiteral("--out"), m_program, QStringLiteral("--drives"), QStringLiteral("3"), QStringLiteral("--videos-per-drive"),
+         QStringLiteral("5"), QStringLiteral("--seconds"), QStringLiteral("2"), QStringLiteral("--size"), QStringLiteral("64x48"),
+         QStringLiteral("--fps"), QStringLiteral("1"), QStringLiteral("--emergency"), QStringLiteral("0"), QStringLiteral("--broken"),
+         QStringLiteral("0"), QStringLiteral("--quiet")});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
     auto view = makeScannedView();
     CListBoxCH* list = view->List();
-    ASSERT_EQ(list->GetCount(), 28); // a drive of one video each
-    QStringList deleted;
-    for (int i : {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 12}) {
-        ASSERT_TRUE(QFile::remove(videos[i]));
-        deleted << videos[i];
+    const auto rows = [&] {
+        QStringList out;
+        for (int row = 0; row < list->GetCount(); ++row) {
+            const SXRKFileExtItem* entry = list->EntryAt(row);
+            out << (entry ? static_cast<const SXRKVideoExtItem*>(entry)->VideoPath() : QStringLiteral("-"));
+        }
+        return out;
+    };
+    const QStringList before = rows();
+    ASSERT_EQ(before.size() - before.count(QStringLiteral("-")), 15);
+    // The drives as listed: the first one holds the recordings with side
+    // files; the others, telemetry still in their containers, one each.
+    std::vector<QStringList> drives;
+    for (const QString& row : before) {
+        if (row == u"-")
+            drives.emplace_back();
+        else
+            drives.back() << row;
     }
+    ASSERT_GE(drives.size(), 3u);
+    // The whole first drive, the first listed recording with it, and two in
+    // three of the others.
+    QStringList deleted;
+    int other = 0;
+    for (std::size_t d = 0; d < drives.size(); ++d)
+        for (const QString& path : drives[d])
+            if (d == 0 || other++ % 3 != 0) {
+                ASSERT_TRUE(QFile::remove(path));
+                deleted << path;
+            }
+    ASSERT_GT(deleted.size(), 10);
     m_sent.clear();
     // As a click does: the view hears of it once the click is over.
     list->selectionModel()->setCurrentIndex(list->Rows()->index(1), QItemSelectionModel::ClearAndSelect);
@@ -604,18 +632,25 @@ TEST_F(FileSelViewTest, RecordingsDeletedTogetherLeaveTheListTogetherWithOneMess
         QCoreApplication::processEvents(); // what the removal may have queued runs now
     ASSERT_EQ(m_messages.size(), 1) << m_messages.join(u'\n').toStdString();
     const QString& message = m_messages[0];
-    EXPECT_TRUE(message.startsWith(QStringLiteral("11 recordings are no longer there"))) << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("and 1 more"))) << message.toStdString();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("%1 recordings are no longer there").arg(deleted.size())))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("and %1 more").arg(deleted.size() - 10))) << message.toStdString();
     for (int i = 0; i < 10; ++i)
         EXPECT_TRUE(message.contains(QDir::toNativeSeparators(deleted[i]))) << deleted[i].toStdString();
     EXPECT_TRUE(m_sent.empty()) << "nothing is opened";
     EXPECT_EQ(list->GetCurSel(), -1);
-    QStringList rows;
-    for (int row = 0; row < list->GetCount(); ++row) {
-        const SXRKFileExtItem* entry = list->EntryAt(row);
-        rows << (entry ? static_cast<const SXRKVideoExtItem*>(entry)->VideoPath() : QStringLiteral("-"));
+
+    // The recordings that are still there keep their rows and order; a
+    // drive left without any goes with its spacer.
+    QStringList expected;
+    for (const QStringList& drive : drives) {
+        QStringList kept = drive;
+        kept.removeIf([&](const QString& path) { return deleted.contains(path); });
+        if (!kept.isEmpty())
+            expected << QStringLiteral("-") << kept;
     }
-    EXPECT_EQ(rows, (QStringList{QStringLiteral("-"), videos[3], QStringLiteral("-"), videos[11], QStringLiteral("-"), videos[13]}));
+    EXPECT_EQ(rows(), expected);
+    EXPECT_LT(expected.count(QStringLiteral("-")), int(drives.size()));
 }
 
 // A card taken out while it is scanned, or while its list is shown before
