@@ -51,18 +51,36 @@ fi
 
 # "file:" keeps a name that looks like an option or a protocol a plain file.
 # The video's name is cut out of the messages, so that a name containing the
-# marker word cannot mark the file by itself.
+# marker word cannot mark the file by itself. What ffprobe lists comes back
+# on descriptor 3: a line "index,cover-picture flag" per video stream and the
+# number of streams, nothing at all when the file could not be opened.
 source="file:$video"
-"$probe" -v error -i "$source" </dev/null 2>&1 >/dev/null |
-    WENDAX_SOURCE="$source" awk '
-        BEGIN { name = ENVIRON["WENDAX_SOURCE"] }
-        {
-            line = $0
-            out = ""
-            while ((i = index(line, name)) > 0) {
-                out = out substr(line, 1, i - 1) "<video>"
-                line = substr(line, i + length(name))
-            }
-            print out line
-        }' >"$log"
+streams=$(
+    {
+        "$probe" -v error -select_streams v -show_entries stream=index:stream_disposition=attached_pic:format=nb_streams \
+            -of csv=p=0 -i "$source" </dev/null 2>&1 >&3 3>&- |
+            WENDAX_SOURCE="$source" awk '
+                BEGIN { name = ENVIRON["WENDAX_SOURCE"] }
+                {
+                    line = $0
+                    out = ""
+                    while ((i = index(line, name)) > 0) {
+                        out = out substr(line, 1, i - 1) "<video>"
+                        line = substr(line, i + length(name))
+                    }
+                    print out line
+                }' >"$log"
+    } 3>&1
+)
+# A recording is something to watch: a container that opens but lists no
+# video (its index, moov, overwritten with other data) is damaged too, though
+# ffprobe has nothing to complain about. The player tells this complaint from
+# others.
+case "
+$streams" in
+    *"
+"*,0*) ;;
+    *"
+"?*) grep -q Invalid "$log" || echo "<video>: Invalid index: no video track" >>"$log" ;;
+esac
 exit 0

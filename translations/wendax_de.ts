@@ -739,6 +739,26 @@ Standbild bei %2</translation>
         <source>Interior camera: %1</source>
         <translation>Innenraumkamera: %1</translation>
     </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>und %1 weitere</translation>
+    </message>
+    <message>
+        <source>%1 recordings are no longer there (deleted, or their card was taken out):</source>
+        <translation>%1 Aufnahmen sind nicht mehr da (gelöscht, oder ihre Karte wurde entnommen):</translation>
+    </message>
+    <message>
+        <source>
+
+They were removed from the list.</source>
+        <translation>
+
+Sie wurden aus der Liste entfernt.</translation>
+    </message>
+    <message>
+        <source>damaged: it holds no video (its index was overwritten)</source>
+        <translation>beschädigt: sie enthält kein Video (ihr Index wurde überschrieben)</translation>
+    </message>
 </context>
 <context>
     <name>wendax::CXRKHtmlMapView</name>

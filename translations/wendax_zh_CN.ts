@@ -737,6 +737,26 @@ Snapshot at %2</source>
         <source>Interior camera: %1</source>
         <translation>车内摄像头：%1</translation>
     </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>以及另外 %1 个</translation>
+    </message>
+    <message>
+        <source>%1 recordings are no longer there (deleted, or their card was taken out):</source>
+        <translation>%1 个录像已不存在（已被删除，或其存储卡已被取出）：</translation>
+    </message>
+    <message>
+        <source>
+
+They were removed from the list.</source>
+        <translation>
+
+已将它们从列表中移除。</translation>
+    </message>
+    <message>
+        <source>damaged: it holds no video (its index was overwritten)</source>
+        <translation>已损坏：其中没有视频（其索引已被覆盖）</translation>
+    </message>
 </context>
 <context>
     <name>wendax::CXRKHtmlMapView</name>

@@ -26,6 +26,7 @@
 #include <ctime>
 #include <map>
 #include <optional>
+#include <unordered_set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -402,6 +403,7 @@ struct CXRKFileDetect::FoundFile {
     bool likelyChannel = false; // by the names alone; gets no thumbnail unless it stays a recording
     QString md5;
     bool broken = false;
+    bool noVideo = false; // broken in that it lists no video
     bool known = false; // identifier and verdict are there (from the cache or checked now)
     bool checkedNow = false;
     bool unreadable = false; // could not be opened for its identifier
@@ -458,7 +460,8 @@ void CXRKFileDetect::CheckAndMakeThumbnail(FoundFile& f, const QString& path, co
         probes.Give(std::move(worker));
         if (r.check != EVideoCheck::NoAnswer) {
             if (!f.known) {
-                f.broken = r.check == EVideoCheck::Broken;
+                f.broken = r.check == EVideoCheck::Broken || r.check == EVideoCheck::NoVideo;
+                f.noVideo = r.check == EVideoCheck::NoVideo;
                 f.known = f.checkedNow = true;
             }
             if (r.thumbnailWritten && !f.broken)
@@ -471,7 +474,8 @@ void CXRKFileDetect::CheckAndMakeThumbnail(FoundFile& f, const QString& path, co
     }
     if (!f.known) {
         const EVideoCheck check = CheckVideo(path);
-        f.broken = check == EVideoCheck::Broken;
+        f.broken = check == EVideoCheck::Broken || check == EVideoCheck::NoVideo;
+        f.noVideo = check == EVideoCheck::NoVideo;
         f.known = true;
         f.checkedNow = check != EVideoCheck::NoAnswer;
     }
@@ -565,6 +569,7 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
             if (const std::optional<SScanVerdict> v = cache.Lookup(f.key())) {
                 f.md5 = v->md5;
                 f.broken = v->broken;
+                f.noVideo = v->noVideo;
                 f.known = true;
                 ++m_stats.fromCache;
             }
@@ -626,7 +631,7 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
             continue;
         }
         if (f.checkedNow) {
-            cache.Store(f.key(), {f.md5, f.broken});
+            cache.Store(f.key(), {f.md5, f.broken, f.noVideo});
             cacheChanged = true;
             ++m_stats.checked;
         }
@@ -637,7 +642,7 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
         if (f.broken) {
             qCDebug(lcScan) << "skipping broken" << f.path();
             ++m_stats.broken;
-            m_leftOut.push_back({f.path(), ELeftOut::Broken});
+            m_leftOut.push_back({f.path(), f.noVideo ? ELeftOut::NoVideo : ELeftOut::Broken});
             continue;
         }
         good.push_back(&f);
@@ -732,10 +737,20 @@ int CXRKFileDetect::ScanAll()
     }
     bool sideFileLoaded = false;
     m_segments.reserve(m_sorted.size());
+    std::unordered_set<const SXRKVideoExtItem*> gone;
     for (int j = 0; j < count; ++j) {
         if (m_progress)
             m_progress->RepeatRangeIfMissing(count, 0);
         SXRKVideoExtItem& video = *m_sorted[std::size_t(j)];
+        // Deleted since its check (a card being emptied, a card pulled out
+        // while its telemetry is read): left out and named like those the
+        // check found gone, never listed to fail when chosen.
+        if (!keepIfStillThere(video)) {
+            gone.insert(&video);
+            if (m_progress && !m_progress->bFinished)
+                m_progress->SetProgressPos(j);
+            continue;
+        }
         SXRKSegmentExtItem segment(&video);
         const QString side = RecordingSideFile(
             video, [&](const QString& folder, const QString& name) { return FindSideFile(listings.Get(folder), name); });
@@ -752,6 +767,11 @@ int CXRKFileDetect::ScanAll()
         m_segments.push_back(std::move(segment));
     }
 
+    if (!gone.empty()) {
+        const auto isGone = [&](const SXRKVideoExtItem* v) { return gone.contains(v); };
+        std::erase_if(m_sorted, isGone);
+        std::erase_if(m_found, [&](const std::unique_ptr<SXRKVideoExtItem>& v) { return isGone(v.get()); });
+    }
     if (sideFileLoaded) {
         MergeSegments();
         AssignBackPointers();
@@ -762,7 +782,28 @@ int CXRKFileDetect::ScanAll()
     qCDebug(lcScan) << "scan of" << m_root << ":" << count << "videos," << m_stats.fromCache << "known,"
                     << m_stats.checked << "checked," << m_stats.broken << "broken," << m_stats.unreadable
                     << "unreadable," << m_stats.vanished << "vanished," << m_stats.skipped << "left out";
-    return count;
+    return GetCount();
+}
+
+bool CXRKFileDetect::keepIfStillThere(SXRKVideoExtItem& video)
+{
+    const auto leaveOut = [this](const QString& path, EReadable readable) {
+        const bool vanished = readable == EReadable::Vanished;
+        ++(vanished ? m_stats.vanished : m_stats.unreadable);
+        m_leftOut.push_back({path, vanished ? ELeftOut::Vanished : ELeftOut::Unreadable});
+    };
+    std::erase_if(video.vecChannels, [&](const SXRKChannelItem& channel) {
+        const EReadable readable = probeReadable(channel.szPath.str());
+        if (readable != EReadable::Yes)
+            leaveOut(channel.szPath.str(), readable);
+        return readable != EReadable::Yes;
+    });
+    const QString path = video.VideoPath();
+    const EReadable readable = probeReadable(path);
+    if (readable == EReadable::Yes)
+        return true;
+    leaveOut(path, readable);
+    return false;
 }
 
 void CXRKFileDetect::MergeSegments() { mergeTouching(m_segments); }

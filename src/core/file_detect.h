@@ -105,7 +105,8 @@ public:
     // The videos the last ScanAll found but left out of the catalog, in
     // listing order, so the user can be told which and why (a broken file is
     // often the one a driver cares about after a crash).
-    enum class ELeftOut { Broken, Unreadable, Vanished };
+    // NoVideo: broken in that it lists no video (its index overwritten).
+    enum class ELeftOut { Broken, NoVideo, Unreadable, Vanished };
     struct SLeftOutFile {
         QString path;
         ELeftOut why = ELeftOut::Broken;
@@ -124,6 +125,9 @@ private:
     int ScanFolders(const QString& root, ScanListings& listings);
     void CheckAndMakeThumbnail(FoundFile& f, const QString& path, const QString& picture, ProbePool& probes);
     int FindSnapshots(SXRKVideoExtItem& video, ScanListings& listings);
+    // Whether a found video can still be read at the telemetry pass; a gone
+    // channel file is taken from it. What is gone is left out and named.
+    bool keepIfStillThere(SXRKVideoExtItem& video);
     void AssignBackPointers();
     void MergeSegments();
     // Titles the segments; with `untitledOnly`, only those without a title yet.

@@ -340,7 +340,8 @@ EToolRun RunTool(const QString& program, const QStringList& arguments, const QPr
 
 bool IsVideoBroken(const QString& videoPath)
 {
-    return CheckVideo(videoPath) == EVideoCheck::Broken;
+    const EVideoCheck check = CheckVideo(videoPath);
+    return check == EVideoCheck::Broken || check == EVideoCheck::NoVideo;
 }
 
 QString BrokenFileCheckerIdentity()
@@ -392,10 +393,11 @@ EVideoCheck CheckVideo(const QString& videoPath)
     QFile file(log);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return EVideoCheck::NoAnswer;
-    if (!file.readAll().contains("Invalid"))
+    const QByteArray said = file.readAll();
+    if (!said.contains("Invalid"))
         return EVideoCheck::Fine;
     qCDebug(lcMedia, "The file is broken");
-    return EVideoCheck::Broken;
+    return said.contains(kNoVideoComplaint) ? EVideoCheck::NoVideo : EVideoCheck::Broken;
 }
 
 void ExtractFrame(const QString& videoPath, const QString& picturePath, int width, int height)

@@ -111,10 +111,14 @@ inline constexpr char kCheckLogDirVariable[] = "WENDAX_CHECK_LOG_DIR";
 // limit, no log) counts as not broken, so a scan never drops a file for it.
 bool IsVideoBroken(const QString& videoPath);
 
-// The same check with the reason when there is no verdict: NoAnswer when the
-// check could not run at all (no script, no temporary folder, the script did
-// not start, no log); a check that ran out of time is Fine, as above.
-enum class EVideoCheck { Fine, Broken, NoAnswer };
+// The same check with the kind of damage and the reason when there is no
+// verdict. NoVideo: the file opens but lists no video (its index, moov,
+// overwritten with other data); the checker says so with kNoVideoComplaint,
+// its only "Invalid". NoAnswer when the check could not run at all (no
+// script, no temporary folder, the script did not start, no log); a check that
+// ran out of time is Fine, as above.
+enum class EVideoCheck { Fine, Broken, NoVideo, NoAnswer };
+inline constexpr char kNoVideoComplaint[] = "Invalid index: no video track";
 EVideoCheck CheckVideo(const QString& videoPath);
 
 // Names the broken-file checker in use (its path, size and last-write time),

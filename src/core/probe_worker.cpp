@@ -202,11 +202,18 @@ CProbeWorker::SResult CProbeWorker::Probe(const QString& video, const QString& t
         stop(true);
         return {EVideoCheck::Fine, false};
     }
-    if ((answer[0] != 'B' && answer[0] != 'F') || (answer[1] != 'T' && answer[1] != 'N')) {
+    EVideoCheck check = EVideoCheck::Fine;
+    switch (answer[0]) {
+    case 'B': check = EVideoCheck::Broken; break;
+    case 'V': check = EVideoCheck::NoVideo; break;
+    case 'F': break;
+    default: answer[1] = '?';
+    }
+    if (answer[1] != 'T' && answer[1] != 'N') {
         stop(true); // out of step: start afresh for the next file
         return {EVideoCheck::Fine, false};
     }
-    return {answer[0] == 'B' ? EVideoCheck::Broken : EVideoCheck::Fine, answer[1] == 'T'};
+    return {check, answer[1] == 'T'};
 }
 
 } // namespace wendax

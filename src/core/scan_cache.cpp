@@ -99,7 +99,7 @@ bool isLowerHex(const QString& text)
 //   "WXSCAN2\n"  u32 n  checker (n bytes of UTF-8)
 //   then per entry: u32 n  path (n bytes, as on disk)  i64 size  i64 mtime (ns)
 //                   i64 ctime (ns)  u64 inode  u64 device  16 bytes digest
-//                   u8 broken (0 or 1)
+//                   u8 verdict (0 fine, 1 broken, 2 broken: no video in it)
 void CScanCache::Parse(const QByteArray& bytes, const QString& checker)
 {
     m_entries.clear();
@@ -118,15 +118,15 @@ void CScanCache::Parse(const QByteArray& bytes, const QString& checker)
     while (!in.AtEnd() && m_entries.size() < kMaxEntries) {
         SEntry e;
         QByteArray digest;
-        quint8 broken = 0;
+        quint8 verdict = 0;
         qint64 size = 0, mtime = 0, ctime = 0;
         quint64 inode = 0, device = 0;
         if (!in.Read(&n) || n == 0 || n > kMaxPathBytes || !in.ReadBytes(n, &text) || !in.Read(&size)
             || !in.Read(&mtime) || !in.Read(&ctime) || !in.Read(&inode) || !in.Read(&device) || !in.ReadBytes(kDigestBytes, &digest)
-            || !in.Read(&broken) || broken > 1 || size < 0)
+            || !in.Read(&verdict) || verdict > 2 || size < 0)
             return; // damaged from here on
         e.key = {DecodeFileName(text), size, mtime, ctime, inode, device};
-        e.verdict = {QString::fromLatin1(digest.toHex()), broken == 1};
+        e.verdict = {QString::fromLatin1(digest.toHex()), verdict != 0, verdict == 2};
         e.order = m_nextOrder++;
         m_entries.insert(e.key.path, e);
     }
@@ -159,7 +159,7 @@ QByteArray CScanCache::Serialize() const
         append<quint64>(out, e->key.inode);
         append<quint64>(out, e->key.device);
         out.append(QByteArray::fromHex(e->verdict.md5.toLatin1()));
-        append<quint8>(out, e->verdict.broken ? 1 : 0);
+        append<quint8>(out, e->verdict.noVideo ? 2 : e->verdict.broken ? 1 : 0);
     }
     return out;
 }

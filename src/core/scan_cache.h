@@ -25,6 +25,7 @@ struct SScanCacheKey {
 struct SScanVerdict {
     QString md5; // 32 lower-case hexadecimal digits
     bool broken = false;
+    bool noVideo = false; // broken this way: it lists no video (its index damaged)
 };
 
 class CScanCache {

@@ -7,6 +7,7 @@
 #include "core/reverse_geocoder.h"
 
 #include "http_test_server.h"
+#include "mp4_fixture.h"
 #include "test_support.h"
 
 #include <QDateTime>
@@ -141,6 +142,7 @@ public:
     int ranges = 0;
     bool closeOnCancel = false; // the dialog's window goes away with the cancel
     std::function<void(int pos)> onPos; // runs on the scan's thread as each item shows
+    std::function<void(int range)> onRange; // as each range shows, counted from 1
     std::mutex mutex;
     QStringList log;
 
@@ -150,6 +152,8 @@ protected:
     {
         ++ranges;
         record(QStringLiteral("range %1/%2").arg(lower).arg(upper));
+        if (onRange)
+            onRange(ranges);
     }
     void ShowPos(int pos) override
     {
@@ -521,6 +525,88 @@ TEST_F(ScannerTest, FilesDeletedDuringTheScanAreLeftOutAndNamed)
         EXPECT_EQ(left.why, fifo ? CXRKFileDetect::ELeftOut::Unreadable : CXRKFileDetect::ELeftOut::Vanished);
         EXPECT_TRUE(deleted.contains(QDir::cleanPath(left.path))) << left.path.toStdString();
     }
+}
+
+// Recordings deleted after their check, while the telemetry is read (a card
+// being emptied, a card pulled out), are left out and named like those the
+// check found gone; so is a rear camera's file, from the recording that stays.
+TEST_F(ScannerTest, FilesDeletedBeforeTheTelemetryPassAreLeftOutAndNamed)
+{
+    QStringList paths;
+    for (int i = 0; i < 6; ++i) {
+        paths << addVideo(QStringLiteral("REC/v%1.MOV").arg(i), at(8, i, 0));
+        test::writeFile(m_card + QStringLiteral("/REC"), QStringLiteral("v%1.NMEA").arg(i),
+                        nmeaTrack(at(8, i, 0), 60, 10.0 + 0.006 * i, 50.0 + 0.006 * i));
+    }
+    const QString rear = addVideo(QStringLiteral("REC/Rear/v0.MOV"), at(8, 0, 0));
+    m_scanner.SetUseScanCache(false);
+    FakeDialog dialog;
+    dialog.window = true;
+    const QStringList gone{paths[1], paths[4], paths[5], rear};
+    dialog.onRange = [&](int range) {
+        if (range != 3) // the telemetry pass begins: every file was checked
+            return;
+        for (const QString& path : gone) {
+            ASSERT_TRUE(QFile::remove(path));
+        }
+    };
+    m_scanner.SetProgress(&dialog);
+
+    EXPECT_EQ(m_scanner.ScanAll(), 3);
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("v0"), QStringLiteral("v2"), QStringLiteral("v3")}));
+    EXPECT_TRUE(m_scanner.GetVideo(0)->vecChannels.empty());
+    EXPECT_EQ(m_scanner.LastScanStats().vanished, 4);
+    QStringList named;
+    for (const CXRKFileDetect::SLeftOutFile& left : m_scanner.LeftOutFiles()) {
+        EXPECT_EQ(left.why, CXRKFileDetect::ELeftOut::Vanished);
+        named << left.path;
+    }
+    named.sort();
+    QStringList expected = gone;
+    expected.sort();
+    EXPECT_EQ(named, expected);
+    int listed = 0;
+    for (const SXRKSegmentExtItem& drive : m_scanner.Segments())
+        for (const SXRKVideoExtItem* v : drive.vecVideo) {
+            EXPECT_TRUE(QFileInfo::exists(v->VideoPath())) << v->VideoPath().toStdString();
+            EXPECT_EQ(v->pSegment, &drive);
+            ++listed;
+        }
+    EXPECT_EQ(listed, 3);
+}
+
+// A recording whose index (moov) was overwritten with other data opens
+// without a complaint of the demuxer but holds nothing to play: the scan
+// leaves it out as damaged, with the recordings around it kept.
+TEST_F(ScannerTest, ARecordingWithARandomIndexIsLeftOutAsDamaged)
+{
+    const test::ProcessResult made = test::runProcess(test::binDir() + QStringLiteral("/wendax-democard"),
+        {QStringLiteral("--out"), m_card, QStringLiteral("--drives"), QStringLiteral("1"), QStringLiteral("--videos-per-drive"),
+         QStringLiteral("3"), QStringLiteral("--seconds"), QStringLiteral("2"), QStringLiteral("--size"), QStringLiteral("64x48"),
+         QStringLiteral("--fps"), QStringLiteral("2"), QStringLiteral("--emergency"), QStringLiteral("0"), QStringLiteral("--broken"),
+         QStringLiteral("0"), QStringLiteral("--quiet")});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    const QStringList videos = QDir(m_card + QStringLiteral("/REC")).entryList({QStringLiteral("*.MOV")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(videos.size(), 3);
+    const QString damaged = m_card + QStringLiteral("/REC/") + videos[1];
+    ASSERT_TRUE(test::scrambleMoovBody(damaged, 7));
+
+    EXPECT_EQ(m_scanner.ScanAll(), 2);
+    for (int i = 0; i < m_scanner.GetCount(); ++i)
+        EXPECT_NE(m_scanner.GetVideo(i)->VideoPath(), damaged);
+    ASSERT_EQ(m_scanner.LeftOutFiles().size(), 1u);
+    EXPECT_EQ(m_scanner.LeftOutFiles()[0].path, damaged);
+    EXPECT_EQ(m_scanner.LeftOutFiles()[0].why, CXRKFileDetect::ELeftOut::NoVideo);
+    EXPECT_EQ(m_scanner.LastScanStats().broken, 1);
+
+    // The verdict is remembered with its reason; the checker script, the
+    // fallback without the probe worker, gives the same.
+    EXPECT_EQ(m_scanner.ScanAll(), 2);
+    EXPECT_EQ(m_scanner.LastScanStats().fromCache, 3);
+    ASSERT_EQ(m_scanner.LeftOutFiles().size(), 1u);
+    EXPECT_EQ(m_scanner.LeftOutFiles()[0].why, CXRKFileDetect::ELeftOut::NoVideo);
+    EXPECT_EQ(CheckVideo(damaged), EVideoCheck::NoVideo);
+    EXPECT_EQ(CheckVideo(m_card + QStringLiteral("/REC/") + videos[0]), EVideoCheck::Fine);
 }
 
 // A name whose bytes are not UTF-8 is listed and read by its bytes: the

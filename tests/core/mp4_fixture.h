@@ -2,6 +2,8 @@
 // Bytes of small MP4/MOV files written by the container reader tests.
 
 #include <QByteArray>
+#include <QFile>
+#include <QRandomGenerator>
 #include <cstdint>
 #include <cstring>
 
@@ -63,6 +65,31 @@ inline QByteArray novatekAtom(const NovatekFix& f, bool moved = false, int size 
     putLe32(a, t + 48, std::uint32_t(f.y));
     putLe32(a, t + 52, std::uint32_t(f.z));
     return a;
+}
+
+// Overwrites the body of the file's top-level moov box with random bytes from
+// `seed`, keeping its size and type (a recording whose index was damaged);
+// false when the file has no moov box.
+inline bool scrambleMoovBody(const QString& path, std::uint32_t seed)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    for (qsizetype at = 0; at + 8 <= bytes.size();) {
+        const auto size = qsizetype(std::uint32_t(uchar(bytes[at])) << 24 | std::uint32_t(uchar(bytes[at + 1])) << 16
+                                    | std::uint32_t(uchar(bytes[at + 2])) << 8 | std::uint32_t(uchar(bytes[at + 3])));
+        if (size < 8 || at + size > bytes.size())
+            return false;
+        if (bytes.mid(at + 4, 4) == "moov") {
+            QRandomGenerator random(seed);
+            for (qsizetype i = at + 8; i < at + size; ++i)
+                bytes[i] = char(random.bounded(256));
+            return file.seek(0) && file.write(bytes) == bytes.size();
+        }
+        at += size;
+    }
+    return false;
 }
 
 } // namespace wendax::test

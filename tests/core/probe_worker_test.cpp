@@ -1,6 +1,7 @@
 #include "core/media_utils.h"
 #include "core/probe_worker.h"
 
+#include "mp4_fixture.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -63,6 +64,12 @@ TEST_F(ProbeWorkerTest, GivesTheVerdictOfTheCheckerScript)
             files << card + u'/' + folder + u'/' + name;
     for (const QString& name : QDir(test::realDataDir()).entryList({QStringLiteral("*.mp4"), QStringLiteral("*.MP4")}, QDir::Files))
         files << test::realDataDir() + u'/' + name;
+    // A recording whose index was overwritten with random bytes: the
+    // demuxer opens it without a complaint, but it holds no video.
+    const QString scrambled = m_temp.filePath(QStringLiteral("scrambled.MOV"));
+    ASSERT_TRUE(QFile::copy(files.first(), scrambled));
+    ASSERT_TRUE(test::scrambleMoovBody(scrambled, 1));
+    files << scrambled;
     files << test::writeFile(m_temp.path(), QStringLiteral("empty.mov"), {})
           << test::writeFile(m_temp.path(), QStringLiteral("text.mov"), "not a video at all\n")
           << test::writeFile(m_temp.path(), QStringLiteral("Invalid -i.mov"), QByteArray(4000, '\x01'));
@@ -74,11 +81,12 @@ TEST_F(ProbeWorkerTest, GivesTheVerdictOfTheCheckerScript)
     for (const QString& file : files) {
         SCOPED_TRACE(file.toStdString());
         const CProbeWorker::SResult r = worker.Probe(file, {});
-        EXPECT_EQ(r.check == EVideoCheck::Broken, IsVideoBroken(file));
+        EXPECT_EQ(r.check, CheckVideo(file));
         EXPECT_NE(r.check, EVideoCheck::NoAnswer);
-        broken += r.check == EVideoCheck::Broken;
+        broken += r.check == EVideoCheck::Broken || r.check == EVideoCheck::NoVideo;
     }
-    EXPECT_GE(broken, 5) << "the card's cut-off recordings and the three non-videos";
+    EXPECT_EQ(worker.Probe(scrambled, {}).check, EVideoCheck::NoVideo);
+    EXPECT_GE(broken, 6) << "the card's cut-off recordings, the scrambled one and the three non-videos";
     EXPECT_LT(broken, files.size());
 }
 

@@ -22,15 +22,21 @@ TEST(ScanCache, KeepsVerdictsAcrossRunsForUnchangedFilesOnly)
     EXPECT_EQ(cache.Count(), 0);
     cache.Store(key(QStringLiteral("/card/REC/a.MOV")), {kId, false});
     cache.Store(key(QStringLiteral("/card/REC/b\nnewline\t.MOV")), {kId, true});
+    cache.Store(key(QStringLiteral("/card/REC/c.MOV")), {kId, true, true});
     ASSERT_TRUE(cache.Save(file));
 
     CScanCache again;
     again.Load(file, kChecker);
-    ASSERT_EQ(again.Count(), 2);
+    ASSERT_EQ(again.Count(), 3);
     const auto b = again.Lookup(key(QStringLiteral("/card/REC/b\nnewline\t.MOV")));
     ASSERT_TRUE(b.has_value());
     EXPECT_TRUE(b->broken);
+    EXPECT_FALSE(b->noVideo);
     EXPECT_EQ(b->md5, kId);
+    const auto c = again.Lookup(key(QStringLiteral("/card/REC/c.MOV")));
+    ASSERT_TRUE(c.has_value());
+    EXPECT_TRUE(c->broken && c->noVideo) << "the reason is kept with the verdict";
+    EXPECT_FALSE(again.Lookup(key(QStringLiteral("/card/REC/a.MOV")))->broken);
     // Any part of the key that differs means another file.
     for (SScanCacheKey changed : {key(QStringLiteral("/card/REC/a.MOV"), 101), key(QStringLiteral("/card/REC/A.MOV"))}) {
         EXPECT_FALSE(again.Lookup(changed).has_value());

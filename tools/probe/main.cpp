@@ -3,7 +3,8 @@
 //
 // Request:  u32 n, n bytes of the video's path, u32 m, m bytes of the path
 //           the thumbnail goes to (m = 0: no thumbnail). Little-endian.
-// Answer:   two bytes: 'B' broken or 'F' fine, then 'T' thumbnail written
+// Answer:   two bytes: 'B' broken, 'V' no video in it (its index damaged) or
+//           'F' fine, then 'T' thumbnail written
 //           or 'N' none.
 // Anything else on the input ends the program with status 2.
 #include "probe.h"
@@ -54,8 +55,10 @@ int main()
         if (!readText(&thumbnail, nullptr) || video.empty())
             return 2;
         bool written = false;
-        const bool broken = wendax::probe::ProbeFile(video, thumbnail, kThumbnailWidth, kThumbnailHeight, &written);
-        const char answer[2] = {broken ? 'B' : 'F', written ? 'T' : 'N'};
+        using wendax::probe::EVerdict;
+        const EVerdict verdict = wendax::probe::ProbeFile(video, thumbnail, kThumbnailWidth, kThumbnailHeight, &written);
+        const char answer[2] = {verdict == EVerdict::Broken ? 'B' : verdict == EVerdict::NoVideo ? 'V' : 'F',
+                                written ? 'T' : 'N'};
         if (std::fwrite(answer, 1, 2, stdout) != 2 || std::fflush(stdout) != 0)
             return 1;
     }

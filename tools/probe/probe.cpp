@@ -158,9 +158,20 @@ bool writeJpeg(const AVFrame& picture, const std::string& path, int width, int h
     return std::fclose(out) == 0 && ok;
 }
 
+// Whether the opened file lists a video stream (a cover picture is none).
+bool hasVideo(const AVFormatContext& format)
+{
+    for (unsigned i = 0; i < format.nb_streams; ++i) {
+        const AVStream* stream = format.streams[i];
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
-bool ProbeFile(const std::string& path, const std::string& thumbnail, int width, int height, bool* thumbnailWritten)
+EVerdict ProbeFile(const std::string& path, const std::string& thumbnail, int width, int height, bool* thumbnailWritten)
 {
     *thumbnailWritten = false;
     // "file:" keeps a name that looks like an option or a protocol a plain file.
@@ -175,6 +186,7 @@ bool ProbeFile(const std::string& path, const std::string& thumbnail, int width,
     av_dict_free(&options);
     FormatPtr format(opened);
     std::vector<CodecPtr> decoders;
+    bool gaveUp = false; // ffprobe ends here without listing anything
     if (error < 0) {
         logError(source, error);
     } else if ((error = avformat_find_stream_info(format.get(), nullptr)) < 0) {
@@ -189,10 +201,12 @@ bool ProbeFile(const std::string& path, const std::string& thumbnail, int width,
             if (!codec)
                 continue;
             CodecPtr decoder(avcodec_alloc_context3(codec));
-            if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0)
+            gaveUp = !decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0;
+            if (gaveUp)
                 break;
             decoder->pkt_timebase = stream->time_base;
-            if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
+            gaveUp = avcodec_open2(decoder.get(), codec, nullptr) < 0;
+            if (gaveUp)
                 break; // ffprobe gives up here, after a warning only
             decoders[i] = std::move(decoder);
         }
@@ -203,16 +217,25 @@ bool ProbeFile(const std::string& path, const std::string& thumbnail, int width,
     // a name holding the word cannot mark the file by itself.
     for (std::size_t at = log.find(source); at != std::string::npos; at = log.find(source, at))
         log.replace(at, source.size(), "<video>");
-    const bool broken = log.find("Invalid") != std::string::npos;
+    if (log.find("Invalid") != std::string::npos)
+        return EVerdict::Broken;
+    // A recording is something to watch: a container that opens but lists no
+    // video (its index, moov, overwritten with other data) is damaged too,
+    // though the demuxer has nothing to complain about. cmd.sh says the same.
+    // (Where ffprobe gives up it lists nothing, and cmd.sh cannot tell.)
+    if (error < 0 || gaveUp)
+        return EVerdict::Fine;
+    if (!hasVideo(*format))
+        return EVerdict::NoVideo;
 
-    if (!broken && error >= 0 && !thumbnail.empty()) {
+    if (!thumbnail.empty()) {
         const int stream = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
         if (stream >= 0 && decoders[std::size_t(stream)]) {
             if (const FramePtr frame = firstFrame(format.get(), stream, decoders[std::size_t(stream)].get()))
                 *thumbnailWritten = writeJpeg(*frame, thumbnail, width, height);
         }
     }
-    return broken;
+    return EVerdict::Fine;
 }
 
 } // namespace wendax::probe

@@ -32,6 +32,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSet>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -332,7 +333,16 @@ void CXRKFileSelView::ScanWithProgress()
     ReleaseCatalog();
     m_scanner.SetSnapshotFolder(RenderSettings().SnapShotPath);
     m_scanner.SetChannelPatterns(CChannelPatterns::FromText(ReadChannelPatterns()));
+    const bool sourceThere = QFileInfo(m_scanner.GetRootPath()).isDir();
     RunBehindProgress([this] { m_scanner.ScanAll(); });
+    // The card was pulled out (or the folder deleted) while it was scanned:
+    // once the list is filled, the sources are looked at again as the frame
+    // has them looked at when a card goes, so its rows go with it (the
+    // frame's own look may still be seconds away, or never come for a folder).
+    if (sourceThere && !QFileInfo(m_scanner.GetRootPath()).isDir()) {
+        qCDebug(lcFiles).noquote() << "the source went during the scan:" << m_scanner.GetRootPath();
+        m_bRefreshPending = true;
+    }
     TellLeftOutFiles();
 }
 
@@ -349,6 +359,9 @@ void CXRKFileSelView::TellLeftOutFiles()
         switch (file.why) {
         case CXRKFileDetect::ELeftOut::Broken:
             why = tr("damaged or not finished (the camera may have lost power while recording)");
+            break;
+        case CXRKFileDetect::ELeftOut::NoVideo:
+            why = tr("damaged: it holds no video (its index was overwritten)");
             break;
         case CXRKFileDetect::ELeftOut::Unreadable:
             why = tr("cannot be read");
@@ -433,7 +446,7 @@ void CXRKFileSelView::PlaySelected()
     // A file deleted since the scan, or something else put in its place (a
     // FIFO would hold the telemetry reader for ever).
     if (const SFileResult regular = CheckRegularFile(video->VideoPath()); !regular) {
-        ForgetVanishedVideo(video, regular);
+        ForgetVanishedVideos(video, regular);
         return;
     }
     const QString side = RecordingSideFile(*video, [](const QString& folder, const QString& name) { return FindSideFile(folder, name); });
@@ -459,30 +472,56 @@ void CXRKFileSelView::PlaySelected()
     SendToMainFrame(SHubMessage{UM_OPEN_RECORDING, 0, video, nullptr, nullptr});
 }
 
-void CXRKFileSelView::ForgetVanishedVideo(SXRKVideoExtItem* video, const SFileResult& why)
+void CXRKFileSelView::ForgetVanishedVideos(SXRKVideoExtItem* chosen, const SFileResult& why)
 {
-    // Only the rows go: the record stays in the catalog, where the frame and
-    // the other panes may still point at it, until the next scan.
-    const int row = m_list->FindRow(video);
-    int rows = row < 0 ? 0 : 1;
-    while (row >= 0 && row + rows < m_list->GetCount() && m_list->EntryAt(row + rows)
-           && m_list->EntryAt(row + rows)->nType == kEntryImage)
-        ++rows;
-    // A drive left without any video row loses its spacer row too.
-    int first = row;
-    const auto isSpacer = [&](int r) { return m_list->EntryAt(r) == nullptr; };
-    if (row > 0 && isSpacer(row - 1) && (row + rows >= m_list->GetCount() || isSpacer(row + rows))) {
-        --first;
-        ++rows;
+    // The source itself went (its card pulled out, its folder deleted): the
+    // list goes with it as when a card is pulled during play, without a word
+    // for each of its files.
+    const QString source = m_scanner.GetRootPath();
+    if (!QFileInfo(source).isDir()) {
+        qCDebug(lcFiles).noquote() << "the scanned source is gone:" << source;
+        RefreshSources();
+        if (m_scanner.GetRootPath() != source)
+            return;
     }
-    if (m_list->m_pOpenedVideo == video)
-        m_list->m_pOpenedVideo = nullptr;
-    if (rows > 0)
-        m_list->Rows()->RemoveRows(first, rows);
-    const QString text = why.errorNumber == ENOENT
-        ? tr("File not found:\n%1").arg(QDir::toNativeSeparators(video->VideoPath()))
-        : why.error;
-    m_showMessage(this, text + tr("\n\nIt was removed from the list."));
+    // What was deleted with the chosen one (a card being emptied, a folder
+    // cleaned up meanwhile) goes with it, in one step and with one message:
+    // one at a time, each would be found only when its row moved up.
+    // Only the rows go: the records stay in the catalog, where the frame and
+    // the other panes may still point at them, until the next scan.
+    std::vector<std::pair<const SXRKVideoExtItem*, SFileResult>> gone{{chosen, why}};
+    for (int row = 0; row < m_list->GetCount(); ++row) {
+        const SXRKFileExtItem* entry = m_list->EntryAt(row);
+        if (!entry || entry->nType != kEntryVideo || entry == chosen)
+            continue;
+        const auto* video = static_cast<const SXRKVideoExtItem*>(entry);
+        if (SFileResult regular = CheckRegularFile(video->VideoPath()); !regular)
+            gone.emplace_back(video, std::move(regular));
+    }
+    QSet<const SXRKVideoExtItem*> goneSet;
+    for (const auto& [video, result] : gone)
+        goneSet.insert(video);
+    m_list->RemoveVideos([&](const SXRKVideoExtItem& video) { return goneSet.contains(&video); });
+    qCDebug(lcFiles) << gone.size() << "listed recordings are gone";
+
+    const auto line = [](const SXRKVideoExtItem& video, const SFileResult& result) {
+        return result.errorNumber == ENOENT ? DisplayFileName(QDir::toNativeSeparators(video.VideoPath())) : result.error;
+    };
+    if (gone.size() == 1) {
+        const QString text = why.errorNumber == ENOENT ? tr("File not found:\n%1").arg(line(*chosen, why)) : why.error;
+        m_showMessage(this, text + tr("\n\nIt was removed from the list."));
+        return;
+    }
+    // The chosen one first, then in list order; a long list is cut short.
+    constexpr std::size_t kNamed = 10;
+    QStringList lines;
+    for (std::size_t i = 0; i < gone.size() && i < kNamed; ++i)
+        lines << line(*gone[i].first, gone[i].second);
+    if (gone.size() > kNamed)
+        lines << tr("and %1 more").arg(gone.size() - kNamed);
+    // Never fewer than two here.
+    m_showMessage(this, tr("%1 recordings are no longer there (deleted, or their card was taken out):").arg(gone.size())
+                            + u'\n' + lines.join(u'\n') + tr("\n\nThey were removed from the list."));
 }
 
 bool CXRKFileSelView::SelectRelative(int step)

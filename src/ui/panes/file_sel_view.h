@@ -104,8 +104,11 @@ private:
     // Names the files the last scan left out in the status bar (or clears it).
     void TellLeftOutFiles();
     // A chosen recording whose file is gone (or is no longer a regular file):
-    // `why` is said, and its rows removed.
-    void ForgetVanishedVideo(SXRKVideoExtItem* video, const SFileResult& why);
+    // its rows and those of every other listed recording gone alike are
+    // removed together and said in one message (`why` for the chosen one).
+    // When the scanned source itself is gone, the sources are looked at
+    // again, as after a card was pulled out.
+    void ForgetVanishedVideos(SXRKVideoExtItem* chosen, const SFileResult& why);
     void FillRecordingList();
     void OnInitialScan();
     void OnWindowExposed();

@@ -72,6 +72,46 @@ void CRecordingRows::RemoveRows(int row, int count)
     endRemoveRows();
 }
 
+int CRecordingRows::RemoveVideos(const std::function<bool(const SXRKVideoExtItem&)>& gone)
+{
+    // Decided on the rows as they are, then removed from the bottom up in
+    // runs, so each run's row numbers still hold when it goes.
+    std::vector<bool> remove(m_rows.size(), false);
+    int videos = 0;
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const SXRKFileExtItem* entry = m_rows[i];
+        if (entry && entry->nType == kEntryVideo && gone(*static_cast<const SXRKVideoExtItem*>(entry))) {
+            remove[i] = true;
+            ++videos;
+        } else if (entry && entry->nType == kEntryImage) {
+            const SXRKVideoExtItem* owner = static_cast<const SXRKImageExtItem*>(entry)->pVideoItem;
+            remove[i] = owner && gone(*owner);
+        }
+    }
+    if (videos == 0)
+        return 0;
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i])
+            continue;
+        bool keptVideo = false;
+        for (std::size_t j = i + 1; j < m_rows.size() && m_rows[j] && !keptVideo; ++j)
+            keptVideo = !remove[j] && m_rows[j]->nType == kEntryVideo;
+        remove[i] = !keptVideo;
+    }
+    for (int end = Count(); end > 0;) {
+        if (!remove[std::size_t(end - 1)]) {
+            --end;
+            continue;
+        }
+        int first = end - 1;
+        while (first > 0 && remove[std::size_t(first - 1)])
+            --first;
+        RemoveRows(first, end - first);
+        end = first;
+    }
+    return videos;
+}
+
 void CRecordingRows::ClearRows()
 {
     beginResetModel();

@@ -10,6 +10,7 @@
 #include <QAbstractListModel>
 #include <QLocale>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,10 @@ public:
     void AddEntry(SXRKFileExtItem* entry);
     void InsertEntry(int row, SXRKFileExtItem* entry);
     void RemoveRows(int row, int count);
+    // Removes the rows of every video `gone` picks, with its snapshot rows,
+    // and the spacer of each drive left without a video; the other rows keep
+    // their order. Returns the number of video rows removed.
+    int RemoveVideos(const std::function<bool(const SXRKVideoExtItem&)>& gone);
     void ClearRows();
 
     int Count() const { return int(m_rows.size()); }

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QTextDocument>
 #include <QToolTip>
+#include <utility>
 
 namespace wendax {
 
@@ -102,6 +103,20 @@ void CListBoxCH::SelectNextOfKind(int step, int kind, bool wrap)
             return;
         }
     }
+}
+
+int CListBoxCH::RemoveVideos(const std::function<bool(const SXRKVideoExtItem&)>& gone)
+{
+    const bool programmatic = std::exchange(m_bProgrammatic, true);
+    // The view would make the row under a removed selection the current
+    // and selected one.
+    selectionModel()->clear();
+    const int removed = m_rows->RemoveVideos(gone);
+    selectionModel()->clear();
+    if (m_pOpenedVideo && gone(*m_pOpenedVideo))
+        m_pOpenedVideo = nullptr;
+    m_bProgrammatic = programmatic;
+    return removed;
 }
 
 void CListBoxCH::SetBottomEdge(bool on)

@@ -42,6 +42,11 @@ public:
     // entry is of `kind`; with `wrap` past the last row to the first.
     void SelectNextOfKind(int step, int kind, bool wrap);
     void SetBottomEdge(bool on);
+    // Takes the rows of the videos `gone` picks out of the list together
+    // (CRecordingRows::RemoveVideos) and leaves nothing selected: the rows
+    // that move up are never taken for a choice of the user's, so nothing
+    // plays or asks about them. Returns the number of videos removed.
+    int RemoveVideos(const std::function<bool(const SXRKVideoExtItem&)>& gone);
 
     int GetCount() const { return m_rows->Count(); }
     int GetCurSel() const;

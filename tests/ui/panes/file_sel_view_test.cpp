@@ -531,18 +531,23 @@ TEST_F(FileSelViewTest, ACopyThatDoesNotFitLeavesNoHalfPair)
 // after the scan says "file not found" when chosen and leaves the list.
 TEST_F(FileSelViewTest, LeftOutAndVanishedRecordingsAreTold)
 {
-    // A checker that calls every file with "bad" in its name broken.
+    // A checker that calls every file with "bad" in its name broken, and
+    // says of those with "noindex" that they hold no video.
     const QString checker = test::writeFile(m_program, QStringLiteral("cmd.sh"),
-                                            "case \"$2\" in *bad*) echo Invalid ;; *) echo fine ;; esac"
+                                            "case \"$2\" in *bad*) echo Invalid ;;"
+                                            " *noindex*) echo '<video>: Invalid index: no video track' ;; *) echo fine ;; esac"
                                             " > \"$WENDAX_CHECK_LOG_DIR/checkVideo.log\"\n");
     ASSERT_TRUE(QFile::setPermissions(checker, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     const QString good = addVideo(m_program + QStringLiteral("/good.avi"), 1);
     const QString kept = addVideo(m_program + QStringLiteral("/kept.avi"), 30);
     const QString bad = addVideo(m_program + QStringLiteral("/bad.avi"), 2);
+    const QString noIndex = addVideo(m_program + QStringLiteral("/noindex.avi"), 3);
     auto view = makeScannedView();
-    EXPECT_EQ(m_status, QStringLiteral("1 file could not be listed"));
-    EXPECT_TRUE(m_statusDetails.contains(QDir::toNativeSeparators(bad))) << m_statusDetails.toStdString();
-    EXPECT_TRUE(m_statusDetails.contains(QStringLiteral("damaged")));
+    EXPECT_EQ(m_status, QStringLiteral("2 files could not be listed"));
+    EXPECT_TRUE(m_statusDetails.contains(QDir::toNativeSeparators(bad) + QStringLiteral(": damaged or not finished")))
+        << m_statusDetails.toStdString();
+    EXPECT_TRUE(m_statusDetails.contains(QDir::toNativeSeparators(noIndex) + QStringLiteral(": damaged: it holds no video")))
+        << m_statusDetails.toStdString();
 
     CListBoxCH* list = view->List();
     ASSERT_EQ(list->GetCount(), 4); // two drives of one video each
@@ -571,6 +576,136 @@ TEST_F(FileSelViewTest, LeftOutAndVanishedRecordingsAreTold)
     ASSERT_EQ(m_messages.size(), 2);
     EXPECT_TRUE(m_messages[1].contains(QStringLiteral("FIFO"))) << m_messages[1].toStdString();
     EXPECT_EQ(list->GetCount(), 0);
+}
+
+// Recordings of a generated card deleted together after the scan (the card
+// emptied in another window): choosing one takes all of them out at once,
+// with one message that counts them, and nothing else is chosen, opened or
+// asked about. (Each row that moved up into the selection used to open a box
+// of its own from inside the last one's, until the stack ran out.)
+TEST_F(FileSelViewTest, RecordingsDeletedTogetherLeaveTheListTogetherWithOneMessage)
+{
+    const test::ProcessResult made = test::runProcess(test::binDir() + QStringLiteral("/wendax-democard"),
+        {QStringLiteral("--out"), m_program, QStringLiteral("--drives"), QStringLiteral("3"), QStringLiteral("--videos-per-drive"),
+         QStringLiteral("5"), QStringLiteral("--seconds"), QStringLiteral("2"), QStringLiteral("--size"), QStringLiteral("64x48"),
+         QStringLiteral("--fps"), QStringLiteral("1"), QStringLiteral("--emergency"), QStringLiteral("0"), QStringLiteral("--broken"),
+         QStringLiteral("0"), QStringLiteral("--quiet")});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    auto view = makeScannedView();
+    CListBoxCH* list = view->List();
+    const auto rows = [&] {
+        QStringList out;
+        for (int row = 0; row < list->GetCount(); ++row) {
+            const SXRKFileExtItem* entry = list->EntryAt(row);
+            out << (entry ? static_cast<const SXRKVideoExtItem*>(entry)->VideoPath() : QStringLiteral("-"));
+        }
+        return out;
+    };
+    const QStringList before = rows();
+    ASSERT_EQ(before.size() - before.count(QStringLiteral("-")), 15);
+    // The drives as listed: the first one holds the recordings with side
+    // files; the others, telemetry still in their containers, one each.
+    std::vector<QStringList> drives;
+    for (const QString& row : before) {
+        if (row == u"-")
+            drives.emplace_back();
+        else
+            drives.back() << row;
+    }
+    ASSERT_GE(drives.size(), 3u);
+    // The whole first drive, the first listed recording with it, and two in
+    // three of the others.
+    QStringList deleted;
+    int other = 0;
+    for (std::size_t d = 0; d < drives.size(); ++d)
+        for (const QString& path : drives[d])
+            if (d == 0 || other++ % 3 != 0) {
+                ASSERT_TRUE(QFile::remove(path));
+                deleted << path;
+            }
+    ASSERT_GT(deleted.size(), 10);
+    m_sent.clear();
+    // As a click does: the view hears of it once the click is over.
+    list->selectionModel()->setCurrentIndex(list->Rows()->index(1), QItemSelectionModel::ClearAndSelect);
+    ASSERT_TRUE(waitFor([&] { return !m_messages.isEmpty(); }));
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents(); // what the removal may have queued runs now
+    ASSERT_EQ(m_messages.size(), 1) << m_messages.join(u'\n').toStdString();
+    const QString& message = m_messages[0];
+    EXPECT_TRUE(message.startsWith(QStringLiteral("%1 recordings are no longer there").arg(deleted.size())))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("and %1 more").arg(deleted.size() - 10))) << message.toStdString();
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(deleted[i]))) << deleted[i].toStdString();
+    EXPECT_TRUE(m_sent.empty()) << "nothing is opened";
+    EXPECT_EQ(list->GetCurSel(), -1);
+
+    // The recordings that are still there keep their rows and order; a
+    // drive left without any goes with its spacer.
+    QStringList expected;
+    for (const QStringList& drive : drives) {
+        QStringList kept = drive;
+        kept.removeIf([&](const QString& path) { return deleted.contains(path); });
+        if (!kept.isEmpty())
+            expected << QStringLiteral("-") << kept;
+    }
+    EXPECT_EQ(rows(), expected);
+    EXPECT_LT(expected.count(QStringLiteral("-")), int(drives.size()));
+}
+
+// A card taken out while it is scanned, or while its list is shown before
+// the frame hears of it: its rows go and the next source is scanned, as when
+// the card goes during play, without a word about each of its files.
+TEST_F(FileSelViewTest, ACardTakenOutDuringAScanOrBeforeTheFrameKnowsTakesItsRowsAlong)
+{
+    const QString card = path(QStringLiteral("media/CARD"));
+    // The checker pulls the card out as it checks the card's first file,
+    // while a "pull" file lies beside it.
+    const QString checker = test::writeFile(m_program, QStringLiteral("cmd.sh"),
+                                            QStringLiteral("if [ -e \"$1/pull\" ]; then case \"$2\" in \"%1\"/*) rm -rf \"%1\"; rm -f \"$1/pull\" ;; esac; fi\n"
+                                                           "echo fine > \"$WENDAX_CHECK_LOG_DIR/checkVideo.log\"\n")
+                                                .arg(card)
+                                                .toUtf8());
+    ASSERT_TRUE(QFile::setPermissions(checker, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString local = addVideo(m_program + QStringLiteral("/local.avi"), 40);
+    const auto fillCard = [&] {
+        setMounts({card});
+        for (int i = 0; i < 6; ++i)
+            addVideo(card + QStringLiteral("/REC/c%1.avi").arg(i), i);
+    };
+    fillCard();
+    auto view = makeScannedView();
+    EXPECT_EQ(view->GetSourcePath(), m_program);
+    const auto chooseCard = [&] {
+        ASSERT_EQ(view->Selector()->DiskAt(0)->szPath.str(), card + QStringLiteral("/REC"));
+        view->Selector()->setCurrentIndex(0);
+        emit view->Selector()->activated(0);
+    };
+
+    test::writeFile(m_program, QStringLiteral("pull"), "");
+    chooseCard();
+    ASSERT_TRUE(waitFor([&] { return m_fills == 3; })) << m_fills;
+    EXPECT_FALSE(QFileInfo::exists(card));
+    EXPECT_EQ(view->GetSourcePath(), m_program);
+    EXPECT_FALSE(selectorPaths(*view).contains(card + QStringLiteral("/REC")));
+    ASSERT_EQ(view->List()->GetCount(), 2);
+    EXPECT_EQ(static_cast<const SXRKVideoExtItem*>(view->List()->EntryAt(1))->VideoPath(), local);
+
+    // Listed, then pulled out: the first choice finds the card gone.
+    fillCard();
+    view->RefreshSources();
+    chooseCard();
+    ASSERT_EQ(m_fills, 4);
+    ASSERT_EQ(view->List()->GetCount(), 12);
+    ASSERT_TRUE(QDir(card).removeRecursively());
+    m_sent.clear();
+    view->List()->selectionModel()->setCurrentIndex(view->List()->Rows()->index(3), QItemSelectionModel::ClearAndSelect);
+    ASSERT_TRUE(waitFor([&] { return m_fills == 5; })) << m_fills;
+    EXPECT_EQ(view->GetSourcePath(), m_program);
+    EXPECT_EQ(view->List()->GetCount(), 2);
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
+    for (const SHubMessage& m : m_sent)
+        EXPECT_FALSE(m.nMessage == UM_OPEN_RECORDING && m.pVideo) << "nothing of the card is opened";
 }
 
 TEST_F(FileSelViewTest, RefreshSourcesRescansOnlyWhenTheSelectedSourceWent)

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <deque>
 #include <map>
+#include <set>
 
 namespace wendax {
 namespace {
@@ -132,6 +133,39 @@ TEST(RecordingsListTest, SnapshotRowsOfTheOpenedVideoMoveUnderTheNextOne)
     EXPECT_EQ(list.GetCount(), 0);
     EXPECT_EQ(list.m_pOpenedVideo, nullptr);
     EXPECT_FALSE(list.SelectEntry(a));
+}
+
+// Videos taken out together: their snapshot rows go with them, a drive left
+// without a video loses its spacer, the rest keep their order, nothing stays
+// selected and no choice of the user's is announced.
+TEST(RecordingsListTest, VideosTakenOutTogetherTakeTheirSnapshotsAndEmptiedDrivesAlong)
+{
+    Catalog catalog;
+    auto& segments = catalog.segments({2, 1, 3, 1});
+    catalog.snapshotCount[catalog.at(1)] = 2;
+    CListBoxCH list;
+    list.SetSnapshotReader(catalog.reader());
+    for (auto& s : segments)
+        list.AddEntry(&s);
+    ASSERT_TRUE(list.SelectEntry(catalog.at(1)));
+    ASSERT_EQ(rowKinds(list), QStringLiteral("svviisvsvvvsv"));
+    int announced = 0;
+    QObject::connect(&list, &CListBoxCH::selectionChangedByUser, [&] { ++announced; });
+
+    const std::set<const SXRKVideoExtItem*> gone{catalog.at(1), catalog.at(2), catalog.at(4), catalog.at(6)};
+    EXPECT_EQ(list.RemoveVideos([&](const SXRKVideoExtItem& v) { return gone.count(&v) > 0; }), 4);
+    EXPECT_EQ(rowKinds(list), QStringLiteral("svsvv"));
+    EXPECT_EQ(list.EntryAt(1), catalog.at(0));
+    EXPECT_EQ(list.EntryAt(3), catalog.at(3));
+    EXPECT_EQ(list.EntryAt(4), catalog.at(5));
+    EXPECT_EQ(list.GetCurSel(), -1);
+    EXPECT_EQ(list.m_pOpenedVideo, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(announced, 0);
+
+    EXPECT_EQ(list.RemoveVideos([](const SXRKVideoExtItem&) { return false; }), 0);
+    EXPECT_EQ(list.RemoveVideos([](const SXRKVideoExtItem&) { return true; }), 3);
+    EXPECT_EQ(list.GetCount(), 0);
 }
 
 TEST(RecordingsListTest, SelectNextOfKindSkipsSnapshotsAndSpacersAndWrapsOnlyWhenAsked)
