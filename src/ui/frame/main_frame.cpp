@@ -8,6 +8,7 @@
 #include "core/track_page.h"
 #include "engine/decoder_settings.h"
 #include "ui/art/artwork.h"
+#include "ui/dialogs/setting_dlg.h"
 #include "ui/widgets/gradient_fill.h"
 #include "ui/frame/status_bar.h"
 #include "ui/frame/system_events.h"
@@ -21,6 +22,9 @@
 #include <QStyle>
 #include <QTimerEvent>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace wendax {
 
@@ -94,7 +98,12 @@ void CMainFrame::preCreateWindow()
 
 void CMainFrame::onCreate()
 {
-    LoadRenderSettings(RenderSettings());
+    // After a run that ended without closing its window, decoding starts
+    // the other way round; the user is told, or decoding would change behind
+    // their back.
+    if (LoadRenderSettings(RenderSettings()))
+        m_strNotice = tr("The last run ended abruptly: video decoding was switched to %1 (Settings, Ctrl+, switches it back)")
+                          .arg(RenderSettings().AutoRender ? CSettingDlg::ModeNameAutomatic() : CSettingDlg::ModeNameManual());
     m_strFileText = spaces(15);
     m_strTimeText = spaces(15);
     SetMainWindowHub(this);
@@ -520,8 +529,11 @@ void CMainFrame::OnUpdateStatusPane(CMMStatusCmdUI& cmdUI)
         break;
     case ID_INDICATOR_INFO:
         cmdUI.Enable();
-        if (cmdUI.IsExtended())
-            cmdUI.SetText(QString());
+        if (cmdUI.IsExtended()) {
+            // The pane shortens the text in the middle; the tooltip has it whole.
+            cmdUI.SetText(m_strNotice);
+            cmdUI.SetTooltip(m_strNotice);
+        }
         break;
     case ID_INDICATOR_RECORDING:
         cmdUI.Enable();
@@ -594,8 +606,53 @@ void CMainFrame::timerEvent(QTimerEvent* event)
 
 void CMainFrame::OpenPath(const QString& path)
 {
+    if (const QString why = WhyPathCannotOpen(path); !why.isEmpty()) {
+        ShowNotice(why);
+        return;
+    }
+    ShowNotice(QString());
     if (IFileSelPane* f = fileSel())
         f->OpenPath(path);
+}
+
+QString CMainFrame::WhyPathCannotOpen(const QString& path)
+{
+    // A path of thousands of characters would fill the status bar and its
+    // tooltip: the middle goes.
+    constexpr qsizetype kShownEnds = 120;
+    QString shown = DisplayFileName(QDir::toNativeSeparators(path));
+    if (shown.size() > 2 * kShownEnds + 1)
+        shown = shown.left(kShownEnds) + QChar(0x2026) + shown.right(kShownEnds);
+    // stat, not open: opening a pipe for reading would wait for a writer.
+    struct stat info {};
+    if (::stat(EncodeFileName(path).constData(), &info) != 0) {
+        const int error = errno;
+        switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+            return tr("Cannot open %1: it does not exist").arg(shown);
+        case ENAMETOOLONG:
+            return tr("Cannot open %1: the name is too long (%2 characters)").arg(shown).arg(path.size());
+        case EACCES:
+            return tr("Cannot open %1: permission denied").arg(shown);
+        default:
+            return tr("Cannot open %1: %2").arg(shown, QString::fromLocal8Bit(std::strerror(error)));
+        }
+    }
+    if (S_ISDIR(info.st_mode) || S_ISREG(info.st_mode))
+        return {};
+    return tr("Cannot open %1: it is neither a folder nor a recording").arg(shown);
+}
+
+void CMainFrame::ShowNotice(const QString& text)
+{
+    if (text == m_strNotice)
+        return;
+    m_strNotice = text;
+    if (!text.isEmpty())
+        qCDebug(lcApp).noquote() << "status notice:" << text;
+    if (m_wndStatusBar)
+        m_wndStatusBar->UpdateCmdUI();
 }
 
 void CMainFrame::RestoreAndActivate()
