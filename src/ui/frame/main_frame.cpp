@@ -33,6 +33,7 @@ namespace {
 constexpr int kDeviceTimerMs = 2000;
 constexpr int kStatusUpdateMs = 250;
 constexpr int kStatusBarMinHeight = 23;
+constexpr int kInfoPaneWidth = 400;
 
 const QEvent::Type kHubEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
@@ -142,7 +143,7 @@ void CMainFrame::createStatusBar()
     setStatusBar(bar);
     bar->setMinimumHeight(kStatusBarMinHeight);
     bar->SetPaneInfo(0, ID_INDICATOR_CARD, SBPS_POPOUT, 30);
-    bar->SetPaneInfo(1, ID_INDICATOR_INFO, SBPS_NORMAL, 400);
+    bar->SetPaneInfo(1, ID_INDICATOR_INFO, SBPS_NORMAL, kInfoPaneWidth);
     bar->SetPaneInfo(2, ID_INDICATOR_RECORDING, SBPS_STRETCH, 400);
     // The lock indicators are as wide as their names; Qt cannot tell the
     // lock states, so they stay in the "off" look.
@@ -530,8 +531,11 @@ void CMainFrame::OnUpdateStatusPane(CMMStatusCmdUI& cmdUI)
     case ID_INDICATOR_INFO:
         cmdUI.Enable();
         if (cmdUI.IsExtended()) {
-            // The pane shortens the text in the middle; the tooltip has it whole.
-            cmdUI.SetText(m_strNotice);
+            // The pane takes the width of its text: a long notice is cut in
+            // the middle to the pane's own width (the window would grow with
+            // it), the tooltip has it whole.
+            cmdUI.SetText(m_wndStatusBar ? m_wndStatusBar->fontMetrics().elidedText(m_strNotice, Qt::ElideMiddle, kInfoPaneWidth)
+                                         : m_strNotice);
             cmdUI.SetTooltip(m_strNotice);
         }
         break;
