@@ -612,9 +612,12 @@ void CMainFrame::OpenPath(const QString& path)
 {
     if (const QString why = WhyPathCannotOpen(path); !why.isEmpty()) {
         ShowNotice(why);
+        m_bPathNotice = true;
         return;
     }
-    ShowNotice(QString());
+    // What an earlier path could not do is over; a notice of another kind stays.
+    if (m_bPathNotice)
+        ShowNotice(QString());
     if (IFileSelPane* f = fileSel())
         f->OpenPath(path);
 }
@@ -650,6 +653,7 @@ QString CMainFrame::WhyPathCannotOpen(const QString& path)
 
 void CMainFrame::ShowNotice(const QString& text)
 {
+    m_bPathNotice = false;
     if (text == m_strNotice)
         return;
     m_strNotice = text;

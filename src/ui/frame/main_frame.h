@@ -132,6 +132,7 @@ private:
     QString m_strFileText;
     QString m_strTimeText;
     QString m_strNotice;
+    bool m_bPathNotice = false; // the notice says what OpenPath could not open
     CMMStatusBar* m_wndStatusBar = nullptr;
     QIcon m_hCardIcon;
     QIcon m_hRecordingIcon;

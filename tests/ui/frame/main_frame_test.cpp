@@ -529,6 +529,10 @@ TEST_F(MainFrameTest, AStartAfterAnUncleanEndSaysThatDecodingWasSwitched)
                   QStringLiteral("The last run ended abruptly: video decoding was switched to %1 (Settings, Ctrl+, switches it back)")
                       .arg(autoRender ? QStringLiteral("Manual") : QStringLiteral("Automatic")));
         EXPECT_EQ(frame->StatusBar()->GetPaneTooltip(frame->StatusBar()->CommandToIndex(ID_INDICATOR_INFO)), frame->Notice());
+        // A recording opened from the command line leaves it standing.
+        const QString notice = frame->Notice();
+        frame->OpenPath(QDir::tempPath());
+        EXPECT_EQ(frame->Notice(), notice);
         frame.reset(); // a clean end
         EXPECT_TRUE(makeFrame()->Notice().isEmpty());
     }
