@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QEvent>
 #include <QLayout>
 #include <QScreen>
@@ -103,8 +104,8 @@ void CMainFrame::onCreate()
     // the other way round; the user is told, or decoding would change behind
     // their back.
     if (LoadRenderSettings(RenderSettings()))
-        m_strNotice = tr("The last run ended abruptly: video decoding was switched to %1 (Settings, Ctrl+, switches it back)")
-                          .arg(RenderSettings().AutoRender ? CSettingDlg::ModeNameAutomatic() : CSettingDlg::ModeNameManual());
+        ShowNotice(tr("The last run ended abruptly: video decoding was switched to %1 (Settings, Ctrl+, switches it back)")
+                       .arg(RenderSettings().AutoRender ? CSettingDlg::ModeNameAutomatic() : CSettingDlg::ModeNameManual()));
     m_strFileText = spaces(15);
     m_strTimeText = spaces(15);
     SetMainWindowHub(this);
