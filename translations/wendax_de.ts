@@ -516,6 +516,33 @@ Speicherkarte der Kamera einlegen, oben mit der Ordner-Schaltfläche einen Ordne
     </message>
 </context>
 <context>
+    <name>wendax::CMainFrame</name>
+    <message>
+        <source>The last run ended abruptly: video decoding was switched to %1 (Settings, Ctrl+, switches it back)</source>
+        <translation>Das Programm wurde zuletzt unerwartet beendet: Die Videodekodierung wurde auf %1 umgestellt (Einstellungen, Strg+, stellt sie zurück)</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: it does not exist</source>
+        <translation>%1 kann nicht geöffnet werden: Es existiert nicht</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: the name is too long (%2 characters)</source>
+        <translation>%1 kann nicht geöffnet werden: Der Name ist zu lang (%2 Zeichen)</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: permission denied</source>
+        <translation>%1 kann nicht geöffnet werden: Zugriff verweigert</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: %2</source>
+        <translation>%1 kann nicht geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: it is neither a folder nor a recording</source>
+        <translation>%1 kann nicht geöffnet werden: Es ist weder ein Ordner noch eine Aufnahme</translation>
+    </message>
+</context>
+<context>
     <name>wendax::CProgressDlg</name>
     <message>
         <source>Starting</source>

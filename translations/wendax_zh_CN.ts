@@ -514,6 +514,33 @@ Put in the camera&apos;s memory card, or choose a folder with the folder button 
     </message>
 </context>
 <context>
+    <name>wendax::CMainFrame</name>
+    <message>
+        <source>The last run ended abruptly: video decoding was switched to %1 (Settings, Ctrl+, switches it back)</source>
+        <translation>上次运行意外结束：视频解码已切换为%1（可在“设置”(Ctrl+,)中切换回来）</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: it does not exist</source>
+        <translation>无法打开 %1：它不存在</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: the name is too long (%2 characters)</source>
+        <translation>无法打开 %1：名称过长（%2 个字符）</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: permission denied</source>
+        <translation>无法打开 %1：权限不足</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: %2</source>
+        <translation>无法打开 %1：%2</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: it is neither a folder nor a recording</source>
+        <translation>无法打开 %1：它既不是文件夹也不是录像</translation>
+    </message>
+</context>
+<context>
     <name>wendax::CProgressDlg</name>
     <message>
         <source>Starting</source>

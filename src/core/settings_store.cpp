@@ -144,7 +144,7 @@ SServiceSettings ReadServiceSettings()
     return s;
 }
 
-void LoadRenderSettings(SRenderSettings& settings)
+bool LoadRenderSettings(SRenderSettings& settings)
 {
     settings.AutoRender = false;
     settings.RenderOK = true;
@@ -158,10 +158,12 @@ void LoadRenderSettings(SRenderSettings& settings)
     settings.SnapShotPath = ReadSnapShotPath();
     settings.SpeedUnit = ReadSpeedUnit();
     settings.Language = ReadLanguage();
-    if (!settings.RenderOK)
+    const bool switched = !settings.RenderOK;
+    if (switched)
         settings.AutoRender = !settings.AutoRender;
     settings.RenderOK = false;
     SaveRenderSettings(settings);
+    return switched;
 }
 
 void SaveRenderSettings(const SRenderSettings& settings)

@@ -57,8 +57,9 @@ QString ReadSnapShotPath();
 // means it ended without destroying its main window (a crash or a forced
 // end), so this run tries the other pipeline build first, and saves that
 // choice at once. RenderOK is then stored as false until the normal shutdown
-// saves it as true.
-void LoadRenderSettings(SRenderSettings& settings);
+// saves it as true. True when that happened: the previous run ended
+// abruptly and the decoding order has been switched.
+bool LoadRenderSettings(SRenderSettings& settings);
 // Writes AutoRender, RenderOK, SnapShotPath, SpeedUnit and Language, creating
 // the key if needed.
 void SaveRenderSettings(const SRenderSettings& settings);

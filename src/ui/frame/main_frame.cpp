@@ -8,6 +8,7 @@
 #include "core/track_page.h"
 #include "engine/decoder_settings.h"
 #include "ui/art/artwork.h"
+#include "ui/dialogs/setting_dlg.h"
 #include "ui/widgets/gradient_fill.h"
 #include "ui/frame/status_bar.h"
 #include "ui/frame/system_events.h"
@@ -15,12 +16,16 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QEvent>
 #include <QLayout>
 #include <QScreen>
 #include <QStyle>
 #include <QTimerEvent>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace wendax {
 
@@ -29,6 +34,7 @@ namespace {
 constexpr int kDeviceTimerMs = 2000;
 constexpr int kStatusUpdateMs = 250;
 constexpr int kStatusBarMinHeight = 23;
+constexpr int kInfoPaneWidth = 400;
 
 const QEvent::Type kHubEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
@@ -94,7 +100,12 @@ void CMainFrame::preCreateWindow()
 
 void CMainFrame::onCreate()
 {
-    LoadRenderSettings(RenderSettings());
+    // After a run that ended without closing its window, decoding starts
+    // the other way round; the user is told, or decoding would change behind
+    // their back.
+    if (LoadRenderSettings(RenderSettings()))
+        ShowNotice(tr("The last run ended abruptly: video decoding was switched to %1 (Settings, Ctrl+, switches it back)")
+                       .arg(RenderSettings().AutoRender ? CSettingDlg::ModeNameAutomatic() : CSettingDlg::ModeNameManual()));
     m_strFileText = spaces(15);
     m_strTimeText = spaces(15);
     SetMainWindowHub(this);
@@ -133,7 +144,7 @@ void CMainFrame::createStatusBar()
     setStatusBar(bar);
     bar->setMinimumHeight(kStatusBarMinHeight);
     bar->SetPaneInfo(0, ID_INDICATOR_CARD, SBPS_POPOUT, 30);
-    bar->SetPaneInfo(1, ID_INDICATOR_INFO, SBPS_NORMAL, 400);
+    bar->SetPaneInfo(1, ID_INDICATOR_INFO, SBPS_NORMAL, kInfoPaneWidth);
     bar->SetPaneInfo(2, ID_INDICATOR_RECORDING, SBPS_STRETCH, 400);
     // The lock indicators are as wide as their names; Qt cannot tell the
     // lock states, so they stay in the "off" look.
@@ -520,8 +531,14 @@ void CMainFrame::OnUpdateStatusPane(CMMStatusCmdUI& cmdUI)
         break;
     case ID_INDICATOR_INFO:
         cmdUI.Enable();
-        if (cmdUI.IsExtended())
-            cmdUI.SetText(QString());
+        if (cmdUI.IsExtended()) {
+            // The pane takes the width of its text: a long notice is cut in
+            // the middle to the pane's own width (the window would grow with
+            // it), the tooltip has it whole.
+            cmdUI.SetText(m_wndStatusBar ? m_wndStatusBar->fontMetrics().elidedText(m_strNotice, Qt::ElideMiddle, kInfoPaneWidth)
+                                         : m_strNotice);
+            cmdUI.SetTooltip(m_strNotice);
+        }
         break;
     case ID_INDICATOR_RECORDING:
         cmdUI.Enable();
@@ -594,8 +611,57 @@ void CMainFrame::timerEvent(QTimerEvent* event)
 
 void CMainFrame::OpenPath(const QString& path)
 {
+    if (const QString why = WhyPathCannotOpen(path); !why.isEmpty()) {
+        ShowNotice(why);
+        m_bPathNotice = true;
+        return;
+    }
+    // What an earlier path could not do is over; a notice of another kind stays.
+    if (m_bPathNotice)
+        ShowNotice(QString());
     if (IFileSelPane* f = fileSel())
         f->OpenPath(path);
+}
+
+QString CMainFrame::WhyPathCannotOpen(const QString& path)
+{
+    // A path of thousands of characters would fill the status bar and its
+    // tooltip: the middle goes.
+    constexpr qsizetype kShownEnds = 120;
+    QString shown = DisplayFileName(QDir::toNativeSeparators(path));
+    if (shown.size() > 2 * kShownEnds + 1)
+        shown = shown.left(kShownEnds) + QChar(0x2026) + shown.right(kShownEnds);
+    // stat, not open: opening a pipe for reading would wait for a writer.
+    struct stat info {};
+    if (::stat(EncodeFileName(path).constData(), &info) != 0) {
+        const int error = errno;
+        switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+            return tr("Cannot open %1: it does not exist").arg(shown);
+        case ENAMETOOLONG:
+            return tr("Cannot open %1: the name is too long (%2 characters)").arg(shown).arg(path.size());
+        case EACCES:
+            return tr("Cannot open %1: permission denied").arg(shown);
+        default:
+            return tr("Cannot open %1: %2").arg(shown, QString::fromLocal8Bit(std::strerror(error)));
+        }
+    }
+    if (S_ISDIR(info.st_mode) || S_ISREG(info.st_mode))
+        return {};
+    return tr("Cannot open %1: it is neither a folder nor a recording").arg(shown);
+}
+
+void CMainFrame::ShowNotice(const QString& text)
+{
+    m_bPathNotice = false;
+    if (text == m_strNotice)
+        return;
+    m_strNotice = text;
+    if (!text.isEmpty())
+        qCDebug(lcApp).noquote() << "status notice:" << text;
+    if (m_wndStatusBar)
+        m_wndStatusBar->UpdateCmdUI();
 }
 
 void CMainFrame::RestoreAndActivate()

@@ -59,8 +59,19 @@ public:
     void OnCommand(int id);
     // Brings the window back for a second instance: restored, raised, active.
     void RestoreAndActivate();
-    // A folder or a recording from outside the window (see IFileSelPane::OpenPath).
+    // A folder or a recording from outside the window (the command line, a
+    // second start; see IFileSelPane::OpenPath). Anything else (a name that
+    // does not exist, a pipe, a device, a name too long for the system) is
+    // not opened and is said in the status bar.
     void OpenPath(const QString& path);
+    // Why `path` cannot be opened as a folder or a recording, for the user;
+    // empty when it is a folder or a regular file. Looks at the path only
+    // (a pipe is never opened).
+    static QString WhyPathCannotOpen(const QString& path);
+    // The status bar's notice (the info pane): what the window could not
+    // do, or that the last run ended abruptly; empty when there is none.
+    QString Notice() const { return m_strNotice; }
+    void ShowNotice(const QString& text);
 
     // Runs the destruction sequence once: closing flag, settings, thumbnails,
     // layout saved, panes destroyed. Closing the window runs it.
@@ -120,6 +131,8 @@ private:
     bool m_bInfoShown = false;
     QString m_strFileText;
     QString m_strTimeText;
+    QString m_strNotice;
+    bool m_bPathNotice = false; // the notice says what OpenPath could not open
     CMMStatusBar* m_wndStatusBar = nullptr;
     QIcon m_hCardIcon;
     QIcon m_hRecordingIcon;

@@ -1,5 +1,6 @@
 #include "ui/frame/single_instance.h"
 
+#include "core/file_name.h"
 #include "core/media_utils.h"
 #include "ui/frame/hub_messages.h"
 
@@ -7,17 +8,29 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
+#include <utility>
 
 namespace wendax {
 
 namespace {
-// The line that names what the second start was given.
-constexpr char kOpenPathPrefix[] = "open ";
-} // namespace
-
-namespace {
+// The line that names what the second start was given: the path's bytes,
+// percent-encoded, so that a name holding a line break or bytes that are not
+// UTF-8 arrives whole. (A running instance of an older build knew "open "
+// lines of plain UTF-8; it ignores this one and still comes to the front.)
+constexpr char kOpenPathPrefix[] = "path ";
 constexpr int kHandOverMs = 3000;
+// No request is this long (a path of 10 000 characters, each of four
+// bytes, percent-encoded, is 120 kB): a peer that sends more without a line
+// break is cut off.
+constexpr qint64 kMaxRequestBytes = 1 << 20;
+
+QByteArray withoutLineEnd(QByteArray line)
+{
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return line;
 }
+} // namespace
 
 CSingleInstanceGuard::~CSingleInstanceGuard()
 {
@@ -66,7 +79,7 @@ bool CSingleInstanceGuard::Check(const QString& className, const QString& pathTo
             // A line of its own after the message the running instance
             // has always understood.
             if (!pathToOpen.isEmpty())
-                socket.write(QByteArray(kOpenPathPrefix) + pathToOpen.toUtf8() + '\n');
+                socket.write(QByteArray(kOpenPathPrefix) + EncodeFileName(pathToOpen).toPercentEncoding() + '\n');
             socket.waitForBytesWritten(1000);
             socket.disconnectFromServer();
             qCDebug(lcApp) << "single instance: handed over to the running instance";
@@ -81,16 +94,53 @@ bool CSingleInstanceGuard::Check(const QString& className, const QString& pathTo
 void CSingleInstanceGuard::onNewConnection()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            while (socket->canReadLine()) {
-                const QByteArray line = socket->readLine().trimmed();
-                if (line == kSingleInstanceMessage)
-                    emit activationRequested();
-                else if (line.startsWith(kOpenPathPrefix))
-                    emit openRequested(QString::fromUtf8(line.mid(int(qstrlen(kOpenPathPrefix)))));
-            }
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequests(socket); });
+        // What came with the last bytes is read before the socket goes; the
+        // socket is only ever used from its own signals, never after them.
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+            readRequests(socket);
+            socket->deleteLater();
         });
+        readRequests(socket);
+    }
+}
+
+void CSingleInstanceGuard::readRequests(QLocalSocket* socket)
+{
+    // Only read here: the requests are acted on from the event loop.
+    // Emitting from this slot let a receiver's nested loop process the
+    // disconnection and delete the socket this loop still reads.
+    const std::size_t before = m_pending.size();
+    while (socket->canReadLine()) {
+        const QByteArray line = withoutLineEnd(socket->readLine());
+        if (line == kSingleInstanceMessage)
+            m_pending.push_back({true, {}});
+        else if (line.startsWith(kOpenPathPrefix))
+            m_pending.push_back(
+                {false, DecodeFileName(QByteArray::fromPercentEncoding(line.mid(qsizetype(qstrlen(kOpenPathPrefix)))))});
+        else
+            qCDebug(lcApp) << "single instance: unknown request ignored:" << line.left(80);
+    }
+    if (socket->bytesAvailable() > kMaxRequestBytes) {
+        qCWarning(lcApp) << "single instance: a request without end, connection dropped";
+        socket->abort();
+    }
+    if (m_pending.size() > before && !m_deliveryQueued) {
+        m_deliveryQueued = true;
+        QMetaObject::invokeMethod(this, &CSingleInstanceGuard::deliverRequests, Qt::QueuedConnection);
+    }
+}
+
+void CSingleInstanceGuard::deliverRequests()
+{
+    m_deliveryQueued = false;
+    // Taken out first: a receiver's nested loop may queue the next batch.
+    const std::vector<SRequest> requests = std::exchange(m_pending, {});
+    for (const SRequest& request : requests) {
+        if (request.activate)
+            emit activationRequested();
+        else
+            emit openRequested(request.path);
     }
 }
 

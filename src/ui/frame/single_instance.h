@@ -9,8 +9,10 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <vector>
 
 class QLocalServer;
+class QLocalSocket;
 
 namespace wendax {
 
@@ -28,7 +30,10 @@ public:
     // when it could be reached within the time limit) or when no private
     // folder exists for the lock.
     // `pathToOpen`, when given, goes to the running instance with the
-    // activation (a folder or a recording the user started the program with).
+    // activation, byte for byte and unchecked: a folder or a recording the
+    // user started the program with, or a name the running window has to
+    // say it cannot open. It should be absolute, since the running instance
+    // has a working folder of its own.
     bool Check(const QString& className, const QString& pathToOpen = {});
 
     QString ClassName() const { return m_className; }
@@ -38,14 +43,26 @@ signals:
     // A second instance asked this one to come to the front.
     void activationRequested();
     // ... and asked it to open a folder or a recording.
+    // Both come from the event loop, never from within the socket's own
+    // signals: a receiver may run a loop of its own (a scan behind its
+    // progress dialog) while further requests arrive and connections end.
     void openRequested(const QString& path);
 
 private:
+    struct SRequest {
+        bool activate = false;
+        QString path;
+    };
+
     void onNewConnection();
+    void readRequests(QLocalSocket* socket);
+    void deliverRequests();
 
     QString m_className;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer* m_server = nullptr;
+    std::vector<SRequest> m_pending;
+    bool m_deliveryQueued = false;
 };
 
 } // namespace wendax

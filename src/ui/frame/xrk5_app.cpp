@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -98,10 +99,13 @@ bool CXRK5App::InitInstance(const QStringList& arguments, int& exitCode)
         return false;
     }
 
-    // A folder or a recording named on the command line.
+    // A folder or a recording named on the command line, made absolute here
+    // (a running instance has a working folder of its own). Whether it can
+    // be opened is the window's to say, the running one's after a hand-over:
+    // it names what it cannot open in its status bar.
     const QStringList positional = parser.positionalArguments();
-    const QFileInfo given(positional.value(0));
-    const QString pathToOpen = positional.isEmpty() || !given.exists() ? QString() : QDir::cleanPath(given.absoluteFilePath());
+    const QString pathToOpen =
+        positional.value(0).isEmpty() ? QString() : QDir::cleanPath(QFileInfo(positional.first()).absoluteFilePath());
 
     // One instance per user: a second one hands over to the first (with what
     // it was given) and ends.
@@ -115,16 +119,15 @@ bool CXRK5App::InitInstance(const QStringList& arguments, int& exitCode)
 
     // A folder on the command line, or a recording's folder, becomes the
     // user's folder and the source scanned first, as if it had been picked
-    // with the Open button; a recording is then played.
-    if (!positional.isEmpty()) {
-        if (given.isDir() || given.isFile()) {
-            const QString folder = given.isDir() ? pathToOpen : QDir::cleanPath(given.absolutePath());
-            ReadSourcePaths(); // creates the per-user key on a first run
-            if (!WriteSourcePaths(folder, folder))
-                qCWarning(lcApp).noquote() << "cannot store the folder as the source:" << folder;
-        } else {
-            qCWarning(lcApp).noquote() << "neither a folder nor a file:" << positional.first();
-        }
+    // with the Open button; a recording is then played. Only a folder or a
+    // regular file counts (a pipe is never opened for reading).
+    const bool openable = !pathToOpen.isEmpty() && CMainFrame::WhyPathCannotOpen(pathToOpen).isEmpty();
+    const bool givenFolder = openable && QFileInfo(pathToOpen).isDir();
+    if (openable) {
+        const QString folder = givenFolder ? pathToOpen : QFileInfo(pathToOpen).absolutePath();
+        ReadSourcePaths(); // creates the per-user key on a first run
+        if (!WriteSourcePaths(folder, folder))
+            qCWarning(lcApp).noquote() << "cannot store the folder as the source:" << folder;
     }
 
     QApplication::setWindowIcon(art::AppIcon());
@@ -133,7 +136,9 @@ bool CXRK5App::InitInstance(const QStringList& arguments, int& exitCode)
     connect(&m_instanceGuard, &CSingleInstanceGuard::activationRequested, m_pMainWnd.get(),
             &CMainFrame::RestoreAndActivate);
     connect(&m_instanceGuard, &CSingleInstanceGuard::openRequested, m_pMainWnd.get(), &CMainFrame::OpenPath);
-    if (given.isFile())
+    // A recording is played once the first scan lists it; a name that cannot
+    // be opened is said in the status bar.
+    if (!pathToOpen.isEmpty() && !givenFolder)
         m_pMainWnd->OpenPath(pathToOpen);
     installTerminationHandler();
     m_pMainWnd->show();
@@ -166,17 +171,16 @@ void CXRK5App::startGStreamerWhenShown()
 
 void CXRK5App::installTerminationHandler()
 {
-    // A session ending (SIGTERM) or Ctrl+C closes the window as the user
-    // would, so the settings and the layout are saved.
+    // A session ending (SIGTERM) or Ctrl+C ends the program as a normal
+    // close does, with the settings and the layout saved.
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalFd) != 0)
         return;
     m_signalNotifier = new QSocketNotifier(qintptr(g_signalFd[1]), QSocketNotifier::Read, this);
-    connect(m_signalNotifier, &QSocketNotifier::activated, this, [this] {
+    connect(m_signalNotifier, &QSocketNotifier::activated, this, [] {
         char byte = 0;
         [[maybe_unused]] const auto got = ::read(g_signalFd[1], &byte, 1);
-        qCDebug(lcApp) << "termination signal: closing the main window";
-        if (m_pMainWnd)
-            m_pMainWnd->close();
+        qCDebug(lcApp) << "termination signal: cancelling the dialogs and leaving the event loop";
+        EndForTermination();
     });
     struct sigaction action {};
     action.sa_handler = onTerminationSignal;
@@ -184,6 +188,34 @@ void CXRK5App::installTerminationHandler()
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+}
+
+void CXRK5App::EndForTermination()
+{
+    // The signal may come while a modal dialog runs its own event loop: the
+    // settings dialog, a question, the folder or save dialog, the scan's
+    // progress. Such a dialog is a child of a pane and lives on the stack
+    // under that loop, so closing the window here, which destroys the panes,
+    // would delete it under its running exec(). Instead every modal dialog
+    // is cancelled (the scan stops at its next check), and every event loop
+    // is left: QCoreApplication::exit ends the nested ones as well and makes
+    // an exec() begun while they unwind return at once. (QApplication::quit
+    // would close the windows first, under those loops.) The window is
+    // destroyed by ExitInstance, with the settings saved, once main()'s loop
+    // has returned and no dialog is left on the stack.
+    QList<QPointer<QWidget>> modal;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->isModal())
+            modal << top;
+    for (const QPointer<QWidget>& widget : modal) {
+        if (!widget)
+            continue; // went with a dialog rejected before it
+        if (auto* dialog = qobject_cast<QDialog*>(widget.data()))
+            dialog->reject();
+        else
+            widget->close();
+    }
+    QCoreApplication::exit(0);
 }
 
 int CXRK5App::ExitInstance(int exitCode)

@@ -43,6 +43,12 @@ public:
 
     CMainFrame* MainFrame() const { return m_pMainWnd.get(); }
 
+    // What a terminating signal does (SIGTERM, SIGINT): the open modal
+    // dialogs are cancelled and the event loops left, so that exec() in
+    // main() returns 0 and ExitInstance closes the window normally. Safe to
+    // call from within a dialog's loop.
+    static void EndForTermination();
+
 private:
     void installTerminationHandler();
     void startGStreamerWhenShown();

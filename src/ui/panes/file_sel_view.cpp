@@ -324,8 +324,11 @@ void CXRKFileSelView::RunBehindProgress(const std::function<void()>& work)
         window()->activateWindow();
     if (m_bCloseRequested) {
         m_bCloseRequested = false;
+        m_strPendingOpen.clear();
         QMetaObject::invokeMethod(window(), &QWidget::close, Qt::QueuedConnection);
     }
+    if (!m_strPendingOpen.isEmpty())
+        QMetaObject::invokeMethod(this, [this] { OpenPath(std::exchange(m_strPendingOpen, {})); }, Qt::QueuedConnection);
 }
 
 void CXRKFileSelView::ScanWithProgress()
@@ -652,6 +655,13 @@ void CXRKFileSelView::OpenFolder(const QString& folder)
 
 void CXRKFileSelView::OpenPath(const QString& path)
 {
+    if (m_bBusy) {
+        // Handed over while a scan runs (from within its progress loop):
+        // the latest one is opened when the scan is done.
+        qCDebug(lcFiles).noquote() << "opened after the scan under way:" << path;
+        m_strPendingOpen = path;
+        return;
+    }
     const QFileInfo info(path);
     if (info.isDir()) {
         OpenFolder(QDir::cleanPath(info.absoluteFilePath()));

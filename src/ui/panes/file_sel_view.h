@@ -144,6 +144,7 @@ private:
     bool m_bRefreshPending = false;
     bool m_bListed = false;          // a scan has filled the list
     QString m_strPendingRecording;   // to play once the list is filled
+    QString m_strPendingOpen;        // handed over during a scan: opened after it
     void playRecordingFile(const QString& path);
     bool m_bCloseRequested = false;
     bool m_bWindowHooked = false;

@@ -4,6 +4,7 @@
 
 #include "core/recording_records.h"
 #include "core/settings_sandbox.h"
+#include "test_support.h"
 #include "core/settings_store.h"
 #include "core/track_page.h"
 #include "ui/widgets/gradient_fill.h"
@@ -18,7 +19,12 @@
 #include <QSettings>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace wendax {
 namespace {
@@ -40,6 +46,7 @@ public:
     void SaveSelectedAs() override { g_calls << QStringLiteral("SaveSelectedAs"); }
     void RefreshSources() override { g_calls << QStringLiteral("RefreshSources"); }
     void RepaintRecordingList() override { g_calls << QStringLiteral("RepaintRecordingList"); }
+    void OpenPath(const QString& path) override { g_calls << QStringLiteral("OpenPath(%1)").arg(path); }
 };
 
 class TestMap : public CGradientPane, public IMapPane {
@@ -455,6 +462,80 @@ TEST_F(MainFrameTest, StatusPanesShowCardAndRecording)
     unsigned style = 0;
     bar->GetPaneInfo(2, id, style, w);
     EXPECT_EQ(w, bar->TextWidth(bar->GetPaneText(2)) + kSmallIconWidth);
+}
+
+// A path from outside (a second start, the command line) goes to the play
+// list only when it is a folder or a regular file; anything else is said in
+// the status bar's info pane, and the next good path clears it. A pipe is
+// looked at, never opened (opening it for reading would wait for a writer).
+TEST_F(MainFrameTest, APathFromOutsideThatCannotBeOpenedIsSaidInTheStatusBar)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path();
+    const QString file = test::writeFile(folder, QStringLiteral("a.MOV"), "x");
+    const QString fifo = dir.filePath(QStringLiteral("pipe.MOV"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString tooLong = dir.filePath(QString(10000, u'x'));
+    auto frame = makeFrame();
+    CMMStatusBar* bar = frame->StatusBar();
+    const int info = bar->CommandToIndex(ID_INDICATOR_INFO);
+    const struct {
+        QString path;
+        QString says; // empty: opened
+    } cases[] = {
+        {folder, {}},
+        {dir.filePath(QStringLiteral("gone.MOV")), QStringLiteral("Cannot open %1: it does not exist").arg(dir.filePath(QStringLiteral("gone.MOV")))},
+        {file + QStringLiteral("/below"), QStringLiteral("Cannot open %1/below: it does not exist").arg(file)},
+        {file, {}},
+        {fifo, QStringLiteral("Cannot open %1: it is neither a folder nor a recording").arg(fifo)},
+        {QStringLiteral("/dev/null"), QStringLiteral("Cannot open /dev/null: it is neither a folder nor a recording")},
+        {tooLong, QStringLiteral("Cannot open %1: the name is too long (%2 characters)")
+                      .arg(tooLong.left(120) + QChar(0x2026) + tooLong.right(120))
+                      .arg(tooLong.size())},
+    };
+    for (const auto& c : cases) {
+        g_calls.clear();
+        frame->OpenPath(c.path);
+        EXPECT_EQ(frame->Notice(), c.says) << c.path.left(100).toStdString();
+        EXPECT_EQ(g_calls, c.says.isEmpty() ? QStringList{QStringLiteral("OpenPath(%1)").arg(c.path)} : QStringList{})
+            << c.path.left(100).toStdString();
+        EXPECT_EQ(bar->GetPaneTooltip(info), c.says);
+        // The pane keeps its width: a long notice is cut, not the window widened.
+        int id = 0, width = 0;
+        unsigned style = 0;
+        bar->GetPaneInfo(info, id, style, width);
+        EXPECT_LE(width, 400);
+        EXPECT_EQ(bar->GetPaneText(info).isEmpty(), c.says.isEmpty());
+    }
+    // Nobody holds the pipe open for reading: a writer that does not wait finds no reader.
+    const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+    EXPECT_EQ(writer, -1);
+    EXPECT_EQ(errno, ENXIO);
+}
+
+// The guard after an unclean end switches the decoding order and says so;
+// after a clean end there is nothing to say.
+TEST_F(MainFrameTest, AStartAfterAnUncleanEndSaysThatDecodingWasSwitched)
+{
+    for (const bool autoRender : {false, true}) {
+        {
+            QSettings user(QSettings::UserScope, QStringLiteral("ZELMORINC"), QStringLiteral("Wendax"));
+            user.setValue(QStringLiteral("RenderOK"), 0);
+            user.setValue(QStringLiteral("AutoRender"), autoRender ? 1 : 0);
+        }
+        auto frame = makeFrame();
+        EXPECT_EQ(RenderSettings().AutoRender, !autoRender);
+        EXPECT_EQ(frame->Notice(),
+                  QStringLiteral("The last run ended abruptly: video decoding was switched to %1 (Settings, Ctrl+, switches it back)")
+                      .arg(autoRender ? QStringLiteral("Manual") : QStringLiteral("Automatic")));
+        EXPECT_EQ(frame->StatusBar()->GetPaneTooltip(frame->StatusBar()->CommandToIndex(ID_INDICATOR_INFO)), frame->Notice());
+        // A recording opened from the command line leaves it standing.
+        const QString notice = frame->Notice();
+        frame->OpenPath(QDir::tempPath());
+        EXPECT_EQ(frame->Notice(), notice);
+        frame.reset(); // a clean end
+        EXPECT_TRUE(makeFrame()->Notice().isEmpty());
+    }
 }
 
 TEST_F(MainFrameTest, DoubleClickOnAPaneSendsItsIdAsCommand)

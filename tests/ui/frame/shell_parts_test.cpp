@@ -7,13 +7,16 @@
 #include "ui/frame/status_bar.h"
 #include "ui/frame/view_layout.h"
 
+#include "core/file_name.h"
 #include "core/media_utils.h"
 #include "test_support.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QLocalSocket>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace wendax {
@@ -188,6 +191,50 @@ TEST(SingleInstanceTest, SecondGuardHandsOverToTheFirst)
     // The first has gone: the next one runs.
     CSingleInstanceGuard next;
     EXPECT_TRUE(next.Check(name));
+    SetTempFolderBase(QString());
+}
+
+// What a second start was given reaches the first whole: a name with a line
+// break, raw bytes that are not UTF-8, and one of 10 000 characters; and a
+// receiver that runs an event loop of its own (as opening a folder does, with
+// the scan's progress dialog) while the connection ends takes the next
+// hand-over as well, no socket left behind under it.
+TEST(SingleInstanceTest, PathsArriveWholeAndAReceiverMayRunItsOwnLoop)
+{
+    QTemporaryDir base;
+    SetTempFolderBase(base.path());
+    const QString name = CSingleInstanceGuard::ClassNameFrom(QStringLiteral("XRK5\n\nXRK5"));
+    CSingleInstanceGuard first;
+    ASSERT_TRUE(first.Check(name));
+    QStringList opened;
+    int activations = 0;
+    QObject::connect(&first, &CSingleInstanceGuard::activationRequested, [&] { ++activations; });
+    QObject::connect(&first, &CSingleInstanceGuard::openRequested, [&](const QString& path) {
+        opened << path;
+        // A loop of the receiver's own until the connection has ended, then
+        // the events a scan's wait goes on taking.
+        test::waitFor([&] {
+            const auto sockets = first.findChildren<QLocalSocket*>();
+            return std::all_of(sockets.begin(), sockets.end(),
+                               [](const QLocalSocket* s) { return s->state() == QLocalSocket::UnconnectedState; });
+        });
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    });
+    const QString paths[] = {
+        QStringLiteral("/card/REC/line\nbreak.MOV"),
+        DecodeFileName(QByteArrayView("/card/REC/\xff\xfe name .MOV")),
+        QStringLiteral("/") + QString(10000, u'x'),
+        QStringLiteral("/card/REC/ ends with a space "),
+    };
+    for (const QString& path : paths) {
+        CSingleInstanceGuard second;
+        EXPECT_FALSE(second.Check(name, path));
+        EXPECT_TRUE(test::waitFor([&] { return opened.size() == activations && opened.contains(path); }))
+            << path.left(80).toStdString();
+    }
+    EXPECT_EQ(opened, QStringList(std::begin(paths), std::end(paths)));
+    EXPECT_EQ(activations, int(std::size(paths)));
     SetTempFolderBase(QString());
 }
 

@@ -8,6 +8,7 @@
 #include "core/settings_sandbox.h"
 #include "core/settings_store.h"
 #include "ui/frame/hub_messages.h"
+#include "ui/dialogs/progress_dlg.h"
 #include "ui/panes/disk_combo_box.h"
 #include "ui/panes/file_sel_view.h"
 #include "ui/panes/recordings_list.h"
@@ -484,6 +485,38 @@ TEST_F(FileSelViewTest, ACopyOfTwoCamerasTakesTheRearAlongIntoItsFolder)
     ASSERT_EQ(copy->vecChannels.size(), 1u);
     EXPECT_EQ(copy->vecChannels[0].kind, EChannel::Rear);
     EXPECT_EQ(copy->vecChannels[0].szPath.str(), out + QStringLiteral("/Rear/crash.MOV"));
+}
+
+// A recording handed over while a scan runs (a second start's request comes
+// from within the progress dialog's loop) is opened and played once that
+// scan is done, not dropped. The checker holds the scan until then.
+TEST_F(FileSelViewTest, ARecordingHandedOverDuringAScanIsPlayedAfterIt)
+{
+    auto view = makeScannedView();
+    const QString first = path(QStringLiteral("first")), second = path(QStringLiteral("second"));
+    addVideo(first + QStringLiteral("/a.avi"), 1);
+    const QString recording = addVideo(second + QStringLiteral("/b.avi"), 2);
+    const QString checker = test::writeFile(
+        m_program, QStringLiteral("cmd.sh"), "while [ ! -e \"$1/../release\" ]; do sleep 0.02; done\n");
+    ASSERT_TRUE(QFile::setPermissions(checker, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    bool scanning = false;
+    QTimer::singleShot(0, view.get(), [&] {
+        scanning = view->ProgressDialog()->isVisible();
+        view->OpenPath(recording);
+        test::writeFile(m_root.path(), QStringLiteral("release"), "");
+    });
+    view->OpenFolder(first);
+    EXPECT_TRUE(scanning);
+    EXPECT_EQ(view->GetSourcePath(), first);
+    ASSERT_TRUE(waitFor([&] { return m_fills == 3; }));
+    EXPECT_EQ(view->GetSourcePath(), second);
+    const auto played = [&] {
+        for (auto it = m_sent.rbegin(); it != m_sent.rend(); ++it)
+            if (it->nMessage == UM_OPEN_RECORDING)
+                return it->pVideo ? it->pVideo->VideoPath() : QString();
+        return QString();
+    };
+    EXPECT_TRUE(waitFor([&] { return played() == recording; })) << played().toStdString();
 }
 
 // In a window, the notice is a label in the status bar whose tooltip lists
