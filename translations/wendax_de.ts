@@ -78,6 +78,21 @@
     </message>
 </context>
 <context>
+    <name>ClipSpan</name>
+    <message>
+        <source>%1 is the recording %2 itself; choose another name or folder</source>
+        <translation>%1 ist die Aufnahme %2 selbst; wählen Sie einen anderen Namen oder Ordner</translation>
+    </message>
+    <message>
+        <source>%1 is the side file of the recording %2; choose another name or folder</source>
+        <translation>%1 ist die Begleitdatei der Aufnahme %2; wählen Sie einen anderen Namen oder Ordner</translation>
+    </message>
+    <message>
+        <source>%1 would become the side file of the recording %2; choose another name or folder</source>
+        <translation>%1 würde zur Begleitdatei der Aufnahme %2; wählen Sie einen anderen Namen oder Ordner</translation>
+    </message>
+</context>
+<context>
     <name>Instruments</name>
     <message>
         <source>3-axis accelerometer</source>
@@ -275,6 +290,30 @@
         <source>%1 km/h</source>
         <translation>%1 km/h</translation>
     </message>
+    <message>
+        <source>one has no such stream</source>
+        <translation>eine hat keine solche Spur</translation>
+    </message>
+    <message>
+        <source>%1 against %2</source>
+        <translation>%1 gegenüber %2</translation>
+    </message>
+    <message>
+        <source>%1x%2 against %3x%4</source>
+        <translation>%1x%2 gegenüber %3x%4</translation>
+    </message>
+    <message>
+        <source>%1 Hz against %2 Hz</source>
+        <translation>%1 Hz gegenüber %2 Hz</translation>
+    </message>
+    <message>
+        <source>%1 against %2 sound channels</source>
+        <translation>%1 gegenüber %2 Tonkanälen</translation>
+    </message>
+    <message>
+        <source>%1 with other encoder settings</source>
+        <translation>%1 mit anderen Kodiereinstellungen</translation>
+    </message>
 </context>
 <context>
     <name>wendax::CAboutDlg</name>
@@ -417,6 +456,10 @@ Möchten Sie sie ersetzen?</translation>
         <translation>Der Clip wurde nicht exportiert; es wurde nichts geschrieben.
 %1</translation>
     </message>
+    <message>
+        <source>%1 (the file the link %2 names)</source>
+        <translation>%1 (die Datei, auf die die Verknüpfung %2 verweist)</translation>
+    </message>
 </context>
 <context>
     <name>wendax::CClipInput</name>
@@ -498,6 +541,10 @@ Möchten Sie sie ersetzen?</translation>
     <message>
         <source>The span starts after the end of the recordings</source>
         <translation>Der Abschnitt beginnt nach dem Ende der Aufnahmen</translation>
+    </message>
+    <message>
+        <source>%1 and %2 cannot be joined into one clip: %3. A clip joins recordings of one format; export them one by one</source>
+        <translation>%1 und %2 lassen sich nicht zu einem Clip verbinden: %3. Ein Clip verbindet nur Aufnahmen eines Formats; exportieren Sie sie einzeln</translation>
     </message>
 </context>
 <context>

@@ -78,6 +78,21 @@
     </message>
 </context>
 <context>
+    <name>ClipSpan</name>
+    <message>
+        <source>%1 is the recording %2 itself; choose another name or folder</source>
+        <translation>%1 就是录像 %2 本身；请选择其他名称或文件夹</translation>
+    </message>
+    <message>
+        <source>%1 is the side file of the recording %2; choose another name or folder</source>
+        <translation>%1 是录像 %2 的附属文件；请选择其他名称或文件夹</translation>
+    </message>
+    <message>
+        <source>%1 would become the side file of the recording %2; choose another name or folder</source>
+        <translation>%1 将成为录像 %2 的附属文件；请选择其他名称或文件夹</translation>
+    </message>
+</context>
+<context>
     <name>Instruments</name>
     <message>
         <source>3-axis accelerometer</source>
@@ -275,6 +290,30 @@
         <source>%1 km/h</source>
         <translation>%1 公里/小时</translation>
     </message>
+    <message>
+        <source>one has no such stream</source>
+        <translation>其中一个没有这种数据流</translation>
+    </message>
+    <message>
+        <source>%1 against %2</source>
+        <translation>%1 与 %2 不同</translation>
+    </message>
+    <message>
+        <source>%1x%2 against %3x%4</source>
+        <translation>%1x%2 与 %3x%4 不同</translation>
+    </message>
+    <message>
+        <source>%1 Hz against %2 Hz</source>
+        <translation>%1 Hz 与 %2 Hz 不同</translation>
+    </message>
+    <message>
+        <source>%1 against %2 sound channels</source>
+        <translation>%1 与 %2 个声道不同</translation>
+    </message>
+    <message>
+        <source>%1 with other encoder settings</source>
+        <translation>%1，编码设置不同</translation>
+    </message>
 </context>
 <context>
     <name>wendax::CAboutDlg</name>
@@ -415,6 +454,10 @@ Do you want to replace them?</source>
         <translation>片段未能导出；未写入任何文件。
 %1</translation>
     </message>
+    <message>
+        <source>%1 (the file the link %2 names)</source>
+        <translation>%1（链接 %2 所指向的文件）</translation>
+    </message>
 </context>
 <context>
     <name>wendax::CClipInput</name>
@@ -496,6 +539,10 @@ Do you want to replace them?</source>
     <message>
         <source>The span starts after the end of the recordings</source>
         <translation>片段的起点在录像结束之后</translation>
+    </message>
+    <message>
+        <source>%1 and %2 cannot be joined into one clip: %3. A clip joins recordings of one format; export them one by one</source>
+        <translation>%1 和 %2 无法合并为一个片段：%3。片段只能合并同一格式的录像；请逐个导出</translation>
     </message>
 </context>
 <context>
