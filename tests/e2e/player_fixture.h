@@ -6,6 +6,7 @@
 
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -27,23 +28,31 @@ public:
     {
         if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
             return false;
-        m_process.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                                 QStringLiteral("-screen"), QStringLiteral("0"),
-                                                 QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                                                 QStringLiteral("tcp")});
-        if (!m_process.waitForStarted(5000))
-            return false;
-        const QDeadlineTimer deadline(15000);
-        QByteArray out;
-        while (!deadline.hasExpired() && !out.contains('\n')) {
-            m_process.waitForReadyRead(200);
-            out += m_process.readAllStandardOutput();
+        // A display number of its own, picked at random far from the ones
+        // desktops use: servers of test processes that run side by side and
+        // all took the lowest free number could meet on one while another
+        // was still going away (its exit removes the socket of the name).
+        // A number that is taken fails at once; the next is tried.
+        for (int attempt = 0; attempt < 20 && m_display.isEmpty(); ++attempt) {
+            const int number = 1000 + int(QRandomGenerator::global()->bounded(30000));
+            m_process.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(number), QStringLiteral("-displayfd"),
+                                                     QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                                     QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                                                     QStringLiteral("tcp")});
+            if (!m_process.waitForStarted(5000))
+                return false;
+            QByteArray out;
+            while (!out.contains('\n') && m_process.waitForReadyRead(15000))
+                out += m_process.readAllStandardOutput();
+            bool ok = false;
+            if (out.trimmed().toInt(&ok) == number && ok) {
+                m_display = QStringLiteral(":%1").arg(number);
+            } else {
+                m_process.kill();
+                m_process.waitForFinished(5000);
+            }
         }
-        bool ok = false;
-        const int number = out.trimmed().toInt(&ok);
-        if (ok)
-            m_display = QStringLiteral(":%1").arg(number);
-        return ok;
+        return !m_display.isEmpty();
     }
     ~XServer()
     {

@@ -408,9 +408,11 @@ TEST_P(PausedSnapshot, NamePictureAndGeotagAgree)
             << stored.toStdString();
         const ProcessResult tags =
             runProcess(QStringLiteral("exiftool"), {QStringLiteral("-j"), QStringLiteral("-n"), QStringLiteral("-GPSLatitude"), stored});
-        const double latitude =
-            QJsonDocument::fromJson(tags.out).array().at(0).toObject().value(QStringLiteral("GPSLatitude")).toDouble(-1);
-        EXPECT_NEAR(latitude, context.gps->dbLatitude / 1e6, 1e-4) << "the fix of the frame's second";
+        const QJsonValue latitude = QJsonDocument::fromJson(tags.out).array().at(0).toObject().value(QStringLiteral("GPSLatitude"));
+        if (context.gps->cStatus == 'A')
+            EXPECT_NEAR(latitude.toDouble(-1), context.gps->dbLatitude / 1e6, 1e-4) << "the fix of the frame's second";
+        else
+            EXPECT_TRUE(latitude.isUndefined()) << "no position without a fix (the demo's GPS needs two seconds)";
     }
     EXPECT_EQ(answers, 3);
 }
