@@ -55,7 +55,8 @@ TEST_F(ClipJourney, IAndOMarkASpanAcrossTwoRecordingsAndTheDialogExportsIt)
     at = waitForLog(QStringLiteral("message 2032 lParam=1"), 60000, next.capturedEnd());
     ASSERT_TRUE(at.hasMatch());
     key(QStringLiteral("o"));
-    const auto out = waitForLog(QStringLiteral("clip marks: end at ([0-9.]+) of recording 2 of 3"), 30000, at.capturedEnd());
+    // On a loaded machine the key may reach the player only in the third recording: the span then runs across three.
+    const auto out = waitForLog(QStringLiteral("clip marks: end at ([0-9.]+) of recording ([23]) of 3"), 30000, at.capturedEnd());
     ASSERT_TRUE(out.hasMatch()) << readLog().mid(at.capturedEnd()).toStdString();
     screenshot(QStringLiteral("marks"));
 
@@ -82,8 +83,8 @@ TEST_F(ClipJourney, IAndOMarkASpanAcrossTwoRecordingsAndTheDialogExportsIt)
     QStringList written = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     written.sort();
     EXPECT_EQ(written, (QStringList{QStringLiteral("incident.NMEA"), QStringLiteral("incident.gpx"), QStringLiteral("incident.mp4")}));
-    // From the start mark in the first recording (4 s) to the end mark in the second.
-    const double span = 4.0 - in.captured(1).toDouble() + out.captured(1).toDouble();
+    // From the start mark in the first recording (4 s) to the end mark in the second (or third).
+    const double span = 4.0 - in.captured(1).toDouble() + 4.0 * (out.captured(2).toInt() - 2) + out.captured(1).toDouble();
     EXPECT_NEAR(videoDuration(QDir(folder).filePath(QStringLiteral("incident.mp4"))), span, 0.25);
     CGPSInfo telemetry;
     ASSERT_TRUE(telemetry.LoadNmeaFile(QDir(folder).filePath(QStringLiteral("incident.NMEA"))));
