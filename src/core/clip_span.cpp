@@ -1,6 +1,7 @@
 #include "core/clip_span.h"
 
 #include "core/gps_info.h"
+#include "core/nmea_writer.h"
 #include "core/reg_key.h"
 #include "core/settings_store.h"
 #include "core/telemetry_source.h"
@@ -43,19 +44,19 @@ std::vector<SClipPiece> PlanClipPieces(const std::vector<double>& durations, dou
     return pieces;
 }
 
-void SpanTelemetry(const std::vector<const CGPSInfo*>& telemetry, const std::vector<double>& durations, double from,
-                   double to, CGPSInfo& out)
+namespace {
+
+// Calls take(recording, record) for each whole second the span [from, to)
+// touches, in order: the recording that holds the second and the second's
+// number in it.
+template <typename F>
+void forEachSpanSecond(const std::vector<double>& durations, double from, double to, F&& take)
 {
-    out.Clear();
-    const std::vector<SClipPiece> pieces = PlanClipPieces(durations, from, to);
-    if (pieces.empty())
+    if (PlanClipPieces(durations, from, to).empty())
         return;
-    const double total = [&] {
-        double sum = 0;
-        for (const double d : durations)
-            sum += d;
-        return sum;
-    }();
+    double total = 0;
+    for (const double d : durations)
+        total += d;
     const long long first = static_cast<long long>(std::floor(from + kEpsilon));
     const long long last = static_cast<long long>(std::ceil(std::min(to, total) - kEpsilon)); // exclusive
     std::size_t video = 0;
@@ -65,10 +66,20 @@ void SpanTelemetry(const std::vector<const CGPSInfo*>& telemetry, const std::vec
             offset += durations[video];
             ++video;
         }
+        take(video, static_cast<std::size_t>(std::max(0.0, std::floor(second - offset + kEpsilon))));
+    }
+}
+
+} // namespace
+
+void SpanTelemetry(const std::vector<const CGPSInfo*>& telemetry, const std::vector<double>& durations, double from,
+                   double to, CGPSInfo& out)
+{
+    out.Clear();
+    forEachSpanSecond(durations, from, to, [&](std::size_t video, std::size_t record) {
         const CGPSInfo* info = video < telemetry.size() ? telemetry[video] : nullptr;
         if (!info)
-            continue;
-        const auto record = static_cast<std::size_t>(std::max(0.0, std::floor(second - offset + kEpsilon)));
+            return;
         if (info->GetGPSCount() > 0) {
             const S_GPSINFO* fix = info->GetGPSInfo(record);
             out.AddGPSInfo(fix ? *fix : S_GPSINFO{});
@@ -77,7 +88,43 @@ void SpanTelemetry(const std::vector<const CGPSInfo*>& telemetry, const std::vec
             const S_GSENSOR* sample = info->GetGSensor(record);
             out.AddGSensorSample(sample ? *sample : S_GSENSOR{});
         }
-    }
+    });
+}
+
+QByteArray SpanNmeaText(const std::vector<SSpanTelemetrySource>& sources, const std::vector<double>& durations, double from,
+                        double to)
+{
+    QByteArray out;
+    forEachSpanSecond(durations, from, to, [&](std::size_t video, std::size_t record) {
+        const SSpanTelemetrySource source = video < sources.size() ? sources[video] : SSpanTelemetrySource{};
+        const CGPSInfo* info = source.records;
+        if (!info)
+            return;
+        const bool hasFixes = info->GetGPSCount() > 0;
+        const bool hasSamples = info->GetGSensorCount() > 0;
+        if (source.sideFile) {
+            const SNmeaSecond* second = record < source.sideFile->size() ? &(*source.sideFile)[record] : nullptr;
+            if (second)
+                out += second->text;
+            if (hasFixes && !(second && second->fix))
+                out += NmeaRmcSentence(S_GPSINFO{});
+            if (hasSamples)
+                out += NmeaGSensorPadding(second ? second->gsensor : 0);
+            return;
+        }
+        if (hasFixes) {
+            const S_GPSINFO* fix = info->GetGPSInfo(record);
+            out += NmeaRmcSentence(fix ? *fix : S_GPSINFO{});
+        }
+        if (hasSamples) {
+            // A container holds one sample a second; the loader keeps the first of five.
+            const S_GSENSOR* sample = info->GetGSensor(record);
+            const QByteArray sentence = NmeaGSensorSentence(sample ? *sample : S_GSENSOR{});
+            for (int k = 0; k < kGSensorSentencesPerFix; ++k)
+                out += sentence;
+        }
+    });
+    return out;
 }
 
 SClipFiles ClipFilesFor(const QString& videoTarget)

@@ -13,6 +13,7 @@
 namespace wendax {
 
 class CGPSInfo;
+struct SNmeaSecond;
 
 // The part [from, to) of recording `video`, in seconds of that recording.
 struct SClipPiece {
@@ -34,6 +35,25 @@ std::vector<SClipPiece> PlanClipPieces(const std::vector<double>& durations, dou
 // `telemetry` and `durations` are per recording, in order.
 void SpanTelemetry(const std::vector<const CGPSInfo*>& telemetry, const std::vector<double>& durations, double from,
                    double to, CGPSInfo& out);
+
+// A recording's telemetry as a span's side file is written from it: its
+// records, and when they were read from a side file, that file's seconds
+// (SplitNmeaSeconds).
+struct SSpanTelemetrySource {
+    const CGPSInfo* records = nullptr;
+    const std::vector<SNmeaSecond>* sideFile = nullptr;
+};
+
+// The NMEA side file of the span [from, to): what SpanTelemetry would hold,
+// second by second. A second read from a side file is copied as the camera
+// wrote it, with its own times (the loader numbers records by their order,
+// so record 0 is the span's first second without rewriting any); telemetry
+// read from a container is written from its records. A second a recording
+// lacks becomes an invalid fix (and five zero G-sensor samples when the
+// recording has any), and a second with fewer than five G-sensor sentences
+// is filled up to five, so that every later second keeps its number.
+QByteArray SpanNmeaText(const std::vector<SSpanTelemetrySource>& sources, const std::vector<double>& durations, double from,
+                        double to);
 
 // The three files an export writes: the video as the user named it, and the
 // NMEA side file and the GPX track beside it with the same base name.

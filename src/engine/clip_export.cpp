@@ -505,6 +505,7 @@ private:
     SClipFiles m_files;
     CSafeFileWriter* m_videoWriter = nullptr;
     CGPSInfo m_span;              // records of the seconds the video covers, from 0
+    QByteArray m_spanNmea;        // the same seconds as a side file
     double m_recordBase = 0;      // drive second of record 0
     QDateTime m_driveStart;       // camera clock
     ElementRef m_output;
@@ -555,14 +556,30 @@ private:
 
 void CClipJob::loadTelemetry(const std::vector<double>& durations, double videoStart)
 {
+    // Each side file is read once: its records and its sentences come from
+    // the same bytes.
     std::vector<CGPSInfo> loaded(durations.size());
+    std::vector<std::vector<SNmeaSecond>> sideFiles(durations.size());
     std::vector<const CGPSInfo*> pointers;
+    std::vector<SSpanTelemetrySource> sources;
     for (std::size_t i = 0; i < durations.size(); ++i) {
-        LoadRecordingTelemetry(m_request.videos.at(qsizetype(i)), loaded[i]);
+        const QFileInfo video(m_request.videos.at(qsizetype(i)));
+        const QString side = FindSideFile(video.path(), video.completeBaseName());
+        QFile file;
+        if (!side.isEmpty() && OpenFile(file, side, QIODevice::ReadOnly)) {
+            const QByteArray text = file.readAll();
+            loaded[i].LoadNmeaText(std::string_view(text.constData(), std::size_t(text.size())));
+            sideFiles[i] = SplitNmeaSeconds(std::string_view(text.constData(), std::size_t(text.size())));
+            sources.push_back({&loaded[i], &sideFiles[i]});
+        } else {
+            LoadRecordingTelemetry(video.filePath(), loaded[i]);
+            sources.push_back({&loaded[i], nullptr});
+        }
         pointers.push_back(&loaded[i]);
     }
     m_recordBase = std::floor(videoStart + 1e-6);
     SpanTelemetry(pointers, durations, videoStart, toSeconds(m_end), m_span);
+    m_spanNmea = SpanNmeaText(sources, durations, videoStart, toSeconds(m_end));
     // Without a start from the catalog, the drive started with the first
     // recording's first valid fix.
     m_driveStart = m_request.driveStart;
@@ -1161,7 +1178,7 @@ SClipResult CClipJob::Run()
     if (!finishOutput(error))
         return fail(SClipResult::OutputError, error);
 
-    nmeaWriter.Write(NmeaSideFileText(m_span, 0, std::max(m_span.GetGPSCount(), m_span.GetGSensorCount())));
+    nmeaWriter.Write(m_spanNmea);
     gpxWriter.Write(GpxDocument({&m_span}, QFileInfo(m_files.video).completeBaseName()));
     if (m_cancel)
         return fail(SClipResult::Cancelled, {});

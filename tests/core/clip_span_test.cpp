@@ -79,6 +79,98 @@ TEST(ClipSpan, TelemetryIsRenumberedFromTheStartsSecondAcrossRecordings)
     EXPECT_DOUBLE_EQ(span.GetGSensor(0)->dbX, 1);
 }
 
+namespace {
+
+QByteArray lines(std::initializer_list<QByteArray> bodies)
+{
+    QByteArray text;
+    for (const QByteArray& body : bodies)
+        text += NmeaSentence(body);
+    return text;
+}
+
+std::string_view view(const QByteArray& text) { return {text.constData(), std::size_t(text.size())}; }
+
+} // namespace
+
+TEST(ClipSpan, ASpansSideFileIsTheCamerasSentencesOfThoseSeconds)
+{
+    // Recording a (3 s): a fix with its course to the hundredth and five
+    // different samples; a second reported by two talkers; a last second
+    // whose fix was damaged on the card and that has three samples only.
+    const QByteArray a0 = lines({"GPRMC,081500.000,A,4807.0380,N,01131.0000,E,22.40,89.92,161226,,,A", "GSENSOR,1,2,1001",
+                                 "GSENSOR,3,4,1002", "GSENSOR,5,6,1003", "GSENSOR,7,8,1004", "GSENSOR,9,10,1005"});
+    const QByteArray a1 = lines({"GPRMC,081501.000,A,4807.0390,N,01131.0010,E,22.50,90.01,161226,,,A",
+                                 "GNRMC,081501.000,A,4807.0391,N,01131.0011,E,22.50,90.01,161226,,,A", "GSENSOR,11,12,1006",
+                                 "GSENSOR,13,14,1007", "GSENSOR,15,16,1008", "GSENSOR,17,18,1009", "GSENSOR,19,20,1010"});
+    QByteArray damaged = NmeaSentence("GPRMC,081502.000,A,4807.0400,N,01131.0020,E,22.60,90.10,161226,,,A");
+    damaged[damaged.indexOf('*') + 1] = damaged[damaged.indexOf('*') + 1] == '0' ? '1' : '0';
+    const QByteArray a2short = lines({"GSENSOR,21,22,1011", "GSENSOR,23,24,1012", "GSENSOR,25,26,1013"});
+    // Recording b (3 s) ends a second early, with LF line ends, after a line the loader does not read.
+    QByteArray b0 = lines({"GPRMC,081503.000,A,4807.0410,N,01131.0030,E,22.70,91.50,161226,,,A", "GSENSOR,31,32,1021",
+                           "GSENSOR,0,0,1", "GSENSOR,0,0,1", "GSENSOR,0,0,1", "GSENSOR,0,0,1"});
+    QByteArray b1 = lines({"GPRMC,081504.000,V,,,,,,,161226,,,N", "GSENSOR,41,42,1031", "GSENSOR,0,0,1", "GSENSOR,0,0,1",
+                           "GSENSOR,0,0,1", "GSENSOR,0,0,1"});
+    b0.replace("\r\n", "\n");
+    b1.replace("\r\n", "\n");
+    const QByteArray textA = a0 + a1 + damaged + a2short;
+    const QByteArray textB = "garbage before $GPVTG,1,2\r\n" + b0 + b1;
+
+    CGPSInfo a, b;
+    a.LoadNmeaText(view(textA));
+    b.LoadNmeaText(view(textB));
+    ASSERT_EQ(a.GetGPSCount(), 3u);
+    ASSERT_EQ(a.GetGSensorCount(), 3u);
+    const std::vector<SNmeaSecond> secondsA = SplitNmeaSeconds(view(textA));
+    const std::vector<SNmeaSecond> secondsB = SplitNmeaSeconds(view(textB));
+    ASSERT_EQ(secondsA.size(), 3u);
+    ASSERT_EQ(secondsB.size(), 2u);
+    EXPECT_EQ(secondsA[0].text, a0);
+    EXPECT_EQ(secondsA[1].text, a1) << "two talkers of one second stay one second";
+
+    // Seconds 1 to 5 of the drive.
+    const QByteArray span = SpanNmeaText({{&a, &secondsA}, {&b, &secondsB}}, {3, 3}, 1.5, 5.5);
+    const QByteArray mended = NmeaSentence("GPRMC,081502.000,V,,,,,,,161226,,,N");
+    const QByteArray zeros = lines({"GSENSOR,0,0,0", "GSENSOR,0,0,0"});
+    const QByteArray missing = NmeaRmcSentence(S_GPSINFO{}) + zeros + zeros + NmeaSentence("GSENSOR,0,0,0");
+    EXPECT_EQ(span, a1 + mended + a2short + zeros + b0 + b1 + missing);
+
+    // What the loader reads from it is the span's telemetry.
+    CGPSInfo want, got;
+    SpanTelemetry({&a, &b}, {3, 3}, 1.5, 5.5, want);
+    got.LoadNmeaText(view(span));
+    ASSERT_EQ(got.GetGPSCount(), 5u);
+    ASSERT_EQ(got.GetGSensorCount(), 5u);
+    ASSERT_EQ(want.GetGPSCount(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(got.GetGPSInfo(i)->cStatus == 'A', want.GetGPSInfo(i)->cStatus == 'A') << i;
+        EXPECT_EQ(got.GetGPSInfo(i)->stTime.wSecond, want.GetGPSInfo(i)->stTime.wSecond) << i;
+        EXPECT_DOUBLE_EQ(got.GetGPSInfo(i)->dbLatitude, want.GetGPSInfo(i)->dbLatitude) << i;
+        EXPECT_DOUBLE_EQ(got.GetGSensor(i)->dbX, want.GetGSensor(i)->dbX) << i;
+    }
+    EXPECT_EQ(got.GetGPSInfo(1)->cStatus, 'V') << "the damaged fix is not believed in the copy either";
+
+    // Every sentence carries its right checksum.
+    for (const QByteArray& line : span.split('\n')) {
+        const QByteArray sentence = line.trimmed();
+        if (!sentence.isEmpty()) {
+            EXPECT_EQ(CheckNmeaChecksum(sentence.constData(), std::size_t(sentence.size())), ENmeaChecksum::Good)
+                << sentence.constData();
+        }
+    }
+}
+
+TEST(ClipSpan, AFileWithoutRightChecksumsIsCopiedWithThemComputed)
+{
+    // Most checksums wrong: the camera never computed them, and the loader reads the sentences as they stand.
+    const QByteArray text = "$GPRMC,081500.000,A,4807.0380,N,01131.0000,E,22.40,89.92,161226,,,A*00\r\n"
+                            "$GSENSOR,1,2,3*00\r\n";
+    const std::vector<SNmeaSecond> seconds = SplitNmeaSeconds(view(text));
+    ASSERT_EQ(seconds.size(), 1u);
+    EXPECT_EQ(seconds[0].text, NmeaSentence("GPRMC,081500.000,A,4807.0380,N,01131.0000,E,22.40,89.92,161226,,,A")
+                                   + NmeaSentence("GSENSOR,1,2,3"));
+}
+
 TEST(NmeaWriter, WhatTheLoaderReadsBackIsWhatWasWritten)
 {
     CGPSInfo camera;

@@ -226,6 +226,22 @@ TEST_P(ToolExportSpans, VideoTelemetryAndTrackHoldTheSpan)
     EXPECT_GT(valid, 0);
     EXPECT_EQ(gpsbabelPoints(written.value(u"gpx").toString()), valid);
 
+    // From side files the copy holds the camera's own sentences of those
+    // seconds (a fix and five samples each), byte for byte.
+    const QFileInfo firstVideo(videos.first());
+    if (!wendax::FindSideFile(firstVideo.path(), firstVideo.completeBaseName()).isEmpty()) {
+        QByteArray expected;
+        for (int i = 0; i < count; ++i) {
+            const int second = first + i;
+            const QFileInfo video(videos.at(second / kSeconds));
+            const QList<QByteArray> sentences =
+                contentOf(wendax::FindSideFile(video.path(), video.completeBaseName())).split('\n');
+            for (int k = 0; k < 6; ++k)
+                expected += sentences.at((second % kSeconds) * 6 + k) + '\n';
+        }
+        EXPECT_EQ(contentOf(written.value(u"nmea").toString()), expected);
+    }
+
     // The drive's identifier and start (its first fix: the demo's GPS needs two seconds) in the metadata.
     const QString comment =
         ffprobe(target, QStringLiteral("format_tags=comment")).value(u"format").toObject().value(u"tags").toObject().value(u"comment").toString();
