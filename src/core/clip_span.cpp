@@ -2,7 +2,6 @@
 
 #include "core/gps_info.h"
 #include "core/nmea_writer.h"
-#include "core/reg_key.h"
 #include "core/settings_store.h"
 #include "core/telemetry_source.h"
 
@@ -160,17 +159,8 @@ SFileResult CheckClipOutputs(const SClipFiles& files, const QStringList& videos)
 
 bool ReadSpeedUnitIsMph()
 {
-    // Per-user first: it is the scope the settings dialog writes.
-    for (const RegHive hive : {RegHive::CurrentUser, RegHive::LocalMachine}) {
-        CERegKey key;
-        if (key.Open(hive, kSettingsKey, KEY_READ) != ERROR_SUCCESS)
-            continue;
-        QString unit;
-        quint32 bytes = 32;
-        if (key.QueryValue(unit, u"SpeedUnit", bytes) == ERROR_SUCCESS)
-            return unit.trimmed().compare(u"mph", Qt::CaseInsensitive) == 0;
-    }
-    return false;
+    // The number the settings dialog stores (0 km/h, 1 mph), read as the panes read it.
+    return ReadSpeedUnit() == ESpeedUnit::Mph;
 }
 
 } // namespace wendax

@@ -74,8 +74,9 @@ SFileResult CheckClipOutputs(const SClipFiles& files, const QStringList& videos)
 
 namespace wendax {
 
-// The SpeedUnit setting (per user, else machine-wide): true for "mph", false
-// for "km/h", the default, and for anything else.
+// The SpeedUnit setting as the settings dialog stores it and the panes read
+// it (ReadSpeedUnit): true for mph; false for km/h, the default, and for a
+// value that is neither.
 bool ReadSpeedUnitIsMph();
 
 } // namespace wendax

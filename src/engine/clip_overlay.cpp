@@ -1,6 +1,7 @@
 #include "engine/clip_overlay.h"
 
 #include "core/gps_info.h"
+#include "core/gsensor_colours.h"
 
 #include <QCoreApplication>
 #include <QFont>
@@ -46,15 +47,15 @@ QStringList infoLines(const S_GPSINFO* fix, bool speedInMph)
     return lines;
 }
 
-// A transparent picture with the overlay's dark rounded panel on it.
-QImage panelImage(QSize size, double s)
+// A transparent picture with the overlay's rounded panel on it.
+QImage panelImage(QSize size, double s, QColor colour = QColor(0, 0, 0, 150))
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 150));
+    p.setBrush(colour);
     p.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 6 * s, 6 * s);
     return image;
 }
@@ -88,7 +89,8 @@ SOverlayPart tracePart(const CGPSInfo& telemetry, std::size_t record, QSize fram
 {
     const double s = scaleFor(frame);
     const QSize size(int(std::lround(240 * s)), int(std::lround(96 * s)));
-    QImage image = panelImage(size, s);
+    // Light, as the strip's graph is: its axis colours read on it as they do there.
+    QImage image = panelImage(size, s, QColor(255, 255, 255, 200));
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
 
@@ -96,10 +98,10 @@ SOverlayPart tracePart(const CGPSInfo& telemetry, std::size_t record, QSize fram
     QFont font;
     font.setPixelSize(int(std::lround(13 * s)));
     p.setFont(font);
-    p.setPen(QColor(220, 220, 220));
+    p.setPen(QColor(40, 40, 40));
     const QRectF plot(pad, pad, size.width() - 2 * pad, size.height() - 2 * pad);
     // The title and a legend in the axes' colours: "G  X Y Z".
-    const QColor colours[3] = {QColor(255, 90, 90), QColor(90, 230, 90), QColor(100, 160, 255)};
+    const QColor colours[3] = {QColor(kGSensorAxisColours[0]), QColor(kGSensorAxisColours[1]), QColor(kGSensorAxisColours[2])};
     const QFontMetricsF metrics(font);
     double x0 = plot.left();
     p.drawText(QPointF(x0, plot.top() + metrics.ascent()), QStringLiteral("G"));
@@ -110,7 +112,7 @@ SOverlayPart tracePart(const CGPSInfo& telemetry, std::size_t record, QSize fram
         p.drawText(QPointF(x0, plot.top() + metrics.ascent()), name);
         x0 += metrics.horizontalAdvance(name + u' ');
     }
-    p.setPen(QPen(QColor(255, 255, 255, 90), std::max(1.0, s)));
+    p.setPen(QPen(QColor(0, 0, 0, 90), std::max(1.0, s)));
     p.drawLine(QPointF(plot.left(), plot.center().y()), QPointF(plot.right(), plot.center().y()));
 
     // The last seconds up to the current one, -2 g at the bottom to +2 g at the top.

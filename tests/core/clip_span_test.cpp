@@ -4,6 +4,8 @@
 #include "core/clip_span.h"
 #include "core/gps_info.h"
 #include "core/nmea_writer.h"
+#include "core/settings_sandbox.h"
+#include "core/settings_store.h"
 
 #include <gtest/gtest.h>
 
@@ -223,4 +225,18 @@ TEST(ClipSpan, SideFilesTakeTheVideosBaseName)
     EXPECT_EQ(files.video, QStringLiteral("/out/crash.at.junction.mp4"));
     EXPECT_EQ(files.nmea, QStringLiteral("/out/crash.at.junction.NMEA"));
     EXPECT_EQ(files.gpx, QStringLiteral("/out/crash.at.junction.gpx"));
+}
+
+class ClipSpanSettings : public test::SettingsTest {};
+
+TEST_F(ClipSpanSettings, TheOverlaysSpeedUnitIsTheOneTheSettingsDialogStores)
+{
+    EXPECT_FALSE(ReadSpeedUnitIsMph()) << "km/h by default";
+    SRenderSettings settings;
+    settings.SpeedUnit = ESpeedUnit::Mph;
+    SaveRenderSettings(settings);
+    EXPECT_TRUE(ReadSpeedUnitIsMph());
+    settings.SpeedUnit = ESpeedUnit::Kmh;
+    SaveRenderSettings(settings);
+    EXPECT_FALSE(ReadSpeedUnitIsMph());
 }

@@ -1,6 +1,7 @@
 // The export as the window runs it: on its own thread, with progress, and a
 // cancel that leaves nothing; the overlay's layout at 720p and 4K.
 #include "core/gps_info.h"
+#include "core/gsensor_colours.h"
 #include "engine/clip_export.h"
 #include "engine/clip_overlay.h"
 #include "test_support.h"
@@ -142,4 +143,28 @@ TEST(ClipOverlay, ScalesWithThePictureAndLeavesTheBottomClear)
     EXPECT_NEAR(double(heights[1]) / heights[0], 3.0, 0.2) << "text three times as tall at 4K as at 720p";
     // No fix, no record: the overlay says so rather than showing stale values.
     EXPECT_EQ(DrawClipOverlay(telemetry, 5, false, QSize(1280, 720)).size(), 2u);
+}
+
+TEST(ClipOverlay, TheTraceDrawsEachAxisInTheStripsColour)
+{
+    // Twenty seconds of samples, each axis on a level of its own.
+    QByteArray text;
+    for (int i = 0; i < kOverlayTraceSeconds; ++i) {
+        text += "$GPRMC,1235" + QByteArray::number(10 + i) + ",A,4807.038,N,01131.000,E,022.4,084.4,230394,,,A*00\r\n";
+        for (int k = 0; k < 5; ++k)
+            text += "$GSENSOR,1200,-1200,400\r\n";
+    }
+    CGPSInfo telemetry;
+    telemetry.LoadNmeaText(text.toStdString());
+    ASSERT_EQ(telemetry.GetGSensorCount(), std::size_t(kOverlayTraceSeconds));
+    const std::vector<SOverlayPart> parts = DrawClipOverlay(telemetry, kOverlayTraceSeconds - 1, false, QSize(1280, 720));
+    ASSERT_EQ(parts.size(), 2u);
+    const QImage trace = parts[1].image.convertToFormat(QImage::Format_ARGB32);
+    for (int axis = 0; axis < 3; ++axis) {
+        bool found = false;
+        for (int y = 0; y < trace.height() && !found; ++y)
+            for (int x = 0; x < trace.width() && !found; ++x)
+                found = trace.pixel(x, y) == kGSensorAxisColours[axis];
+        EXPECT_TRUE(found) << "axis " << axis << " is drawn in the strip's colour";
+    }
 }

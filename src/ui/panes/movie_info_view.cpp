@@ -1,5 +1,6 @@
 #include "ui/panes/movie_info_view.h"
 
+#include "core/gsensor_colours.h"
 #include "core/media_utils.h"
 #include "core/recording_records.h"
 #include "core/settings_store.h"
@@ -27,7 +28,6 @@ namespace {
 constexpr QRgb kPaneTop = qRgb(238, 238, 238);
 constexpr QRgb kPaneBottom = qRgb(172, 172, 172);
 constexpr QRgb kMarkGrey = qRgb(93, 93, 93);
-constexpr QRgb kAxisGreen = qRgb(0, 128, 0);
 // Above this height the strip asks the frame to give the rest to the panel.
 constexpr int kMaxStripHeight = 140;
 // Radius of the acceleration dot's square (85 pixels across).
@@ -351,9 +351,8 @@ void CXRKMovieInfoView::paintCompassAndGraph(QPainter& p)
                    QStringLiteral("%1min").arg(j++));
     }
 
-    const QColor axisColours[] = {Qt::red, Qt::blue, QColor(kAxisGreen)};
     for (int axis = 0; axis < 3; ++axis) {
-        p.setPen(QPen(axisColours[axis], 1));
+        p.setPen(QPen(QColor(kGSensorAxisColours[axis]), 1));
         // One polyline per run of records that have a sample: a record
         // without one is a gap, not a line to the corner.
         const std::vector<QPoint>& points = m_points[std::size_t(axis)];
@@ -381,11 +380,10 @@ void CXRKMovieInfoView::paintAxisValues(QPainter& p)
     const float values[] = {sample ? float(sample->dbX) : 0.0f, sample ? float(sample->dbY) : 0.0f,
                             sample ? float(sample->dbZ) : 0.0f};
     const char* const names[] = {"X:%1", "Y:%1", "Z:%1"};
-    const QColor colours[] = {Qt::red, Qt::blue, QColor(kAxisGreen)};
     p.setFont(font());
     QRect line = m_layout.axisText.toQRect().translated(0, 40);
     for (int axis = 0; axis < 3; ++axis) {
-        p.setPen(colours[axis]);
+        p.setPen(QColor(kGSensorAxisColours[axis]));
         p.drawText(line, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                    QString::fromLatin1(names[axis]).arg(double(values[axis] / 1000.0f), 0, 'f', 3));
         line.translate(0, 15);
