@@ -3,6 +3,7 @@
 #include "core/file_name.h"
 #include "core/gps_info.h"
 #include "core/gpx_writer.h"
+#include "core/mp4_box.h"
 #include "core/nmea_writer.h"
 #include "core/recording_id.h"
 #include "core/telemetry_source.h"
@@ -200,6 +201,51 @@ QString formatDifference(GstCaps* a, GstCaps* b)
     if ((ca == nullptr) != (cb == nullptr) || (ca && gst_value_compare(ca, cb) != GST_VALUE_EQUAL))
         return tr("%1 with other encoder settings").arg(na);
     return {};
+}
+
+// The muxers stamp the movie, its tracks and their media with the time they
+// wrote the file. A clip's creation time is when its drive began, by the
+// camera's clock (as the side files and the comment give it, no time zone
+// applied): the three headers' creation times are set to it, their
+// modification times stay the export's. False when the file's header
+// cannot be found or written.
+bool stampCreationTime(const QString& path, const QDateTime& when)
+{
+    constexpr qint64 kQuickTimeEpoch = 2082844800; // seconds from 1904-01-01 to 1970-01-01
+    const qint64 seconds = when.toSecsSinceEpoch() + kQuickTimeEpoch;
+    if (!when.isValid() || seconds < 0)
+        return false;
+    QFile file;
+    if (!OpenFile(file, path, QIODevice::ReadWrite))
+        return false;
+    const auto stamp = [&](const SMp4Box& box) {
+        unsigned char version = 0;
+        if (!ReadMp4Bytes(file, box.body, &version, 1))
+            return false;
+        // Version 1 keeps 64-bit times, version 0 32-bit ones, after the version and flags.
+        const int width = version == 1 ? 8 : 4;
+        if (width == 4 && seconds > qint64(0xFFFFFFFF))
+            return false;
+        unsigned char bytes[8];
+        for (int i = 0; i < width; ++i)
+            bytes[i] = static_cast<unsigned char>(quint64(seconds) >> (8 * (width - 1 - i)));
+        return box.body + 4 + width <= box.end && file.seek(box.body + 4) && file.write(reinterpret_cast<const char*>(bytes), width) == width;
+    };
+    SMp4Box moov, header;
+    if (!FindMp4Child(file, Mp4File(file), Mp4Type("moov"), moov) || !FindMp4Child(file, moov, Mp4Type("mvhd"), header)
+        || !stamp(header))
+        return false;
+    SMp4Box trak;
+    for (qint64 at = moov.body; ReadMp4Box(file, at, moov.end, trak); at = trak.end) {
+        if (trak.type != Mp4Type("trak"))
+            continue;
+        SMp4Box media;
+        if (FindMp4Child(file, trak, Mp4Type("tkhd"), header) && !stamp(header))
+            return false;
+        if (FindMp4Child(file, trak, Mp4Type("mdia"), media) && FindMp4Child(file, media, Mp4Type("mdhd"), header) && !stamp(header))
+            return false;
+    }
+    return file.flush();
 }
 
 // ---------------------------------------------------------------- one input file
@@ -489,6 +535,8 @@ private:
     bool finishOutput(QString& error);
     bool pollOutput(QString& error);
     void tagMuxer(GstElement* mux);
+    // The drive's start as the camera's clock reads it, taken as UTC (no time zone is applied anywhere).
+    QDateTime driveStartClock() const { return QDateTime(m_driveStart.date(), m_driveStart.time(), Qt::UTC); }
     GstFlowReturn onSample(GstAppSink* sink, bool video);
     GstFlowReturn handOn(GstSample* sample, bool video);
     GstFlowReturn flushHeld(std::optional<GstClockTimeDiff> nextDts);
@@ -1177,6 +1225,8 @@ SClipResult CClipJob::Run()
     }
     if (!finishOutput(error))
         return fail(SClipResult::OutputError, error);
+    if (m_driveStart.isValid() && !stampCreationTime(videoWriter.TemporaryPath(), driveStartClock()))
+        return fail(SClipResult::OutputError, tr("Cannot write the creation time into %1").arg(shown(m_files.video)));
 
     nmeaWriter.Write(m_spanNmea);
     gpxWriter.Write(GpxDocument({&m_span}, QFileInfo(m_files.video).completeBaseName()));

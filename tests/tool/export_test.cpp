@@ -247,6 +247,20 @@ TEST_P(ToolExportSpans, VideoTelemetryAndTrackHoldTheSpan)
         ffprobe(target, QStringLiteral("format_tags=comment")).value(u"format").toObject().value(u"tags").toObject().value(u"comment").toString();
     EXPECT_TRUE(comment.contains(wendax::ComputeRecordingId(videos.first()))) << comment.toStdString();
     EXPECT_TRUE(comment.contains(QStringLiteral("T08:15:02")) || comment.contains(QStringLiteral("start 2026"))) << comment.toStdString();
+
+    // The video was created when the drive began (its first valid fix), not when it was exported.
+    QString driveStart;
+    for (std::size_t i = 0; driveStart.isEmpty() && i < sources[0].GetGPSCount(); ++i) {
+        const wendax::S_GPSINFO* fix = sources[0].GetGPSInfo(i);
+        const wendax::SSystemTime& t = fix->stTime;
+        if (fix->cStatus == 'A')
+            driveStart = QString::asprintf("%04u-%02u-%02uT%02u:%02u:%02u", unsigned(t.wYear), unsigned(t.wMonth), unsigned(t.wDay),
+                                           unsigned(t.wHour), unsigned(t.wMinute), unsigned(t.wSecond));
+    }
+    ASSERT_FALSE(driveStart.isEmpty());
+    const QString created = ffprobe(target, QStringLiteral("format_tags=creation_time"))
+                                .value(u"format").toObject().value(u"tags").toObject().value(u"creation_time").toString();
+    EXPECT_TRUE(created.startsWith(driveStart)) << created.toStdString() << " against " << driveStart.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
