@@ -460,6 +460,22 @@ Möchten Sie sie ersetzen?</translation>
         <source>%1 (the file the link %2 names)</source>
         <translation>%1 (die Datei, auf die die Verknüpfung %2 verweist)</translation>
     </message>
+    <message>
+        <source>An MP4 file cannot carry the recording&apos;s %1 as recorded, so the copy is a QuickTime .mov file.</source>
+        <translation>Eine MP4-Datei kann %1 der Aufnahme nicht unverändert aufnehmen, daher ist die Kopie eine QuickTime-Datei (.mov).</translation>
+    </message>
+    <message>
+        <source>It starts at the key frame at %1, %2 s before the start mark.</source>
+        <translation>Sie beginnt beim Schlüsselbild bei %1, %2 s vor der Startmarke.</translation>
+    </message>
+    <message>
+        <source>It starts at %1.</source>
+        <translation>Sie beginnt bei %1.</translation>
+    </message>
+    <message>
+        <source>QuickTime video (*.mov)</source>
+        <translation>QuickTime-Video (*.mov)</translation>
+    </message>
 </context>
 <context>
     <name>wendax::CClipInput</name>
@@ -545,6 +561,18 @@ Möchten Sie sie ersetzen?</translation>
     <message>
         <source>%1 and %2 cannot be joined into one clip: %3. A clip joins recordings of one format; export them one by one</source>
         <translation>%1 und %2 lassen sich nicht zu einem Clip verbinden: %3. Ein Clip verbindet nur Aufnahmen eines Formats; exportieren Sie sie einzeln</translation>
+    </message>
+    <message>
+        <source>An MP4 file cannot carry the recording&apos;s %1 video as recorded; save the clip as a .mov file, or export it with the overlay</source>
+        <translation>Eine MP4-Datei kann das %1-Video der Aufnahme nicht unverändert aufnehmen; speichern Sie den Clip als .mov-Datei oder exportieren Sie ihn mit Einblendung</translation>
+    </message>
+    <message>
+        <source>An MP4 file cannot carry the recording&apos;s %1 sound as recorded; save the clip as a .mov file, or export it with the overlay</source>
+        <translation>Eine MP4-Datei kann den %1-Ton der Aufnahme nicht unverändert aufnehmen; speichern Sie den Clip als .mov-Datei oder exportieren Sie ihn mit Einblendung</translation>
+    </message>
+    <message>
+        <source>Cannot write the creation time into %1</source>
+        <translation>Die Erstellungszeit kann nicht in %1 geschrieben werden</translation>
     </message>
 </context>
 <context>

@@ -458,6 +458,22 @@ Do you want to replace them?</source>
         <source>%1 (the file the link %2 names)</source>
         <translation>%1（链接 %2 所指向的文件）</translation>
     </message>
+    <message>
+        <source>An MP4 file cannot carry the recording&apos;s %1 as recorded, so the copy is a QuickTime .mov file.</source>
+        <translation>MP4 文件无法原样容纳该录像的 %1，因此副本为 QuickTime .mov 文件。</translation>
+    </message>
+    <message>
+        <source>It starts at the key frame at %1, %2 s before the start mark.</source>
+        <translation>它从 %1 处的关键帧开始，比起始标记早 %2 秒。</translation>
+    </message>
+    <message>
+        <source>It starts at %1.</source>
+        <translation>它从 %1 开始。</translation>
+    </message>
+    <message>
+        <source>QuickTime video (*.mov)</source>
+        <translation>QuickTime 视频 (*.mov)</translation>
+    </message>
 </context>
 <context>
     <name>wendax::CClipInput</name>
@@ -543,6 +559,18 @@ Do you want to replace them?</source>
     <message>
         <source>%1 and %2 cannot be joined into one clip: %3. A clip joins recordings of one format; export them one by one</source>
         <translation>%1 和 %2 无法合并为一个片段：%3。片段只能合并同一格式的录像；请逐个导出</translation>
+    </message>
+    <message>
+        <source>An MP4 file cannot carry the recording&apos;s %1 video as recorded; save the clip as a .mov file, or export it with the overlay</source>
+        <translation>MP4 文件无法原样容纳该录像的 %1 视频；请将片段保存为 .mov 文件，或带叠加信息导出</translation>
+    </message>
+    <message>
+        <source>An MP4 file cannot carry the recording&apos;s %1 sound as recorded; save the clip as a .mov file, or export it with the overlay</source>
+        <translation>MP4 文件无法原样容纳该录像的 %1 声音；请将片段保存为 .mov 文件，或带叠加信息导出</translation>
+    </message>
+    <message>
+        <source>Cannot write the creation time into %1</source>
+        <translation>无法将创建时间写入 %1</translation>
     </message>
 </context>
 <context>

@@ -679,15 +679,23 @@ bool CClipJob::buildOutput(CClipInput& first, QString& error)
     if (audioCaps && capsAre(audioCaps.get(), "audio/x-raw") && !m_audioRaw)
         audioCaps = CapsRef();
 
-    // MP4 where it can carry the streams as they are; QuickTime's variant of
-    // the same file format for what MP4 has no place for (MJPEG, PCM).
+    // The file is what its name says: QuickTime for a .mov name, MP4 for
+    // any other (ClipVideoTarget gives a copy that MP4 cannot carry its .mov
+    // name beforehand).
     const bool encodeAudio = m_request.overlay && audioCaps && m_audioRaw;
-    const char* muxName = "mp4mux";
+    const bool quickTime = QFileInfo(m_files.video).suffix().compare(u"mov", Qt::CaseInsensitive) == 0;
+    const char* muxName = quickTime ? "qtmux" : "mp4mux";
     if (!m_request.overlay) {
-        const bool mp4 = muxTakes("mp4mux", "video", videoCaps.get())
-                         && (!audioCaps || muxTakes("mp4mux", "audio", audioCaps.get()));
-        if (!mp4)
-            muxName = "qtmux";
+        if (!quickTime && muxTakes("qtmux", "video", videoCaps.get()) && !muxTakes("mp4mux", "video", videoCaps.get())) {
+            error = tr("An MP4 file cannot carry the recording's %1 video as recorded; save the clip as a .mov file, or export it with the overlay")
+                        .arg(codecName(videoCaps.get()));
+            return false;
+        }
+        if (!quickTime && audioCaps && muxTakes("qtmux", "audio", audioCaps.get()) && !muxTakes("mp4mux", "audio", audioCaps.get())) {
+            error = tr("An MP4 file cannot carry the recording's %1 sound as recorded; save the clip as a .mov file, or export it with the overlay")
+                        .arg(codecName(audioCaps.get()));
+            return false;
+        }
         if (!muxTakes(muxName, "video", videoCaps.get())) {
             error = tr("The video's format (%1) cannot be copied into an MP4 file; export it with the overlay")
                         .arg(CapsToString(videoCaps.get()));
@@ -1250,6 +1258,34 @@ SClipResult CClipJob::Run()
 SClipResult ExportClip(const SClipRequest& request, const std::atomic<bool>& cancel, const std::function<void(double)>& progress)
 {
     return CClipJob(request, cancel, progress).Run();
+}
+
+QStringList ClipCodecsOutsideMp4(const QStringList& videos)
+{
+    EnsureGstInitialized();
+    QStringList codecs;
+    if (videos.isEmpty())
+        return codecs;
+    const std::atomic<bool> never{false};
+    CClipInput input(videos.first());
+    QString error;
+    if (!input.Open(never, error, std::nullopt))
+        return codecs;
+    const CapsRef video = input.VideoCaps();
+    const CapsRef audio = input.AudioCaps();
+    if (video && muxTakes("qtmux", "video", video.get()) && !muxTakes("mp4mux", "video", video.get()))
+        codecs << codecName(video.get());
+    if (audio && muxTakes("qtmux", "audio", audio.get()) && !muxTakes("mp4mux", "audio", audio.get()))
+        codecs << codecName(audio.get());
+    return codecs;
+}
+
+QString ClipVideoTarget(const QString& target, const QStringList& videos, bool overlay)
+{
+    const QFileInfo info(target);
+    if (overlay || info.suffix().compare(u"mp4", Qt::CaseInsensitive) != 0 || ClipCodecsOutsideMp4(videos).isEmpty())
+        return target;
+    return target.left(target.size() - info.suffix().size()) + QStringLiteral("mov");
 }
 
 double ClipCopyStart(const QStringList& videos, double from)

@@ -1,5 +1,5 @@
 #pragma once
-// Export of a span of a drive: the video as one MP4 file, by stream copy or
+// Export of a span of a drive: the video as one MP4 or QuickTime file, by stream copy or
 // re-encoded with the telemetry drawn on every frame, and beside it the
 // span's NMEA side file and GPX track. The span may run on across the
 // drive's consecutive recordings; the files are joined without re-encoding
@@ -50,6 +50,19 @@ struct SClipResult {
 // (may be empty) hears the fraction done, from 0 to 1, from any thread.
 SClipResult ExportClip(const SClipRequest& request, const std::atomic<bool>& cancel,
                        const std::function<void(double)>& progress = {});
+
+// The codecs of the recordings (their first, which the others must match)
+// that an MP4 file cannot carry as recorded ("MJPEG", "PCM"); empty when it
+// can carry them all or the recording cannot be read.
+QStringList ClipCodecsOutsideMp4(const QStringList& videos);
+
+// The file a clip of `videos` asked for as `target` is written to. A clip
+// is what its name says: a .mov name is a QuickTime file, any other an MP4
+// file. A copy whose codecs MP4 cannot carry is a QuickTime file, so a .mp4
+// name becomes .mov for it; an encoded clip (the overlay: H.264 and AAC)
+// keeps the name asked for. ExportClip refuses a copy it cannot write
+// under the name given; callers pick the name with this first.
+QString ClipVideoTarget(const QString& target, const QStringList& videos, bool overlay);
 
 // The key frame at or before `from` (seconds from the start of videos[0])
 // where a copied export would start; `from` itself when it cannot be told.

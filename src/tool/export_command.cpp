@@ -25,7 +25,7 @@ bool secondsValue(const QString& text, double& value)
 int RunExport(const QStringList& args)
 {
     const QString usage = QStringLiteral(
-        "usage: wendax-tool export --from SECONDS --to SECONDS [--overlay] [--replace] OUT.mp4 VIDEO [NEXT_VIDEO...]");
+        "usage: wendax-tool export --from SECONDS --to SECONDS [--overlay] [--replace] OUT.mp4|OUT.mov VIDEO [NEXT_VIDEO...]");
     SClipRequest request;
     bool haveFrom = false;
     bool haveTo = false;
@@ -65,6 +65,18 @@ int RunExport(const QStringList& args)
     }
     request.target = QFileInfo(files.takeFirst()).absoluteFilePath();
     request.videos = files;
+    // The names asked for are refused as they stand (one of them may be a
+    // link to a recording) before the copy's name may change.
+    if (const SFileResult allowed = CheckClipOutputs(ClipFilesFor(request.target), request.videos); !allowed) {
+        PrintError(allowed.error);
+        return kExitInputError;
+    }
+    // A copy is written in the container its codecs are at home in, under a name that says so.
+    if (const QString target = ClipVideoTarget(request.target, request.videos, request.overlay); target != request.target) {
+        PrintError(QStringLiteral("an MP4 file cannot carry %1 as recorded: writing the QuickTime file %2")
+                       .arg(ClipCodecsOutsideMp4(request.videos).join(QStringLiteral(" and ")), target));
+        request.target = target;
+    }
     request.speedInMph = ReadSpeedUnitIsMph();
 
     if (request.existing == EExisting::Replace) {

@@ -82,10 +82,11 @@ TEST_F(ClipJourney, IAndOMarkASpanAcrossTwoRecordingsAndTheDialogExportsIt)
 
     QStringList written = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     written.sort();
-    EXPECT_EQ(written, (QStringList{QStringLiteral("incident.NMEA"), QStringLiteral("incident.gpx"), QStringLiteral("incident.mp4")}));
+    // The demo recordings are MJPEG with PCM sound, which MP4 does not carry: the copy typed as .mp4 is the QuickTime file incident.mov.
+    EXPECT_EQ(written, (QStringList{QStringLiteral("incident.NMEA"), QStringLiteral("incident.gpx"), QStringLiteral("incident.mov")}));
     // From the start mark in the first recording (4 s) to the end mark in the second (or third).
     const double span = 4.0 - in.captured(1).toDouble() + 4.0 * (out.captured(2).toInt() - 2) + out.captured(1).toDouble();
-    EXPECT_NEAR(videoDuration(QDir(folder).filePath(QStringLiteral("incident.mp4"))), span, 0.25);
+    EXPECT_NEAR(videoDuration(QDir(folder).filePath(QStringLiteral("incident.mov"))), span, 0.25);
     CGPSInfo telemetry;
     ASSERT_TRUE(telemetry.LoadNmeaFile(QDir(folder).filePath(QStringLiteral("incident.NMEA"))));
     EXPECT_GE(int(telemetry.GetGPSCount()), int(span));

@@ -168,18 +168,27 @@ TEST_P(ToolExportSpans, VideoTelemetryAndTrackHoldTheSpan)
 {
     const Span span = GetParam();
     const QStringList videos = drive(span.firstVideo, span.videoCount);
-    const QString target = out.filePath(QStringLiteral("clip.mp4"));
+    // The demo recordings are MJPEG with PCM sound, which MP4 does not
+    // carry: a copy asked for as .mp4 is the QuickTime file clip.mov; the
+    // overlay's H.264 and AAC stay in the MP4 file asked for.
+    const QString asked = out.filePath(QStringLiteral("clip.mp4"));
+    const QString name = span.overlay ? QStringLiteral("clip.mp4") : QStringLiteral("clip.mov");
+    const QString target = out.filePath(name);
     QStringList args{QStringLiteral("export"), QStringLiteral("--from"), QString::number(span.from), QStringLiteral("--to"),
                      QString::number(span.to)};
     if (span.overlay)
         args << QStringLiteral("--overlay");
-    const ProcessResult r = runTool(args + QStringList{target} + videos);
+    const ProcessResult r = runTool(args + QStringList{asked} + videos);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QJsonObject written = QJsonDocument::fromJson(r.out).object();
     EXPECT_EQ(written.value(u"video").toString(), target);
     EXPECT_EQ(written.value(u"nmea").toString(), out.filePath(QStringLiteral("clip.NMEA")));
     EXPECT_EQ(written.value(u"gpx").toString(), out.filePath(QStringLiteral("clip.gpx")));
-    EXPECT_EQ(leftIn(out.path()), (QStringList{QStringLiteral("clip.NMEA"), QStringLiteral("clip.gpx"), QStringLiteral("clip.mp4")}));
+    EXPECT_EQ(leftIn(out.path()), (QStringList{QStringLiteral("clip.NMEA"), QStringLiteral("clip.gpx"), name}));
+    const QString brand =
+        ffprobe(target, QStringLiteral("format_tags=major_brand")).value(u"format").toObject().value(u"tags").toObject().value(u"major_brand").toString();
+    EXPECT_EQ(brand.trimmed() == u"qt", !span.overlay) << "a .mov file is QuickTime, a .mp4 file MP4: " << brand.toStdString();
+    EXPECT_EQ(decodeErrors(target), QByteArray());
 
     // Every demo frame is a key frame: a copy starts at the frame at or
     // before the span's start, an overlay export at the start itself.

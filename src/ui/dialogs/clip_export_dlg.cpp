@@ -137,19 +137,29 @@ CClipExportDlg::CClipExportDlg(const SClipRequest& request, QWidget* parent, Ask
     connect(m_export, &QPushButton::clicked, this, &CClipExportDlg::startExport);
     connect(m_close, &QPushButton::clicked, this, &CClipExportDlg::reject);
     connect(m_target, &QLineEdit::textChanged, this, &CClipExportDlg::updateFiles);
+    connect(m_overlay, &QCheckBox::toggled, this, &CClipExportDlg::updateSuffix);
     connect(m_overlay, &QCheckBox::toggled, this, &CClipExportDlg::updateNote);
     updateFiles();
     updateNote();
 
-    // Where a copy starts is found off the window's thread: it plays the
-    // recording on to its key frame.
+    // Where a copy starts and whether MP4 can carry it are found off the
+    // window's thread: it plays the recording on to its key frame.
     if (!request.videos.isEmpty()) {
-        auto result = std::make_shared<double>(request.from);
+        struct SProbe {
+            double start = 0;
+            QStringList outsideMp4;
+        };
+        auto result = std::make_shared<SProbe>();
+        result->start = request.from;
         QThread* probe = QThread::create([videos = request.videos, from = request.from, result] {
-            *result = ClipCopyStart(videos, from);
+            result->outsideMp4 = ClipCodecsOutsideMp4(videos);
+            result->start = ClipCopyStart(videos, from);
         });
         connect(probe, &QThread::finished, this, [this, result] {
-            m_copyStart = *result;
+            m_copyStart = result->start;
+            m_outsideMp4 = result->outsideMp4;
+            m_formatKnown = true;
+            updateSuffix();
             updateNote();
         });
         connect(probe, &QThread::finished, probe, &QObject::deleteLater);
@@ -177,8 +187,36 @@ void CClipExportDlg::updateFiles()
     m_export->setEnabled(!IsExporting());
 }
 
+// A copy of recordings that MP4 cannot carry is a QuickTime file and is
+// named so; the overlay's clip is MP4 again when the dialog made it .mov.
+void CClipExportDlg::updateSuffix()
+{
+    const QString target = m_target->text().trimmed();
+    const QString suffix = QFileInfo(target).suffix();
+    const auto withSuffix = [&](const QString& next) { return target.left(target.size() - suffix.size()) + next; };
+    if (!m_overlay->isChecked() && !m_outsideMp4.isEmpty() && suffix.compare(u"mp4", Qt::CaseInsensitive) == 0) {
+        m_target->setText(withSuffix(QStringLiteral("mov")));
+        m_suffixChanged = true;
+    } else if (m_overlay->isChecked() && m_suffixChanged && suffix.compare(u"mov", Qt::CaseInsensitive) == 0) {
+        m_target->setText(withSuffix(QStringLiteral("mp4")));
+        m_suffixChanged = false;
+    }
+}
+
 void CClipExportDlg::updateNote()
 {
+    if (!m_overlay->isChecked() && !m_outsideMp4.isEmpty()) {
+        const QString container =
+            tr("An MP4 file cannot carry the recording's %1 as recorded, so the copy is a QuickTime .mov file.").arg(m_outsideMp4.join(QStringLiteral(", ")));
+        if (m_copyStart >= 0 && m_request.from - m_copyStart >= 0.05)
+            m_note->setText(container + u' '
+                            + tr("It starts at the key frame at %1, %2 s before the start mark.")
+                                  .arg(timeText(m_copyStart))
+                                  .arg(m_request.from - m_copyStart, 0, 'f', 1));
+        else
+            m_note->setText(container + u' ' + tr("It starts at %1.").arg(timeText(m_copyStart >= 0 ? m_copyStart : m_request.from)));
+        return;
+    }
     if (m_overlay->isChecked()) {
         m_note->setText(tr("The picture is encoded anew with the overlay and starts exactly at %1. This takes longer than a copy.")
                             .arg(timeText(m_request.from)));
@@ -195,10 +233,17 @@ void CClipExportDlg::updateNote()
 
 void CClipExportDlg::browse()
 {
-    const QString chosen = QFileDialog::getSaveFileName(this, tr("Export clip"), m_target->text(), tr("MP4 video (*.mp4)"),
-                                                        nullptr, QFileDialog::DontConfirmOverwrite);
+    const bool quickTime = !m_overlay->isChecked() && !m_outsideMp4.isEmpty();
+    const QString mp4 = tr("MP4 video (*.mp4)");
+    const QString mov = tr("QuickTime video (*.mov)");
+    QString filter = quickTime ? mov : mp4;
+    const QString chosen = QFileDialog::getSaveFileName(this, tr("Export clip"), m_target->text(),
+                                                        quickTime ? mov + QStringLiteral(";;") + mp4 : mp4 + QStringLiteral(";;") + mov,
+                                                        &filter, QFileDialog::DontConfirmOverwrite);
     if (!chosen.isEmpty())
-        m_target->setText(QFileInfo(chosen).suffix().isEmpty() ? chosen + QStringLiteral(".mp4") : chosen);
+        m_target->setText(QFileInfo(chosen).suffix().isEmpty() ? chosen + (filter == mov ? QStringLiteral(".mov") : QStringLiteral(".mp4"))
+                                                               : chosen);
+    updateSuffix();
 }
 
 void CClipExportDlg::setRunning(bool running)
@@ -224,8 +269,19 @@ void CClipExportDlg::startExport()
         return;
     }
     SClipRequest request = m_request;
-    request.target = target;
     request.overlay = m_overlay->isChecked();
+    // Before the probe has told: asked here (the first recording is opened, not played).
+    if (!m_formatKnown && !request.overlay) {
+        m_outsideMp4 = ClipCodecsOutsideMp4(request.videos);
+        m_formatKnown = true;
+    }
+    if (!request.overlay && !m_outsideMp4.isEmpty() && QFileInfo(target).suffix().compare(u"mp4", Qt::CaseInsensitive) == 0) {
+        target = target.left(target.size() - 3) + QStringLiteral("mov");
+        m_target->setText(target);
+        m_suffixChanged = true;
+        updateNote();
+    }
+    request.target = target;
     request.speedInMph = ReadSpeedUnitIsMph();
     request.existing = EExisting::Keep;
     // A clip never takes the place of what it is made from; say so before asking anything.

@@ -55,12 +55,16 @@ private:
     void onFinished();
     void updateFiles();
     void updateNote();
+    void updateSuffix();
     void setRunning(bool running);
 
     SClipRequest m_request;
     Ask m_ask;
     CClipExport* m_exporter = nullptr;
     double m_copyStart = -1; // where a copy starts, once known
+    bool m_formatKnown = false;
+    QStringList m_outsideMp4;      // the recordings' codecs an MP4 file cannot carry, once known
+    bool m_suffixChanged = false;  // the dialog made the name .mov for a copy
     QLineEdit* m_target = nullptr;
     QCheckBox* m_overlay = nullptr;
     QLabel* m_span = nullptr;

@@ -123,3 +123,40 @@ TEST_F(ClipExportDialog, RefusesTheRecordingItselfAndNamesTheFileALinkReplaces)
     ASSERT_EQ(questions.size(), 1);
     EXPECT_TRUE(questions.first().startsWith(real)) << "the file replaced comes first: " << questions.first().toStdString();
 }
+
+TEST_F(ClipExportDialog, ACopyThatMp4CannotCarryIsAQuickTimeFileNamedSo)
+{
+    SClipRequest request = span();
+    request.videos = {test::EngineMedia().mjpegPcmMov};
+    WriteCopyFolder(out.path());
+    CClipExportDlg dialog(request, nullptr, [](QWidget*, const QString&) { return false; });
+    int finished = 0;
+    QObject::connect(&dialog, &CClipExportDlg::exportFinished, [&] { ++finished; });
+    ASSERT_TRUE(test::waitFor([&] { return dialog.TargetEdit()->text().endsWith(QStringLiteral("_clip.mov")); }, 30000))
+        << dialog.TargetEdit()->text().toStdString();
+    EXPECT_TRUE(dialog.NoteLabel()->text().contains(QStringLiteral("MJPEG"))) << dialog.NoteLabel()->text().toStdString();
+    EXPECT_TRUE(dialog.FilesLabel()->text().contains(QStringLiteral("_clip.mov")));
+    // The overlay's clip is H.264 and AAC: MP4 again.
+    dialog.OverlayBox()->setChecked(true);
+    EXPECT_TRUE(dialog.TargetEdit()->text().endsWith(QStringLiteral("_clip.mp4")));
+    dialog.OverlayBox()->setChecked(false);
+    EXPECT_TRUE(dialog.TargetEdit()->text().endsWith(QStringLiteral("_clip.mov")));
+
+    // A copy typed as .mp4 is written as the .mov file it is, and the dialog shows the name.
+    dialog.TargetEdit()->setText(out.filePath(QStringLiteral("typed.mp4")));
+    dialog.ExportButton()->click();
+    EXPECT_EQ(dialog.TargetEdit()->text(), out.filePath(QStringLiteral("typed.mov")));
+    ASSERT_TRUE(test::waitFor([&] { return finished > 0; }, 120000));
+    ASSERT_TRUE(dialog.Result().ok()) << dialog.Result().error.toStdString();
+    EXPECT_EQ(dialog.Result().files.video, out.filePath(QStringLiteral("typed.mov")));
+    EXPECT_FALSE(QFileInfo::exists(out.filePath(QStringLiteral("typed.mp4"))));
+    const test::ProcessResult brand = test::runProcess(QStringLiteral("ffprobe"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"), QStringLiteral("format_tags=major_brand"),
+         QStringLiteral("-of"), QStringLiteral("csv=p=0"), dialog.Result().files.video});
+    EXPECT_EQ(brand.out.trimmed(), QByteArray("qt"));
+    const test::ProcessResult decoded = test::runProcess(QStringLiteral("ffmpeg"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), dialog.Result().files.video, QStringLiteral("-f"),
+         QStringLiteral("null"), QStringLiteral("-")});
+    EXPECT_EQ(decoded.exitCode, 0);
+    EXPECT_EQ(decoded.err, QByteArray());
+}
