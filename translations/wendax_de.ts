@@ -476,6 +476,10 @@ Möchten Sie sie ersetzen?</translation>
         <source>QuickTime video (*.mov)</source>
         <translation>QuickTime-Video (*.mov)</translation>
     </message>
+    <message>
+        <source>Exporting... about %1 left</source>
+        <translation>Export läuft... noch etwa %1</translation>
+    </message>
 </context>
 <context>
     <name>wendax::CClipInput</name>

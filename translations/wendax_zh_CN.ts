@@ -474,6 +474,10 @@ Do you want to replace them?</source>
         <source>QuickTime video (*.mov)</source>
         <translation>QuickTime 视频 (*.mov)</translation>
     </message>
+    <message>
+        <source>Exporting... about %1 left</source>
+        <translation>正在导出... 约剩 %1</translation>
+    </message>
 </context>
 <context>
     <name>wendax::CClipInput</name>

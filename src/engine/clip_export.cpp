@@ -542,7 +542,10 @@ private:
     GstFlowReturn flushHeld(std::optional<GstClockTimeDiff> nextDts);
     GstFlowReturn pushBuffer(GstBuffer* out, bool video, GstClockTimeDiff pts, GstClockTimeDiff dts, GstClockTime duration);
     static GstPadProbeReturn onDecodedFrame(GstPad*, GstPadProbeInfo* info, gpointer data);
-    static GstPadProbeReturn onMuxedVideo(GstPad*, GstPadProbeInfo* info, gpointer data);
+    static GstPadProbeReturn onMuxedVideo(GstPad* pad, GstPadProbeInfo* info, gpointer data);
+    static GstPadProbeReturn onMuxedAudio(GstPad* pad, GstPadProbeInfo* info, gpointer data);
+    void muxed(GstPad* pad, GstPadProbeInfo* info, bool video);
+    void watchMuxerInput(GstElement* from, bool video);
     static GstPadProbeReturn onWritten(GstPad*, GstPadProbeInfo* info, gpointer data);
     static GstVideoOverlayComposition* onDraw(GstElement*, GstSample* sample, gpointer data);
 
@@ -593,6 +596,11 @@ private:
     bool m_videoDone = false;
     bool m_audioDone = false;
     double m_lastProgress = -1;
+    // How far into the clip the muxer has taken each stream (the time it
+    // writes up to); a stream that ended counts as done.
+    GstClockTime m_muxedVideo = 0;
+    GstClockTime m_muxedAudio = 0;
+    bool m_audioMuxed = false; // the clip has sound
     guint64 m_written = 0;  // bytes handed to the file (the muxer's own thread only)
     guint64 m_flushed = 0;  // of which the disk was asked to take
 
@@ -773,8 +781,7 @@ bool CClipJob::buildOutput(CClipInput& first, QString& error)
         error = tr("Cannot connect the video to the %1 muxer").arg(QString::fromLatin1(muxName));
         return false;
     }
-    PadRef muxed(gst_element_get_static_pad(toMux, "src"));
-    gst_pad_add_probe(muxed.get(), GST_PAD_PROBE_TYPE_BUFFER, &CClipJob::onMuxedVideo, this, nullptr);
+    watchMuxerInput(toMux, true);
 
     if (audioCaps) {
         m_audioSrc = gst_element_factory_make("appsrc", "audio");
@@ -798,6 +805,7 @@ bool CClipJob::buildOutput(CClipInput& first, QString& error)
             error = tr("Cannot connect the sound to the %1 muxer").arg(QString::fromLatin1(muxName));
             return false;
         }
+        watchMuxerInput(audioToMux, false);
     }
     if (gst_element_set_state(m_output.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         error = tr("Cannot start writing %1").arg(shown(m_files.video));
@@ -830,19 +838,70 @@ GstPadProbeReturn CClipJob::onDecodedFrame(GstPad*, GstPadProbeInfo* info, gpoin
     return GST_PAD_PROBE_OK;
 }
 
-GstPadProbeReturn CClipJob::onMuxedVideo(GstPad*, GstPadProbeInfo* info, gpointer data)
+// Progress is where the file is written up to: the muxer interleaves the
+// streams as it takes them, so it is the least of their positions, read at
+// the muxer's inputs in running time (an encoder may shift its time stamps
+// and segment by hours; the running time stays the clip's time).
+void CClipJob::watchMuxerInput(GstElement* from, bool video)
 {
-    auto* self = static_cast<CClipJob*>(data);
-    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-    if (!self->m_progress || !GST_BUFFER_PTS_IS_VALID(buffer))
-        return GST_PAD_PROBE_OK;
-    const double fraction = std::clamp((double(GST_BUFFER_PTS(buffer)) - double(kBase)) / double(self->m_total), 0.0, 1.0);
-    std::lock_guard lock(self->m_mutex);
-    if (fraction - self->m_lastProgress >= 0.005) {
-        self->m_lastProgress = fraction;
-        self->m_progress(fraction);
-    }
+    PadRef src(gst_element_get_static_pad(from, "src"));
+    PadRef input(gst_pad_get_peer(src.get()));
+    if (!input)
+        return;
+    if (!video)
+        m_audioMuxed = true;
+    gst_pad_add_probe(input.get(), GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                      video ? &CClipJob::onMuxedVideo : &CClipJob::onMuxedAudio, this, nullptr);
+}
+
+GstPadProbeReturn CClipJob::onMuxedVideo(GstPad* pad, GstPadProbeInfo* info, gpointer data)
+{
+    static_cast<CClipJob*>(data)->muxed(pad, info, true);
     return GST_PAD_PROBE_OK;
+}
+
+GstPadProbeReturn CClipJob::onMuxedAudio(GstPad* pad, GstPadProbeInfo* info, gpointer data)
+{
+    static_cast<CClipJob*>(data)->muxed(pad, info, false);
+    return GST_PAD_PROBE_OK;
+}
+
+void CClipJob::muxed(GstPad* pad, GstPadProbeInfo* info, bool video)
+{
+    if (!m_progress)
+        return;
+    GstClockTime position = GST_CLOCK_TIME_NONE;
+    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
+        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        if (!GST_BUFFER_PTS_IS_VALID(buffer))
+            return;
+        GstEvent* event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0);
+        if (!event)
+            return;
+        const GstSegment* segment = nullptr;
+        gst_event_parse_segment(event, &segment);
+        const GstClockTime duration = GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0;
+        position = gst_segment_to_running_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
+        if (GST_CLOCK_TIME_IS_VALID(position))
+            position += duration;
+        gst_event_unref(event);
+        if (!GST_CLOCK_TIME_IS_VALID(position))
+            return;
+    } else if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_EOS) {
+        position = m_total;
+    } else {
+        return;
+    }
+    std::lock_guard lock(m_mutex);
+    GstClockTime& mine = video ? m_muxedVideo : m_muxedAudio;
+    mine = std::max(mine, position);
+    const GstClockTime written = m_audioMuxed ? std::min(m_muxedVideo, m_muxedAudio) : m_muxedVideo;
+    const double fraction = std::clamp(double(written) / double(m_total), 0.0, 1.0);
+    // The end is told once everything is written (Run's last word).
+    if (fraction - m_lastProgress >= 0.005 && fraction < 1.0) {
+        m_lastProgress = fraction;
+        m_progress(fraction);
+    }
 }
 
 GstPadProbeReturn CClipJob::onWritten(GstPad*, GstPadProbeInfo* info, gpointer data)

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,6 +80,10 @@ TEST(ClipExport, RunsInTheBackgroundAndACancelLeavesNothing)
         last = p;
     }
     EXPECT_DOUBLE_EQ(last, 1.0);
+    // It follows the span as it is written, not the encoder's time stamps
+    // (shifted by hours): step by step through the middle.
+    EXPECT_GE(std::count_if(progress.begin(), progress.end(), [](double p) { return p > 0.05 && p < 0.95; }), 10);
+    EXPECT_LT(progress.front(), 0.2);
     EXPECT_EQ(filesIn(out.path()).size(), 3);
 
     // Destroyed while running: cancelled and cleaned up before it is gone.
@@ -168,3 +173,4 @@ TEST(ClipOverlay, TheTraceDrawsEachAxisInTheStripsColour)
         EXPECT_TRUE(found) << "axis " << axis << " is drawn in the strip's colour";
     }
 }
+

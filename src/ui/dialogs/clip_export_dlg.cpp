@@ -129,9 +129,7 @@ CClipExportDlg::CClipExportDlg(const SClipRequest& request, QWidget* parent, Ask
     layout->addLayout(buttons);
 
     m_exporter = new CClipExport(this);
-    connect(m_exporter, &CClipExport::progress, this, [this](double fraction) {
-        m_bar->setValue(int(std::lround(fraction * 1000)));
-    });
+    connect(m_exporter, &CClipExport::progress, this, &CClipExportDlg::onProgress);
     connect(m_exporter, &CClipExport::finished, this, &CClipExportDlg::onFinished);
     connect(m_browse, &QPushButton::clicked, this, &CClipExportDlg::browse);
     connect(m_export, &QPushButton::clicked, this, &CClipExportDlg::startExport);
@@ -231,6 +229,17 @@ void CClipExportDlg::updateNote()
     }
 }
 
+// The part written so far and the time the rest takes at the pace so far.
+void CClipExportDlg::onProgress(double fraction)
+{
+    const double elapsed = m_clock.isValid() ? m_clock.elapsed() / 1000.0 : 0.0;
+    if (fraction > 0 && fraction < 1 && elapsed > 0) {
+        const int left = int(std::ceil(elapsed * (1 - fraction) / fraction));
+        m_status->setText(tr("Exporting... about %1 left").arg(QStringLiteral("%1:%2").arg(left / 60).arg(left % 60, 2, 10, QLatin1Char('0'))));
+    }
+    m_bar->setValue(int(std::lround(fraction * 1000)));
+}
+
 void CClipExportDlg::browse()
 {
     const bool quickTime = !m_overlay->isChecked() && !m_outsideMp4.isEmpty();
@@ -307,6 +316,7 @@ void CClipExportDlg::startExport()
     m_status->setText(tr("Exporting..."));
     m_bar->setValue(0);
     setRunning(true);
+    m_clock.start();
     m_exporter->Start(request);
 }
 

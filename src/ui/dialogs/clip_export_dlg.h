@@ -6,6 +6,7 @@
 #include "engine/clip_export.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <functional>
 
 class QCheckBox;
@@ -56,6 +57,7 @@ private:
     void updateFiles();
     void updateNote();
     void updateSuffix();
+    void onProgress(double fraction);
     void setRunning(bool running);
 
     SClipRequest m_request;
@@ -65,6 +67,7 @@ private:
     bool m_formatKnown = false;
     QStringList m_outsideMp4;      // the recordings' codecs an MP4 file cannot carry, once known
     bool m_suffixChanged = false;  // the dialog made the name .mov for a copy
+    QElapsedTimer m_clock;         // since the export started
     QLineEdit* m_target = nullptr;
     QCheckBox* m_overlay = nullptr;
     QLabel* m_span = nullptr;

@@ -81,12 +81,20 @@ TEST_F(ClipExportDialog, AsksBeforeReplacingAndExportsInTheBackground)
 
     answer = true;
     dialog.OverlayBox()->setChecked(true);
+    // While it runs, the bar follows what is written and the status says how long the rest takes.
+    QStringList told;
+    QObject::connect(dialog.Bar(), &QProgressBar::valueChanged, [&](int value) {
+        if (value > 0 && value < dialog.Bar()->maximum())
+            told << dialog.StatusLabel()->text();
+    });
     dialog.ExportButton()->click();
     EXPECT_TRUE(dialog.IsExporting());
     EXPECT_FALSE(dialog.ExportButton()->isEnabled());
     ASSERT_TRUE(test::waitFor([&] { return finished > 0; }, 120000));
     ASSERT_TRUE(dialog.Result().ok()) << dialog.Result().error.toStdString();
     EXPECT_EQ(dialog.Bar()->value(), dialog.Bar()->maximum());
+    ASSERT_FALSE(told.isEmpty()) << "the bar stood between empty and full";
+    EXPECT_TRUE(told.last().contains(QStringLiteral(" left"))) << told.last().toStdString();
     EXPECT_TRUE(dialog.StatusLabel()->text().contains(QStringLiteral("incident.gpx")));
     QFile replaced(mine);
     ASSERT_TRUE(replaced.open(QIODevice::ReadOnly));
