@@ -187,16 +187,26 @@ void CClipExportDlg::updateFiles()
 
 // A copy of recordings that MP4 cannot carry is a QuickTime file and is
 // named so; the overlay's clip is MP4 again when the dialog made it .mov.
+// A name the user is typing is left alone (the probe may answer meanwhile):
+// Export gives it its suffix.
 void CClipExportDlg::updateSuffix()
 {
+    if (m_target->isModified())
+        return;
     const QString target = m_target->text().trimmed();
     const QString suffix = QFileInfo(target).suffix();
-    const auto withSuffix = [&](const QString& next) { return target.left(target.size() - suffix.size()) + next; };
+    const auto rename = [&](const QString& next) {
+        // A name selected to be typed over stays selected.
+        const bool selected = m_target->hasSelectedText() && m_target->selectedText() == m_target->text();
+        m_target->setText(target.left(target.size() - suffix.size()) + next);
+        if (selected)
+            m_target->selectAll();
+    };
     if (!m_overlay->isChecked() && !m_outsideMp4.isEmpty() && suffix.compare(u"mp4", Qt::CaseInsensitive) == 0) {
-        m_target->setText(withSuffix(QStringLiteral("mov")));
+        rename(QStringLiteral("mov"));
         m_suffixChanged = true;
     } else if (m_overlay->isChecked() && m_suffixChanged && suffix.compare(u"mov", Qt::CaseInsensitive) == 0) {
-        m_target->setText(withSuffix(QStringLiteral("mp4")));
+        rename(QStringLiteral("mp4"));
         m_suffixChanged = false;
     }
 }

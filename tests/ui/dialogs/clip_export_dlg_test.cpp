@@ -150,8 +150,14 @@ TEST_F(ClipExportDialog, ACopyThatMp4CannotCarryIsAQuickTimeFileNamedSo)
     dialog.OverlayBox()->setChecked(false);
     EXPECT_TRUE(dialog.TargetEdit()->text().endsWith(QStringLiteral("_clip.mov")));
 
-    // A copy typed as .mp4 is written as the .mov file it is, and the dialog shows the name.
-    dialog.TargetEdit()->setText(out.filePath(QStringLiteral("typed.mp4")));
+    // A name being typed is not changed under the user's hands; a copy
+    // typed as .mp4 is written as the .mov file it is, and the dialog shows the name.
+    dialog.TargetEdit()->selectAll();
+    dialog.TargetEdit()->insert(out.filePath(QStringLiteral("typed.mp4"))); // as typed
+    ASSERT_TRUE(dialog.TargetEdit()->isModified());
+    dialog.OverlayBox()->setChecked(true);
+    dialog.OverlayBox()->setChecked(false);
+    EXPECT_EQ(dialog.TargetEdit()->text(), out.filePath(QStringLiteral("typed.mp4")));
     dialog.ExportButton()->click();
     EXPECT_EQ(dialog.TargetEdit()->text(), out.filePath(QStringLiteral("typed.mov")));
     ASSERT_TRUE(test::waitFor([&] { return finished > 0; }, 120000));
