@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QThread>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 #include <cmath>
 #include <memory>
@@ -211,8 +212,21 @@ void CClipExportDlg::updateSuffix()
     }
 }
 
+// Texts that grow by a line (a note that wraps, the files written) are
+// never cut off: the dialog grows to hold them.
+void CClipExportDlg::fitHeight()
+{
+    if (!isVisible() || !layout())
+        return;
+    layout()->activate();
+    const int wanted = layout()->totalHeightForWidth(width());
+    if (wanted > height())
+        resize(width(), wanted);
+}
+
 void CClipExportDlg::updateNote()
 {
+    const auto fit = qScopeGuard([this] { fitHeight(); });
     if (!m_overlay->isChecked() && !m_outsideMp4.isEmpty()) {
         const QString container =
             tr("An MP4 file cannot carry the recording's %1 as recorded, so the copy is a QuickTime .mov file.").arg(m_outsideMp4.join(QStringLiteral(", ")));
@@ -273,6 +287,7 @@ void CClipExportDlg::setRunning(bool running)
     m_export->setEnabled(!running);
     m_close->setText(running ? tr("Cancel") : tr("Close"));
     m_bar->setVisible(true);
+    fitHeight();
 }
 
 void CClipExportDlg::startExport()
@@ -332,6 +347,7 @@ void CClipExportDlg::startExport()
 
 void CClipExportDlg::onFinished()
 {
+    const auto fit = qScopeGuard([this] { fitHeight(); });
     setRunning(false);
     const SClipResult& result = m_exporter->Result();
     switch (result.outcome) {

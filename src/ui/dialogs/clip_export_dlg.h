@@ -57,6 +57,7 @@ private:
     void updateFiles();
     void updateNote();
     void updateSuffix();
+    void fitHeight();
     void onProgress(double fraction);
     void setRunning(bool running);
 
