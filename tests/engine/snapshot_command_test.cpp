@@ -183,6 +183,20 @@ TEST_F(SnapshotCommand, UsageAndInputErrors)
     }
 }
 
+TEST_F(SnapshotCommand, TheEndGivesTheLastFrameNamedWithItsTime)
+{
+    // Ten seconds at ten frames a second: the last frame starts at 9.9 s.
+    const QString video = QDir(m_card).filePath(QStringLiteral("REC/20261216_091732_0004.MOV"));
+    const QString folder = m_temp.filePath(QStringLiteral("stills"));
+    const SRun r = run({video, QStringLiteral("--at"), QStringLiteral("10"), QStringLiteral("--snapshot-folder"), folder});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QString expected = QDir(folder).filePath(QStringLiteral("20261216_091732_0004_00009900.jpg"));
+    EXPECT_EQ(r.out.trimmed(), expected);
+    const QImage shot(expected, "JPEG");
+    EXPECT_LT(wendax::test::MeanAbsDifference(shot, wendax::test::FfmpegFrame(video, 9.9)), 8.0);
+    EXPECT_GT(wendax::test::MeanAbsDifference(shot, wendax::test::FfmpegFrame(video, 0)), 8.0) << "not the first frame";
+}
+
 TEST_F(SnapshotCommand, TakesARecordingWhoseNameIsNotText)
 {
     const QByteArray name = EncodeFileName(m_temp.path()) + "/20261216_091732_\xff.MOV";
