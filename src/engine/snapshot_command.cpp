@@ -7,10 +7,8 @@
 #include "core/seconds_text.h"
 #include "core/settings_store.h"
 #include "core/telemetry_source.h"
-#include "engine/media_probe.h"
 #include "engine/open_protocol.h"
 #include "engine/snapshot_capture.h"
-#include "engine/video_filters.h"
 #include "engine/video_variants.h"
 
 #include <QDir>
@@ -26,29 +24,6 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitInput = 1;
 constexpr int kExitUsage = 2;
-
-// Where the last frame of `video` starts, for a recording of `duration`
-// seconds: one frame before the end at the stream's frame rate, else a
-// millisecond before the end (the frame there is the last one, named with
-// that time).
-double LastFrameStart(const QString& video, double duration)
-{
-    const SEngineElements elements = SEngineElements::Defaults();
-    const SMediaInfo info =
-        ProbeMedia(video, QStringList{elements.primarySplitter} + elements.fallbackSplitters, 5 * GST_SECOND);
-    int num = 0;
-    int den = 0;
-    if (info.video && gst_caps_get_size(info.video.get()) > 0
-        && gst_structure_get_fraction(gst_caps_get_structure(info.video.get(), 0), "framerate", &num, &den) && num > 0
-        && den > 0) {
-        // The frames lie on the rate's grid from 0; a little tolerance keeps
-        // a duration that is a whole number of frames from counting one more.
-        const double frames = std::ceil(duration * num / den - 1e-6);
-        if (frames >= 1)
-            return (frames - 1) * den / num;
-    }
-    return std::max(0.0, duration - 0.001);
-}
 
 } // namespace
 
@@ -113,12 +88,7 @@ int RunSnapshotCommand(const QStringList& args, QTextStream& out, QTextStream& e
         err << "snapshot: " << seconds << " s is beyond the end of the recording (" << duration << " s)\n";
         return kExitUsage;
     }
-    // A seek to the end itself lands after the last frame, where no picture
-    // comes and the first one of the open would still be on screen: the end
-    // is the last frame. Just past its start, so that the seek, counted in
-    // whole nanoseconds, does not fall into the frame before it.
-    if (duration > 0 && seconds >= duration)
-        seconds = LastFrameStart(video, duration) + 1e-7;
+    // At the end: the last frame, named with its own time.
     engine.SetPosition(seconds);
     // The frame the seek landed on names and places the picture.
     QImage frame;

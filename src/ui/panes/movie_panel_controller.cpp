@@ -315,17 +315,24 @@ void CMoviePanelController::SeekTo(double seconds, bool scrub)
     m_szTime = TimeText(p, d);
 }
 
-void CMoviePanelController::PositionShown(double seconds)
+std::optional<int> CMoviePanelController::showPosition(double seconds)
 {
     if (!m_engine.IsOpen())
-        return;
+        return std::nullopt;
     const int d = Seconds(m_engine.Duration());
     const int p = std::min(Seconds(seconds), d);
     m_seekPos = p;
     m_szTime = TimeText(p, d);
-    if (p < d)
-        send(UM_PLAY_POSITION, p);
+    return p;
 }
+
+void CMoviePanelController::SeekLanded(double seconds)
+{
+    if (const std::optional<int> p = showPosition(seconds))
+        send(UM_PLAY_POSITION, *p);
+}
+
+void CMoviePanelController::PauseLanded(double seconds) { showPosition(seconds); }
 
 void CMoviePanelController::SeekToSnapshot(double seconds)
 {

@@ -198,14 +198,18 @@ CXRKMoviePanelView::CXRKMoviePanelView(QWidget* parent, EngineFactory factory) :
         connect(m_engine.get(), &CPlaybackEngine::failed, this, &CXRKMoviePanelView::onFailed);
         connect(m_engine.get(), &CPlaybackEngine::message, this,
                 [this](const QString& text) { showBox(this, tr("Error"), text); });
-        auto shown = [this](double seconds) {
-            m_ctl->PositionShown(seconds);
+        connect(m_engine.get(), &CPlaybackEngine::seekDone, this, [this](double seconds) {
+            m_ctl->SeekLanded(seconds);
             updateLook();
             DrawTimeText();
-        };
-        connect(m_engine.get(), &CPlaybackEngine::seekDone, this, shown);
-        connect(m_engine.get(), &CPlaybackEngine::paused, this, [this, shown](double seconds) {
-            shown(seconds);
+        });
+        connect(m_engine.get(), &CPlaybackEngine::paused, this, [this](double seconds) {
+            // A seek asked for meanwhile decides where the slider goes.
+            if (!m_engine->IsSeeking()) {
+                m_ctl->PauseLanded(seconds);
+                updateLook();
+                DrawTimeText();
+            }
             traceState(QStringLiteral("pause took effect"));
         });
         // The end is handled when it comes, not at the next tick.

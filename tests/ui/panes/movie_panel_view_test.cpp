@@ -357,6 +357,36 @@ TEST_F(PanelTest, PlaysSeeksChangesRateCapturesAndAsksForTheNextFile)
     EXPECT_EQ(panel->TimeText(), QStringLiteral("00:04 / 00:04"));
 }
 
+TEST_F(PanelTest, EachSeekTellsItsSecondOnceTheLastOneTooAndAPauseNothing)
+{
+    auto panel = makePanel();
+    ASSERT_TRUE(openRecording(*panel, test::EngineMedia().h264AacMov)); // 4 s
+    int pauses = 0;
+    int seeks = 0;
+    // Connected after the panel: when these count, the panel has done its part.
+    QObject::connect(panel->Engine(), &CPlaybackEngine::paused, [&pauses](double) { ++pauses; });
+    QObject::connect(panel->Engine(), &CPlaybackEngine::seekDone, [&seeks](double) { ++seeks; });
+
+    panel->OnCommand(1000);
+    ASSERT_TRUE(waitFor([&] { return pauses == 1; }));
+    hub.sent.clear();
+    panel->OnCommand(1000);
+    panel->OnCommand(1000);
+    ASSERT_TRUE(waitFor([&] { return pauses == 2; }));
+    EXPECT_EQ(hub.countSent(UM_PLAY_POSITION), 0) << "a pause tells nobody";
+
+    panel->SeekTo(4);
+    ASSERT_TRUE(waitFor([&] { return seeks == 1; }));
+    EXPECT_EQ(hub.countSent(UM_PLAY_POSITION), 1);
+    EXPECT_EQ(hub.countSent(UM_PLAY_POSITION, 4), 1) << "the last second is told as any other";
+    EXPECT_EQ(panel->TimeText(), QStringLiteral("00:04 / 00:04"));
+
+    panel->SeekTo(1);
+    ASSERT_TRUE(waitFor([&] { return seeks == 2; }));
+    EXPECT_EQ(hub.countSent(UM_PLAY_POSITION), 2);
+    EXPECT_EQ(hub.countSent(UM_PLAY_POSITION, 1), 1);
+}
+
 TEST_F(PanelTest, FullScreenAndEscWithARecording)
 {
     auto panel = makePanel();
