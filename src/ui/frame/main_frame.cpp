@@ -288,6 +288,10 @@ std::int64_t CMainFrame::HandleHubMessage(const SHubMessage& message)
     case UM_OPEN_RECORDING:
         onOpenRecording(message.pVideo);
         break;
+    case UM_PLAYS_SHORT_OF_END:
+        if (IPanelPane* p = panel(); p && message.pVideo && message.pVideo == m_pCurrentVideo && p->IsShortOfEnd())
+            return 1;
+        break;
     case UM_STOP_PLAYBACK:
         if (IPanelPane* p = panel())
             p->ResetPanel();

@@ -166,7 +166,7 @@ CXRKFileSelView::CXRKFileSelView(QWidget* parent)
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [](int y) { qCDebug(lcFiles) << "list scrolled to" << y; });
 
-    connect(m_list, &CListBoxCH::selectionChangedByUser, this, &CXRKFileSelView::PlaySelected);
+    connect(m_list, &CListBoxCH::selectionChangedByUser, this, &CXRKFileSelView::OnRowChosen);
     connect(m_selector, &QComboBox::activated, this, &CXRKFileSelView::OnSourceChanged);
     connect(m_openButton, &QAbstractButton::clicked, this, &CXRKFileSelView::OnOpenButton);
     connect(m_playModeButton, &QAbstractButton::clicked, this, &CXRKFileSelView::OnPlayModeButton);
@@ -430,6 +430,21 @@ void CXRKFileSelView::OnInitialScan()
 }
 
 // ------------------------------------------------------------------ playing
+
+void CXRKFileSelView::OnRowChosen()
+{
+    // A click on the row that plays must not start it over and lose the
+    // place; after its end, the click plays it again.
+    SXRKFileExtItem* entry = m_list->GetSelectedEntry();
+    if (!m_bBusy && entry && entry->nType == kEntryVideo && entry == m_list->m_pOpenedVideo) {
+        auto* video = static_cast<SXRKVideoExtItem*>(entry);
+        if (SendToMainFrame(SHubMessage{UM_PLAYS_SHORT_OF_END, 0, video, nullptr, nullptr}) != 0) {
+            qCDebug(lcFiles) << "row" << m_list->GetCurSel() << "plays already";
+            return;
+        }
+    }
+    PlaySelected();
+}
 
 void CXRKFileSelView::PlaySelected()
 {

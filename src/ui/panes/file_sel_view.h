@@ -117,6 +117,9 @@ private:
     void OnPlayModeButton();
     void OnCardPresent(bool present);
     void PlayAfterRefill();
+    // A row chosen by the user: played, except the row of the recording that
+    // plays short of its end, which goes on where it is.
+    void OnRowChosen();
 
     // Runs `work` on a worker thread while the progress dialog is up; returns
     // once the worker has ended, so the catalog is ours again.

@@ -142,6 +142,14 @@ int CMoviePanelController::PlayButtonImage() const
     return m_nPlayState == 1 ? 1 : 0;
 }
 
+bool CMoviePanelController::ShortOfEnd() const
+{
+    if (!m_engine.IsOpen())
+        return false;
+    const int d = Seconds(m_engine.Duration());
+    return !(d > 0 && Seconds(m_engine.Position()) >= d);
+}
+
 void CMoviePanelController::Opened()
 {
     m_nPlayState = 1;
@@ -197,8 +205,7 @@ void CMoviePanelController::Play()
         return;
     }
     // At the end (the last recording, nothing next): play it again.
-    const int d = Seconds(m_engine.Duration());
-    if (d > 0 && Seconds(m_engine.Position()) >= d) {
+    if (!ShortOfEnd()) {
         SeekTo(0);
         m_nPlayState = 0;
     }

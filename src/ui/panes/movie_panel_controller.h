@@ -139,6 +139,8 @@ public:
     int VolumeSliderPos() const { return m_bMute ? 0 : m_nVolume; }
     // 0 standard, 1 alternate (pause), 2 disabled look.
     int PlayButtonImage() const;
+    // A recording is open and its whole second is before the duration's.
+    bool ShortOfEnd() const;
     bool TimerRunning() const { return m_timer; }
 
 private:

@@ -67,6 +67,7 @@ public:
     // it has opened or failed.
     void OpenRecording(const QString& path, const QString& identifier = {}) override;
     bool IsRecordingOpen() const override { return m_engine && m_engine->IsOpen(); }
+    bool IsShortOfEnd() const override { return m_ctl->ShortOfEnd(); }
     void ResetPanel() override;
     void SeekToSnapshot(SXRKImageExtItem* snapshot) override;
     void PausePlayback() override;

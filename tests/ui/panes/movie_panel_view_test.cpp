@@ -375,8 +375,10 @@ TEST_F(PanelTest, EachSeekTellsItsSecondOnceTheLastOneTooAndAPauseNothing)
     ASSERT_TRUE(waitFor([&] { return pauses == 2; }));
     EXPECT_EQ(hub.countSent(UM_PLAY_POSITION), 0) << "a pause tells nobody";
 
+    EXPECT_TRUE(panel->IsShortOfEnd());
     panel->SeekTo(4);
     ASSERT_TRUE(waitFor([&] { return seeks == 1; }));
+    EXPECT_FALSE(panel->IsShortOfEnd()) << "a click on its row plays it again";
     EXPECT_EQ(hub.countSent(UM_PLAY_POSITION), 1);
     EXPECT_EQ(hub.countSent(UM_PLAY_POSITION, 4), 1) << "the last second is told as any other";
     EXPECT_EQ(panel->TimeText(), QStringLiteral("00:04 / 00:04"));
@@ -385,6 +387,7 @@ TEST_F(PanelTest, EachSeekTellsItsSecondOnceTheLastOneTooAndAPauseNothing)
     ASSERT_TRUE(waitFor([&] { return seeks == 2; }));
     EXPECT_EQ(hub.countSent(UM_PLAY_POSITION), 2);
     EXPECT_EQ(hub.countSent(UM_PLAY_POSITION, 1), 1);
+    EXPECT_TRUE(panel->IsShortOfEnd());
 }
 
 TEST_F(PanelTest, FullScreenAndEscWithARecording)
