@@ -19,6 +19,7 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -670,6 +671,7 @@ void CXRKMoviePanelView::OpenRecording(const QString& path, const QString& ident
 {
     m_framesPainted = 0;
     m_identifier = identifier;
+    m_recordingPath = path;
     m_marks.SetCurrent(path);
     m_ctl->Reset();
     if (!m_engine) {
@@ -913,6 +915,11 @@ void CXRKMoviePanelView::OnCommand(int id)
     case IDC_SOUND: m_ctl->Sound(); break;
     case IDC_SETTING: {
         CSettingDlg::SHost host;
+        // A relative snapshot folder lies below the folder of the recording
+        // it is taken from: the preview shows it for the open one.
+        host.sourcePath = [this] {
+            return IsRecordingOpen() ? QFileInfo(m_recordingPath).absolutePath() : QString();
+        };
         host.sendMessage = [](int message) { SendToMainFrame(message); };
         // Closed from the event loop, once the dialog (a child of this pane,
         // on this stack) is gone: closing at once destroyed the panes under it.

@@ -172,6 +172,7 @@ private:
 
     std::unique_ptr<CPlaybackEngine> m_engine;
     QString m_identifier; // of the recording opened last
+    QString m_recordingPath; // the recording opened last
     EChannel m_nextOwn = EChannel::Front;
     std::vector<SXRKChannelItem> m_nextChannels; // for the next open only
     QStringList m_pictureNames; // of the recording opened last: its own camera, then its channels'

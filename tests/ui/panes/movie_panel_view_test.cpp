@@ -8,6 +8,7 @@
 #include "engine/engine_media.h"
 #include "engine/snapshot_capture.h"
 #include "engine/video_variants.h"
+#include "ui/dialogs/setting_dlg.h"
 #include "ui/frame/hub_messages.h"
 #include "test_support.h"
 #include "ui/widgets/bit_slider.h"
@@ -18,12 +19,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTimer>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -388,6 +392,35 @@ TEST_F(PanelTest, EachSeekTellsItsSecondOnceTheLastOneTooAndAPauseNothing)
     EXPECT_EQ(hub.countSent(UM_PLAY_POSITION), 2);
     EXPECT_EQ(hub.countSent(UM_PLAY_POSITION, 1), 1);
     EXPECT_TRUE(panel->IsShortOfEnd());
+}
+
+TEST_F(PanelTest, SettingsPreviewTheSnapshotFolderBesideTheOpenRecording)
+{
+    auto panel = makePanel();
+    RenderSettings().SnapShotPath = QStringLiteral("Shots");
+    const auto previewOfSettings = [&] {
+        QString preview;
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, &preview] {
+            auto* dlg = qobject_cast<CSettingDlg*>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            poll->deleteLater();
+            poll->stop();
+            QTextDocument shown;
+            shown.setHtml(dlg->previewLabel()->toolTip());
+            preview = shown.toPlainText();
+            dlg->reject();
+        });
+        poll->start(5);
+        panel->OnCommand(1016);
+        return preview;
+    };
+    EXPECT_EQ(previewOfSettings(), QStringLiteral("Shots")) << "nothing open: the folder as it is";
+    const QString video = test::EngineMedia().h264AacMov;
+    ASSERT_TRUE(openRecording(*panel, video));
+    EXPECT_EQ(previewOfSettings(),
+              QDir::toNativeSeparators(QFileInfo(video).absoluteDir().filePath(QStringLiteral("Shots"))));
 }
 
 TEST_F(PanelTest, FullScreenAndEscWithARecording)
