@@ -119,8 +119,8 @@ QString durationText(int seconds)
 
 } // namespace
 
-CXRKFileSelView::CXRKFileSelView(QWidget* parent)
-    : QWidget(parent), m_pickFolder(chooseFolder), m_pickSavePath(chooseSavePath), m_showMessage(showWarning),
+CXRKFileSelView::CXRKFileSelView(QWidget* parent, QString startFolder)
+    : QWidget(parent), m_startFolder(std::move(startFolder)), m_pickFolder(chooseFolder), m_pickSavePath(chooseSavePath), m_showMessage(showWarning),
       m_askUser(askYesNo), m_showStatus(showStatusNotice)
 {
     setObjectName(QStringLiteral("fileSelView"));
@@ -195,6 +195,10 @@ void CXRKFileSelView::LoadPaths()
         m_scanner.SetRootPath(programFolder);
         m_strUserFolder = programFolder;
         WriteSourcePaths(programFolder, programFolder);
+    }
+    if (!m_startFolder.isEmpty()) {
+        m_scanner.SetRootPath(m_startFolder);
+        m_strUserFolder = m_startFolder;
     }
     if (m_scanner.GetRootPath().isEmpty())
         m_scanner.SetRootPath(programFolder);

@@ -36,7 +36,10 @@ public:
     // Control ids of the pane's children.
     enum : int { kIdList = 1001, kIdSelector = 1002, kIdPlayMode = 1003, kIdOpen = 2000 };
 
-    explicit CXRKFileSelView(QWidget* parent = nullptr);
+    // `startFolder`: a folder named on the command line, scanned first as
+    // the user's folder whatever the settings hold (they may not have been
+    // able to store it).
+    explicit CXRKFileSelView(QWidget* parent = nullptr, QString startFolder = {});
     ~CXRKFileSelView() override;
 
     bool SelectRelative(int step) override;
@@ -136,6 +139,7 @@ private:
     CXRKFileDetect m_scanner;
     CXRKDiskList m_sources;
     QString m_strUserFolder;
+    QString m_startFolder;
     CGdipButton* m_openButton = nullptr;
     CGdipButton* m_playModeButton = nullptr;
     int m_nCycleMode = 1;

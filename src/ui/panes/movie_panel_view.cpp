@@ -920,7 +920,7 @@ void CXRKMoviePanelView::OnCommand(int id)
         host.sourcePath = [this] {
             return IsRecordingOpen() ? QFileInfo(m_recordingPath).absolutePath() : QString();
         };
-        host.sendMessage = [](int message) { SendToMainFrame(message); };
+        host.sendMessage = [](int message) { return SendToMainFrame(message); };
         // Closed from the event loop, once the dialog (a child of this pane,
         // on this stack) is gone: closing at once destroyed the panes under it.
         host.closeMainWindow = [w = QPointer<QWidget>(window())] {

@@ -102,9 +102,9 @@ protected:
 
     // With `realStatusBar`, notices go to the status bar of the window the
     // view is placed in, as in the player.
-    std::unique_ptr<CXRKFileSelView> makeView(bool realStatusBar = false)
+    std::unique_ptr<CXRKFileSelView> makeView(bool realStatusBar = false, const QString& startFolder = {})
     {
-        auto view = std::make_unique<CXRKFileSelView>();
+        auto view = std::make_unique<CXRKFileSelView>(nullptr, startFolder);
         view->Scanner().SetMakeThumbnails(false);
         view->Scanner().SetGeocoder(ReverseGeocodeFn{});
         view->SetMessageSink([this](QWidget*, const QString& text) { m_messages << text; });
@@ -276,6 +276,25 @@ TEST_F(FileSelViewTest, AClickOnTheRowThatPlaysGoesOnUnlessItsEndWasReached)
     ASSERT_TRUE(waitFor([&] { return countSent(UM_OPEN_RECORDING) == 3; }));
     EXPECT_EQ(m_sent.back().pVideo, view->Scanner().GetVideo(1));
     EXPECT_EQ(countSent(UM_PLAYS_SHORT_OF_END), 2);
+}
+
+TEST_F(FileSelViewTest, AFolderFromTheCommandLineIsScannedWhateverTheSettingsHold)
+{
+    // The stored folder stays (the settings file may not take another).
+    const QString stored = path(QStringLiteral("stored"));
+    addVideo(stored + QStringLiteral("/old.avi"), 1);
+    ReadSourcePaths(); // makes the key
+    ASSERT_TRUE(WriteSourcePaths(stored, stored));
+    const QString given = path(QStringLiteral("given"));
+    addVideo(given + QStringLiteral("/new.avi"), 2);
+
+    auto view = makeView(false, given);
+    ASSERT_TRUE(waitFor([&] { return m_fills == 1; }));
+    EXPECT_EQ(view->Scanner().GetRootPath(), given);
+    EXPECT_EQ(view->UserFolder(), given);
+    ASSERT_EQ(view->Scanner().GetCount(), 1);
+    EXPECT_EQ(view->Scanner().GetVideo(0)->VideoPath(), given + QStringLiteral("/new.avi"));
+    EXPECT_EQ(view->Selector()->SelectedDisk()->szPath.str(), given);
 }
 
 TEST_F(FileSelViewTest, OpenOnTheUserFolderDoesNotRescanAnotherFolderDoes)
