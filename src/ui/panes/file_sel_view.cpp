@@ -120,7 +120,8 @@ QString durationText(int seconds)
 } // namespace
 
 CXRKFileSelView::CXRKFileSelView(QWidget* parent, QString startFolder)
-    : QWidget(parent), m_startFolder(std::move(startFolder)), m_pickFolder(chooseFolder), m_pickSavePath(chooseSavePath), m_showMessage(showWarning),
+    : QWidget(parent), m_startFolder(std::move(startFolder)), m_pickFolder(chooseFolder),
+      m_pickSavePath(chooseSavePath), m_showMessage(showWarning),
       m_askUser(askYesNo), m_showStatus(showStatusNotice)
 {
     setObjectName(QStringLiteral("fileSelView"));
