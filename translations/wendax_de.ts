@@ -742,6 +742,17 @@ Speicherkarte der Kamera einlegen, oben mit der Ordner-Schaltfläche einen Ordne
         <source>System</source>
         <translation>System</translation>
     </message>
+    <message>
+        <source>The settings could not be saved: the settings file cannot be written (it may be read-only). They apply until the program ends.</source>
+        <translation>Die Einstellungen konnten nicht gespeichert werden: Die Einstellungsdatei ist nicht beschreibbar (vielleicht schreibgeschützt). Sie gelten bis zum Ende des Programms.</translation>
+    </message>
+</context>
+<context>
+    <name>wendax::CXRK5App</name>
+    <message>
+        <source>%1 is scanned, but the settings file cannot be written (it may be read-only): the next start begins with the folder stored before</source>
+        <translation>%1 wird durchsucht, aber die Einstellungsdatei ist nicht beschreibbar (vielleicht schreibgeschützt): Der nächste Start beginnt mit dem zuvor gespeicherten Ordner</translation>
+    </message>
 </context>
 <context>
     <name>wendax::CXRKFileSelView</name>

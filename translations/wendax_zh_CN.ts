@@ -740,6 +740,17 @@ Put in the camera&apos;s memory card, or choose a folder with the folder button 
         <source>System</source>
         <translation>跟随系统</translation>
     </message>
+    <message>
+        <source>The settings could not be saved: the settings file cannot be written (it may be read-only). They apply until the program ends.</source>
+        <translation>无法保存设置：设置文件无法写入（可能是只读的）。这些设置在程序结束前有效。</translation>
+    </message>
+</context>
+<context>
+    <name>wendax::CXRK5App</name>
+    <message>
+        <source>%1 is scanned, but the settings file cannot be written (it may be read-only): the next start begins with the folder stored before</source>
+        <translation>正在扫描 %1，但设置文件无法写入（可能是只读的）：下次启动时仍从之前保存的文件夹开始</translation>
+    </message>
 </context>
 <context>
     <name>wendax::CXRKFileSelView</name>

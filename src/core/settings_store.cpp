@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QSettings>
 #include <QStringList>
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <utility>
 
 namespace wendax {
@@ -166,15 +168,28 @@ bool LoadRenderSettings(SRenderSettings& settings)
     return switched;
 }
 
-void SaveRenderSettings(const SRenderSettings& settings)
+bool SaveRenderSettings(const SRenderSettings& settings)
 {
-    writeScopes(MissingKey::Create, [&](CERegKey& key) {
-        key.SetDWORDValue(settings.AutoRender ? 1 : 0, u"AutoRender");
-        key.SetDWORDValue(settings.RenderOK ? 1 : 0, u"RenderOK");
-        key.SetStringValue(settings.SnapShotPath, u"SnapShotPath");
-        key.SetDWORDValue(static_cast<quint32>(settings.SpeedUnit), u"SpeedUnit");
-        key.SetStringValue(settings.Language, u"Language");
-    });
+    bool stored = true;
+    for (const RegHive hive : kWriteOrder) {
+        CERegKey key;
+        RegStatus statuses[7] = {key.Create(hive, kSettingsKey, KEY_WRITE)};
+        if (statuses[0] == ERROR_SUCCESS) {
+            statuses[1] = key.SetDWORDValue(settings.AutoRender ? 1 : 0, u"AutoRender");
+            statuses[2] = key.SetDWORDValue(settings.RenderOK ? 1 : 0, u"RenderOK");
+            statuses[3] = key.SetStringValue(settings.SnapShotPath, u"SnapShotPath");
+            statuses[4] = key.SetDWORDValue(static_cast<quint32>(settings.SpeedUnit), u"SpeedUnit");
+            statuses[5] = key.SetStringValue(settings.Language, u"Language");
+            // The values are written when the key closes.
+            statuses[6] = key.Close();
+        }
+        // The machine-wide values are not every user's to change; the
+        // user's own store must take them.
+        if (hive == RegHive::CurrentUser)
+            stored = std::all_of(std::begin(statuses), std::end(statuses),
+                                 [](RegStatus s) { return s == ERROR_SUCCESS; });
+    }
+    return stored;
 }
 
 ESpeedUnit ReadSpeedUnit()

@@ -61,8 +61,9 @@ QString ReadSnapShotPath();
 // abruptly and the decoding order has been switched.
 bool LoadRenderSettings(SRenderSettings& settings);
 // Writes AutoRender, RenderOK, SnapShotPath, SpeedUnit and Language, creating
-// the key if needed.
-void SaveRenderSettings(const SRenderSettings& settings);
+// the key if needed. False when the user's own store could not take them (a
+// read-only settings file); the machine-wide store is written where it can be.
+bool SaveRenderSettings(const SRenderSettings& settings);
 // Deletes every stored value except RenderOK from both scopes, turns
 // AutoRender off, restores the default snapshot folder and marks the settings
 // as reset. False when a scope's store could not be written (a read-only

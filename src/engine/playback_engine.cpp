@@ -271,10 +271,13 @@ void CPlaybackEngine::pump()
             video.SetPosition(seconds, mode);
             double shown = 0;
             video.GetPosition(shown);
-            reply(generation, [this, shown] {
+            const bool atEnd = video.IsAtEnd(); // a seek to the end lands there
+            reply(generation, [this, shown, atEnd] {
                 jobDone();
-                if (!IsSeeking())
+                if (!IsSeeking()) {
+                    m_atEnd = atEnd;
                     emit seekDone(shown);
+                }
             });
         });
     }

@@ -3,6 +3,8 @@
 #include "core/gps_info.h"
 #include "core/media_utils.h"
 #include "core/recording_id.h"
+#include "core/safe_file.h"
+#include "core/seconds_text.h"
 #include "core/settings_store.h"
 #include "core/telemetry_source.h"
 #include "engine/open_protocol.h"
@@ -39,9 +41,7 @@ int RunSnapshotCommand(const QStringList& args, QTextStream& out, QTextStream& e
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == u"--at" && i + 1 < args.size()) {
-            bool ok = false;
-            seconds = args[++i].toDouble(&ok);
-            if (!ok || !std::isfinite(seconds) || seconds < 0) {
+            if (!ParseSeconds(args[++i], seconds)) {
                 err << "snapshot: --at needs a number of seconds, 0 or more\n";
                 return kExitUsage;
             }
@@ -60,8 +60,10 @@ int RunSnapshotCommand(const QStringList& args, QTextStream& out, QTextStream& e
         return kExitUsage;
     }
     video = QFileInfo(video).absoluteFilePath();
-    if (!QFileInfo(video).isFile()) {
-        err << "snapshot: cannot read " << video << "\n";
+    // By the name's bytes: Qt's own file checks would look for another name
+    // when it holds bytes that are not text.
+    if (const SFileResult regular = CheckRegularFile(video); !regular) {
+        err << "snapshot: " << regular.error << "\n";
         return kExitInput;
     }
     const QString temp = GetTempFolder();
@@ -86,6 +88,7 @@ int RunSnapshotCommand(const QStringList& args, QTextStream& out, QTextStream& e
         err << "snapshot: " << seconds << " s is beyond the end of the recording (" << duration << " s)\n";
         return kExitUsage;
     }
+    // At the end: the last frame, named with its own time.
     engine.SetPosition(seconds);
     // The frame the seek landed on names and places the picture.
     QImage frame;

@@ -480,11 +480,39 @@ void cVideo::GetPosition(double& seconds)
         seconds = double(p) / GST_SECOND;
 }
 
+double cVideo::LastFrameStart(double duration) const
+{
+    int num = 0;
+    int den = 0;
+    GstCaps* video = pSource ? pSource->media().video.get() : nullptr;
+    if (video && gst_caps_get_size(video) > 0
+        && gst_structure_get_fraction(gst_caps_get_structure(video, 0), "framerate", &num, &den) && num > 0 && den > 0) {
+        // The frames lie on the rate's grid from 0; a little tolerance keeps
+        // a duration of a whole number of frames from counting one more.
+        const double frames = std::ceil(duration * num / den - 1e-6);
+        if (frames >= 1)
+            return (frames - 1) * den / num;
+    }
+    // No rate known (variable, or not probed): the frame a millisecond
+    // before the end is the last one.
+    return std::max(0.0, duration - 0.001);
+}
+
 void cVideo::SetPosition(double seconds, ESeekMode mode)
 {
     if (!pGraph || !std::isfinite(seconds))
         return;
     DrainBus();
+    // A seek to the end itself lands after the last frame, where no picture
+    // comes and the one before the seek would stay on screen: the end is the
+    // last frame, and the position reads as the duration, as at the end of
+    // play. Just past the frame's start, so that the seek, counted in whole
+    // nanoseconds, does not fall into the frame before it.
+    double duration = 0;
+    GetDuration(duration);
+    const bool toEnd = duration > 0 && seconds >= duration;
+    if (toEnd)
+        seconds = LastFrameStart(duration) + 1e-7;
     const auto t = static_cast<gint64>(std::max(0.0, seconds) * GST_SECOND);
     m_atEnd = false;
     const auto flags = mode == ESeekMode::Exact ? GST_SEEK_FLAG_ACCURATE
@@ -507,6 +535,7 @@ void cVideo::SetPosition(double seconds, ESeekMode mode)
         FrameOnScreen(nullptr, &landed);
     SeekChannels(landed, resume, mode);
     DrainBus();
+    m_atEnd = m_atEnd || toEnd;
 }
 
 void cVideo::SeekChannels(double seconds, bool resume, ESeekMode mode)

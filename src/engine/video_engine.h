@@ -119,7 +119,8 @@ public:
     // frame was shown yet, the pipeline's position.
     void GetPosition(double& seconds);
     // Seeks and waits until the new frame is ready (exactly there, or on the
-    // nearest key frame).
+    // nearest key frame). At the duration or beyond: the last frame, and the
+    // end is reached.
     void SetPosition(double seconds, ESeekMode mode = ESeekMode::Exact);
     // Hundredths of a decibel, -10000 (silence) to 0 (full).
     void SetVolume(long volume);
@@ -196,6 +197,8 @@ protected:
     void LoadModule(const QString& relativeFolder, FilterModule& module);
     HRESULT ConnectDirect(CFilter& from, const SPinInfo& out, CFilter& to, const SPinInfo& in);
     QString DumpName() const;
+    // Where the last frame starts in a recording of `duration` seconds.
+    double LastFrameStart(double duration) const;
 
     ElementRef pGraph;
     std::unique_ptr<CRendererFilter> pVideoRenderer;

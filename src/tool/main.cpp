@@ -37,9 +37,15 @@ void SayWhatALinkReplaces(const QString& output)
 
 int RunSnapshot(const QStringList& args)
 {
-    QTextStream out(stdout);
+    // The path goes out as the file system's bytes, so that a name that is
+    // not text can be used as printed.
+    QString path;
+    QTextStream out(&path);
     QTextStream err(stderr);
-    return RunSnapshotCommand(args, out, err);
+    const int code = RunSnapshotCommand(args, out, err);
+    out.flush();
+    PrintOut(EncodeFileName(path).toStdString());
+    return code;
 }
 
 namespace {

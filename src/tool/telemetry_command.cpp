@@ -1,13 +1,16 @@
 #include "commands.h"
 #include "json_writer.h"
 
+#include "core/file_name.h"
 #include "core/gps_info.h"
 #include "core/recording_id.h"
 #include "core/safe_file.h"
 #include "core/telemetry_source.h"
 
-#include <QFileInfo>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
 namespace wendax::tool {
 
@@ -98,8 +101,11 @@ int RunId(const QStringList& args)
         PrintError(regular.error);
         return kExitInputError;
     }
-    if (!QFileInfo(args.front()).isReadable()) {
-        PrintError(QStringLiteral("cannot read %1").arg(args.front()));
+    // By the name's bytes: a name that is not text is still the user's file.
+    if (::access(EncodeFileName(args.front()).constData(), R_OK) != 0) {
+        const int error = errno;
+        PrintError(QStringLiteral("cannot read %1: %2")
+                       .arg(DisplayFileName(args.front()), QString::fromLocal8Bit(std::strerror(error))));
         return kExitInputError;
     }
     PrintOut(ComputeRecordingId(args.front()).toStdString() + '\n');

@@ -483,9 +483,13 @@ TEST_F(KeysJourney, EachKeyHasOneMeaningWithTheListOrThePanelFocused)
     // Page Down with nothing open plays the list's first recording.
     key(QStringLiteral("Next"));
     qsizetype at = waitForOpen(c.videos.at(0), listed);
-    // A click on the selected row plays it again; the list has the keys now.
+    // A click on the row that plays leaves it playing where it is; the list
+    // has the keys now.
     click(videoRow(c, 0).x(), videoRow(c, 0).y());
-    at = waitForOpen(c.videos.at(0), at);
+    const auto kept = waitForLog(QStringLiteral("row \\d+ plays already"), 30000, at);
+    ASSERT_TRUE(kept.hasMatch()) << readLog().mid(at).toStdString();
+    EXPECT_FALSE(readLog().mid(at, kept.capturedStart() - at).contains(QStringLiteral("message 2030 ")));
+    at = kept.capturedEnd();
 
     // A letter in the list starts nothing; M is a playback key everywhere.
     key(QStringLiteral("e"));
@@ -537,9 +541,10 @@ TEST_F(KeysJourney, EachKeyHasOneMeaningWithTheListOrThePanelFocused)
     m = state(QStringLiteral("key Esc"), QStringLiteral("full=0"), (key(QStringLiteral("Escape")), m.capturedEnd()));
     EXPECT_FALSE(opensBetween(at, m.capturedEnd()));
 
-    // Back in the list (a click on the playing row plays it again), Down is the list's.
+    // Back in the list (a click on the playing row goes on playing it), Down is the list's.
     click(videoRow(c, 0).x(), videoRow(c, 0).y());
-    at = waitForOpen(c.videos.at(0), m.capturedEnd());
+    at = waitForLog(QStringLiteral("row \\d+ plays already"), 30000, m.capturedEnd()).capturedEnd();
+    ASSERT_GT(at, m.capturedEnd()) << readLog().mid(m.capturedEnd()).toStdString();
     key(QStringLiteral("Down"));
     waitForOpen(c.videos.at(1), at);
 }

@@ -1,5 +1,6 @@
 // wendax-tool snapshot on the demo card's recordings: telemetry from the side
 // file or the container, the identifier, the name and the folder.
+#include "core/file_name.h"
 #include "core/gps_info.h"
 #include "core/media_utils.h"
 #include "core/recording_id.h"
@@ -13,12 +14,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include <unistd.h>
 
 using namespace wendax;
 
@@ -159,6 +163,7 @@ TEST_F(SnapshotCommand, UsageAndInputErrors)
         {{video, QStringLiteral("--at")}, 2},
         {{video, QStringLiteral("--at"), QStringLiteral("soon")}, 2},
         {{video, QStringLiteral("--at"), QStringLiteral("-1")}, 2},
+        {{video, QStringLiteral("--at"), QStringLiteral("1e300")}, 2},
         {{video, QStringLiteral("--at"), QStringLiteral("1"), QStringLiteral("--frame")}, 2},
         {{video, QStringLiteral("--at"), QStringLiteral("100000")}, 2},
         {{m_temp.filePath(QStringLiteral("none.MOV")), QStringLiteral("--at"), QStringLiteral("1")}, 1},
@@ -176,6 +181,46 @@ TEST_F(SnapshotCommand, UsageAndInputErrors)
                                                         << r.err.toStdString();
         }
     }
+}
+
+TEST_F(SnapshotCommand, TheEndGivesTheLastFrameNamedWithItsTime)
+{
+    // Ten seconds at ten frames a second: the last frame starts at 9.9 s.
+    const QString video = QDir(m_card).filePath(QStringLiteral("REC/20261216_091732_0004.MOV"));
+    const QString folder = m_temp.filePath(QStringLiteral("stills"));
+    const SRun r = run({video, QStringLiteral("--at"), QStringLiteral("10"), QStringLiteral("--snapshot-folder"), folder});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QString expected = QDir(folder).filePath(QStringLiteral("20261216_091732_0004_00009900.jpg"));
+    EXPECT_EQ(r.out.trimmed(), expected);
+    const QImage shot(expected, "JPEG");
+    EXPECT_LT(wendax::test::MeanAbsDifference(shot, wendax::test::FfmpegFrame(video, 9.9)), 8.0);
+    EXPECT_GT(wendax::test::MeanAbsDifference(shot, wendax::test::FfmpegFrame(video, 0)), 8.0) << "not the first frame";
+}
+
+TEST_F(SnapshotCommand, TakesARecordingWhoseNameIsNotText)
+{
+    const QByteArray name = EncodeFileName(m_temp.path()) + "/20261216_091732_\xff.MOV";
+    QFile source(QDir(m_card).filePath(QStringLiteral("REC/20261216_091732_0004.MOV")));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QFile target;
+    ASSERT_TRUE(OpenFile(target, DecodeFileName(name), QIODevice::WriteOnly));
+    const QString folder = m_temp.filePath(QStringLiteral("stills"));
+    const QByteArray expected = EncodeFileName(folder) + "/20261216_091732_\xff_00002000.jpg";
+    // Qt's removal would look for the names as text and leave the files behind.
+    const auto removeByBytes = qScopeGuard([&] {
+        ::unlink(name.constData());
+        ::unlink(expected.constData());
+    });
+    ASSERT_EQ(target.write(source.readAll()), source.size());
+    target.close();
+
+    const SRun r = run({DecodeFileName(name), QStringLiteral("--at"), QStringLiteral("2"),
+                        QStringLiteral("--snapshot-folder"), folder});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(EncodeFileName(r.out.trimmed()), expected);
+    QFile snapshot;
+    ASSERT_TRUE(OpenFile(snapshot, DecodeFileName(expected), QIODevice::ReadOnly));
+    EXPECT_TRUE(snapshot.read(2) == QByteArray("\xff\xd8")) << "a JPEG";
 }
 
 // Eight processes at once into one folder, two of them of the same second:

@@ -1,4 +1,5 @@
 // wendax-tool as a user runs it: a real process, its stdout, stderr and exit code.
+#include "core/file_name.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -7,7 +8,11 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -130,4 +135,61 @@ TEST(ToolId, PrintsTheIdentifier)
     const ProcessResult run = runTool({QStringLiteral("id"), path});
     ASSERT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, QByteArray("d9ba2c08d8c6b968260a0412469612e4\n")); // md5 of "ab\nc"
+}
+
+TEST(ToolId, ReadsAFileWhoseNameIsNotText)
+{
+    // The name reaches the tool byte for byte through find, as from a shell;
+    // QProcess would turn the stray byte into text first.
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("card"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray name = wendax::EncodeFileName(folder) + "/v\xff.MOV";
+    QFile file;
+    ASSERT_TRUE(wendax::OpenFile(file, wendax::DecodeFileName(name), QIODevice::WriteOnly));
+    file.write("ab\r\nc");
+    file.close();
+    // Qt's removal would look for the name as text and leave the file behind.
+    const auto removeByBytes = qScopeGuard([&name] { ::unlink(name.constData()); });
+    const ProcessResult run = wendax::test::runProcess(
+        QStringLiteral("find"), {folder, QStringLiteral("-type"), QStringLiteral("f"), QStringLiteral("-exec"),
+                                 wendax::test::binDir() + QStringLiteral("/wendax-tool"), QStringLiteral("id"),
+                                 QStringLiteral("{}"), QStringLiteral("+")});
+    EXPECT_EQ(run.err, QByteArray());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, QByteArray("d9ba2c08d8c6b968260a0412469612e4\n")); // md5 of "ab\nc"
+}
+
+TEST(ToolSnapshot, TakesAndPrintsANameThatIsNotTextByItsBytes)
+{
+    QTemporaryDir dir;
+    const ProcessResult made = wendax::test::runProcess(wendax::test::binDir() + QStringLiteral("/wendax-democard"),
+        {QStringLiteral("--out"), dir.path(), QStringLiteral("--drives"), QStringLiteral("1"),
+         QStringLiteral("--videos-per-drive"), QStringLiteral("1"), QStringLiteral("--seconds"), QStringLiteral("2"),
+         QStringLiteral("--size"), QStringLiteral("160x120"), QStringLiteral("--fps"), QStringLiteral("5"),
+         QStringLiteral("--emergency"), QStringLiteral("0"), QStringLiteral("--broken"), QStringLiteral("0")});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    const QDir rec(dir.filePath(QStringLiteral("REC")));
+    const QStringList videos = rec.entryList({QStringLiteral("*.MOV")}, QDir::Files);
+    ASSERT_EQ(videos.size(), 1);
+    const QString folder = dir.filePath(QStringLiteral("card"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray name = wendax::EncodeFileName(folder) + "/v\xff.MOV";
+    const QByteArray still = wendax::EncodeFileName(dir.path()) + "/stills/v\xff_00001000.jpg";
+    const auto removeByBytes = qScopeGuard([&] {
+        ::unlink(name.constData());
+        ::unlink(still.constData());
+    });
+    ASSERT_EQ(::rename(wendax::EncodeFileName(rec.filePath(videos[0])).constData(), name.constData()), 0);
+
+    const ProcessResult run = wendax::test::runProcess(
+        QStringLiteral("find"),
+        {folder, QStringLiteral("-type"), QStringLiteral("f"), QStringLiteral("-exec"),
+         wendax::test::binDir() + QStringLiteral("/wendax-tool"), QStringLiteral("snapshot"), QStringLiteral("--at"),
+         QStringLiteral("1"), QStringLiteral("--snapshot-folder"), dir.filePath(QStringLiteral("stills")),
+         QStringLiteral("{}"), QStringLiteral("+")});
+    EXPECT_EQ(run.err, QByteArray());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, still + '\n');
+    EXPECT_EQ(::access(still.constData(), R_OK), 0);
 }

@@ -62,6 +62,12 @@ QString CSettingDlg::RestoreQuestion()
 }
 QString CSettingDlg::RestoreCaption() { return tr("Restore defaults"); }
 
+QString CSettingDlg::SaveFailedText()
+{
+    return tr("The settings could not be saved: the settings file cannot be written (it may be read-only). "
+              "They apply until the program ends.");
+}
+
 QString CSettingDlg::RestoreFailedText()
 {
     return tr("The settings could not be restored to their defaults: the settings file cannot be written "
@@ -255,7 +261,12 @@ void CSettingDlg::accept()
         settings.AutoRender = bAutoRender;
         Send(kReopenRecording);
     }
-    Send(kSaveRenderSettings);
+    // What could not be stored still holds until the program ends; the user
+    // hears that it will not come back.
+    if (Send(kSaveRenderSettings) != 1 && m_host.sendMessage) {
+        QMessageBox box(QMessageBox::Warning, windowTitle(), SaveFailedText(), QMessageBox::Ok, this);
+        box.exec();
+    }
     QDialog::accept();
 }
 
@@ -294,10 +305,6 @@ void CSettingDlg::OnRestoreDefaults()
     }
 }
 
-void CSettingDlg::Send(int message) const
-{
-    if (m_host.sendMessage)
-        m_host.sendMessage(message);
-}
+std::int64_t CSettingDlg::Send(int message) const { return m_host.sendMessage ? m_host.sendMessage(message) : 0; }
 
 } // namespace wendax

@@ -23,7 +23,7 @@ public:
     // Messages this dialog sends to the main frame.
     enum EMessage : int {
         kReselectOpened = 2038,        // the snapshot folder changed: list the open recording's snapshots again
-        kSaveRenderSettings = 2052,    // store AutoRender, RenderOK and SnapShotPath
+        kSaveRenderSettings = 2052,    // store AutoRender, RenderOK and SnapShotPath; answers 1 when stored
         kReopenRecording = 2053,       // the decoding mode changed: open the current recording again
         kResetSettings = 2054,         // delete the stored settings and go back to the defaults
     };
@@ -33,7 +33,7 @@ public:
     // the parent's top-level window closed by a posted request).
     struct SHost {
         std::function<QString()> sourcePath;          // the file selection view's current source
-        std::function<void(int message)> sendMessage; // synchronous, to the main frame
+        std::function<std::int64_t(int message)> sendMessage; // synchronous, to the main frame; its answer
         std::function<void()> closeMainWindow;        // ends the program; called after the dialog ended
     };
 
@@ -49,6 +49,8 @@ public:
     static QString RestoreCaption();      // 106
     // Said when the reset could not be written.
     static QString RestoreFailedText();
+    // Said when OK could not store the settings.
+    static QString SaveFailedText();
     // Shown as the preview of a folder of another system (a drive letter or a
     // network path), which cannot be used here.
     static QString ForeignPathPreview();
@@ -88,7 +90,7 @@ private:
     void RefreshPreview();
     void OnSwitchMode();
     void OnRestoreDefaults();
-    void Send(int message) const;
+    std::int64_t Send(int message) const;
     static bool IsForeignFolder(const QString& folder);
     void Refuse(const QString& why);
 

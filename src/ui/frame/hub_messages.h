@@ -41,6 +41,7 @@ enum UiMessage : int {
     UM_RESET_SETTINGS = WM_USER + 1030,       // 2054
     UM_INITIAL_SCAN = WM_USER + 1300,         // 2324, a pane's own request (and the progress dialog's close)
     UM_PLAY_FIRST = WM_USER + 1301,           // 2325, the panel's Page keys with nothing open
+    UM_PLAYS_SHORT_OF_END = WM_USER + 1302,   // 2326, pVideo; answers 1 when the panel holds it open before its end
 };
 
 // What a second instance tells the first.

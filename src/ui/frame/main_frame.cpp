@@ -265,6 +265,7 @@ std::int64_t CMainFrame::HandleHubMessage(const SHubMessage& message)
             record = QStringLiteral(" image=") + message.pImage->szPath.str();
         qCDebug(lcHub).noquote() << QStringLiteral("message %1 lParam=%2%3").arg(message.nMessage).arg(message.lParam).arg(record);
     }
+    std::int64_t answer = 0;
     switch (message.nMessage) {
     case UM_FIT_PANEL_WIDTH:
         onFitPanelWidth();
@@ -287,6 +288,10 @@ std::int64_t CMainFrame::HandleHubMessage(const SHubMessage& message)
         break;
     case UM_OPEN_RECORDING:
         onOpenRecording(message.pVideo);
+        break;
+    case UM_PLAYS_SHORT_OF_END:
+        if (IPanelPane* p = panel(); p && message.pVideo && message.pVideo == m_pCurrentVideo && p->IsShortOfEnd())
+            return 1;
         break;
     case UM_STOP_PLAYBACK:
         if (IPanelPane* p = panel())
@@ -323,7 +328,7 @@ std::int64_t CMainFrame::HandleHubMessage(const SHubMessage& message)
             f->RepaintRecordingList();
         break;
     case UM_SAVE_RENDER_SETTINGS:
-        SaveRenderSettings(RenderSettings());
+        answer = SaveRenderSettings(RenderSettings()) ? 1 : 0;
         // The unit of speeds and distances may have changed: the panes draw
         // with it on their next paint.
         for (QWidget* pane : findChildren<QWidget*>())
@@ -341,7 +346,7 @@ std::int64_t CMainFrame::HandleHubMessage(const SHubMessage& message)
     // What the platform does after each message: the idle update of the bar.
     if (m_wndStatusBar)
         m_wndStatusBar->UpdateCmdUI();
-    return 0;
+    return answer;
 }
 
 void CMainFrame::onFitPanelWidth()

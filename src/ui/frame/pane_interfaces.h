@@ -83,6 +83,9 @@ public:
     virtual void SetDriveRecordings(const QStringList& /*videos*/, const QString& /*driveId*/, const QDateTime& /*start*/) {}
     // A recording is open (not merely asked for).
     virtual bool IsRecordingOpen() const { return false; }
+    // A recording is open and its position is short of its end (playing or
+    // paused there).
+    virtual bool IsShortOfEnd() const { return false; }
     virtual void ResetPanel() = 0;
     virtual void SeekToSnapshot(SXRKImageExtItem* snapshot) = 0;
     // Engine paused, position timer stopped, play state 0.

@@ -7,6 +7,7 @@
 #include "ui/frame/app_translations.h"
 #include "ui/frame/main_frame.h"
 #include "ui/frame/hub_messages.h"
+#include "ui/panes/file_sel_view.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -62,6 +63,12 @@ void ReportStartFailure(const QString& reason)
 }
 
 CXRK5App::CXRK5App() = default;
+
+QString CXRK5App::FolderNotStoredText()
+{
+    return tr("%1 is scanned, but the settings file cannot be written (it may be read-only): the next start "
+              "begins with the folder stored before");
+}
 
 CXRK5App::~CXRK5App()
 {
@@ -123,15 +130,25 @@ bool CXRK5App::InitInstance(const QStringList& arguments, int& exitCode)
     // regular file counts (a pipe is never opened for reading).
     const bool openable = !pathToOpen.isEmpty() && CMainFrame::WhyPathCannotOpen(pathToOpen).isEmpty();
     const bool givenFolder = openable && QFileInfo(pathToOpen).isDir();
+    QString startFolder;
+    bool folderStored = true;
     if (openable) {
-        const QString folder = givenFolder ? pathToOpen : QFileInfo(pathToOpen).absolutePath();
+        startFolder = givenFolder ? pathToOpen : QFileInfo(pathToOpen).absolutePath();
         ReadSourcePaths(); // creates the per-user key on a first run
-        if (!WriteSourcePaths(folder, folder))
-            qCWarning(lcApp).noquote() << "cannot store the folder as the source:" << folder;
+        folderStored = WriteSourcePaths(startFolder, startFolder);
+        if (!folderStored)
+            qCWarning(lcApp).noquote() << "cannot store the folder as the source:" << startFolder;
     }
 
     QApplication::setWindowIcon(art::AppIcon());
-    m_pMainWnd = std::make_unique<CMainFrame>();
+    // The folder given is scanned first even when the settings could not
+    // keep it: the command line wins over what they hold.
+    SPaneFactory panes = DefaultPaneFactory();
+    if (!startFolder.isEmpty())
+        panes.fileSel = [startFolder](QWidget* parent) { return new CXRKFileSelView(parent, startFolder); };
+    m_pMainWnd = std::make_unique<CMainFrame>(panes);
+    if (!folderStored)
+        m_pMainWnd->ShowNotice(FolderNotStoredText().arg(QDir::toNativeSeparators(startFolder)));
     m_pMainWnd->setWindowTitle(QString::fromLatin1(kMainWindowTitle));
     connect(&m_instanceGuard, &CSingleInstanceGuard::activationRequested, m_pMainWnd.get(),
             &CMainFrame::RestoreAndActivate);

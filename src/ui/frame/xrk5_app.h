@@ -49,6 +49,10 @@ public:
     // call from within a dialog's loop.
     static void EndForTermination();
 
+    // Said in the status bar when the folder named on the command line could
+    // not be stored in the settings; %1 = the folder.
+    static QString FolderNotStoredText();
+
 private:
     void installTerminationHandler();
     void startGStreamerWhenShown();

@@ -119,8 +119,9 @@ QString durationText(int seconds)
 
 } // namespace
 
-CXRKFileSelView::CXRKFileSelView(QWidget* parent)
-    : QWidget(parent), m_pickFolder(chooseFolder), m_pickSavePath(chooseSavePath), m_showMessage(showWarning),
+CXRKFileSelView::CXRKFileSelView(QWidget* parent, QString startFolder)
+    : QWidget(parent), m_startFolder(std::move(startFolder)), m_pickFolder(chooseFolder),
+      m_pickSavePath(chooseSavePath), m_showMessage(showWarning),
       m_askUser(askYesNo), m_showStatus(showStatusNotice)
 {
     setObjectName(QStringLiteral("fileSelView"));
@@ -166,7 +167,7 @@ CXRKFileSelView::CXRKFileSelView(QWidget* parent)
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [](int y) { qCDebug(lcFiles) << "list scrolled to" << y; });
 
-    connect(m_list, &CListBoxCH::selectionChangedByUser, this, &CXRKFileSelView::PlaySelected);
+    connect(m_list, &CListBoxCH::selectionChangedByUser, this, &CXRKFileSelView::OnRowChosen);
     connect(m_selector, &QComboBox::activated, this, &CXRKFileSelView::OnSourceChanged);
     connect(m_openButton, &QAbstractButton::clicked, this, &CXRKFileSelView::OnOpenButton);
     connect(m_playModeButton, &QAbstractButton::clicked, this, &CXRKFileSelView::OnPlayModeButton);
@@ -195,6 +196,10 @@ void CXRKFileSelView::LoadPaths()
         m_scanner.SetRootPath(programFolder);
         m_strUserFolder = programFolder;
         WriteSourcePaths(programFolder, programFolder);
+    }
+    if (!m_startFolder.isEmpty()) {
+        m_scanner.SetRootPath(m_startFolder);
+        m_strUserFolder = m_startFolder;
     }
     if (m_scanner.GetRootPath().isEmpty())
         m_scanner.SetRootPath(programFolder);
@@ -430,6 +435,21 @@ void CXRKFileSelView::OnInitialScan()
 }
 
 // ------------------------------------------------------------------ playing
+
+void CXRKFileSelView::OnRowChosen()
+{
+    // A click on the row that plays must not start it over and lose the
+    // place; after its end, the click plays it again.
+    SXRKFileExtItem* entry = m_list->GetSelectedEntry();
+    if (!m_bBusy && entry && entry->nType == kEntryVideo && entry == m_list->m_pOpenedVideo) {
+        auto* video = static_cast<SXRKVideoExtItem*>(entry);
+        if (SendToMainFrame(SHubMessage{UM_PLAYS_SHORT_OF_END, 0, video, nullptr, nullptr}) != 0) {
+            qCDebug(lcFiles) << "row" << m_list->GetCurSel() << "plays already";
+            return;
+        }
+    }
+    PlaySelected();
+}
 
 void CXRKFileSelView::PlaySelected()
 {

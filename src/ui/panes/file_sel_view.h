@@ -36,7 +36,10 @@ public:
     // Control ids of the pane's children.
     enum : int { kIdList = 1001, kIdSelector = 1002, kIdPlayMode = 1003, kIdOpen = 2000 };
 
-    explicit CXRKFileSelView(QWidget* parent = nullptr);
+    // `startFolder`: a folder named on the command line, scanned first as
+    // the user's folder whatever the settings hold (they may not have been
+    // able to store it).
+    explicit CXRKFileSelView(QWidget* parent = nullptr, QString startFolder = {});
     ~CXRKFileSelView() override;
 
     bool SelectRelative(int step) override;
@@ -117,6 +120,9 @@ private:
     void OnPlayModeButton();
     void OnCardPresent(bool present);
     void PlayAfterRefill();
+    // A row chosen by the user: played, except the row of the recording that
+    // plays short of its end, which goes on where it is.
+    void OnRowChosen();
 
     // Runs `work` on a worker thread while the progress dialog is up; returns
     // once the worker has ended, so the catalog is ours again.
@@ -133,6 +139,7 @@ private:
     CXRKFileDetect m_scanner;
     CXRKDiskList m_sources;
     QString m_strUserFolder;
+    QString m_startFolder;
     CGdipButton* m_openButton = nullptr;
     CGdipButton* m_playModeButton = nullptr;
     int m_nCycleMode = 1;

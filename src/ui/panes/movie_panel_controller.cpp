@@ -142,6 +142,14 @@ int CMoviePanelController::PlayButtonImage() const
     return m_nPlayState == 1 ? 1 : 0;
 }
 
+bool CMoviePanelController::ShortOfEnd() const
+{
+    if (!m_engine.IsOpen())
+        return false;
+    const int d = Seconds(m_engine.Duration());
+    return !(d > 0 && Seconds(m_engine.Position()) >= d);
+}
+
 void CMoviePanelController::Opened()
 {
     m_nPlayState = 1;
@@ -197,8 +205,7 @@ void CMoviePanelController::Play()
         return;
     }
     // At the end (the last recording, nothing next): play it again.
-    const int d = Seconds(m_engine.Duration());
-    if (d > 0 && Seconds(m_engine.Position()) >= d) {
+    if (!ShortOfEnd()) {
         SeekTo(0);
         m_nPlayState = 0;
     }
@@ -315,17 +322,24 @@ void CMoviePanelController::SeekTo(double seconds, bool scrub)
     m_szTime = TimeText(p, d);
 }
 
-void CMoviePanelController::PositionShown(double seconds)
+std::optional<int> CMoviePanelController::showPosition(double seconds)
 {
     if (!m_engine.IsOpen())
-        return;
+        return std::nullopt;
     const int d = Seconds(m_engine.Duration());
     const int p = std::min(Seconds(seconds), d);
     m_seekPos = p;
     m_szTime = TimeText(p, d);
-    if (p < d)
-        send(UM_PLAY_POSITION, p);
+    return p;
 }
+
+void CMoviePanelController::SeekLanded(double seconds)
+{
+    if (const std::optional<int> p = showPosition(seconds))
+        send(UM_PLAY_POSITION, *p);
+}
+
+void CMoviePanelController::PauseLanded(double seconds) { showPosition(seconds); }
 
 void CMoviePanelController::SeekToSnapshot(double seconds)
 {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace wendax {
 
@@ -110,9 +111,14 @@ public:
     void SeekTo(double seconds, bool scrub = false);
     void SeekToSnapshot(double seconds);
     void PausePlayback();     // suspend, standby
-    // A seek landed or a pause took effect with the frame of `seconds` on
-    // screen: the slider, the time text and the other panes follow it now.
-    void PositionShown(double seconds);
+    // A seek landed with the frame of `seconds` on screen: the slider and
+    // the time text follow it, and the other panes hear its second (also
+    // the last one), once for each seek.
+    void SeekLanded(double seconds);
+    // A pause took effect with the frame of `seconds` on screen: the slider
+    // and the time text follow it; the other panes heard that second from
+    // the last tick already.
+    void PauseLanded(double seconds);
     // Volume steps from the keyboard and the wheel, as a slider move would do.
     void StepVolume(int delta);
 
@@ -133,6 +139,8 @@ public:
     int VolumeSliderPos() const { return m_bMute ? 0 : m_nVolume; }
     // 0 standard, 1 alternate (pause), 2 disabled look.
     int PlayButtonImage() const;
+    // A recording is open and its whole second is before the duration's.
+    bool ShortOfEnd() const;
     bool TimerRunning() const { return m_timer; }
 
 private:
@@ -141,6 +149,9 @@ private:
     void ApplyVolume();
     void applySound();
     void setRate(double rate);
+    // Slider and time text at the frame of `seconds`; its whole second, or
+    // nothing without an open recording.
+    std::optional<int> showPosition(double seconds);
 
     IPanelEngine& m_engine;
     SPanelHooks m_hooks;

@@ -19,6 +19,7 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -198,14 +199,18 @@ CXRKMoviePanelView::CXRKMoviePanelView(QWidget* parent, EngineFactory factory) :
         connect(m_engine.get(), &CPlaybackEngine::failed, this, &CXRKMoviePanelView::onFailed);
         connect(m_engine.get(), &CPlaybackEngine::message, this,
                 [this](const QString& text) { showBox(this, tr("Error"), text); });
-        auto shown = [this](double seconds) {
-            m_ctl->PositionShown(seconds);
+        connect(m_engine.get(), &CPlaybackEngine::seekDone, this, [this](double seconds) {
+            m_ctl->SeekLanded(seconds);
             updateLook();
             DrawTimeText();
-        };
-        connect(m_engine.get(), &CPlaybackEngine::seekDone, this, shown);
-        connect(m_engine.get(), &CPlaybackEngine::paused, this, [this, shown](double seconds) {
-            shown(seconds);
+        });
+        connect(m_engine.get(), &CPlaybackEngine::paused, this, [this](double seconds) {
+            // A seek asked for meanwhile decides where the slider goes.
+            if (!m_engine->IsSeeking()) {
+                m_ctl->PauseLanded(seconds);
+                updateLook();
+                DrawTimeText();
+            }
             traceState(QStringLiteral("pause took effect"));
         });
         // The end is handled when it comes, not at the next tick.
@@ -666,6 +671,7 @@ void CXRKMoviePanelView::OpenRecording(const QString& path, const QString& ident
 {
     m_framesPainted = 0;
     m_identifier = identifier;
+    m_recordingPath = path;
     m_marks.SetCurrent(path);
     m_ctl->Reset();
     if (!m_engine) {
@@ -909,7 +915,12 @@ void CXRKMoviePanelView::OnCommand(int id)
     case IDC_SOUND: m_ctl->Sound(); break;
     case IDC_SETTING: {
         CSettingDlg::SHost host;
-        host.sendMessage = [](int message) { SendToMainFrame(message); };
+        // A relative snapshot folder lies below the folder of the recording
+        // it is taken from: the preview shows it for the open one.
+        host.sourcePath = [this] {
+            return IsRecordingOpen() ? QFileInfo(m_recordingPath).absolutePath() : QString();
+        };
+        host.sendMessage = [](int message) { return SendToMainFrame(message); };
         // Closed from the event loop, once the dialog (a child of this pane,
         // on this stack) is gone: closing at once destroyed the panes under it.
         host.closeMainWindow = [w = QPointer<QWidget>(window())] {

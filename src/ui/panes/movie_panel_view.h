@@ -67,6 +67,7 @@ public:
     // it has opened or failed.
     void OpenRecording(const QString& path, const QString& identifier = {}) override;
     bool IsRecordingOpen() const override { return m_engine && m_engine->IsOpen(); }
+    bool IsShortOfEnd() const override { return m_ctl->ShortOfEnd(); }
     void ResetPanel() override;
     void SeekToSnapshot(SXRKImageExtItem* snapshot) override;
     void PausePlayback() override;
@@ -171,6 +172,7 @@ private:
 
     std::unique_ptr<CPlaybackEngine> m_engine;
     QString m_identifier; // of the recording opened last
+    QString m_recordingPath; // the recording opened last
     EChannel m_nextOwn = EChannel::Front;
     std::vector<SXRKChannelItem> m_nextChannels; // for the next open only
     QStringList m_pictureNames; // of the recording opened last: its own camera, then its channels'

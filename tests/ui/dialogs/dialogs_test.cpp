@@ -74,11 +74,14 @@ protected:
     {
         RenderSettings() = SRenderSettings{};
         m_host.sourcePath = [this] { return m_source.path(); };
-        m_host.sendMessage = [this](int message) {
+        m_host.sendMessage = [this](int message) -> std::int64_t {
             m_sent.push_back(message);
-            // The main frame's part of the reset.
+            // The main frame's part of the reset and the save.
             if (message == CSettingDlg::kResetSettings)
                 ResetSettings(RenderSettings());
+            if (message == CSettingDlg::kSaveRenderSettings)
+                return SaveRenderSettings(RenderSettings()) ? 1 : 0;
+            return 0;
         };
         m_host.closeMainWindow = [this] { ++m_mainWindowCloses; };
     }
@@ -349,6 +352,32 @@ TEST_F(SettingDlgTest, RestoreThatCannotWriteSaysSoAndKeepsTheProgram)
     EXPECT_FALSE(RenderSettings().bSettingsReset);
     EXPECT_TRUE(RenderSettings().AutoRender);
     EXPECT_EQ(ReadSnapShotPath(), QStringLiteral("Shots"));
+}
+
+// OK with a settings file that cannot be written: the user hears that the
+// settings were not saved; they hold for this run.
+TEST_F(SettingDlgTest, OkThatCannotWriteSaysSoAndTheSettingsHoldForTheRun)
+{
+    test::SmallDisk disk(64);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "cannot mount a RAM disk here";
+    makeMachineWideUnwritable();
+    pointScopesAt(m_root.filePath(QStringLiteral("blocker/machine")), disk.Path());
+    RenderSettings().SnapShotPath = QStringLiteral("Shots");
+    ASSERT_TRUE(SaveRenderSettings(RenderSettings()));
+    ASSERT_TRUE(disk.MakeReadOnly());
+
+    CSettingDlg dlg(m_host);
+    dlg.show();
+    dlg.pathEdit()->setText(QStringLiteral("Other"));
+    QString said;
+    answerNextMessageBox(QMessageBox::Ok, &said);
+    dlg.okButton()->click();
+    EXPECT_EQ(said, CSettingDlg::SaveFailedText());
+    EXPECT_EQ(m_sent, (std::vector<int>{CSettingDlg::kReselectOpened, CSettingDlg::kSaveRenderSettings}));
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(RenderSettings().SnapShotPath, QStringLiteral("Other")) << "for this run";
+    EXPECT_EQ(ReadSnapShotPath(), QStringLiteral("Shots")) << "the file is as it was";
 }
 
 TEST_F(SettingDlgTest, RestoreWithoutModeChangeDoesNotReopen)

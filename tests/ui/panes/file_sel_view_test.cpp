@@ -69,7 +69,7 @@ protected:
     std::int64_t HandleHubMessage(const SHubMessage& m) override
     {
         m_sent.push_back(m);
-        return 0;
+        return m.nMessage == UM_PLAYS_SHORT_OF_END ? m_shortOfEnd : 0;
     }
     void QueueHubMessage(const SHubMessage& m) override { m_posted.push_back(m); }
 
@@ -102,9 +102,9 @@ protected:
 
     // With `realStatusBar`, notices go to the status bar of the window the
     // view is placed in, as in the player.
-    std::unique_ptr<CXRKFileSelView> makeView(bool realStatusBar = false)
+    std::unique_ptr<CXRKFileSelView> makeView(bool realStatusBar = false, const QString& startFolder = {})
     {
-        auto view = std::make_unique<CXRKFileSelView>();
+        auto view = std::make_unique<CXRKFileSelView>(nullptr, startFolder);
         view->Scanner().SetMakeThumbnails(false);
         view->Scanner().SetGeocoder(ReverseGeocodeFn{});
         view->SetMessageSink([this](QWidget*, const QString& text) { m_messages << text; });
@@ -146,6 +146,7 @@ protected:
     std::vector<SHubMessage> m_sent, m_posted;
     QStringList m_messages, m_questions;
     bool m_answer = false;
+    std::int64_t m_shortOfEnd = 0; // the frame's answer: the recording asked about plays before its end
     QString m_status, m_statusDetails;
     int m_fills = 0;
 };
@@ -233,6 +234,67 @@ TEST_F(FileSelViewTest, RowsPlayThroughTheHubAndSelectRelativeStopsAtBothEnds)
     QCoreApplication::sendEvent(list->viewport(), &release);
     EXPECT_TRUE(waitFor([&] { return countSent(UM_OPEN_RECORDING) == 1; }));
     EXPECT_EQ(m_sent.back().pVideo, view->Scanner().GetVideo(1));
+}
+
+TEST_F(FileSelViewTest, AClickOnTheRowThatPlaysGoesOnUnlessItsEndWasReached)
+{
+    for (int i = 0; i < 2; ++i)
+        addVideo(m_program + QStringLiteral("/v%1.avi").arg(i), i);
+    auto view = makeScannedView();
+    view->show();
+    CListBoxCH* list = view->List();
+    const auto clickRow = [&](int row) {
+        const QPoint at = list->visualRect(list->Rows()->index(row)).center();
+        for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent click(type, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(list->viewport(), &click);
+        }
+    };
+    m_sent.clear();
+    clickRow(1);
+    ASSERT_TRUE(waitFor([&] { return countSent(UM_OPEN_RECORDING) == 1; }));
+    EXPECT_EQ(countSent(UM_PLAYS_SHORT_OF_END), 0) << "another row plays without asking";
+
+    // Playing: the click asks about that recording and leaves it alone.
+    m_shortOfEnd = 1;
+    clickRow(1);
+    ASSERT_TRUE(waitFor([&] { return countSent(UM_PLAYS_SHORT_OF_END) == 1; }));
+    EXPECT_EQ(m_sent.back().pVideo, view->Scanner().GetVideo(0));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(countSent(UM_OPEN_RECORDING), 1);
+
+    // After its end: played again.
+    m_shortOfEnd = 0;
+    clickRow(1);
+    ASSERT_TRUE(waitFor([&] { return countSent(UM_OPEN_RECORDING) == 2; }));
+    EXPECT_EQ(m_sent.back().pVideo, view->Scanner().GetVideo(0));
+
+    // Another row is another recording, whatever plays.
+    m_shortOfEnd = 1;
+    clickRow(3);
+    ASSERT_TRUE(waitFor([&] { return countSent(UM_OPEN_RECORDING) == 3; }));
+    EXPECT_EQ(m_sent.back().pVideo, view->Scanner().GetVideo(1));
+    EXPECT_EQ(countSent(UM_PLAYS_SHORT_OF_END), 2);
+}
+
+TEST_F(FileSelViewTest, AFolderFromTheCommandLineIsScannedWhateverTheSettingsHold)
+{
+    // The stored folder stays (the settings file may not take another).
+    const QString stored = path(QStringLiteral("stored"));
+    addVideo(stored + QStringLiteral("/old.avi"), 1);
+    ReadSourcePaths(); // makes the key
+    ASSERT_TRUE(WriteSourcePaths(stored, stored));
+    const QString given = path(QStringLiteral("given"));
+    addVideo(given + QStringLiteral("/new.avi"), 2);
+
+    auto view = makeView(false, given);
+    ASSERT_TRUE(waitFor([&] { return m_fills == 1; }));
+    EXPECT_EQ(view->Scanner().GetRootPath(), given);
+    EXPECT_EQ(view->UserFolder(), given);
+    ASSERT_EQ(view->Scanner().GetCount(), 1);
+    EXPECT_EQ(view->Scanner().GetVideo(0)->VideoPath(), given + QStringLiteral("/new.avi"));
+    EXPECT_EQ(view->Selector()->SelectedDisk()->szPath.str(), given);
 }
 
 TEST_F(FileSelViewTest, OpenOnTheUserFolderDoesNotRescanAnotherFolderDoes)

@@ -234,10 +234,21 @@ TEST_F(ControllerTest, SeekShowsTheTargetAndSendsTheSecondItLandsOn)
     EXPECT_EQ(ctl->szTime(), QStringLiteral("01:02:05 / 01:06:40"));
     EXPECT_EQ(count(UM_PLAY_POSITION), 0) << "the other panes wait for the frame";
     // The frame the seek landed on decides what everyone hears.
-    ctl->PositionShown(3724.96);
+    ctl->SeekLanded(3724.96);
     EXPECT_EQ(sent.back(), std::make_pair(int(UM_PLAY_POSITION), std::int64_t(3724)));
     EXPECT_EQ(ctl->SeekPos(), 3724);
     EXPECT_EQ(ctl->szTime(), QStringLiteral("01:02:04 / 01:06:40"));
+
+    // The last second is a position like any other; a pause moves the
+    // slider and the text to its frame and tells nobody.
+    sent.clear();
+    ctl->SeekTo(4000);
+    ctl->SeekLanded(4000);
+    EXPECT_EQ(sent, (std::vector<std::pair<int, std::int64_t>>{{int(UM_PLAY_POSITION), 4000}}));
+    ctl->PauseLanded(3999.5);
+    EXPECT_EQ(ctl->SeekPos(), 3999);
+    EXPECT_EQ(ctl->szTime(), QStringLiteral("01:06:39 / 01:06:40"));
+    EXPECT_EQ(sent.size(), 1u);
 
     ctl->SeekToSnapshot(61.5);
     EXPECT_EQ(ctl->nPlayState(), 0);

@@ -8,6 +8,7 @@
 #include "engine/engine_media.h"
 #include "engine/snapshot_capture.h"
 #include "engine/video_variants.h"
+#include "ui/dialogs/setting_dlg.h"
 #include "ui/frame/hub_messages.h"
 #include "test_support.h"
 #include "ui/widgets/bit_slider.h"
@@ -18,12 +19,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTimer>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -355,6 +359,68 @@ TEST_F(PanelTest, PlaysSeeksChangesRateCapturesAndAsksForTheNextFile)
     QApplication::processEvents();
     EXPECT_EQ(hub.countSent(UM_SELECT_RELATIVE, 1), 1);
     EXPECT_EQ(panel->TimeText(), QStringLiteral("00:04 / 00:04"));
+}
+
+TEST_F(PanelTest, EachSeekTellsItsSecondOnceTheLastOneTooAndAPauseNothing)
+{
+    auto panel = makePanel();
+    ASSERT_TRUE(openRecording(*panel, test::EngineMedia().h264AacMov)); // 4 s
+    int pauses = 0;
+    int seeks = 0;
+    // Connected after the panel: when these count, the panel has done its part.
+    QObject::connect(panel->Engine(), &CPlaybackEngine::paused, [&pauses](double) { ++pauses; });
+    QObject::connect(panel->Engine(), &CPlaybackEngine::seekDone, [&seeks](double) { ++seeks; });
+
+    panel->OnCommand(1000);
+    ASSERT_TRUE(waitFor([&] { return pauses == 1; }));
+    hub.sent.clear();
+    panel->OnCommand(1000);
+    panel->OnCommand(1000);
+    ASSERT_TRUE(waitFor([&] { return pauses == 2; }));
+    EXPECT_EQ(hub.countSent(UM_PLAY_POSITION), 0) << "a pause tells nobody";
+
+    EXPECT_TRUE(panel->IsShortOfEnd());
+    panel->SeekTo(4);
+    ASSERT_TRUE(waitFor([&] { return seeks == 1; }));
+    EXPECT_FALSE(panel->IsShortOfEnd()) << "a click on its row plays it again";
+    EXPECT_EQ(hub.countSent(UM_PLAY_POSITION), 1);
+    EXPECT_EQ(hub.countSent(UM_PLAY_POSITION, 4), 1) << "the last second is told as any other";
+    EXPECT_EQ(panel->TimeText(), QStringLiteral("00:04 / 00:04"));
+
+    panel->SeekTo(1);
+    ASSERT_TRUE(waitFor([&] { return seeks == 2; }));
+    EXPECT_EQ(hub.countSent(UM_PLAY_POSITION), 2);
+    EXPECT_EQ(hub.countSent(UM_PLAY_POSITION, 1), 1);
+    EXPECT_TRUE(panel->IsShortOfEnd());
+}
+
+TEST_F(PanelTest, SettingsPreviewTheSnapshotFolderBesideTheOpenRecording)
+{
+    auto panel = makePanel();
+    RenderSettings().SnapShotPath = QStringLiteral("Shots");
+    const auto previewOfSettings = [&] {
+        QString preview;
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, &preview] {
+            auto* dlg = qobject_cast<CSettingDlg*>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            poll->deleteLater();
+            poll->stop();
+            QTextDocument shown;
+            shown.setHtml(dlg->previewLabel()->toolTip());
+            preview = shown.toPlainText();
+            dlg->reject();
+        });
+        poll->start(5);
+        panel->OnCommand(1016);
+        return preview;
+    };
+    EXPECT_EQ(previewOfSettings(), QStringLiteral("Shots")) << "nothing open: the folder as it is";
+    const QString video = test::EngineMedia().h264AacMov;
+    ASSERT_TRUE(openRecording(*panel, video));
+    EXPECT_EQ(previewOfSettings(),
+              QDir::toNativeSeparators(QFileInfo(video).absoluteDir().filePath(QStringLiteral("Shots"))));
 }
 
 TEST_F(PanelTest, FullScreenAndEscWithARecording)

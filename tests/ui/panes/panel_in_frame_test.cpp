@@ -89,6 +89,16 @@ TEST_F(PanelInFrameTest, FrameOpensTheRecordingInThePanelAndHearsThePosition)
     ASSERT_TRUE(waitFor([&] { return panel->Controller().SeekPos() >= 1; }));
     EXPECT_TRUE(panel->TimeText().startsWith(QStringLiteral("00:0")));
 
+    // The file view asks before a click on the row that plays: this
+    // recording plays short of its end, another one is not played at all.
+    const auto shortOfEnd = [&frame](SXRKVideoExtItem* v) {
+        return frame.HandleHubMessage(SHubMessage{UM_PLAYS_SHORT_OF_END, 0, v, nullptr, nullptr});
+    };
+    EXPECT_EQ(shortOfEnd(&video), 1);
+    SXRKVideoExtItem other(&ext, file.absolutePath(), QStringLiteral("other"), QString(), false);
+    EXPECT_EQ(shortOfEnd(&other), 0);
+    EXPECT_EQ(shortOfEnd(nullptr), 0);
+
     const QString shots = qEnvironmentVariable("WENDAX_SCREENSHOT_DIR");
     if (!shots.isEmpty()) {
         frame.grab().save(QDir(shots).filePath(QStringLiteral("frame-playing.png")));
