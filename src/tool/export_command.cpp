@@ -4,23 +4,12 @@
 #include "json_writer.h"
 
 #include "core/clip_span.h"
+#include "core/seconds_text.h"
 #include "engine/clip_export.h"
 
 #include <QFileInfo>
-#include <cmath>
 
 namespace wendax::tool {
-
-namespace {
-
-bool secondsValue(const QString& text, double& value)
-{
-    bool ok = false;
-    value = text.toDouble(&ok);
-    return ok && std::isfinite(value) && value >= 0;
-}
-
-} // namespace
 
 int RunExport(const QStringList& args)
 {
@@ -35,7 +24,7 @@ int RunExport(const QStringList& args)
         const QString& arg = args.at(i);
         if (options && (arg == u"--from" || arg == u"--to")) {
             double value = 0;
-            if (i + 1 >= args.size() || !secondsValue(args.at(i + 1), value)) {
+            if (i + 1 >= args.size() || !ParseSeconds(args.at(i + 1), value)) {
                 PrintError(QStringLiteral("%1 needs a number of seconds, 0 or more; %2").arg(arg, usage));
                 return kExitUsage;
             }

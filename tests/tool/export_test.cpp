@@ -329,6 +329,7 @@ TEST_F(ToolExport, UsageErrorsExitWithTwo)
         {QStringLiteral("--from"), QStringLiteral("5"), QStringLiteral("--to"), QStringLiteral("5"), target, video},
         {QStringLiteral("--from"), QStringLiteral("-1"), QStringLiteral("--to"), QStringLiteral("5"), target, video},
         {QStringLiteral("--from"), QStringLiteral("x"), QStringLiteral("--to"), QStringLiteral("5"), target, video},
+        {QStringLiteral("--from"), QStringLiteral("1e300"), QStringLiteral("--to"), QStringLiteral("1e301"), target, video},
         {QStringLiteral("--from"), QStringLiteral("1"), QStringLiteral("--to"), QStringLiteral("5"), target},
         {QStringLiteral("--from"), QStringLiteral("1"), QStringLiteral("--to"), QStringLiteral("5"), QStringLiteral("--fast"), target, video},
         {QStringLiteral("--from"), QStringLiteral("1"), QStringLiteral("--to")},
@@ -338,6 +339,7 @@ TEST_F(ToolExport, UsageErrorsExitWithTwo)
         EXPECT_EQ(r.exitCode, 2) << args.join(u' ').toStdString();
         EXPECT_TRUE(r.out.isEmpty());
         EXPECT_TRUE(r.err.startsWith("wendax-tool: ")) << r.err.toStdString();
+        EXPECT_EQ(r.err.count('\n'), 1) << "one line: " << r.err.toStdString();
     }
     EXPECT_TRUE(leftIn(out.path()).isEmpty());
 }
