@@ -109,18 +109,23 @@ Commands:
                    identifier, in the snapshot folder (the SnapShotPath
                    setting, or PATH), never overwriting another. Prints the
                    snapshot's path.
-  export --from SECONDS --to SECONDS [--overlay] [--replace] OUT.mp4 VIDEO
-         [NEXT_VIDEO...]
+  export --from SECONDS --to SECONDS [--overlay] [--replace] OUT.mp4|OUT.mov
+         VIDEO [NEXT_VIDEO...]
                    Writes the span of a drive from SECONDS to SECONDS (counted
                    from the start of the first VIDEO; the span may run on
                    into the NEXT_VIDEOs, the drive's following recordings,
-                   and ends at the last one's end at the latest) as OUT.mp4,
+                   and ends at the last one's end at the latest) as OUT,
                    with OUT.NMEA (the span's records from second 0, as the
                    camera writes them) and OUT.gpx (GPX 1.1) beside it.
                    Without --overlay the video is copied as it is, from the
                    key frame at or before the start; with it, it is encoded
                    anew (H.264) with the date, time, speed (in the SpeedUnit
                    setting's unit), position and a G-sensor trace drawn in.
+                   A .mov OUT is a QuickTime file, any other an MP4 file; a
+                   copy of codecs MP4 cannot carry (MJPEG, PCM) is written
+                   as .mov, and stderr says so. Recordings are joined only
+                   when they agree on codec, picture size and sound. OUT is
+                   never one of the VIDEOs or their side files.
                    Existing files are left alone unless --replace is given.
                    Prints {"video", "nmea", "gpx", "start", "end"}: the paths
                    written and where the video starts and ends, in seconds
