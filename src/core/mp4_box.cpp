@@ -53,4 +53,40 @@ SMp4Box Mp4File(const QIODevice& file)
     return whole;
 }
 
+bool StampMp4CreationTime(QIODevice& file, const QDateTime& when)
+{
+    constexpr qint64 kQuickTimeEpoch = 2082844800; // seconds from 1904-01-01 to 1970-01-01
+    const qint64 seconds = when.toSecsSinceEpoch() + kQuickTimeEpoch;
+    if (!when.isValid() || seconds < 0)
+        return false;
+    const auto stamp = [&](const SMp4Box& box) {
+        unsigned char version = 0;
+        if (!ReadMp4Bytes(file, box.body, &version, 1))
+            return false;
+        // Version 1 keeps 64-bit times, version 0 32-bit ones, after the version and flags.
+        const int width = version == 1 ? 8 : 4;
+        if (width == 4 && seconds > qint64(0xFFFFFFFF))
+            return false;
+        unsigned char bytes[8];
+        for (int i = 0; i < width; ++i)
+            bytes[i] = static_cast<unsigned char>(quint64(seconds) >> (8 * (width - 1 - i)));
+        return box.body + 4 + width <= box.end && file.seek(box.body + 4) && file.write(reinterpret_cast<const char*>(bytes), width) == width;
+    };
+    SMp4Box moov, header;
+    if (!FindMp4Child(file, Mp4File(file), Mp4Type("moov"), moov) || !FindMp4Child(file, moov, Mp4Type("mvhd"), header)
+        || !stamp(header))
+        return false;
+    SMp4Box trak;
+    for (qint64 at = moov.body; ReadMp4Box(file, at, moov.end, trak); at = trak.end) {
+        if (trak.type != Mp4Type("trak"))
+            continue;
+        SMp4Box media;
+        if (FindMp4Child(file, trak, Mp4Type("tkhd"), header) && !stamp(header))
+            return false;
+        if (FindMp4Child(file, trak, Mp4Type("mdia"), media) && FindMp4Child(file, media, Mp4Type("mdhd"), header) && !stamp(header))
+            return false;
+    }
+    return true;
+}
+
 } // namespace wendax

@@ -7,6 +7,7 @@
 //   00 00 00 01 'm' 'd' 'a' 't' <8-byte size> ...    64-bit size
 //   00 00 00 00 'm' 'd' 'a' 't' ...    runs to the end of the file
 
+#include <QDateTime>
 #include <QIODevice>
 #include <cstdint>
 
@@ -45,5 +46,12 @@ bool FindMp4Child(QIODevice& file, const SMp4Box& parent, std::uint32_t type, SM
 
 // The whole file as a parent box, for walking its top level.
 SMp4Box Mp4File(const QIODevice& file);
+
+// Sets the creation time of the movie header (mvhd) and of each track's
+// (tkhd) and media's (mdhd) headers of the MP4/MOV `file` (open for reading
+// and writing) to `when`, as a wall-clock time without a zone applied; the
+// modification times stay. False when a header is missing or the time does
+// not fit its field.
+bool StampMp4CreationTime(QIODevice& file, const QDateTime& when);
 
 } // namespace wendax
