@@ -15,8 +15,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -121,8 +123,41 @@ void unregisterTemporary(SLiveTemporary* slot)
         slot->state.store(0);
 }
 
+// A temporary is on disk a moment before it is registered. The thread that
+// makes one holds the termination signals back for that moment, and a
+// handler that runs on another thread meanwhile waits for the registration
+// (at most a second), so that no temporary is left behind unlisted.
+std::atomic<int> g_creating{0};
+
+class CCreation {
+public:
+    CCreation()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP})
+            sigaddset(&held, signalNumber);
+        ::pthread_sigmask(SIG_BLOCK, &held, &m_previous);
+        g_creating.fetch_add(1);
+    }
+    ~CCreation()
+    {
+        g_creating.fetch_sub(1);
+        ::pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+    }
+    CCreation(const CCreation&) = delete;
+    CCreation& operator=(const CCreation&) = delete;
+
+private:
+    sigset_t m_previous{};
+};
+
 void onTerminationSignal(int signalNumber)
 {
+    for (int waited = 0; g_creating.load() > 0 && waited < 1000; ++waited) {
+        const timespec millisecond{0, 1000000};
+        ::nanosleep(&millisecond, nullptr);
+    }
     for (SLiveTemporary& slot : g_live) {
         int expected = 2;
         if (slot.state.compare_exchange_strong(expected, 3))
@@ -181,6 +216,7 @@ SFileResult CSafeFileWriter::Open()
     if (exists && m_existing == EExisting::Keep)
         return m_status = SFileResult::Fail(SafeFile::tr("%1 already exists").arg(shown(m_target)), EEXIST);
 
+    const CCreation creation;
     for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
         m_temporary = hiddenName(m_target, kTemporarySuffix);
         // 0666 less the umask, as any new file of the user's.
