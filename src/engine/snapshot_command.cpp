@@ -1,5 +1,6 @@
 #include "engine/snapshot_command.h"
 
+#include "core/command_args.h"
 #include "core/gps_info.h"
 #include "core/media_utils.h"
 #include "core/recording_id.h"
@@ -16,6 +17,7 @@
 #include <QLoggingCategory>
 
 #include <cmath>
+#include <optional>
 
 namespace wendax {
 
@@ -34,32 +36,19 @@ QString SnapshotCommandUsage()
 
 int RunSnapshotCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {
-    QString video;
-    QString folder;
-    bool haveFolder = false;
-    double seconds = -1;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == u"--at" && i + 1 < args.size()) {
-            if (!ParseSeconds(args[++i], seconds)) {
-                err << "snapshot: --at needs a number of seconds, 0 or more\n";
-                return kExitUsage;
-            }
-        } else if (a == u"--snapshot-folder" && i + 1 < args.size()) {
-            folder = args[++i];
-            haveFolder = true;
-        } else if (!a.startsWith(u"--") && video.isEmpty()) {
-            video = a;
-        } else {
-            err << "usage: " << SnapshotCommandUsage() << "\n";
-            return kExitUsage;
-        }
-    }
-    if (video.isEmpty() || seconds < 0 || (haveFolder && folder.isEmpty())) {
+    const SCommandArgs parsed = ParseCommandArgs(args, {}, {QStringLiteral("--at"), QStringLiteral("--snapshot-folder")});
+    const std::optional<QString> at = parsed.Value(QStringLiteral("--at"));
+    const std::optional<QString> folder = parsed.Value(QStringLiteral("--snapshot-folder"));
+    if (!parsed.ok() || parsed.operands.size() != 1 || !at || (folder && folder->isEmpty())) {
         err << "usage: " << SnapshotCommandUsage() << "\n";
         return kExitUsage;
     }
-    video = QFileInfo(video).absoluteFilePath();
+    double seconds = -1;
+    if (!ParseSeconds(*at, seconds)) {
+        err << "snapshot: --at needs a number of seconds, 0 or more\n";
+        return kExitUsage;
+    }
+    const QString video = QFileInfo(parsed.operands.front()).absoluteFilePath();
     // By the name's bytes: Qt's own file checks would look for another name
     // when it holds bytes that are not text.
     if (const SFileResult regular = CheckRegularFile(video); !regular) {
@@ -101,7 +90,7 @@ int RunSnapshotCommand(const QStringList& args, QTextStream& out, QTextStream& e
     // The telemetry as the player loads it; none is fine (no GPS block values).
     CGPSInfo telemetry;
     LoadRecordingTelemetry(video, telemetry);
-    SSnapshotContext context{temp, video, haveFolder ? folder : ReadSnapShotPath(), nullptr, ComputeRecordingId(video),
+    SSnapshotContext context{temp, video, folder.value_or(ReadSnapShotPath()), nullptr, ComputeRecordingId(video),
                              shown};
     context.gps = telemetry.GetGPSInfo(static_cast<std::size_t>(std::trunc(shown)));
     const SStoredSnapshot stored = CaptureSnapshot(frame, context);

@@ -2,6 +2,8 @@
 // The commands of wendax-tool. Each writes its result to stdout and returns the
 // process exit code: 0 success, 1 an input could not be read, 2 a usage error.
 
+#include "core/command_args.h"
+
 #include <QStringList>
 
 namespace wendax::tool {
@@ -18,6 +20,9 @@ int RunExport(const QStringList& args);
 
 // Writes one line to stderr.
 void PrintError(const QString& message);
+// Says what is wrong with the words of a command that did not parse, with
+// its usage, and returns kExitUsage.
+int PrintUsageError(const SCommandArgs& parsed, const QString& usage);
 // Writes bytes to stdout unchanged.
 void PrintOut(const std::string& bytes);
 // Says on stderr, before it is written, which file an output that is a

@@ -8,6 +8,8 @@
 #include "engine/clip_export.h"
 
 #include <QFileInfo>
+#include <optional>
+#include <utility>
 
 namespace wendax::tool {
 
@@ -15,36 +17,23 @@ int RunExport(const QStringList& args)
 {
     const QString usage = QStringLiteral(
         "usage: wendax-tool export --from SECONDS --to SECONDS [--overlay] [--replace] OUT.mp4|OUT.mov VIDEO [NEXT_VIDEO...]");
+    const SCommandArgs parsed = ParseCommandArgs(args, {QStringLiteral("--overlay"), QStringLiteral("--replace")},
+                                                 {QStringLiteral("--from"), QStringLiteral("--to")});
+    if (!parsed.ok())
+        return PrintUsageError(parsed, usage);
     SClipRequest request;
-    bool haveFrom = false;
-    bool haveTo = false;
-    QStringList files;
-    bool options = true;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args.at(i);
-        if (options && (arg == u"--from" || arg == u"--to")) {
-            double value = 0;
-            if (i + 1 >= args.size() || !ParseSeconds(args.at(i + 1), value)) {
-                PrintError(QStringLiteral("%1 needs a number of seconds, 0 or more; %2").arg(arg, usage));
-                return kExitUsage;
-            }
-            (arg == u"--from" ? request.from : request.to) = value;
-            (arg == u"--from" ? haveFrom : haveTo) = true;
-            ++i;
-        } else if (options && arg == u"--overlay") {
-            request.overlay = true;
-        } else if (options && arg == u"--replace") {
-            request.existing = EExisting::Replace;
-        } else if (options && arg == u"--") {
-            options = false;
-        } else if (options && arg.startsWith(u'-') && arg.size() > 1) {
-            PrintError(QStringLiteral("unknown option '%1'; %2").arg(arg, usage));
+    request.overlay = parsed.Has(QStringLiteral("--overlay"));
+    if (parsed.Has(QStringLiteral("--replace")))
+        request.existing = EExisting::Replace;
+    for (const auto& [option, seconds] : {std::pair{QStringLiteral("--from"), &request.from}, {QStringLiteral("--to"), &request.to}}) {
+        const std::optional<QString> value = parsed.Value(option);
+        if (value && !ParseSeconds(*value, *seconds)) {
+            PrintError(QStringLiteral("%1 needs a number of seconds, 0 or more; %2").arg(option, usage));
             return kExitUsage;
-        } else {
-            files.append(arg);
         }
     }
-    if (!haveFrom || !haveTo || files.size() < 2) {
+    QStringList files = parsed.operands;
+    if (!parsed.Value(QStringLiteral("--from")) || !parsed.Value(QStringLiteral("--to")) || files.size() < 2) {
         PrintError(usage);
         return kExitUsage;
     }

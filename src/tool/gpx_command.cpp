@@ -10,18 +10,10 @@ namespace wendax::tool {
 int RunGpx(const QStringList& args)
 {
     const QString usage = QStringLiteral("usage: wendax-tool gpx OUT.gpx TELEMETRY_FILE...");
-    QStringList files;
-    bool options = true;
-    for (const QString& arg : args) {
-        if (options && arg == u"--") {
-            options = false;
-        } else if (options && arg.startsWith(u'-') && arg.size() > 1) {
-            PrintError(QStringLiteral("unknown option '%1'; %2").arg(arg, usage));
-            return kExitUsage;
-        } else {
-            files.append(arg);
-        }
-    }
+    const SCommandArgs parsed = ParseCommandArgs(args, {}, {});
+    if (!parsed.ok())
+        return PrintUsageError(parsed, usage);
+    const QStringList& files = parsed.operands;
     QString out;
     std::vector<std::unique_ptr<CGPSInfo>> loaded;
     if (const int code = TakeOutputAndLoadInputs(files, usage, out, loaded); code != kExitOk)

@@ -23,6 +23,15 @@ void PrintError(const QString& message)
     std::fprintf(stderr, "wendax-tool: %s\n", message.toLocal8Bit().constData());
 }
 
+int PrintUsageError(const SCommandArgs& parsed, const QString& usage)
+{
+    if (!parsed.missingValue.isEmpty())
+        PrintError(QStringLiteral("%1 needs a value; %2").arg(parsed.missingValue, usage));
+    else
+        PrintError(QStringLiteral("unknown option '%1'; %2").arg(parsed.unknown, usage));
+    return kExitUsage;
+}
+
 void PrintOut(const std::string& bytes)
 {
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);

@@ -30,64 +30,27 @@ bool parsePeriod(const QString& text, std::uint16_t& period)
     return true;
 }
 
-// The value of "--name VALUE" or "--name=VALUE" at args[i] (i moves past a
-// separate value); nullopt when args[i] is not that option, an empty value
-// with `missing` set when the value is not there.
-std::optional<QString> optionValue(const QStringList& args, qsizetype& i, QStringView name, bool& missing)
-{
-    const QString& arg = args[i];
-    missing = false;
-    if (arg.startsWith(name) && arg.size() > name.size() && arg[name.size()] == u'=')
-        return arg.mid(name.size() + 1);
-    if (arg != name)
-        return std::nullopt;
-    if (i + 1 >= args.size()) {
-        missing = true;
-        return QString();
-    }
-    return args[++i];
-}
-
 } // namespace
 
 int RunPage(const QStringList& args)
 {
+    const SCommandArgs parsed = ParseCommandArgs(args, {}, {QStringLiteral("--period"), QStringLiteral("--provider")});
+    if (!parsed.ok())
+        return PrintUsageError(parsed, kPageUsage);
     std::uint16_t period = kDefaultPeriod;
-    STrackPageConfig config = ReadTrackPageConfig();
-    QStringList files;
-    bool options = true;
-    bool missing = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString arg = args[i];
-        if (options && arg == u"--") {
-            options = false;
-        } else if (const auto value = options ? optionValue(args, i, u"--period", missing) : std::nullopt) {
-            if (missing) {
-                PrintError(QStringLiteral("--period needs a value in milliseconds"));
-                return kExitUsage;
-            }
-            if (!parsePeriod(*value, period)) {
-                PrintError(QStringLiteral("--period must be a whole number of milliseconds from 1 to 65535, not '%1'")
-                               .arg(*value));
-                return kExitUsage;
-            }
-        } else if (const auto provider = options ? optionValue(args, i, u"--provider", missing) : std::nullopt) {
-            if (missing) {
-                PrintError(QStringLiteral("--provider needs a value: google or osm"));
-                return kExitUsage;
-            }
-            if (*provider != QLatin1String(kMapProviderGoogle) && *provider != QLatin1String(kMapProviderOsm)) {
-                PrintError(QStringLiteral("--provider must be google or osm, not '%1'").arg(*provider));
-                return kExitUsage;
-            }
-            config.provider = *provider;
-        } else if (options && arg.startsWith(u'-') && arg.size() > 1) {
-            PrintError(QStringLiteral("unknown option '%1'; %2").arg(arg, kPageUsage));
-            return kExitUsage;
-        } else {
-            files.append(arg);
-        }
+    if (const std::optional<QString> value = parsed.Value(QStringLiteral("--period")); value && !parsePeriod(*value, period)) {
+        PrintError(QStringLiteral("--period must be a whole number of milliseconds from 1 to 65535, not '%1'").arg(*value));
+        return kExitUsage;
     }
+    STrackPageConfig config = ReadTrackPageConfig();
+    if (const std::optional<QString> provider = parsed.Value(QStringLiteral("--provider"))) {
+        if (*provider != QLatin1String(kMapProviderGoogle) && *provider != QLatin1String(kMapProviderOsm)) {
+            PrintError(QStringLiteral("--provider must be google or osm, not '%1'").arg(*provider));
+            return kExitUsage;
+        }
+        config.provider = *provider;
+    }
+    const QStringList& files = parsed.operands;
     QString out;
     std::vector<std::unique_ptr<CGPSInfo>> loaded;
     if (const int code = TakeOutputAndLoadInputs(files, kPageUsage, out, loaded); code != kExitOk)

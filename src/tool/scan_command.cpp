@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <map>
+#include <optional>
 
 namespace wendax::tool {
 
@@ -86,28 +87,19 @@ void writeScan(JsonWriter& json, const QString& root, int count, const CXRKFileD
 
 int RunScan(const QStringList& args)
 {
-    QString root, snapshotFolder;
-    bool thumbnails = false, titles = false, haveSnapshotFolder = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == u"--thumbnails") {
-            thumbnails = true;
-        } else if (a == u"--titles") {
-            titles = true;
-        } else if (a == u"--snapshot-folder" && i + 1 < args.size()) {
-            snapshotFolder = args[++i];
-            haveSnapshotFolder = true;
-        } else if (!a.startsWith(u"--") && root.isEmpty()) {
-            root = a;
-        } else {
-            PrintError(QStringLiteral("usage: wendax-tool scan DIR [--snapshot-folder PATH] [--thumbnails] [--titles]"));
-            return kExitUsage;
-        }
-    }
-    if (root.isEmpty()) {
-        PrintError(QStringLiteral("usage: wendax-tool scan DIR [--snapshot-folder PATH] [--thumbnails] [--titles]"));
+    const QString usage = QStringLiteral("usage: wendax-tool scan DIR [--snapshot-folder PATH] [--thumbnails] [--titles]");
+    const SCommandArgs parsed = ParseCommandArgs(args, {QStringLiteral("--thumbnails"), QStringLiteral("--titles")},
+                                                 {QStringLiteral("--snapshot-folder")});
+    if (!parsed.ok())
+        return PrintUsageError(parsed, usage);
+    if (parsed.operands.size() != 1) {
+        PrintError(usage);
         return kExitUsage;
     }
+    const QString& root = parsed.operands.front();
+    const bool thumbnails = parsed.Has(QStringLiteral("--thumbnails"));
+    const bool titles = parsed.Has(QStringLiteral("--titles"));
+    const std::optional<QString> snapshotFolder = parsed.Value(QStringLiteral("--snapshot-folder"));
     const QFileInfo rootInfo(root);
     if (!rootInfo.isDir() || !rootInfo.isReadable() || !rootInfo.isExecutable()) {
         PrintError(QStringLiteral("cannot list folder %1").arg(root));
@@ -117,7 +109,7 @@ int RunScan(const QStringList& args)
     CXRKFileDetect scanner;
     scanner.AddDefaultExts();
     scanner.SetRootPath(QDir::cleanPath(root));
-    scanner.SetSnapshotFolder(haveSnapshotFolder ? snapshotFolder : ReadSnapShotPath());
+    scanner.SetSnapshotFolder(snapshotFolder.value_or(ReadSnapShotPath()));
     scanner.SetMakeThumbnails(thumbnails);
     const CChannelPatterns patterns = CChannelPatterns::FromText(ReadChannelPatterns());
     for (const QString& problem : patterns.Problems())
