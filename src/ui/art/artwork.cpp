@@ -1,4 +1,5 @@
 #include "ui/art/artwork.h"
+#include "ui/art/canvas.h"
 
 #include <QBuffer>
 #include <QFont>
@@ -11,16 +12,6 @@
 namespace wendax::art {
 namespace {
 
-// A transparent canvas of `w` x `h` logical pixels; painting happens in
-// logical units and lands on device pixels.
-QImage canvas(int w, int h, qreal dpr)
-{
-    QImage img(qRound(w * dpr), qRound(h * dpr), QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    img.setDevicePixelRatio(dpr);
-    return img;
-}
-
 void beginPaint(QPainter& p)
 {
     p.setRenderHint(QPainter::Antialiasing);
@@ -28,13 +19,7 @@ void beginPaint(QPainter& p)
     p.setRenderHint(QPainter::SmoothPixmapTransform);
 }
 
-QPen strokePen(QRgb colour, qreal width)
-{
-    QPen pen{QColor::fromRgba(colour), width};
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    return pen;
-}
+QPen strokePen(QRgb colour, qreal width) { return RoundPen(QColor::fromRgba(colour), width); }
 
 // Teardrop pin in a box of w x h whose tip touches the bottom centre.
 QPainterPath pinPath(qreal w, qreal h)
@@ -252,7 +237,7 @@ void paintSlash(QPainter& p, const QRectF& box)
 QImage MarkerImage(qreal dpr)
 {
     constexpr int W = 30, H = 40;
-    QImage img = canvas(W, H, dpr);
+    QImage img = Canvas(QSize(W, H), dpr);
     QPainter p(&img);
     beginPaint(p);
     const QPainterPath pin = pinPath(W, H);
@@ -287,7 +272,7 @@ QIcon AppIcon()
 
 QPixmap IconPixmap(int id, int size, qreal dpr)
 {
-    QImage img = canvas(size, size, dpr);
+    QImage img = Canvas(QSize(size, size), dpr);
     QPainter p(&img);
     beginPaint(p);
     const qreal s = size;
@@ -326,7 +311,7 @@ QPixmap IconPixmap(int id, int size, qreal dpr)
 QImage EmergencyMark(qreal dpr)
 {
     constexpr int W = 24, H = 16;
-    QImage img = canvas(W, H, dpr);
+    QImage img = Canvas(QSize(W, H), dpr);
     QPainter p(&img);
     beginPaint(p);
     p.setPen(Qt::NoPen);
@@ -344,7 +329,7 @@ QImage EmergencyMark(qreal dpr)
 QImage NoGpsPicture(qreal dpr)
 {
     constexpr int W = 160, H = 120;
-    QImage img = canvas(W, H, dpr);
+    QImage img = Canvas(QSize(W, H), dpr);
     QPainter p(&img);
     beginPaint(p);
     // A satellite: body and two panels, with signal arcs.
@@ -370,7 +355,7 @@ QImage NoGpsPicture(qreal dpr)
 QImage NoInternetPicture(qreal dpr)
 {
     constexpr int W = 160, H = 120;
-    QImage img = canvas(W, H, dpr);
+    QImage img = Canvas(QSize(W, H), dpr);
     QPainter p(&img);
     beginPaint(p);
     // A globe: outline, meridians and parallels.
@@ -393,7 +378,7 @@ QImage NoInternetPicture(qreal dpr)
 QImage AboutBackground(qreal dpr)
 {
     constexpr int W = 446, H = 316;
-    QImage img = canvas(W, H, dpr);
+    QImage img = Canvas(QSize(W, H), dpr);
     QPainter p(&img);
     beginPaint(p);
     // Light body for the dialog's dark text.

@@ -1,6 +1,7 @@
 #include "ui/art/control_bar_art.h"
 
 #include "ui/art/artwork.h"
+#include "ui/art/canvas.h"
 
 #include <QFont>
 #include <QLinearGradient>
@@ -12,21 +13,7 @@
 namespace wendax::art {
 namespace {
 
-QImage canvas(QSize size, qreal dpr)
-{
-    QImage img(qRound(size.width() * dpr), qRound(size.height() * dpr), QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    img.setDevicePixelRatio(dpr);
-    return img;
-}
-
-QPen glyphPen(QColor colour, qreal width)
-{
-    QPen pen(colour, width);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    return pen;
-}
+QPen glyphPen(QColor colour, qreal width) { return RoundPen(colour, width); }
 
 const QColor kGlyph = QColor::fromRgba(kGlyphOnStage);
 const QColor kAccentColour = QColor::fromRgba(kAccent);
@@ -351,7 +338,7 @@ QImage ControlBarPicture(int id, qreal dpr)
     const QSize size = ControlBarPictureSize(id);
     if (size.isEmpty() || dpr <= 0)
         return {};
-    QImage img = canvas(size, dpr);
+    QImage img = Canvas(size, dpr);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);

@@ -1,6 +1,7 @@
 #include "ui/art/instruments_art.h"
 
 #include "ui/art/artwork.h"
+#include "ui/art/canvas.h"
 
 #include <QCoreApplication>
 #include <QFont>
@@ -15,14 +16,6 @@ namespace {
 constexpr QRgb kFaceLight = 0xfffbfbfc;
 constexpr QRgb kFaceShade = 0xffe3e5e8;
 constexpr QRgb kGrid = 0xffb4b8bd;
-
-QImage transparentCanvas(QSize size, qreal dpr)
-{
-    QImage img(qRound(size.width() * dpr), qRound(size.height() * dpr), QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    img.setDevicePixelRatio(dpr);
-    return img;
-}
 
 void smooth(QPainter& p)
 {
@@ -85,7 +78,7 @@ QImage speedDial(int step, const SDialScale& scale, qreal dpr)
     const qreal full = scale.full;
     const auto clockAngle = [full](qreal speed) { return kStart + speed / full * kSweep; };
     const QPointF c(60, 60);
-    QImage img = transparentCanvas(kSpeedDialSize, dpr);
+    QImage img = Canvas(kSpeedDialSize, dpr);
     QPainter p(&img);
     smooth(p);
     paintFace(p, c, 57);
@@ -132,7 +125,7 @@ QImage speedDial(int step, const SDialScale& scale, qreal dpr)
 QImage compassDial(qreal dpr)
 {
     const QPointF c(65, 65);
-    QImage img = transparentCanvas(kCompassSize, dpr);
+    QImage img = Canvas(kCompassSize, dpr);
     QPainter p(&img);
     smooth(p);
     paintFace(p, c, 63);
@@ -158,7 +151,7 @@ QImage compassDial(qreal dpr)
 QImage compassRing(int turns, qreal dpr)
 {
     const QPointF c(65, 65);
-    QImage img = transparentCanvas(kCompassSize, dpr);
+    QImage img = Canvas(kCompassSize, dpr);
     QPainter p(&img);
     smooth(p);
     const qreal turn = turns * 30.0;
@@ -186,7 +179,7 @@ QImage graphFrame(int width, qreal dpr)
     // The scale and the axis values keep the 179 pixels on the right.
     const QSize size(width, kGraphFrameSize.height());
     const QRectF plot(7, 6, width - 179 - 7, 105 - 6);
-    QImage img = transparentCanvas(size, dpr);
+    QImage img = Canvas(size, dpr);
     QPainter p(&img);
     smooth(p);
     p.setPen(pen(kInkSoft, 1.0));

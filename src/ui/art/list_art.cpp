@@ -1,6 +1,7 @@
 #include "ui/art/list_art.h"
 
 #include "ui/art/artwork.h"
+#include "ui/art/canvas.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -8,21 +9,7 @@
 namespace wendax::art {
 namespace {
 
-QImage canvas(int size, qreal dpr)
-{
-    QImage img(QSize(qRound(size * dpr), qRound(size * dpr)), QImage::Format_ARGB32_Premultiplied);
-    img.setDevicePixelRatio(dpr);
-    img.fill(Qt::transparent);
-    return img;
-}
-
-QPen stroke(QRgb colour, qreal width)
-{
-    QPen pen{QColor::fromRgba(colour), width};
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    return pen;
-}
+QPen stroke(QRgb colour, qreal width) { return RoundPen(QColor::fromRgba(colour), width); }
 
 // An open folder with an arrow pointing into it.
 void paintOpenFolder(QPainter& p, qreal s)
@@ -83,7 +70,7 @@ QImage ListPicture(int id, int size, qreal dpr)
 {
     if (id != kPngOpenFolder && id != kPngPlayModeCycle && id != kPngPlayModeOnce)
         return {};
-    QImage img = canvas(size, dpr);
+    QImage img = Canvas(QSize(size, size), dpr);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     switch (id) {
