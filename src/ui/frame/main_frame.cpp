@@ -298,11 +298,11 @@ std::int64_t CMainFrame::HandleHubMessage(const SHubMessage& message)
             p->ResetPanel();
         break;
     case UM_PLAY_POSITION:
-        onPlayPosition(message.lParam);
+        onPlayPosition(message.lParam, message.pStatus);
         break;
     case UM_SNAPSHOT_TAKEN:
         if (IInfoPane* i = info())
-            i->OnSnapshot(int(message.lParam));
+            i->OnSnapshot(int(message.lParam), m_bRecordingShown ? m_strFileText : QString());
         break;
     case UM_SHOW_SNAPSHOT:
         if (message.pImage && message.pImage->nType == kEntryImage)
@@ -490,7 +490,7 @@ void CMainFrame::onOpenRecording(SXRKVideoExtItem* video)
     infoPane->LoadTrack(segment, m_pCurrentVideo);
 }
 
-void CMainFrame::onPlayPosition(std::int64_t second)
+void CMainFrame::onPlayPosition(std::int64_t second, const SPlayStatus* status)
 {
     if (m_bRecordingShown && m_pCurrentVideo) {
         if (IInfoPane* i = info()) {
@@ -500,9 +500,9 @@ void CMainFrame::onPlayPosition(std::int64_t second)
                 m->SetState(valid ? 0 : 1);
         }
     }
-    if (IPanelPane* p = panel()) {
-        m_strTimeText = p->TimeText();
-        m_fRate = p->Rate();
+    if (status) {
+        m_strTimeText = status->timeText;
+        m_fRate = status->rate;
     }
 }
 

@@ -115,7 +115,7 @@ private:
     void onShowTrack(const STrackPoints* track);
     void onSelectRelative(std::int64_t step);
     void onOpenRecording(SXRKVideoExtItem* video);
-    void onPlayPosition(std::int64_t second);
+    void onPlayPosition(std::int64_t second, const SPlayStatus* status);
     void onReopenRecording();
 
     IFileSelPane* fileSel() const;

@@ -1,0 +1,57 @@
+#pragma once
+// The playback panel's keys as data: which key, with which modifiers, does
+// what, in a few words. The panel makes its window-wide shortcuts from this
+// table (movie_panel_view.cpp), and a list of the keys for the user is read
+// from the same table, so the two cannot differ.
+
+#include <QKeyCombination>
+#include <Qt>
+
+#include <span>
+
+class QWidget;
+
+namespace wendax {
+
+// What a key of the panel does.
+enum class EPanelAction {
+    PlayPause,
+    Back,    // 5 s back (held: the picture follows, then lands exactly)
+    Forward, // 5 s forward, the same
+    VolumeUp,
+    VolumeDown,
+    Sound,
+    Snapshot,
+    SnapshotOfEachChannel,
+    ChannelLayout,
+    FullScreen,
+    LeaveFullScreen,
+    PreviousRecording, // with nothing open: the list's first
+    NextRecording,     // the same
+    SaveCopy,
+    Settings,
+    ClipStart,
+    ClipEnd,
+    ExportClip,
+};
+
+struct SPanelKey {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    EPanelAction action;
+    // What the key does, for a list of the keys. English: the texts join the
+    // catalogs once a window shows them.
+    const char* description;
+
+    QKeyCombination Combination() const { return QKeyCombination(modifiers, key); }
+};
+
+// Every key of the panel, once each, in the order a list of them shows.
+std::span<const SPanelKey> PanelKeyMap();
+
+// Whether `key` belongs to the widget with the focus rather than to
+// playback: text fields and the map page take every key, the recordings list
+// and the drive selector the arrows that move through them.
+bool KeyBelongsToFocus(const QWidget* focus, int key);
+
+} // namespace wendax
