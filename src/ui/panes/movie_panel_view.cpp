@@ -1,10 +1,7 @@
 #include "ui/panes/movie_panel_view.h"
 
 #include "core/media_utils.h"
-#include "core/recording_records.h"
 #include "core/settings_store.h"
-#include "core/snapshot_files.h"
-#include "engine/snapshot_capture.h"
 #include "engine/video_variants.h"
 #include "ui/art/artwork.h"
 #include "ui/art/control_bar_art.h"
@@ -15,27 +12,23 @@
 #include "ui/widgets/gdip_button.h"
 #include "ui/widgets/gradient_fill.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QShortcut>
 #include <QTimer>
 #include <QTimerEvent>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
-#include <cmath>
+#include <algorithm>
 
 namespace wendax {
 
-namespace {
-
-// What the keys did and where the controls are, one line each.
 Q_LOGGING_CATEGORY(lcPanel, "wendax.ui.panel", QtWarningMsg)
+
+namespace {
 
 const QEvent::Type kFrameEvent = QEvent::Type(QEvent::registerEventType());
 const QEvent::Type kChannelFrameEvent = QEvent::Type(QEvent::registerEventType());
@@ -174,85 +167,6 @@ void CXRKMoviePanelView::connectControls()
         updateLook();
         traceState(QStringLiteral("volume released"));
     });
-}
-
-// ---- keys ----
-
-void CXRKMoviePanelView::createShortcuts()
-{
-    // Window-wide, unless the key belongs to the widget with the focus: then
-    // it goes on to that widget as if there were no shortcut.
-    for (const SPanelKey& entry : PanelKeyMap()) {
-        const QKeySequence seq(entry.Combination());
-        auto* s = new QShortcut(seq, this);
-        s->setContext(Qt::WindowShortcut);
-        connect(s, &QShortcut::activated, this, [this, s, seq, action = entry.action] {
-            QWidget* focus = window()->focusWidget();
-            const QKeyCombination combination = seq[0];
-            if (focus && KeyBelongsToFocus(focus, combination.key())) {
-                qCDebug(lcPanel).noquote() << "key" << seq.toString() << "to" << focus->metaObject()->className();
-                s->setEnabled(false);
-                QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
-                QApplication::sendEvent(focus, &press);
-                s->setEnabled(true);
-                return;
-            }
-            runKeyAction(action);
-            traceState(QStringLiteral("key ") + seq.toString());
-        });
-    }
-}
-
-void CXRKMoviePanelView::runKeyAction(EPanelAction action)
-{
-    // Previous and next recording everywhere; with nothing open, the list's first.
-    const auto fileKey = [this](int command) {
-        if (IsRecordingOpen())
-            OnCommand(command);
-        else
-            SendToMainFrame(UM_PLAY_FIRST);
-    };
-    switch (action) {
-    case EPanelAction::PlayPause: OnCommand(IDC_PLAY); break;
-    // Seeks only with a recording open: the slider's own message has no such
-    // check, but a key pressed on the idle panel should not report a
-    // position. A held key repeats: the picture follows on key frames and
-    // lands exactly once the key is let go.
-    case EPanelAction::Back:
-        if (IsRecordingOpen())
-            ScrubTo(std::max(0, m_ctl->SeekPos() - 5));
-        break;
-    case EPanelAction::Forward:
-        if (IsRecordingOpen())
-            ScrubTo(std::min(m_ctl->SeekMax(), m_ctl->SeekPos() + 5));
-        break;
-    // The volume: in the list these keys move the selection instead.
-    case EPanelAction::VolumeUp:
-        m_ctl->StepVolume(+5);
-        updateLook();
-        break;
-    case EPanelAction::VolumeDown:
-        m_ctl->StepVolume(-5);
-        updateLook();
-        break;
-    case EPanelAction::Sound: OnCommand(IDC_SOUND); break;
-    case EPanelAction::Snapshot: OnCommand(IDC_CAPTURE); break;
-    case EPanelAction::SnapshotOfEachChannel: CaptureAllChannels(); break;
-    case EPanelAction::ChannelLayout: CycleChannelLayout(); break;
-    case EPanelAction::FullScreen: OnCommand(IDC_FULL_SCREEN); break;
-    case EPanelAction::LeaveFullScreen:
-        m_ctl->LeaveFullScreen();
-        updateLook();
-        break;
-    case EPanelAction::PreviousRecording: fileKey(IDC_PREV_FILE); break;
-    case EPanelAction::NextRecording: fileKey(IDC_NEXT_FILE); break;
-    case EPanelAction::SaveCopy: OnCommand(IDC_BACKUP_FILE); break;
-    case EPanelAction::Settings: OnCommand(IDC_SETTING); break;
-    // The clip's start and end, and its export (movie_panel_clip.cpp).
-    case EPanelAction::ClipStart: MarkSpan(true); break;
-    case EPanelAction::ClipEnd: MarkSpan(false); break;
-    case EPanelAction::ExportClip: ExportSpan(); break;
-    }
 }
 
 // ---- layout and look ----
@@ -564,60 +478,6 @@ void CXRKMoviePanelView::OnCommand(int id)
     default: break;
     }
     updateLook();
-}
-
-// ---- snapshots ----
-
-// The picture shown as main: the recording's own file, else the channel a
-// click made the main one (its file name says which).
-void CXRKMoviePanelView::capture()
-{
-    if (!IsRecordingOpen())
-        return;
-    const std::vector<SPicturePlace> places = PicturePlaces();
-    fileCaptures({m_pictures->FrameOf(places.empty() ? 0 : places.front().picture)});
-}
-
-void CXRKMoviePanelView::CaptureAllChannels()
-{
-    if (!IsRecordingOpen())
-        return;
-    if (m_pictures->Count() < 2) {
-        capture();
-        return;
-    }
-    std::vector<CChannelPictures::SFrame> captures;
-    for (int picture = 0; picture < m_pictures->Count(); ++picture)
-        if (CChannelPictures::SFrame shot = m_pictures->FrameOf(picture); shot.have || picture == 0)
-            captures.push_back(std::move(shot));
-    fileCaptures(captures);
-}
-
-void CXRKMoviePanelView::fileCaptures(const std::vector<CChannelPictures::SFrame>& captures)
-{
-    if (captures.empty())
-        return;
-    // The frames on screen now, each with its own time: the picture, its
-    // name and its geotag all belong to it, whatever the pause below shows next.
-    const bool wasPlaying = m_ctl->PauseForCapture();
-    updateLook();
-    // Encoded here; the info view adds the position and the identifier and
-    // files the picture when the main frame hands it UM_SNAPSHOT_TAKEN.
-    // Without a private temporary folder nothing is written. A recording of
-    // one camera keeps the plain name; with several, a picture of all of them
-    // or of another than the recording's own file names its channel.
-    const bool nameChannels = captures.size() > 1 || captures.front().picture != 0;
-    for (const CChannelPictures::SFrame& shot : captures) {
-        g_szLastSnapshot = shot.have ? CaptureFrameToJpeg(shot.frame, GetTempFolder()) : QString();
-        g_lastCapture = SLastCapture{shot.seconds, m_identifier, nameChannels ? PictureName(shot.picture) : QString()};
-        SendToMainFrame(UM_SNAPSHOT_TAKEN, CMoviePanelController::Seconds(shot.seconds));
-    }
-    g_lastCapture.channel.clear();
-    const int second = CMoviePanelController::Seconds(captures.front().seconds);
-    if (wasPlaying)
-        m_ctl->ResumeAfterCapture();
-    else
-        SendToMainFrame(UM_RESELECT_OPENED, second);
 }
 
 // ---- mouse ----

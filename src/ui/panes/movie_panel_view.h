@@ -7,8 +7,9 @@
 //
 // Its parts, one file each: the rules (movie_panel_controller.h), the
 // control bar (panel_control_bar.h), the keys (panel_key_map.h), the
-// pictures of a recording's cameras (channel_pictures.h) and the clip marks
-// and export (movie_panel_clip.cpp).
+// pictures of a recording's cameras (channel_pictures.h), the snapshots
+// (movie_panel_capture.cpp) and the clip marks and export
+// (movie_panel_clip.cpp).
 
 #include "core/recording_records.h"
 #include "engine/playback_engine.h"
@@ -22,6 +23,7 @@
 
 #include <QBasicTimer>
 #include <QList>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
@@ -33,6 +35,9 @@
 class QMessageBox;
 
 namespace wendax {
+
+// "wendax.ui.panel": what the keys did and where the controls are, one line each.
+Q_DECLARE_LOGGING_CATEGORY(lcPanel)
 
 class CBitSlider;
 class CGdipButton;
@@ -145,7 +150,8 @@ protected:
 private:
     void createEngine(const EngineFactory& factory);
     void connectControls();
-    // The window-wide keys, one shortcut for each entry of the key map.
+    // The window-wide keys, one shortcut for each entry of the key map
+    // (panel_key_map.cpp, as runKeyAction).
     void createShortcuts();
     void runKeyAction(EPanelAction action);
     void createClipControls(); // movie_panel_clip.cpp
@@ -159,7 +165,7 @@ private:
     void UpdatePlayButton();
     void DrawTimeText();
     void onTick();
-    void capture();
+    void capture(); // movie_panel_capture.cpp, as fileCaptures
     // Files the pictures' frames as snapshots of the recording.
     void fileCaptures(const std::vector<CChannelPictures::SFrame>& captures);
     // Puts the overlay renderer's window and the channels' windows in their places.

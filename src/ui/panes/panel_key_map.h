@@ -1,15 +1,14 @@
 #pragma once
 // The playback panel's keys as data: which key, with which modifiers, does
 // what, in a few words. The panel makes its window-wide shortcuts from this
-// table (movie_panel_view.cpp), and a list of the keys for the user is read
-// from the same table, so the two cannot differ.
+// table (CXRKMoviePanelView::createShortcuts, in panel_key_map.cpp), and a
+// list of the keys for the user is read from the same table, so the two
+// cannot differ.
 
 #include <QKeyCombination>
 #include <Qt>
 
 #include <span>
-
-class QWidget;
 
 namespace wendax {
 
@@ -48,10 +47,5 @@ struct SPanelKey {
 
 // Every key of the panel, once each, in the order a list of them shows.
 std::span<const SPanelKey> PanelKeyMap();
-
-// Whether `key` belongs to the widget with the focus rather than to
-// playback: text fields and the map page take every key, the recordings list
-// and the drive selector the arrows that move through them.
-bool KeyBelongsToFocus(const QWidget* focus, int key);
 
 } // namespace wendax
