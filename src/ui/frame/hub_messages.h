@@ -6,6 +6,7 @@
 // catalog records travel in the messages and stay owned by the catalog.
 
 #include <QLoggingCategory>
+#include <QString>
 #include <cstdint>
 
 namespace wendax {
@@ -28,7 +29,7 @@ enum UiMessage : int {
     UM_SELECT_RELATIVE = WM_USER + 1005,      // 2029, lParam the step
     UM_OPEN_RECORDING = WM_USER + 1006,       // 2030, pVideo or null
     UM_STOP_PLAYBACK = WM_USER + 1007,        // 2031
-    UM_PLAY_POSITION = WM_USER + 1008,        // 2032, lParam the whole second
+    UM_PLAY_POSITION = WM_USER + 1008,        // 2032, lParam the whole second, pStatus the panel's time text and rate
     UM_SNAPSHOT_TAKEN = WM_USER + 1010,       // 2034, lParam the second
     UM_SHOW_SNAPSHOT = WM_USER + 1013,        // 2037, pImage
     UM_RESELECT_OPENED = WM_USER + 1014,      // 2038
@@ -47,6 +48,13 @@ enum UiMessage : int {
 // What a second instance tells the first.
 inline constexpr char kSingleInstanceMessage[] = "SingleInstanceOfMyApplication";
 
+// What the playback panel shows of the recording it plays, told with each
+// position: the status bar shows the same.
+struct SPlayStatus {
+    QString timeText; // "00:03 / 01:05"
+    float rate = 1.0f;
+};
+
 // One message with its typed parameters; a message uses only the fields its
 // number names above.
 struct SHubMessage {
@@ -55,6 +63,7 @@ struct SHubMessage {
     SXRKVideoExtItem* pVideo = nullptr;   // not owned
     SXRKImageExtItem* pImage = nullptr;   // not owned
     const STrackPoints* pTrack = nullptr; // not owned, valid during the send only
+    const SPlayStatus* pStatus = nullptr; // not owned, valid during the send only
 };
 
 // The receiver of the messages: the main frame.

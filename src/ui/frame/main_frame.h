@@ -5,6 +5,10 @@
 // and pane sizes across runs, shows the open recording in the status bar,
 // hears of card insertion and removal and of suspend and resume, and is the
 // hub through which the panes talk to each other (hub_messages.h).
+//
+// One file per role: the window itself (main_frame.cpp), the pane layout and
+// its sizing rules (main_frame_layout.cpp), the status bar
+// (main_frame_status.cpp) and the hub's message dispatch (main_frame_hub.cpp).
 
 #include "core/settings_store.h"
 #include "ui/frame/pane_interfaces.h"
@@ -49,11 +53,14 @@ public:
     std::int64_t HandleHubMessage(const SHubMessage& message) override;
     void QueueHubMessage(const SHubMessage& message) override;
 
-    // Device-change message: arrivals and removals restart timer 100.
+    // A card put in or pulled out (DBT_DEVICEARRIVAL, DBT_DEVICEREMOVECOMPLETE;
+    // other device events are ignored) restarts the device timer, so several
+    // events within 2 s refresh the sources once. Answers 0.
     int OnMyDeviceChange(int event);
-    // Power-broadcast message.
+    // A power event (PBT_*): suspend and standby pause the playback, a resume
+    // closes the recording.
     void OnPowerBroadcast(int event);
-    // A pane update of the status bar's command-update pass.
+    // The status bar's update pass asks for one pane's look.
     void OnUpdateStatusPane(CMMStatusCmdUI& cmdUI);
     // A command (a status pane's double click).
     void OnCommand(int id);
@@ -93,7 +100,7 @@ public:
     static QString RecordingStatusText(float rate, const QString& file, const QString& time);
 
 signals:
-    // Timer 100 fired and the sources were asked to refresh (tests, traces).
+    // The device timer fired and the sources were asked to refresh (tests, traces).
     void sourcesRefreshed();
     // A command reached the frame (a status pane's double click).
     void commandReceived(int id);
@@ -106,25 +113,31 @@ protected:
 private:
     void preCreateWindow();
     void onCreate();
-    void createStatusBar();
-    void onCreateClient(const SPaneFactory& panes);
-
-    void onFitPanelWidth();
-    void onFitPanelHeight();
-    void onFullScreen(std::int64_t enter);
-    void onShowTrack(const STrackPoints* track);
-    void onSelectRelative(std::int64_t step);
-    void onOpenRecording(SXRKVideoExtItem* video);
-    void onPlayPosition(std::int64_t second);
-    void onReopenRecording();
-
     IFileSelPane* fileSel() const;
     IMapPane* map() const;
     IPanelPane* panel() const;
     IInfoPane* info() const;
+
+    // main_frame_layout.cpp
+    void onCreateClient(const SPaneFactory& panes);
+    void onFitPanelWidth();
+    void onFitPanelHeight();
+    void onFullScreen(std::int64_t enter);
+    bool showTelemetryPanes(bool telemetry);
+    void saveLayout(bool settingsReset);
     int clientHeightOf(int id) const;
     int clientWidthOfLeftColumn() const;
     void recalcColumns();
+
+    // main_frame_status.cpp
+    void createStatusBar();
+
+    // main_frame_hub.cpp
+    void onShowTrack(const STrackPoints* track);
+    void onSelectRelative(std::int64_t step);
+    void onOpenRecording(SXRKVideoExtItem* video);
+    void onPlayPosition(std::int64_t second, const SPlayStatus* status);
+    void onReopenRecording();
 
     SWindowLayout m_layout;
     int m_nFileListHeight = 0;
@@ -142,7 +155,7 @@ private:
     float m_fRate = 0.0f;
     SXRKVideoExtItem* m_pCurrentVideo = nullptr;
 
-    QBasicTimer m_deviceTimer; // timer 100: card events gathered into one refresh
+    QBasicTimer m_deviceTimer; // card events gathered into one refresh (timer 100)
     QBasicTimer m_statusTimer; // the status bar's idle update
     CMountWatcher* m_mountWatcher = nullptr;
     CPowerEvents* m_powerEvents = nullptr;

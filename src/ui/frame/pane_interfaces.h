@@ -90,8 +90,7 @@ public:
     virtual void SeekToSnapshot(SXRKImageExtItem* snapshot) = 0;
     // Engine paused, position timer stopped, play state 0.
     virtual void PausePlayback() = 0;
-    virtual QString TimeText() const = 0;
-    virtual float Rate() const = 0;
+    // (The panel's time text and rate come with each UM_PLAY_POSITION.)
 };
 
 class IInfoPane {
@@ -102,7 +101,11 @@ public:
     virtual void WritePositionFile(int index) = 0;
     // True when the record of that second has a valid fix.
     virtual bool SetCurrentIndex(int second) = 0;
-    virtual void OnSnapshot(int second) = 0;
+    // The panel has captured the frame of `second` (UM_SNAPSHOT_TAKEN):
+    // the picture is geotagged and filed beside `openRecording`, the
+    // recording the main frame has open (empty when none is shown; the
+    // strip's own recording then).
+    virtual void OnSnapshot(int second, const QString& openRecording) = 0;
     // Nothing is open any more (the catalog may be about to go): forget
     // every pointer into it.
     virtual void ReleaseRecording() {}

@@ -10,7 +10,6 @@
 #include "engine/snapshot_capture.h"
 #include "ui/art/instruments_art.h"
 #include "ui/frame/hub_messages.h"
-#include "ui/frame/main_frame.h"
 #include "ui/widgets/gradient_fill.h"
 
 #include <QMessageBox>
@@ -196,15 +195,13 @@ bool CXRKMovieInfoView::SetCurrentIndex(int second)
     return true;
 }
 
-void CXRKMovieInfoView::OnSnapshot(int second)
+void CXRKMovieInfoView::OnSnapshot(int second, const QString& openRecording)
 {
     // The panel has encoded the picture and left its path in g_szLastSnapshot.
     // The picture is filed beside the recording the main frame has open. A
     // recording opened without a drive leaves this strip with the records of
     // the one before: those must not tag the picture.
-    QString videoPath = m_strVideoPath;
-    if (const auto* frame = dynamic_cast<const CMainFrame*>(GetMainWindowHub()); frame && frame->IsRecordingShown())
-        videoPath = frame->FileText();
+    const QString videoPath = openRecording.isEmpty() ? m_strVideoPath : openRecording;
     // The fix of the captured frame's second, not of the last tick.
     const S_GPSINFO* record = videoPath == m_strVideoPath ? recordAt(second) : nullptr;
     const S_GPSINFO* fix = record && record->cStatus == 'A' ? record : nullptr;

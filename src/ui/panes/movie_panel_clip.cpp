@@ -22,8 +22,9 @@ void CXRKMoviePanelView::SetDriveRecordings(const QStringList& videos, const QSt
 
 void CXRKMoviePanelView::createClipControls()
 {
-    m_seek->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_seek, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    CBitSlider* seek = m_bar->SeekSlider();
+    seek->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(seek, &QWidget::customContextMenuRequested, this, [this, seek](const QPoint& at) {
         QMenu menu(this);
         const bool open = IsRecordingOpen();
         menu.addAction(tr("Start the clip here (I)"), this, [this] { MarkSpan(true); })->setEnabled(open);
@@ -31,7 +32,7 @@ void CXRKMoviePanelView::createClipControls()
         menu.addAction(tr("Clear the clip's marks"), this, [this] { ClearSpan(); })->setEnabled(!m_marks.IsEmpty());
         menu.addSeparator();
         menu.addAction(tr("Export clip... (Ctrl+E)"), this, [this] { ExportSpan(); })->setEnabled(open);
-        menu.exec(m_seek->mapToGlobal(at));
+        menu.exec(seek->mapToGlobal(at));
     });
 }
 
@@ -57,10 +58,8 @@ void CXRKMoviePanelView::ClearSpan()
 
 void CXRKMoviePanelView::updateSpanMarks()
 {
-    if (!m_seek)
-        return;
     const CClipMarks::SSliderSpan span = IsRecordingOpen() ? m_marks.OnCurrent() : CClipMarks::SSliderSpan{qQNaN(), qQNaN()};
-    m_seek->SetSpanMarks(span.from, span.to);
+    SeekSlider()->SetSpanMarks(span.from, span.to);
 }
 
 void CXRKMoviePanelView::ExportSpan()

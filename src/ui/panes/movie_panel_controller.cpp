@@ -109,7 +109,16 @@ QString CMoviePanelController::OpenedTimeText(int d)
 
 std::int64_t CMoviePanelController::send(int message, std::int64_t lParam)
 {
-    return m_hooks.send ? m_hooks.send(message, lParam) : 0;
+    return m_hooks.send ? m_hooks.send(SHubMessage{message, lParam}) : 0;
+}
+
+void CMoviePanelController::sendPosition(int second)
+{
+    const SPlayStatus status{m_szTime, float(m_dbRate)};
+    SHubMessage message{UM_PLAY_POSITION, second};
+    message.pStatus = &status;
+    if (m_hooks.send)
+        m_hooks.send(message);
 }
 
 void CMoviePanelController::setTimer(bool run)
@@ -185,7 +194,7 @@ CMoviePanelController::TickResult CMoviePanelController::Tick()
     m_seekPos = p;
     m_szTime = TimeText(p, d);
     if (p < d) {
-        send(UM_PLAY_POSITION, p);
+        sendPosition(p);
         return TickResult::Moved;
     }
     if (p == d) {
@@ -336,7 +345,7 @@ std::optional<int> CMoviePanelController::showPosition(double seconds)
 void CMoviePanelController::SeekLanded(double seconds)
 {
     if (const std::optional<int> p = showPosition(seconds))
-        send(UM_PLAY_POSITION, *p);
+        sendPosition(*p);
 }
 
 void CMoviePanelController::PauseLanded(double seconds) { showPosition(seconds); }

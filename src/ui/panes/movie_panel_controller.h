@@ -14,6 +14,7 @@
 namespace wendax {
 
 class CPlaybackEngine;
+struct SHubMessage;
 
 // Program-wide: 1 after the panel asked the main frame for full screen.
 extern int g_bFullScreen;
@@ -63,9 +64,9 @@ private:
 
 // What the controller does to the world around it.
 struct SPanelHooks {
-    std::function<std::int64_t(int message, std::int64_t lParam)> send; // to the main frame
-    std::function<void(bool run)> timer;                                // timer 101
-    std::function<void(const QString& text)> messageBox;                // "Click on left play list."
+    std::function<std::int64_t(const SHubMessage& message)> send; // to the main frame
+    std::function<void(bool run)> timer;                          // the once-a-second tick (timer 101)
+    std::function<void(const QString& text)> messageBox;          // "Click on left play list."
 };
 
 class CMoviePanelController {
@@ -94,20 +95,21 @@ public:
     enum class TickResult { Moved, EndReached, Beyond, Waiting };
     TickResult Tick();
 
-    // The control bar's commands.
-    void Play();              // 1000
-    void TogglePause();       // 1001
-    void PrevFile();          // 1002
-    void NextFile();          // 1003
-    void SpeedUp();           // 1004
-    void SpeedDown();         // 1005
-    void FullScreen();        // 1008
-    void BackupFile();        // 1010
-    void Sound();             // 1011
+    // The control bar's commands, by the panel's control ids.
+    void Play();              // IDC_PLAY
+    void TogglePause();       // IDC_PAUSE
+    void PrevFile();          // IDC_PREV_FILE
+    void NextFile();          // IDC_NEXT_FILE
+    void SpeedUp();           // IDC_SPEED_UP
+    void SpeedDown();         // IDC_SPEED_DOWN
+    void FullScreen();        // IDC_FULL_SCREEN
+    void BackupFile();        // IDC_BACKUP_FILE
+    void Sound();             // IDC_SOUND
     void LeaveFullScreen();   // Esc
-    void VolumeReleased(int sliderPosition); // 5394
-    // 5393 and snapshots: the slider and the time text show the target at
-    // once; the other panes hear the second when the seek lands.
+    void VolumeReleased(int sliderPosition); // the volume slider let go
+    // A seek of the position slider, and of a snapshot: the slider and the
+    // time text show the target at once; the other panes hear the second
+    // when the seek lands.
     void SeekTo(double seconds, bool scrub = false);
     void SeekToSnapshot(double seconds);
     void PausePlayback();     // suspend, standby
@@ -122,7 +124,7 @@ public:
     // Volume steps from the keyboard and the wheel, as a slider move would do.
     void StepVolume(int delta);
 
-    // The capture's play-state part: pauses as 1001 when playing and tells
+    // The capture's play-state part: pauses as IDC_PAUSE when playing and tells
     // whether it did; Resume plays as the Play command does.
     bool PauseForCapture();
     void ResumeAfterCapture();
@@ -146,6 +148,8 @@ public:
 private:
     void setTimer(bool run);
     std::int64_t send(int message, std::int64_t lParam);
+    // UM_PLAY_POSITION with the second, the time text and the rate.
+    void sendPosition(int second);
     void ApplyVolume();
     void applySound();
     void setRate(double rate);

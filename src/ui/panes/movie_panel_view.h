@@ -4,28 +4,40 @@
 // a second while playing (time text, position slider, the position message
 // to the other panes, the next file at the end) and turns its buttons, keys
 // and sliders into engine calls or messages to the main frame.
+//
+// Its parts, one file each: the rules (movie_panel_controller.h), the
+// control bar (panel_control_bar.h), the keys (panel_key_map.h), the
+// pictures of a recording's cameras (channel_pictures.h), the snapshots
+// (movie_panel_capture.cpp) and the clip marks and export
+// (movie_panel_clip.cpp).
 
 #include "core/recording_records.h"
 #include "engine/playback_engine.h"
 #include "ui/frame/pane_interfaces.h"
 #include "ui/panes/channel_layout.h"
+#include "ui/panes/channel_pictures.h"
 #include "ui/panes/clip_marks.h"
 #include "ui/panes/movie_panel_controller.h"
+#include "ui/panes/panel_control_bar.h"
+#include "ui/panes/panel_key_map.h"
 
 #include <QBasicTimer>
 #include <QList>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
 
 #include <atomic>
 #include <functional>
-#include <map>
 #include <memory>
 
 class QMessageBox;
 
 namespace wendax {
+
+// "wendax.ui.panel": what the keys did and where the controls are, one line each.
+Q_DECLARE_LOGGING_CATEGORY(lcPanel)
 
 class CBitSlider;
 class CGdipButton;
@@ -55,7 +67,7 @@ public:
         IDC_VOLUME_SLIDER = 1014,
         IDC_SETTING = 1016,
     };
-    static constexpr int kBarHeight = 117; // B, the bar image's height
+    static constexpr int kBarHeight = CPanelControlBar::kHeight;
     static constexpr int kTimerId = 101;
 
     using EngineFactory = std::function<std::unique_ptr<cVideo>()>;
@@ -72,24 +84,27 @@ public:
     void SeekToSnapshot(SXRKImageExtItem* snapshot) override;
     void PausePlayback() override;
     void SetDriveRecordings(const QStringList& videos, const QString& driveId, const QDateTime& start) override;
-    QString TimeText() const override { return m_ctl->szTime(); }
-    float Rate() const override { return float(m_ctl->dbRate()); }
     void SetNextChannels(EChannel own, const std::vector<SXRKChannelItem>& channels) override;
+
+    // The time text and the rate; the main frame hears them with each
+    // position (UM_PLAY_POSITION).
+    QString TimeText() const { return m_ctl->szTime(); }
+    float Rate() const { return float(m_ctl->dbRate()); }
 
     // A recording of a camera with several channels plays them all; the
     // picture of one is the main picture, the others are placed by the
     // layout. C steps through the layouts.
     void CycleChannelLayout();
-    EChannelLayout ChannelLayout() const { return m_channelLayout; }
+    EChannelLayout ChannelLayout() const { return m_pictures->Layout(); }
     // Picture 0 is the recording's own file, k its channel k.
-    int MainPicture() const { return m_mainPicture; }
+    int MainPicture() const { return m_pictures->Main(); }
     // `picture` becomes the main picture (a click on it does this).
     void ShowAsMain(int picture);
     // Where the pictures that play are now, in painting order (the main
     // picture first); one place for a recording of one channel.
     std::vector<SPicturePlace> PicturePlaces() const;
     // "front", "rear", "interior" of a picture of the open recording.
-    QString PictureName(int picture) const;
+    QString PictureName(int picture) const { return m_pictures->Name(picture); }
     // A snapshot of every channel's frame on screen (Shift+S), one file each.
     void CaptureAllChannels();
 
@@ -101,12 +116,12 @@ public:
 
     CPlaybackEngine* Engine() const { return m_engine.get(); }
     const CMoviePanelController& Controller() const { return *m_ctl; }
-    CGdipButton* Button(int id) const;
-    CBitSlider* SeekSlider() const { return m_seek; }
-    CBitSlider* VolumeSlider() const { return m_volume; }
+    CGdipButton* Button(int id) const { return m_bar->Button(id); }
+    CBitSlider* SeekSlider() const { return m_bar->SeekSlider(); }
+    CBitSlider* VolumeSlider() const { return m_bar->VolumeSlider(); }
     QRect VideoRect() const { return m_rcVideo; }
-    QRect TimeRect() const { return m_rcTime; }
-    QRect PlayRect() const { return m_rcPlay; }
+    QRect TimeRect() const { return m_bar->TimeRect(); }
+    QRect PlayRect() const { return m_bar->PlayRect(); }
     // The span marked with I and O, and its export (the dialog, modal to the
     // window; the export runs in the background while it shows).
     const CClipMarks& Marks() const { return m_marks; }
@@ -133,13 +148,15 @@ protected:
     void customEvent(QEvent* event) override;
 
 private:
-    void createControls();
+    void createEngine(const EngineFactory& factory);
+    void connectControls();
+    // The window-wide keys, one shortcut for each entry of the key map
+    // (panel_key_map.cpp, as runKeyAction).
     void createShortcuts();
+    void runKeyAction(EPanelAction action);
     void createClipControls(); // movie_panel_clip.cpp
     void updateSpanMarks();
     void layoutControls(int W, int H);
-    void placeSliders(int W, int H);
-    void compactBar(int W, int H);
     void updateLook();
     // One trace line of the panel's state after `cause`.
     void traceState(const QString& cause) const;
@@ -147,58 +164,33 @@ private:
     void showNewFrames();
     void UpdatePlayButton();
     void DrawTimeText();
-    void paintTimeText(QPainter& painter);
     void onTick();
-    void capture();
-    // Files the pictures (picture, frame, time) as snapshots of the recording.
-    struct SCapture {
-        int picture = 0;
-        QImage frame;
-        double seconds = 0;
-        bool have = false;
-    };
-    void fileCaptures(const std::vector<SCapture>& captures);
-    SCapture frameOf(int picture) const;
+    void capture(); // movie_panel_capture.cpp, as fileCaptures
+    // Files the pictures' frames as snapshots of the recording.
+    void fileCaptures(const std::vector<CChannelPictures::SFrame>& captures);
     // Puts the overlay renderer's window and the channels' windows in their places.
     void placePictureWindows();
-    void paintPictures(QPainter& painter);
     void onOpened();
     void onFailed(const QString& text);
     void showMessage(const QString& text);
     void showBox(QWidget* owner, const QString& caption, const QString& text);
-    // A picture of the control bar's art at this window's pixel ratio, with
-    // `key` made transparent (0: none); drawn once and kept.
-    const QImage& picture(int id, QRgb key);
 
     std::unique_ptr<CPlaybackEngine> m_engine;
     QString m_identifier; // of the recording opened last
     QString m_recordingPath; // the recording opened last
-    EChannel m_nextOwn = EChannel::Front;
-    std::vector<SXRKChannelItem> m_nextChannels; // for the next open only
-    QStringList m_pictureNames; // of the recording opened last: its own camera, then its channels'
-    int m_mainPicture = 0;
-    EChannelLayout m_channelLayout = EChannelLayout::Inset;
-    // With the overlay renderer the channels are painted into windows of
-    // their own, stacked with the renderer's.
-    std::vector<QWidget*> m_channelWindows;
     CClipMarks m_marks;
     CVideoPanelEngine m_engineAdapter;
     std::unique_ptr<CMoviePanelController> m_ctl;
-    std::map<int, CGdipButton*> m_buttons;
-    CBitSlider* m_seek = nullptr;
-    CBitSlider* m_volume = nullptr;
+    std::unique_ptr<CPanelControlBar> m_bar;
+    std::unique_ptr<CChannelPictures> m_pictures;
     QWidget* m_videoWindow = nullptr;
     QBasicTimer m_timer;
-    QRect m_rcPlay;
-    QRect m_rcTime;
     QRect m_rcVideo;
     std::atomic<bool> m_framePending{false};
     std::atomic<bool> m_channelFramePending{false};
     QBasicTimer m_channelFrameWait; // a channel's new frame waiting for the recording's
     int m_framesPainted = 0;
     QList<QPointer<QMessageBox>> m_boxes; // the message boxes shown, until they close
-    std::map<quint64, QImage> m_pictures;
-    qreal m_pictureDpr = 0;
 };
 
 } // namespace wendax

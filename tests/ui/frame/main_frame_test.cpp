@@ -63,8 +63,6 @@ public:
     void ResetPanel() override { g_calls << QStringLiteral("ResetPanel"); }
     void SeekToSnapshot(SXRKImageExtItem* s) override { g_calls << QStringLiteral("SeekToSnapshot(%1)").arg(s->dbSeconds); }
     void PausePlayback() override { g_calls << QStringLiteral("PausePlayback"); }
-    QString TimeText() const override { return QStringLiteral("00:05/01:00"); }
-    float Rate() const override { return 2.0f; }
 };
 
 class TestInfo : public CGradientPane, public IInfoPane {
@@ -81,7 +79,10 @@ public:
         g_calls << QStringLiteral("SetCurrentIndex(%1)").arg(second);
         return validFix;
     }
-    void OnSnapshot(int second) override { g_calls << QStringLiteral("OnSnapshot(%1)").arg(second); }
+    void OnSnapshot(int second, const QString& openRecording) override
+    {
+        g_calls << QStringLiteral("OnSnapshot(%1, %2)").arg(second).arg(openRecording);
+    }
     void ReleaseRecording() override { g_calls << QStringLiteral("ReleaseRecording"); }
 };
 
@@ -216,7 +217,7 @@ TEST_F(MainFrameTest, MessagesReachTheAddressedPane)
         {{UM_SELECT_RELATIVE, -1, nullptr, nullptr, nullptr}, {QStringLiteral("SelectRelative(-1)"), QStringLiteral("PlaySelected")}},
         {{UM_SELECT_RELATIVE, 0, nullptr, nullptr, nullptr}, {}},
         {{UM_STOP_PLAYBACK, 0, nullptr, nullptr, nullptr}, {QStringLiteral("ResetPanel")}},
-        {{UM_SNAPSHOT_TAKEN, 7, nullptr, nullptr, nullptr}, {QStringLiteral("OnSnapshot(7)")}},
+        {{UM_SNAPSHOT_TAKEN, 7, nullptr, nullptr, nullptr}, {QStringLiteral("OnSnapshot(7, )")}},
         {{UM_SHOW_SNAPSHOT, 0, nullptr, &image, nullptr}, {QStringLiteral("SeekToSnapshot(5)")}},
         {{UM_RESELECT_OPENED, 3, nullptr, nullptr, nullptr}, {QStringLiteral("ReselectOpenedVideo")}},
         {{UM_SAVE_RECORDING_AS, 0, nullptr, nullptr, nullptr}, {QStringLiteral("SaveSelectedAs")}},
@@ -323,15 +324,25 @@ TEST_F(MainFrameTest, PlayPositionWritesTrackIndexAndSetsMapStateFromTheFix)
     Recording rec(true, 120);
     open(*frame, rec.video.get());
     g_calls.clear();
-    SendToMainFrame(UM_PLAY_POSITION, 5);
+    // The panel tells its time text and rate with the position; the status
+    // bar shows them.
+    const SPlayStatus status{QStringLiteral("00:05 / 01:00"), 2.0f};
+    SHubMessage position{UM_PLAY_POSITION, 5};
+    position.pStatus = &status;
+    SendToMainFrame(position);
     EXPECT_EQ(g_calls, (QStringList{QStringLiteral("WritePositionFile(125)"), QStringLiteral("SetCurrentIndex(5)"),
                                     QStringLiteral("SetState(0)")}));
-    EXPECT_EQ(frame->TimeText(), QStringLiteral("00:05/01:00"));
+    EXPECT_EQ(frame->TimeText(), QStringLiteral("00:05 / 01:00"));
     EXPECT_EQ(frame->Rate(), 2.0f);
     static_cast<TestInfo*>(frame->GetPane(kLayoutInfo))->validFix = false;
     g_calls.clear();
-    SendToMainFrame(UM_PLAY_POSITION, 6);
+    SendToMainFrame(UM_PLAY_POSITION, 6); // without the panel's word: the texts stay
     EXPECT_EQ(g_calls.last(), QStringLiteral("SetState(1)"));
+    EXPECT_EQ(frame->TimeText(), QStringLiteral("00:05 / 01:00"));
+    // A snapshot is filed beside the recording the frame has open.
+    g_calls.clear();
+    SendToMainFrame(UM_SNAPSHOT_TAKEN, 6);
+    EXPECT_EQ(g_calls, QStringList{QStringLiteral("OnSnapshot(6, %1)").arg(rec.video->VideoPath())});
 }
 
 TEST_F(MainFrameTest, BeforeAScanPlaybackStopsAndNoPaneKeepsACatalogPointer)
@@ -455,7 +466,10 @@ TEST_F(MainFrameTest, StatusPanesShowCardAndRecording)
     EXPECT_FALSE(bar->GetPaneIcon(0).isNull());
     Recording rec(true);
     open(*frame, rec.video.get());
-    SendToMainFrame(UM_PLAY_POSITION, 5);
+    const SPlayStatus status{QStringLiteral("00:05/01:00"), 2.0f};
+    SHubMessage position{UM_PLAY_POSITION, 5};
+    position.pStatus = &status;
+    SendToMainFrame(position);
     EXPECT_FALSE(bar->GetPaneIcon(2).isNull());
     EXPECT_EQ(bar->GetPaneText(2), QStringLiteral("[X2]%1[00:05/01:00]").arg(rec.video->VideoPath()));
     int id = 0, w = 0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,7 @@ struct FakeEngine : IPanelEngine {
 struct ControllerTest : ::testing::Test {
     FakeEngine engine;
     std::vector<std::pair<int, std::int64_t>> sent;
+    std::vector<std::optional<SPlayStatus>> told; // what each message of `sent` said of the panel
     std::vector<QString> boxes;
     bool timer = false;
     std::unique_ptr<CMoviePanelController> ctl;
@@ -47,8 +49,9 @@ struct ControllerTest : ::testing::Test {
     void make(int storedVolume = 99)
     {
         SPanelHooks hooks;
-        hooks.send = [this](int m, std::int64_t l) {
-            sent.emplace_back(m, l);
+        hooks.send = [this](const SHubMessage& m) {
+            sent.emplace_back(m.nMessage, m.lParam);
+            told.push_back(m.pStatus ? std::optional(*m.pStatus) : std::nullopt);
             return std::int64_t(0);
         };
         hooks.timer = [this](bool run) { timer = run; };
@@ -254,6 +257,35 @@ TEST_F(ControllerTest, SeekShowsTheTargetAndSendsTheSecondItLandsOn)
     EXPECT_EQ(ctl->nPlayState(), 0);
     EXPECT_FALSE(timer);
     EXPECT_EQ(ctl->SeekPos(), 61);
+}
+
+// The status bar shows what the panel shows: each position carries the
+// panel's time text and rate of that moment, and no other message does.
+TEST_F(ControllerTest, EachPositionTellsTheTimeTextAndTheRate)
+{
+    ctl->Opened();
+    ctl->SpeedUp();
+    engine.position = 3.9;
+    ctl->Tick();
+    ctl->SeekTo(61.2);
+    ctl->SeekLanded(61.2);
+    ctl->SpeedDown();
+    engine.position = 62.5;
+    ctl->Tick();
+    ctl->NextFile();
+    ASSERT_EQ(sent.size(), told.size());
+    std::vector<std::pair<QString, float>> positions;
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        EXPECT_EQ(told[i].has_value(), sent[i].first == UM_PLAY_POSITION) << "message " << sent[i].first;
+        if (told[i])
+            positions.emplace_back(told[i]->timeText, told[i]->rate);
+    }
+    EXPECT_EQ(positions, (std::vector<std::pair<QString, float>>{
+                             {QStringLiteral("00:03 / 01:05"), 2.0f},
+                             {QStringLiteral("01:01 / 01:05"), 2.0f},
+                             {QStringLiteral("01:02 / 01:05"), 0.5f},
+                         }));
+    EXPECT_EQ(count(UM_SELECT_RELATIVE), 1);
 }
 
 TEST_F(ControllerTest, ResetGoesIdle)

@@ -258,6 +258,7 @@ TEST_F(PanelTest, VolumeIsReadMachineWideFirstAndWrittenToBoth)
         ASSERT_EQ(key.QueryDWORDValue(value, u"volume"), ERROR_SUCCESS);
         EXPECT_EQ(value, 25u);
     }
+    EXPECT_EQ(ReadVolume(), 25) << "the settings store reads back what the panel kept";
 }
 
 TEST_F(PanelTest, StoredVolume150StartsAtFull)

@@ -85,9 +85,12 @@ TEST_F(PanelInFrameTest, FrameOpensTheRecordingInThePanelAndHearsThePosition)
     ASSERT_TRUE(waitFor([&] { return panel->Engine()->IsOpen(); }));
     EXPECT_EQ(panel->Controller().nPlayState(), 1);
 
-    // A tick tells the frame the second; its status text follows the panel.
+    // A tick tells the frame the second, with the panel's time text and rate
+    // for its status bar.
     ASSERT_TRUE(waitFor([&] { return panel->Controller().SeekPos() >= 1; }));
     EXPECT_TRUE(panel->TimeText().startsWith(QStringLiteral("00:0")));
+    EXPECT_EQ(frame.TimeText(), panel->TimeText());
+    EXPECT_EQ(frame.Rate(), 1.0f);
 
     // The file view asks before a click on the row that plays: this
     // recording plays short of its end, another one is not played at all.

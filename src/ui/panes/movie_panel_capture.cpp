@@ -1,0 +1,66 @@
+// The panel's snapshots: the frame on screen of the main picture (S, the
+// Capture button) or of every camera (Shift+S), encoded here and handed on
+// with UM_SNAPSHOT_TAKEN, which the info view answers by geotagging and
+// filing the picture.
+#include "ui/panes/movie_panel_view.h"
+
+#include "core/media_utils.h"
+#include "core/snapshot_files.h"
+#include "engine/snapshot_capture.h"
+#include "ui/frame/hub_messages.h"
+
+namespace wendax {
+
+// The picture shown as main: the recording's own file, else the channel a
+// click made the main one (its file name says which).
+void CXRKMoviePanelView::capture()
+{
+    if (!IsRecordingOpen())
+        return;
+    const std::vector<SPicturePlace> places = PicturePlaces();
+    fileCaptures({m_pictures->FrameOf(places.empty() ? 0 : places.front().picture)});
+}
+
+void CXRKMoviePanelView::CaptureAllChannels()
+{
+    if (!IsRecordingOpen())
+        return;
+    if (m_pictures->Count() < 2) {
+        capture();
+        return;
+    }
+    std::vector<CChannelPictures::SFrame> captures;
+    for (int picture = 0; picture < m_pictures->Count(); ++picture)
+        if (CChannelPictures::SFrame shot = m_pictures->FrameOf(picture); shot.have || picture == 0)
+            captures.push_back(std::move(shot));
+    fileCaptures(captures);
+}
+
+void CXRKMoviePanelView::fileCaptures(const std::vector<CChannelPictures::SFrame>& captures)
+{
+    if (captures.empty())
+        return;
+    // The frames on screen now, each with its own time: the picture, its
+    // name and its geotag all belong to it, whatever the pause below shows next.
+    const bool wasPlaying = m_ctl->PauseForCapture();
+    updateLook();
+    // Encoded here; the info view adds the position and the identifier and
+    // files the picture when the main frame hands it UM_SNAPSHOT_TAKEN.
+    // Without a private temporary folder nothing is written. A recording of
+    // one camera keeps the plain name; with several, a picture of all of them
+    // or of another than the recording's own file names its channel.
+    const bool nameChannels = captures.size() > 1 || captures.front().picture != 0;
+    for (const CChannelPictures::SFrame& shot : captures) {
+        g_szLastSnapshot = shot.have ? CaptureFrameToJpeg(shot.frame, GetTempFolder()) : QString();
+        g_lastCapture = SLastCapture{shot.seconds, m_identifier, nameChannels ? PictureName(shot.picture) : QString()};
+        SendToMainFrame(UM_SNAPSHOT_TAKEN, CMoviePanelController::Seconds(shot.seconds));
+    }
+    g_lastCapture.channel.clear();
+    const int second = CMoviePanelController::Seconds(captures.front().seconds);
+    if (wasPlaying)
+        m_ctl->ResumeAfterCapture();
+    else
+        SendToMainFrame(UM_RESELECT_OPENED, second);
+}
+
+} // namespace wendax

@@ -1,0 +1,51 @@
+#pragma once
+// The playback panel's keys as data: which key, with which modifiers, does
+// what, in a few words. The panel makes its window-wide shortcuts from this
+// table (CXRKMoviePanelView::createShortcuts, in panel_key_map.cpp), and a
+// list of the keys for the user is read from the same table, so the two
+// cannot differ.
+
+#include <QKeyCombination>
+#include <Qt>
+
+#include <span>
+
+namespace wendax {
+
+// What a key of the panel does.
+enum class EPanelAction {
+    PlayPause,
+    Back,    // 5 s back (held: the picture follows, then lands exactly)
+    Forward, // 5 s forward, the same
+    VolumeUp,
+    VolumeDown,
+    Sound,
+    Snapshot,
+    SnapshotOfEachChannel,
+    ChannelLayout,
+    FullScreen,
+    LeaveFullScreen,
+    PreviousRecording, // with nothing open: the list's first
+    NextRecording,     // the same
+    SaveCopy,
+    Settings,
+    ClipStart,
+    ClipEnd,
+    ExportClip,
+};
+
+struct SPanelKey {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    EPanelAction action;
+    // What the key does, for a list of the keys. English: the texts join the
+    // catalogs once a window shows them.
+    const char* description;
+
+    QKeyCombination Combination() const { return QKeyCombination(modifiers, key); }
+};
+
+// Every key of the panel, once each, in the order a list of them shows.
+std::span<const SPanelKey> PanelKeyMap();
+
+} // namespace wendax

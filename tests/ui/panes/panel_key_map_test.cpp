@@ -1,0 +1,137 @@
+// The playback panel's key map: one entry per key, every action reachable,
+// the panel's shortcuts made from it, and a key of it doing its action.
+#include "ui/panes/panel_key_map.h"
+
+#include "core/settings_sandbox.h"
+#include "engine/video_variants.h"
+#include "test_support.h"
+#include "ui/frame/hub_messages.h"
+#include "ui/panes/movie_panel_view.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMessageBox>
+#include <QShortcut>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+using namespace wendax;
+using wendax::test::waitFor;
+
+TEST(PanelKeyMap, EachKeyOnceEachActionReachableEachDescribed)
+{
+    std::set<int> keys;
+    std::set<EPanelAction> actions;
+    for (const SPanelKey& entry : PanelKeyMap()) {
+        const QString name = QKeySequence(entry.Combination()).toString();
+        EXPECT_TRUE(keys.insert(entry.Combination().toCombined()).second) << name.toStdString() << " twice";
+        actions.insert(entry.action);
+        EXPECT_GT(qstrlen(entry.description), 3u) << name.toStdString();
+    }
+    for (int a = int(EPanelAction::PlayPause); a <= int(EPanelAction::ExportClip); ++a)
+        EXPECT_EQ(actions.count(EPanelAction(a)), 1u) << "action " << a << " has no key, or several";
+}
+
+namespace {
+
+// The main frame as the panel sees it: counts what it is sent.
+class CountingHub : public IMessageHub {
+public:
+    std::vector<SHubMessage> sent;
+    std::int64_t HandleHubMessage(const SHubMessage& m) override
+    {
+        sent.push_back(m);
+        return 0;
+    }
+    void QueueHubMessage(const SHubMessage&) override {}
+    int count(int number, std::int64_t lParam) const
+    {
+        int n = 0;
+        for (const SHubMessage& m : sent)
+            n += m.nMessage == number && m.lParam == lParam;
+        return n;
+    }
+};
+
+class PanelKeysTest : public test::SettingsTest {
+protected:
+    PanelKeysTest()
+    {
+        SetMainWindowHub(&hub);
+        g_bFullScreen = 0;
+        panel = new CXRKMoviePanelView(&window, [] { return std::make_unique<cVideo9>(); });
+        panel->setGeometry(0, 0, 800, 500);
+        window.resize(800, 500);
+        window.show();
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        QApplication::setActiveWindow(&window);
+        QT_WARNING_POP
+        waitFor([&] { return window.isActiveWindow(); }, 5000);
+    }
+    ~PanelKeysTest() override
+    {
+        delete panel;
+        SetMainWindowHub(nullptr);
+    }
+
+    // As the window system delivers a key: the window's shortcuts see it first.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QKeyEvent override(QEvent::ShortcutOverride, key, modifiers);
+        QApplication::sendEvent(panel, &override);
+        if (!override.isAccepted()) {
+            QKeyEvent down(QEvent::KeyPress, key, modifiers);
+            QApplication::sendEvent(panel, &down);
+        }
+    }
+
+    CountingHub hub;
+    QWidget window;
+    CXRKMoviePanelView* panel = nullptr;
+};
+
+} // namespace
+
+TEST_F(PanelKeysTest, TheShortcutsAreTheKeyMap)
+{
+    ASSERT_TRUE(window.isActiveWindow());
+    std::vector<int> made;
+    for (const QShortcut* s : panel->findChildren<QShortcut*>()) {
+        EXPECT_EQ(s->context(), Qt::WindowShortcut);
+        made.push_back(s->key()[0].toCombined());
+    }
+    std::vector<int> mapped;
+    for (const SPanelKey& entry : PanelKeyMap())
+        mapped.push_back(entry.Combination().toCombined());
+    EXPECT_EQ(made, mapped);
+}
+
+// On the idle panel, keys whose actions show without a recording.
+TEST_F(PanelKeysTest, AKeyDoesItsAction)
+{
+    ASSERT_TRUE(window.isActiveWindow());
+    press(Qt::Key_M);
+    EXPECT_TRUE(panel->Controller().bMute()) << "M: sound off";
+    press(Qt::Key_Down);
+    EXPECT_FALSE(panel->Controller().bMute()) << "Down: a volume step switches the sound back on";
+    EXPECT_EQ(panel->Controller().nVolume(), 0) << "Down: from the muted slider's 0";
+    press(Qt::Key_Up);
+    EXPECT_EQ(panel->Controller().nVolume(), 5);
+    press(Qt::Key_PageDown);
+    press(Qt::Key_PageUp);
+    EXPECT_EQ(hub.count(UM_PLAY_FIRST, 0), 2) << "nothing open: the list's first";
+    press(Qt::Key_F);
+    EXPECT_EQ(hub.count(UM_FULL_SCREEN, 0), 1) << "F without a recording";
+    press(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(hub.count(UM_SAVE_RECORDING_AS, 0), 0) << "Ctrl+S saves nothing without a recording";
+    EXPECT_TRUE(panel->findChildren<QMessageBox*>().isEmpty());
+    press(Qt::Key_Space);
+    const QList<QMessageBox*> boxes = panel->findChildren<QMessageBox*>();
+    ASSERT_EQ(boxes.size(), 1) << "Space: Play, which asks for a recording";
+    EXPECT_EQ(boxes[0]->text(), QStringLiteral("Click on left play list."));
+}
