@@ -13,7 +13,7 @@
 // is ignored.
 
 #include "core/disk_list.h"
-#include "core/file_detect.h"
+#include "core/scan/card_scanner.h"
 #include "core/safe_file.h"
 #include "ui/frame/pane_interfaces.h"
 
