@@ -18,9 +18,11 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QEvent>
+#include <QLabel>
 #include <QLayout>
 #include <QScreen>
 #include <QStyle>
+#include <QTextDocument>
 #include <QTimerEvent>
 #include <algorithm>
 #include <cerrno>
@@ -326,6 +328,10 @@ std::int64_t CMainFrame::HandleHubMessage(const SHubMessage& message)
     case UM_TITLES_READY:
         if (IFileSelPane* f = fileSel())
             f->RepaintRecordingList();
+        break;
+    case UM_LIST_NOTICE:
+        if (IFileSelPane* f = fileSel())
+            showListNotice(f->ListNotice());
         break;
     case UM_SAVE_RENDER_SETTINGS:
         answer = SaveRenderSettings(RenderSettings()) ? 1 : 0;
@@ -667,6 +673,22 @@ void CMainFrame::ShowNotice(const QString& text)
         qCDebug(lcApp).noquote() << "status notice:" << text;
     if (m_wndStatusBar)
         m_wndStatusBar->UpdateCmdUI();
+}
+
+void CMainFrame::showListNotice(const SPaneNotice& notice)
+{
+    // On the right of the status bar until the next one replaces it; the
+    // details are its tooltip, as plain text.
+    if (!m_wndStatusBar)
+        return;
+    if (!m_listNotice) {
+        m_listNotice = new QLabel(m_wndStatusBar);
+        m_listNotice->setObjectName(QStringLiteral("fileSelNotice"));
+        m_listNotice->setTextFormat(Qt::PlainText);
+        m_wndStatusBar->addPermanentWidget(m_listNotice);
+    }
+    m_listNotice->setText(notice.text);
+    m_listNotice->setToolTip(notice.details.isEmpty() ? QString() : Qt::convertFromPlainText(notice.details, Qt::WhiteSpaceNormal));
 }
 
 void CMainFrame::RestoreAndActivate()

@@ -16,6 +16,8 @@
 #include <QMainWindow>
 #include <QString>
 
+class QLabel;
+
 namespace wendax {
 
 class CLayoutSplitter;
@@ -117,6 +119,7 @@ private:
     void onOpenRecording(SXRKVideoExtItem* video);
     void onPlayPosition(std::int64_t second);
     void onReopenRecording();
+    void showListNotice(const SPaneNotice& notice);
 
     IFileSelPane* fileSel() const;
     IMapPane* map() const;
@@ -134,6 +137,7 @@ private:
     QString m_strNotice;
     bool m_bPathNotice = false; // the notice says what OpenPath could not open
     CMMStatusBar* m_wndStatusBar = nullptr;
+    QLabel* m_listNotice = nullptr; // the play list's notice, made with the first one
     QIcon m_hCardIcon;
     QIcon m_hRecordingIcon;
     CVisualFramework m_framework;

@@ -3,11 +3,13 @@
 // offers, the settings it keeps, what it tells the frame, moving through the
 // list and saving a copy. Settings live in a sandbox.
 
+#include "core/app_globals.h"
 #include "core/media_utils.h"
 #include "core/recording_id.h"
 #include "core/settings_sandbox.h"
 #include "core/settings_store.h"
 #include "ui/frame/hub_messages.h"
+#include "ui/frame/main_frame.h"
 #include "ui/dialogs/progress_dlg.h"
 #include "ui/panes/disk_combo_box.h"
 #include "ui/panes/file_sel_view.h"
@@ -22,7 +24,6 @@
 #include <QDeadlineTimer>
 #include <QImage>
 #include <QLabel>
-#include <QMainWindow>
 #include <QStatusBar>
 #include <QSettings>
 #include <QThread>
@@ -57,6 +58,7 @@ protected:
         qputenv("WENDAX_MOUNT_TABLE", m_mounts.toLocal8Bit());
         qputenv("WENDAX_SYS_BLOCK", path(QStringLiteral("sys")).toLocal8Bit());
         SetMainWindowHub(this);
+        g_bAppClosing = false; // a frame of an earlier test in this process has gone
     }
     void TearDown() override
     {
@@ -100,8 +102,7 @@ protected:
         return p;
     }
 
-    // With `realStatusBar`, notices go to the status bar of the window the
-    // view is placed in, as in the player.
+    // With `realStatusBar`, notices go to the frame, as in the player.
     std::unique_ptr<CXRKFileSelView> makeView(bool realStatusBar = false, const QString& startFolder = {})
     {
         auto view = std::make_unique<CXRKFileSelView>(nullptr, startFolder);
@@ -305,6 +306,7 @@ TEST_F(FileSelViewTest, OpenOnTheUserFolderDoesNotRescanAnotherFolderDoes)
         return m_program;
     });
     view->OpenButton()->click();
+    EXPECT_FALSE(view->IsBusy()) << "no scan started";
     EXPECT_EQ(m_fills, 1);
 
     const QString other = path(QStringLiteral("elsewhere"));
@@ -312,7 +314,7 @@ TEST_F(FileSelViewTest, OpenOnTheUserFolderDoesNotRescanAnotherFolderDoes)
     m_sent.clear();
     view->SetFolderPicker([&](QWidget*, const QString&) { return other; });
     view->OpenButton()->click();
-    EXPECT_EQ(m_fills, 2);
+    ASSERT_TRUE(waitFor([&] { return m_fills == 2; }));
     EXPECT_EQ(view->UserFolder(), other);
     EXPECT_EQ(view->GetSourcePath(), other);
     EXPECT_EQ(selectorPaths(*view).back(), other);
@@ -550,8 +552,8 @@ TEST_F(FileSelViewTest, ACopyOfTwoCamerasTakesTheRearAlongIntoItsFolder)
 }
 
 // A recording handed over while a scan runs (a second start's request comes
-// from within the progress dialog's loop) is opened and played once that
-// scan is done, not dropped. The checker holds the scan until then.
+// while the progress dialog is up) is opened and played once that scan is
+// done, not dropped. The checker holds the scan until then.
 TEST_F(FileSelViewTest, ARecordingHandedOverDuringAScanIsPlayedAfterIt)
 {
     auto view = makeScannedView();
@@ -561,15 +563,19 @@ TEST_F(FileSelViewTest, ARecordingHandedOverDuringAScanIsPlayedAfterIt)
     const QString checker = test::writeFile(
         m_program, QStringLiteral("cmd.sh"), "while [ ! -e \"$1/../release\" ]; do sleep 0.02; done\n");
     ASSERT_TRUE(QFile::setPermissions(checker, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    bool scanning = false;
+    bool scanning = false, handedOver = false;
+    QString scanned;
     QTimer::singleShot(0, view.get(), [&] {
         scanning = view->ProgressDialog()->isVisible();
+        scanned = view->GetSourcePath();
         view->OpenPath(recording);
         test::writeFile(m_root.path(), QStringLiteral("release"), "");
+        handedOver = true;
     });
     view->OpenFolder(first);
+    ASSERT_TRUE(waitFor([&] { return handedOver; }));
     EXPECT_TRUE(scanning);
-    EXPECT_EQ(view->GetSourcePath(), first);
+    EXPECT_EQ(scanned, first);
     ASSERT_TRUE(waitFor([&] { return m_fills == 3; }));
     EXPECT_EQ(view->GetSourcePath(), second);
     const auto played = [&] {
@@ -581,17 +587,21 @@ TEST_F(FileSelViewTest, ARecordingHandedOverDuringAScanIsPlayedAfterIt)
     EXPECT_TRUE(waitFor([&] { return played() == recording; })) << played().toStdString();
 }
 
-// In a window, the notice is a label in the status bar whose tooltip lists
-// the files as plain text.
+// In the player's window the frame shows the notice: a label in its status
+// bar whose tooltip lists the files as plain text.
 TEST_F(FileSelViewTest, TheNoticeSitsInTheWindowsStatusBar)
 {
     const QString checker = test::writeFile(m_program, QStringLiteral("cmd.sh"),
                                             "echo Invalid > \"$WENDAX_CHECK_LOG_DIR/checkVideo.log\"\n");
     ASSERT_TRUE(QFile::setPermissions(checker, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     const QString bad = addVideo(m_program + QStringLiteral("/<b>bad</b>.avi").replace(QStringLiteral("</b>"), QStringLiteral("<b>")), 2);
-    QMainWindow window;
-    auto view = makeView(true);
-    window.setCentralWidget(view.release());
+    SPaneFactory panes;
+    panes.fileSel = [&](QWidget* parent) {
+        auto view = makeView(true);
+        view->setParent(parent);
+        return view.release();
+    };
+    CMainFrame window(panes);
     window.show();
     QLabel* notice = nullptr;
     ASSERT_TRUE(waitFor([&] {
@@ -790,7 +800,7 @@ TEST_F(FileSelViewTest, ACardTakenOutDuringAScanOrBeforeTheFrameKnowsTakesItsRow
     fillCard();
     view->RefreshSources();
     chooseCard();
-    ASSERT_EQ(m_fills, 4);
+    ASSERT_TRUE(waitFor([&] { return m_fills == 4; })) << m_fills;
     ASSERT_EQ(view->List()->GetCount(), 12);
     ASSERT_TRUE(QDir(card).removeRecursively());
     m_sent.clear();
@@ -817,12 +827,12 @@ TEST_F(FileSelViewTest, RefreshSourcesRescansOnlyWhenTheSelectedSourceWent)
     // The user picks the card; then it is pulled out.
     view->Selector()->setCurrentIndex(0);
     emit view->Selector()->activated(0);
-    EXPECT_EQ(m_fills, 2);
+    ASSERT_TRUE(waitFor([&] { return m_fills == 2; }));
     EXPECT_EQ(view->GetSourcePath(), card + QStringLiteral("/REC"));
     setMounts({});
     m_sent.clear();
     view->RefreshSources();
-    EXPECT_EQ(m_fills, 3);
+    ASSERT_TRUE(waitFor([&] { return m_fills == 3; }));
     EXPECT_EQ(view->GetSourcePath(), m_program);
     EXPECT_EQ(m_sent.back().nMessage, UM_OPEN_RECORDING); // an empty folder: nothing open
     EXPECT_TRUE(waitFor([&] { return !view->CardPresent(); }));
