@@ -28,7 +28,7 @@ QString CXRKFileSelView::droppedFolder(const QMimeData* mime)
 
 void CXRKFileSelView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!m_bBusy && !droppedFolder(event->mimeData()).isEmpty())
+    if (!IsBusy() && !droppedFolder(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 

@@ -43,7 +43,7 @@ QString CXRKFileSelView::ChooseSavePath(QWidget* owner, const QString& initialPa
 
 void CXRKFileSelView::SaveSelectedAs()
 {
-    if (m_bBusy)
+    if (IsBusy())
         return;
     const SXRKFileExtItem* entry = m_list->GetSelectedEntry();
     const SXRKVideoExtItem* video = nullptr;

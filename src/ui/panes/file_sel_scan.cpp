@@ -18,13 +18,15 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProgressBar>
+#include <QTimer>
+#include <QWindow>
 
 namespace wendax {
 
 void CXRKFileSelView::ConnectRunner()
 {
-    // The dialog shows what the runner reports, as it showed what a worker
-    // told it from its own thread: the same phases, ranges and counts.
+    // The dialog shows the runner's stages and items through its progress
+    // operations: the phase, the range and the position.
     connect(&m_runner, &CScanRunner::stageStarted, this, [this](const QString& phase, int total) {
         m_progress->SetProgressPhase(phase);
         m_progress->ChangeProgressRange(total, 0);
@@ -32,6 +34,35 @@ void CXRKFileSelView::ConnectRunner()
     connect(&m_runner, &CScanRunner::itemDone, this, [this](int position) { m_progress->SetProgressPos(position - 1); });
     connect(&m_runner, &CScanRunner::finished, this, &CXRKFileSelView::OnRunFinished);
     connect(m_progress.get(), &QDialog::finished, this, &CXRKFileSelView::OnProgressClosed);
+}
+
+void CXRKFileSelView::OnInitialScan()
+{
+    // A window on its way to the screen is shown first: the scan, its dialog
+    // and the thumbnails would compete with its first paint. A window that
+    // never comes (started hidden, closed) does not hold the scan for long.
+    QWindow* handle = window()->windowHandle();
+    if (handle && window()->isVisible() && !handle->isExposed() && !m_bWaitingForExpose) {
+        m_bWaitingForExpose = true;
+        handle->installEventFilter(this);
+        QTimer::singleShot(kExposeWaitMs, this, &CXRKFileSelView::OnWindowExposed);
+        return;
+    }
+    if (m_bInitialScanDone)
+        return;
+    m_bInitialScanDone = true;
+    ScanWithProgress([this] { FillRecordingList(); });
+}
+
+void CXRKFileSelView::OnWindowExposed()
+{
+    if (!m_bWaitingForExpose)
+        return;
+    m_bWaitingForExpose = false;
+    if (QWindow* handle = window()->windowHandle())
+        handle->removeEventFilter(this);
+    // After the paint the exposure asks for.
+    QMetaObject::invokeMethod(this, &CXRKFileSelView::OnInitialScan, Qt::QueuedConnection);
 }
 
 void CXRKFileSelView::ReleaseCatalog()
@@ -44,7 +75,6 @@ void CXRKFileSelView::RunBehindProgress(const std::function<bool()>& start, std:
 {
     if (!start())
         return; // never while busy: every caller is turned away before
-    m_bBusy = true;
     m_afterRun = std::move(then);
     // A fresh window for each run, as the dialog's own ShowProgress makes it;
     // modal like it, without waiting in it.
@@ -68,7 +98,6 @@ void CXRKFileSelView::OnRunFinished()
 {
     if (m_progress->isVisible())
         m_progress->accept();
-    m_bBusy = false;
     // The dialog took the focus: give it back to the window it came over
     // (unless the user has gone to another program meanwhile).
     if (QGuiApplication::applicationState() == Qt::ApplicationActive && window()->isVisible() && !window()->isActiveWindow())
@@ -86,7 +115,7 @@ void CXRKFileSelView::OnRunFinished()
 
 bool CXRKFileSelView::HoldCloseWhileBusy(QEvent* event)
 {
-    if (event->type() != QEvent::Close || !m_bBusy)
+    if (event->type() != QEvent::Close || !IsBusy())
         return false;
     // The window goes once the runner has let go of the catalog: the scan is
     // cancelled and the close comes back when it has ended.

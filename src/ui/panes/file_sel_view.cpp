@@ -25,7 +25,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSet>
-#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <cerrno>
@@ -203,7 +202,7 @@ void CXRKFileSelView::OnCardPresent(bool present)
 
 void CXRKFileSelView::RefreshSources()
 {
-    if (m_bBusy) {
+    if (IsBusy()) {
         m_bRefreshPending = true; // after the scan under way
         return;
     }
@@ -235,7 +234,7 @@ void CXRKFileSelView::OnSourceChanged(int index)
 {
     if (index == m_nSourceIndex)
         return;
-    if (m_bBusy) {
+    if (IsBusy()) {
         // Picked while a cancelled run finishes its file: the list still
         // comes from the source shown before.
         m_selector->setCurrentIndex(m_nSourceIndex);
@@ -285,24 +284,6 @@ void CXRKFileSelView::FillRecordingList()
     }
 }
 
-void CXRKFileSelView::OnInitialScan()
-{
-    // A window on its way to the screen is shown first: the scan, its dialog
-    // and the thumbnails would compete with its first paint. A window that
-    // never comes (started hidden, closed) does not hold the scan for long.
-    QWindow* handle = window()->windowHandle();
-    if (handle && window()->isVisible() && !handle->isExposed() && !m_bWaitingForExpose) {
-        m_bWaitingForExpose = true;
-        handle->installEventFilter(this);
-        QTimer::singleShot(kExposeWaitMs, this, &CXRKFileSelView::OnWindowExposed);
-        return;
-    }
-    if (m_bInitialScanDone)
-        return;
-    m_bInitialScanDone = true;
-    ScanWithProgress([this] { FillRecordingList(); });
-}
-
 // ------------------------------------------------------------------ playing
 
 void CXRKFileSelView::OnRowChosen()
@@ -310,7 +291,7 @@ void CXRKFileSelView::OnRowChosen()
     // A click on the row that plays must not start it over and lose the
     // place; after its end, the click plays it again.
     SXRKFileExtItem* entry = m_list->GetSelectedEntry();
-    if (!m_bBusy && entry && entry->nType == kEntryVideo && entry == m_list->m_pOpenedVideo) {
+    if (!IsBusy() && entry && entry->nType == kEntryVideo && entry == m_list->m_pOpenedVideo) {
         auto* video = static_cast<SXRKVideoExtItem*>(entry);
         if (SendToMainFrame(SHubMessage{UM_PLAYS_SHORT_OF_END, 0, video, nullptr, nullptr}) != 0) {
             qCDebug(lcFiles) << "row" << m_list->GetCurSel() << "plays already";
@@ -322,8 +303,8 @@ void CXRKFileSelView::OnRowChosen()
 
 void CXRKFileSelView::PlaySelected()
 {
-    qCDebug(lcFiles) << "play row" << m_list->GetCurSel() << (m_bBusy ? "(busy: ignored)" : "");
-    if (m_bBusy)
+    qCDebug(lcFiles) << "play row" << m_list->GetCurSel() << (IsBusy() ? "(busy: ignored)" : "");
+    if (IsBusy())
         return;
     SXRKFileExtItem* entry = m_list->GetSelectedEntry();
     if (!entry)
@@ -422,7 +403,7 @@ void CXRKFileSelView::ForgetVanishedVideos(SXRKVideoExtItem* chosen, const SFile
 
 bool CXRKFileSelView::SelectRelative(int step)
 {
-    if (m_bBusy)
+    if (IsBusy())
         return false;
     const int count = m_list->GetCount();
     const int cur = m_list->GetCurSel();
@@ -435,7 +416,7 @@ bool CXRKFileSelView::SelectRelative(int step)
 
 bool CXRKFileSelView::SelectFirst()
 {
-    if (m_bBusy)
+    if (IsBusy())
         return false;
     for (int row = 0; row < m_list->GetCount(); ++row)
         if (const SXRKFileExtItem* e = m_list->EntryAt(row); e && e->nType == kEntryVideo) {
@@ -447,7 +428,7 @@ bool CXRKFileSelView::SelectFirst()
 
 void CXRKFileSelView::ReselectOpenedVideo()
 {
-    if (m_bBusy)
+    if (IsBusy())
         return;
     if (m_list->m_pOpenedVideo && m_list->FindRow(m_list->m_pOpenedVideo) >= 0)
         m_list->SelectEntry(m_list->m_pOpenedVideo);
@@ -459,7 +440,7 @@ void CXRKFileSelView::RepaintRecordingList() { m_list->viewport()->repaint(); }
 
 void CXRKFileSelView::OnOpenButton()
 {
-    if (m_bBusy)
+    if (IsBusy())
         return;
     const QString chosen = m_pickFolder(this, m_strUserFolder);
     if (chosen.isEmpty())
@@ -469,7 +450,7 @@ void CXRKFileSelView::OnOpenButton()
 
 void CXRKFileSelView::OpenFolder(const QString& folder)
 {
-    if (m_bBusy)
+    if (IsBusy())
         return;
     if (folder == m_strUserFolder) {
         update();
@@ -495,7 +476,7 @@ void CXRKFileSelView::OpenFolder(const QString& folder)
 
 void CXRKFileSelView::OpenPath(const QString& path)
 {
-    if (m_bBusy) {
+    if (IsBusy()) {
         // Handed over while a scan runs: the latest one is opened when the
         // scan is done.
         qCDebug(lcFiles).noquote() << "opened after the scan under way:" << path;
@@ -581,17 +562,6 @@ void CXRKFileSelView::showEvent(QShowEvent* event)
         top->setAcceptDrops(true);
         top->installEventFilter(this);
     }
-}
-
-void CXRKFileSelView::OnWindowExposed()
-{
-    if (!m_bWaitingForExpose)
-        return;
-    m_bWaitingForExpose = false;
-    if (QWindow* handle = window()->windowHandle())
-        handle->removeEventFilter(this);
-    // After the paint the exposure asks for.
-    QMetaObject::invokeMethod(this, &CXRKFileSelView::OnInitialScan, Qt::QueuedConnection);
 }
 
 bool CXRKFileSelView::eventFilter(QObject* watched, QEvent* event)

@@ -83,13 +83,13 @@ public:
     CGdipButton* PlayModeButton() const { return m_playModeButton; }
     CProgressDlg* ProgressDialog() const { return m_progress.get(); }
     CXRKFileDetect& Scanner() { return m_scanner; }
-    CScanRunner& Runner() { return m_runner; }
     CXRKDiskList& Sources() { return m_sources; }
     const QString& UserFolder() const { return m_strUserFolder; }
     int CycleMode() const { return m_nCycleMode; }
     // The last card-present value the view told the frame.
     bool CardPresent() const { return m_bCardPresent; }
-    bool IsBusy() const { return m_bBusy; }
+    // A run of the scan runner is under way: the catalog is not ours.
+    bool IsBusy() const { return m_runner.IsRunning(); }
 
 signals:
     // A full scan ended and the list was refilled (tests, benchmarks).
@@ -173,7 +173,6 @@ private:
 
     int m_nSourceIndex = -1;
     bool m_bCardPresent = false;
-    bool m_bBusy = false;
     bool m_bRefreshPending = false;
     bool m_bListed = false;          // a scan has filled the list
     QString m_strPendingRecording;   // to play once the list is filled

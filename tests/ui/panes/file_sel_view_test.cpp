@@ -6,6 +6,7 @@
 #include "core/app_globals.h"
 #include "core/media_utils.h"
 #include "core/recording_id.h"
+#include "core/scan/file_checks.h"
 #include "core/settings_sandbox.h"
 #include "core/settings_store.h"
 #include "ui/frame/hub_messages.h"
@@ -28,6 +29,7 @@
 #include <QSettings>
 #include <QThread>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTimer>
 #include <QWindow>
 #include <QTextDocument>
@@ -871,6 +873,81 @@ TEST_F(FileSelViewTest, ADroppedRecordingOpensItsFolderAndRowsExplainThemselves)
     QTextDocument shown;
     shown.setHtml(QToolTip::text());
     EXPECT_TRUE(shown.toPlainText().startsWith(QDir::toNativeSeparators(video))) << QToolTip::text().toStdString();
+}
+
+// A scan runs while the window goes on: the call that starts it returns at
+// once behind the dialog. Cancel closes the dialog at once; the run ends
+// when the files in hand are done, and the catalog keeps those.
+TEST_F(FileSelViewTest, ACancelledScanClosesItsDialogAtOnceAndKeepsTheFilesInHand)
+{
+    auto view = makeScannedView();
+    const QString folder = path(QStringLiteral("folder"));
+    for (int i = 0; i < 8; ++i)
+        addVideo(folder + QStringLiteral("/v%1.avi").arg(i), i);
+    // Each check is held (and counted) until the test lets the checks go.
+    const QString checker = test::writeFile(m_program, QStringLiteral("cmd.sh"),
+                                            "touch \"$1/held-$(basename \"$2\")\"\n"
+                                            "while [ ! -e \"$1/release\" ]; do sleep 0.02; done\n"
+                                            "echo fine > \"$WENDAX_CHECK_LOG_DIR/checkVideo.log\"\n");
+    ASSERT_TRUE(QFile::setPermissions(checker, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const auto held = [&] { return int(QDir(m_program).entryList({QStringLiteral("held-*")}).size()); };
+    view->OpenFolder(folder);
+    EXPECT_TRUE(view->IsBusy());
+    EXPECT_TRUE(view->ProgressDialog()->isVisible());
+    EXPECT_EQ(view->List()->GetCount(), 0) << "the list is emptied while the catalog changes";
+
+    ASSERT_TRUE(waitFor([&] { return held() == kMaxParallelChecks; }));
+    view->ProgressDialog()->cancelButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !view->ProgressDialog()->isVisible(); }));
+    EXPECT_TRUE(view->IsBusy()) << "the files in hand are the runner's until the run ends";
+    EXPECT_EQ(m_fills, 1);
+    test::writeFile(m_program, QStringLiteral("release"), "");
+    ASSERT_TRUE(waitFor([&] { return m_fills == 2; }));
+    EXPECT_FALSE(view->IsBusy());
+    EXPECT_EQ(view->Scanner().GetCount(), kMaxParallelChecks);
+    EXPECT_EQ(held(), kMaxParallelChecks) << "no file was checked after the cancel";
+    EXPECT_EQ(view->GetSourcePath(), folder);
+}
+
+// A recording whose telemetry lies in its container: the first choice reads
+// it behind the dialog and rebuilds its drive; the next one opens at once.
+TEST_F(FileSelViewTest, AContainersTelemetryIsReadOnceAfterEachScan)
+{
+    const test::ProcessResult made = test::runProcess(test::binDir() + QStringLiteral("/wendax-democard"),
+        {QStringLiteral("--out"), m_program, QStringLiteral("--drives"), QStringLiteral("2"), QStringLiteral("--videos-per-drive"),
+         QStringLiteral("2"), QStringLiteral("--seconds"), QStringLiteral("2"), QStringLiteral("--size"), QStringLiteral("64x48"),
+         QStringLiteral("--fps"), QStringLiteral("1"), QStringLiteral("--emergency"), QStringLiteral("0"), QStringLiteral("--broken"),
+         QStringLiteral("0"), QStringLiteral("--quiet")});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    auto view = makeScannedView();
+    CListBoxCH* list = view->List();
+    int row = -1;
+    for (int r = 0; r < list->GetCount() && row < 0; ++r) {
+        const auto* entry = list->EntryAt(r);
+        if (entry && entry->nType == kEntryVideo && static_cast<const SXRKVideoExtItem*>(entry)->gpsInfo.GetGPSCount() == 0)
+            row = r;
+    }
+    ASSERT_GE(row, 0) << "the demo card keeps the second drive's telemetry in its containers";
+    auto* video = static_cast<SXRKVideoExtItem*>(list->EntryAt(row));
+
+    m_sent.clear();
+    list->SelectRow(row);
+    view->PlaySelected();
+    EXPECT_TRUE(view->IsBusy());
+    ASSERT_TRUE(waitFor([&] { return countSent(UM_OPEN_RECORDING) == 2; })); // nothing open, then the recording
+    EXPECT_EQ(m_sent.front().nMessage, UM_STOP_PLAYBACK);
+    EXPECT_EQ(m_sent.back().pVideo, video);
+    EXPECT_GT(video->gpsInfo.GetGPSCount(), 0u);
+    EXPECT_EQ(list->GetSelectedEntry(), video) << "the list comes back as it was";
+    EXPECT_EQ(m_fills, 2);
+
+    m_sent.clear();
+    view->PlaySelected();
+    EXPECT_FALSE(view->IsBusy());
+    ASSERT_EQ(m_sent.size(), 1u) << "no second reading, nothing released";
+    EXPECT_EQ(m_sent[0].nMessage, UM_OPEN_RECORDING);
+    EXPECT_EQ(m_sent[0].pVideo, video);
+    EXPECT_EQ(m_fills, 2);
 }
 
 TEST_F(FileSelViewTest, ClosingTheWindowDuringAScanWaitsForTheWorker)
