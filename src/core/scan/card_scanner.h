@@ -2,8 +2,8 @@
 // The scanner: turns a camera card or any folder into the catalog of videos,
 // their snapshots and the drives (segments) that group them, and titles the
 // drives with street addresses on a background worker (address_worker.h).
-// Its long work runs on a worker thread; CScanRunner (scan_runner.h) runs it
-// there for a window.
+// Its long work runs on a worker thread: CScanRunner (scan_runner.h) runs it
+// there for the window.
 
 #include "core/recording_records.h"
 #include "core/scan/address_worker.h"
@@ -41,7 +41,8 @@ public:
     void SetSnapshotFolder(const QString& folder) { m_snapshotFolder = folder; }
     // Whether scans make list thumbnails (the player does; scripts may not).
     void SetMakeThumbnails(bool make) { m_makeThumbnails = make; }
-    // The dialog a scan reports to, or null; not owned.
+    // Where a scan reports its progress and reads a cancel (the scan
+    // runner sets its own), or null; not owned.
     void SetProgress(CProgressProtocol* progress) { m_progress = progress; }
     // The reverse-geocoding lookup of the address worker. Without one no
     // address worker runs and segments keep empty titles.
@@ -64,8 +65,8 @@ public:
     void SetUseScanCache(bool use) { m_useScanCache = use; }
 
     // Full scan of the root path (EMC, the root itself, REC). Returns the
-    // number of videos found. Runs on a worker thread while the progress
-    // dialog is shown; starts the address worker at the end.
+    // number of videos found. Long: the player runs it on the scan runner's
+    // thread. Starts the address worker at the end.
     int ScanAll();
     // Rebuilds the drive that holds sorted video `index` from the telemetry
     // inside the video.

@@ -25,9 +25,10 @@ protected:
     void ShowRange(int upper, int lower) override
     {
         holdStop();
-        QMetaObject::invokeMethod(
-            &m_runner, [runner = &m_runner, phase = ProgressPhase(), total = upper - lower] { emit runner->stageStarted(phase, total); },
-            Qt::QueuedConnection);
+        const auto report = [runner = &m_runner, phase = ProgressPhase(), total = upper - lower] {
+            emit runner->stageStarted(phase, total);
+        };
+        QMetaObject::invokeMethod(&m_runner, report, Qt::QueuedConnection);
     }
     void ShowPos(int pos) override
     {

@@ -688,7 +688,8 @@ void CMainFrame::showListNotice(const SPaneNotice& notice)
         m_wndStatusBar->addPermanentWidget(m_listNotice);
     }
     m_listNotice->setText(notice.text);
-    m_listNotice->setToolTip(notice.details.isEmpty() ? QString() : Qt::convertFromPlainText(notice.details, Qt::WhiteSpaceNormal));
+    m_listNotice->setToolTip(notice.details.isEmpty() ? QString()
+                                                      : Qt::convertFromPlainText(notice.details, Qt::WhiteSpaceNormal));
 }
 
 void CMainFrame::RestoreAndActivate()

@@ -108,6 +108,14 @@ protected:
         return int(QDir(m_program).entryList({QStringLiteral("held-*")}, QDir::Files).size());
     }
     void release() { test::writeFile(m_program, QStringLiteral("release"), ""); }
+    // Starts a scan and returns once its first files are caught in their
+    // checks, as many as are checked at once.
+    void startWithChecksHeld(CScanRunner& runner)
+    {
+        holdChecks();
+        ASSERT_TRUE(runner.StartScan());
+        ASSERT_TRUE(waitFor([&] { return heldChecks() == kMaxParallelChecks; }));
+    }
 
     // Every entry of the card with its size and time of change.
     QStringList cardTree() const
@@ -205,12 +213,10 @@ TEST_F(ScanRunnerTest, ARescanBringsTheContainersTelemetryToItsDrive)
 // catalog, the others are left out, and the end still comes, once.
 TEST_F(ScanRunnerTest, ACancelKeepsWhatWasReadAndStillEnds)
 {
-    holdChecks();
     CScanRunner runner(m_scanner);
     SReports reports;
     reports.listen(runner);
-    ASSERT_TRUE(runner.StartScan());
-    ASSERT_TRUE(waitFor([&] { return heldChecks() == kMaxParallelChecks; }));
+    ASSERT_NO_FATAL_FAILURE(startWithChecksHeld(runner));
     runner.Cancel();
     EXPECT_TRUE(runner.IsRunning()) << "the files in hand are the worker's until the end";
     release();
@@ -239,12 +245,10 @@ TEST_F(ScanRunnerTest, ACancelKeepsWhatWasReadAndStillEnds)
 // cancel does.
 TEST_F(ScanRunnerTest, TheProgramsEndStopsARunAsACancelDoes)
 {
-    holdChecks();
     CScanRunner runner(m_scanner);
     SReports reports;
     reports.listen(runner);
-    ASSERT_TRUE(runner.StartScan());
-    ASSERT_TRUE(waitFor([&] { return heldChecks() == kMaxParallelChecks; }));
+    ASSERT_NO_FATAL_FAILURE(startWithChecksHeld(runner));
     g_bAppClosing = true;
     release();
     ASSERT_TRUE(waitFor([&] { return reports.ends > 0; }, 60000));
@@ -257,12 +261,10 @@ TEST_F(ScanRunnerTest, TheProgramsEndStopsARunAsACancelDoes)
 // them, tells nothing afterwards, and the scanner is whole and usable.
 TEST_F(ScanRunnerTest, DestroyingTheRunnerUnderWayIsSafe)
 {
-    holdChecks();
     auto runner = std::make_unique<CScanRunner>(m_scanner);
     SReports reports;
     reports.listen(*runner);
-    ASSERT_TRUE(runner->StartScan());
-    ASSERT_TRUE(waitFor([&] { return heldChecks() == kMaxParallelChecks; }));
+    ASSERT_NO_FATAL_FAILURE(startWithChecksHeld(*runner));
     release();
     runner.reset();
     QCoreApplication::processEvents();

@@ -104,6 +104,19 @@ protected:
         return p;
     }
 
+    // A generated card in the program folder (the first source): small,
+    // short recordings, no emergency or broken one. The first drive's
+    // telemetry is in side files, the others' in their containers.
+    void makeDemoCard(int drives, int videosPerDrive)
+    {
+        const test::ProcessResult made = test::runProcess(test::binDir() + QStringLiteral("/wendax-democard"),
+            {QStringLiteral("--out"), m_program, QStringLiteral("--drives"), QString::number(drives),
+             QStringLiteral("--videos-per-drive"), QString::number(videosPerDrive), QStringLiteral("--seconds"), QStringLiteral("2"),
+             QStringLiteral("--size"), QStringLiteral("64x48"), QStringLiteral("--fps"), QStringLiteral("1"),
+             QStringLiteral("--emergency"), QStringLiteral("0"), QStringLiteral("--broken"), QStringLiteral("0"), QStringLiteral("--quiet")});
+        ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    }
+
     // With `realStatusBar`, notices go to the frame, as in the player.
     std::unique_ptr<CXRKFileSelView> makeView(bool realStatusBar = false, const QString& startFolder = {})
     {
@@ -692,12 +705,7 @@ TEST_F(FileSelViewTest, LeftOutAndVanishedRecordingsAreTold)
 // of its own from inside the last one's, until the stack ran out.)
 TEST_F(FileSelViewTest, RecordingsDeletedTogetherLeaveTheListTogetherWithOneMessage)
 {
-    const test::ProcessResult made = test::runProcess(test::binDir() + QStringLiteral("/wendax-democard"),
-        {QStringLiteral("--out"), m_program, QStringLiteral("--drives"), QStringLiteral("3"), QStringLiteral("--videos-per-drive"),
-         QStringLiteral("5"), QStringLiteral("--seconds"), QStringLiteral("2"), QStringLiteral("--size"), QStringLiteral("64x48"),
-         QStringLiteral("--fps"), QStringLiteral("1"), QStringLiteral("--emergency"), QStringLiteral("0"), QStringLiteral("--broken"),
-         QStringLiteral("0"), QStringLiteral("--quiet")});
-    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    ASSERT_NO_FATAL_FAILURE(makeDemoCard(3, 5));
     auto view = makeScannedView();
     CListBoxCH* list = view->List();
     const auto rows = [&] {
@@ -913,12 +921,7 @@ TEST_F(FileSelViewTest, ACancelledScanClosesItsDialogAtOnceAndKeepsTheFilesInHan
 // it behind the dialog and rebuilds its drive; the next one opens at once.
 TEST_F(FileSelViewTest, AContainersTelemetryIsReadOnceAfterEachScan)
 {
-    const test::ProcessResult made = test::runProcess(test::binDir() + QStringLiteral("/wendax-democard"),
-        {QStringLiteral("--out"), m_program, QStringLiteral("--drives"), QStringLiteral("2"), QStringLiteral("--videos-per-drive"),
-         QStringLiteral("2"), QStringLiteral("--seconds"), QStringLiteral("2"), QStringLiteral("--size"), QStringLiteral("64x48"),
-         QStringLiteral("--fps"), QStringLiteral("1"), QStringLiteral("--emergency"), QStringLiteral("0"), QStringLiteral("--broken"),
-         QStringLiteral("0"), QStringLiteral("--quiet")});
-    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    ASSERT_NO_FATAL_FAILURE(makeDemoCard(2, 2));
     auto view = makeScannedView();
     CListBoxCH* list = view->List();
     int row = -1;
