@@ -3,7 +3,7 @@
 // by an earlier scan, files unchanged), against the bare cost of starting
 // ffprobe once per recording on the same files. Peak memory of the process
 // is reported with each.
-#include "core/file_detect.h"
+#include "core/scan/card_scanner.h"
 #include "core/media_utils.h"
 
 #include <QCoreApplication>

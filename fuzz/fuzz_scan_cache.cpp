@@ -1,6 +1,6 @@
 // The scanner's remembered verdicts: any file content is read back without
 // harm, and what was read writes out and reads back the same.
-#include "core/scan_cache.h"
+#include "core/scan/scan_cache.h"
 
 #include <QByteArray>
 #include <QtEndian>

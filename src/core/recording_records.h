@@ -4,7 +4,7 @@
 // record; lists, views and messages only point at them.
 
 #include "core/bounded_text.h"
-#include "core/channel_pairing.h"
+#include "core/scan/channel_pairing.h"
 #include "core/gps_info.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "core/settings_store.h"
 
-#include "core/channel_pairing.h"
+#include "core/scan/channel_pairing.h"
 #include "core/reg_key.h"
 
 #include <QDir>

@@ -237,6 +237,43 @@ QString SnapshotFileName(const QString& videoPath, double positionSeconds, const
     return name + QString::asprintf("_%08lld", whole) + (channel.isEmpty() ? QString() : u'_' + channel) + QStringLiteral(".jpg");
 }
 
+namespace {
+
+// Up to nine leading decimal digits of `text` as a number (0 when none).
+int leadingMilliseconds(QStringView text)
+{
+    int value = 0;
+    for (qsizetype i = 0; i < text.size() && i < 9; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            break;
+        value = value * 10 + int(c - u'0');
+    }
+    return value;
+}
+
+} // namespace
+
+bool ReadSnapshotName(QStringView fileName, QStringView videoName, double* seconds)
+{
+    constexpr QStringView kJpg = u".jpg";
+    const qsizetype prefix = videoName.size() + 1;
+    if (fileName.size() < prefix + kJpg.size() || !fileName.startsWith(videoName, Qt::CaseInsensitive)
+        || fileName[videoName.size()] != u'_' || !fileName.endsWith(kJpg, Qt::CaseInsensitive))
+        return false;
+    if (seconds)
+        *seconds = leadingMilliseconds(fileName.mid(prefix, fileName.size() - prefix - kJpg.size())) / 1000.0;
+    return true;
+}
+
+QString SnapshotLabel(double seconds)
+{
+    const int s = TruncToInt32(seconds);
+    if (s < 3600)
+        return QString::asprintf("%02d:%02d", s / 60, s % 60);
+    return QString::asprintf("%02d:%02d:%02d", s / 3600, (s / 60) % 60, s % 60);
+}
+
 SStoredSnapshot StoreSnapshotFile(const QString& jpegPath, const QString& videoPath, const QString& snapShotPath,
                                   double positionSeconds, const QString& channel)
 {

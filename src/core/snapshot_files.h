@@ -83,6 +83,15 @@ QString SnapshotFolder(const QString& videoPath, const QString& snapShotPath);
 // "rear") gets N + "_%08d_rear.jpg", which still lists under the recording.
 QString SnapshotFileName(const QString& videoPath, double positionSeconds, const QString& channel = {});
 
+// Reads a snapshot's file name: true when it is `videoName` + "_" + anything +
+// ".jpg" (the name taken literally, without regard to case); the play
+// position is then up to nine leading decimal digits after the "_" as
+// milliseconds (0 when there are none), in seconds.
+//   ReadSnapshotName(u"clip_00061500.jpg", u"clip", &s) gives true, s = 61.5
+bool ReadSnapshotName(QStringView fileName, QStringView videoName, double* seconds);
+// The list's label of a snapshot at `seconds`: "mm:ss" below an hour, else "hh:mm:ss".
+QString SnapshotLabel(double seconds);
+
 // Where a finished snapshot went: its path, or the reason it was not stored
 // (for the user: it names the folder and what the system said).
 struct SStoredSnapshot {

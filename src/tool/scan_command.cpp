@@ -1,7 +1,7 @@
 #include "commands.h"
 #include "json_writer.h"
 
-#include "core/file_detect.h"
+#include "core/scan/card_scanner.h"
 #include "core/reverse_geocoder.h"
 #include "core/service_settings.h"
 #include "core/settings_store.h"

@@ -20,6 +20,8 @@
 #include <QMainWindow>
 #include <QString>
 
+class QLabel;
+
 namespace wendax {
 
 class CLayoutSplitter;
@@ -138,6 +140,7 @@ private:
     void onOpenRecording(SXRKVideoExtItem* video);
     void onPlayPosition(std::int64_t second, const SPlayStatus* status);
     void onReopenRecording();
+    void showListNotice(const SPaneNotice& notice);
 
     SWindowLayout m_layout;
     int m_nFileListHeight = 0;
@@ -147,6 +150,7 @@ private:
     QString m_strNotice;
     bool m_bPathNotice = false; // the notice says what OpenPath could not open
     CMMStatusBar* m_wndStatusBar = nullptr;
+    QLabel* m_listNotice = nullptr; // the play list's notice, made with the first one
     QIcon m_hCardIcon;
     QIcon m_hRecordingIcon;
     CVisualFramework m_framework;

@@ -114,6 +114,10 @@ std::int64_t CMainFrame::HandleHubMessage(const SHubMessage& message)
         if (IFileSelPane* f = fileSel())
             f->RepaintRecordingList();
         break;
+    case UM_LIST_NOTICE:
+        if (IFileSelPane* f = fileSel())
+            showListNotice(f->ListNotice());
+        break;
     case UM_SAVE_RENDER_SETTINGS:
         answer = SaveRenderSettings(RenderSettings()) ? 1 : 0;
         // The unit of speeds and distances may have changed: the panes draw

@@ -6,6 +6,9 @@
 #include "ui/art/artwork.h"
 #include "ui/frame/status_bar.h"
 
+#include <QLabel>
+#include <QTextDocument>
+
 namespace wendax {
 
 namespace {
@@ -112,6 +115,23 @@ void CMainFrame::ShowNotice(const QString& text)
         qCDebug(lcApp).noquote() << "status notice:" << text;
     if (m_wndStatusBar)
         m_wndStatusBar->UpdateCmdUI();
+}
+
+void CMainFrame::showListNotice(const SPaneNotice& notice)
+{
+    // On the right of the status bar until the next one replaces it; the
+    // details are its tooltip, as plain text.
+    if (!m_wndStatusBar)
+        return;
+    if (!m_listNotice) {
+        m_listNotice = new QLabel(m_wndStatusBar);
+        m_listNotice->setObjectName(QStringLiteral("fileSelNotice"));
+        m_listNotice->setTextFormat(Qt::PlainText);
+        m_wndStatusBar->addPermanentWidget(m_listNotice);
+    }
+    m_listNotice->setText(notice.text);
+    m_listNotice->setToolTip(notice.details.isEmpty() ? QString()
+                                                      : Qt::convertFromPlainText(notice.details, Qt::WhiteSpaceNormal));
 }
 
 } // namespace wendax

@@ -34,6 +34,13 @@ enum LayoutId : int {
     kLayoutInfo = 25,       // telemetry info view, bottom right
 };
 
+// A pane's short text for the window's status bar, with its details for the
+// tooltip (plain text); an empty text: none.
+struct SPaneNotice {
+    QString text;
+    QString details;
+};
+
 class IFileSelPane {
 public:
     virtual ~IFileSelPane() = default;
@@ -51,6 +58,9 @@ public:
     // user's folder, scanned; a recording: its folder, then that recording
     // selected and played (once the first scan has listed it).
     virtual void OpenPath(const QString& path) { (void)path; }
+    // What the status bar says for the play list (files a scan left out, a
+    // copy saved); the pane sends UM_LIST_NOTICE when it changes.
+    virtual SPaneNotice ListNotice() const { return {}; }
 };
 
 class IMapPane {

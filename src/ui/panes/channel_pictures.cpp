@@ -1,6 +1,6 @@
 #include "ui/panes/channel_pictures.h"
 
-#include "core/channel_pairing.h"
+#include "core/scan/channel_pairing.h"
 #include "engine/playback_engine.h"
 #include "engine/video_variants.h"
 

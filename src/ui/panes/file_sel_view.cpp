@@ -1,7 +1,9 @@
+// The play list pane itself: its controls and their places, the settings
+// it keeps, the sources it offers, the list it fills and what a chosen row
+// opens. Scans, saving a copy, drops and tooltips: file_sel_*.cpp.
 #include "ui/panes/file_sel_view.h"
 
 #include "core/file_name.h"
-#include "core/media_utils.h"
 #include "core/reverse_geocoder.h"
 #include "core/safe_file.h"
 #include "core/service_settings.h"
@@ -11,35 +13,21 @@
 #include "ui/dialogs/progress_dlg.h"
 #include "ui/frame/hub_messages.h"
 #include "ui/panes/disk_combo_box.h"
-#include "ui/panes/recording_copy.h"
 #include "ui/panes/recordings_list.h"
 #include "ui/widgets/gdip_button.h"
 #include "ui/widgets/gradient_fill.h"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
 #include <QDir>
-#include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QLoggingCategory>
-#include <QLabel>
-#include <QMainWindow>
 #include <QMessageBox>
-#include <QStatusBar>
-#include <QTextDocument>
-#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSet>
-#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <cerrno>
-#include <atomic>
-#include <chrono>
-#include <thread>
 
 namespace wendax {
 
@@ -56,21 +44,6 @@ QString chooseFolder(QWidget* owner, const QString& start)
     return QFileDialog::getExistingDirectory(owner, QString(), start, QFileDialog::ShowDirsOnly);
 }
 
-QString chooseSavePath(QWidget* owner, const QString& initialPath, const QString& extension)
-{
-    QFileDialog dialog(owner);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QCoreApplication::translate("CXRKFileSelView", "Video files (*.*)"));
-    dialog.setDefaultSuffix(extension);
-    // The question comes later, by the names the copy will really write
-    // (the video's own extension, the side file beside it).
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setDirectory(QFileInfo(initialPath).absolutePath());
-    dialog.selectFile(QFileInfo(initialPath).fileName());
-    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
-}
-
 CGdipButton::Picture picture(int id)
 {
     return [id](qreal dpr) { return art::ListPicture(id, 36, dpr); };
@@ -84,46 +57,17 @@ bool askYesNo(QWidget* owner, const QString& text)
            == QMessageBox::Yes;
 }
 
-// The notice lives in the window's status bar, on the right, until the next
-// one replaces it; the details are its tooltip, as plain text.
-void showStatusNotice(QWidget* owner, const QString& text, const QString& details)
-{
-    auto* window = qobject_cast<QMainWindow*>(owner->window());
-    if (!window)
-        return;
-    QStatusBar* bar = window->statusBar();
-    auto* notice = bar->findChild<QLabel*>(QStringLiteral("fileSelNotice"));
-    if (!notice) {
-        notice = new QLabel(bar);
-        notice->setObjectName(QStringLiteral("fileSelNotice"));
-        notice->setTextFormat(Qt::PlainText);
-        bar->addPermanentWidget(notice);
-    }
-    notice->setText(text);
-    notice->setToolTip(details.isEmpty() ? QString() : Qt::convertFromPlainText(details, Qt::WhiteSpaceNormal));
-}
-
-QString shownList(const QStringList& paths)
-{
-    QStringList shown;
-    for (const QString& path : paths)
-        shown << QDir::toNativeSeparators(path);
-    return shown.join(u'\n');
-}
-
-QString durationText(int seconds)
-{
-    return seconds >= 3600 ? QString::asprintf("%d:%02d:%02d", seconds / 3600, (seconds / 60) % 60, seconds % 60)
-                           : QString::asprintf("%02d:%02d", seconds / 60, seconds % 60);
-}
-
 } // namespace
 
 CXRKFileSelView::CXRKFileSelView(QWidget* parent, QString startFolder)
-    : QWidget(parent), m_startFolder(std::move(startFolder)), m_pickFolder(chooseFolder),
-      m_pickSavePath(chooseSavePath), m_showMessage(showWarning),
-      m_askUser(askYesNo), m_showStatus(showStatusNotice)
+    : QWidget(parent), m_runner(m_scanner), m_startFolder(std::move(startFolder)), m_pickFolder(chooseFolder),
+      m_pickSavePath(ChooseSavePath), m_showMessage(showWarning), m_askUser(askYesNo)
 {
+    // The notice is the frame's to show, in its status bar.
+    m_showStatus = [this](QWidget*, const QString& text, const QString& details) {
+        m_notice = {text, details};
+        SendToMainFrame(UM_LIST_NOTICE);
+    };
     setObjectName(QStringLiteral("fileSelView"));
     setAcceptDrops(true);
 
@@ -145,7 +89,7 @@ CXRKFileSelView::CXRKFileSelView(QWidget* parent, QString startFolder)
     m_selector->setObjectName(QStringLiteral("sources%1").arg(kIdSelector));
 
     m_progress = std::make_unique<CProgressDlg>(this);
-    m_scanner.SetProgress(m_progress.get());
+    ConnectRunner();
     m_scanner.AddDefaultExts();
     m_scanner.SetSnapshotFolder(RenderSettings().SnapShotPath);
     m_scanner.SetMakeThumbnails(true);
@@ -180,7 +124,12 @@ CXRKFileSelView::CXRKFileSelView(QWidget* parent, QString startFolder)
     QMetaObject::invokeMethod(this, &CXRKFileSelView::OnInitialScan, Qt::QueuedConnection);
 }
 
-CXRKFileSelView::~CXRKFileSelView() = default;
+CXRKFileSelView::~CXRKFileSelView()
+{
+    // A run under way ends with the runner, which waits for the file in
+    // hand; the dialog going first tells this view nothing any more.
+    disconnect(m_progress.get(), nullptr, this, nullptr);
+}
 
 // ------------------------------------------------------------------ settings
 
@@ -253,7 +202,7 @@ void CXRKFileSelView::OnCardPresent(bool present)
 
 void CXRKFileSelView::RefreshSources()
 {
-    if (m_bBusy) {
+    if (IsBusy()) {
         m_bRefreshPending = true; // after the scan under way
         return;
     }
@@ -267,9 +216,10 @@ void CXRKFileSelView::RefreshSources()
     if (current == remembered)
         return;
     m_scanner.SetRootPath(current);
-    ScanWithProgress();
-    FillRecordingList();
-    PlayAfterRefill();
+    ScanWithProgress([this] {
+        FillRecordingList();
+        PlayAfterRefill();
+    });
 }
 
 void CXRKFileSelView::PlayAfterRefill()
@@ -282,109 +232,28 @@ void CXRKFileSelView::PlayAfterRefill()
 
 void CXRKFileSelView::OnSourceChanged(int index)
 {
-    if (m_bBusy || index == m_nSourceIndex)
+    if (index == m_nSourceIndex)
         return;
+    if (IsBusy()) {
+        // Picked while a cancelled run finishes its file: the list still
+        // comes from the source shown before.
+        m_selector->setCurrentIndex(m_nSourceIndex);
+        return;
+    }
     m_nSourceIndex = index;
     const SXRKDiskItem* disk = m_selector->DiskAt(index);
     if (!disk)
         return;
     m_scanner.SetRootPath(disk->szPath.str());
-    ScanWithProgress();
-    FillRecordingList();
-    SavePaths();
-    PlayAfterRefill();
-    update();
-}
-
-// ------------------------------------------------------------------ scanning
-
-void CXRKFileSelView::ReleaseCatalog()
-{
-    m_list->ClearRows();
-    ReleaseCatalogBeforeScan();
-}
-
-void CXRKFileSelView::RunBehindProgress(const std::function<void()>& work)
-{
-    m_bBusy = true;
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        work();
-        done = true;
+    ScanWithProgress([this] {
+        FillRecordingList();
+        SavePaths();
+        PlayAfterRefill();
+        update();
     });
-    m_progress->ShowProgress();
-    // After a cancel the worker stops at its next check. Until then it owns
-    // the catalog: wait for it, repainting but taking no input. The flag is
-    // raised again each time because a range the worker sets clears it.
-    while (!done) {
-        m_progress->bFinished = true;
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    worker.join();
-    m_bBusy = false;
-    // The dialog took the focus: give it back to the window it came over
-    // (unless the user has gone to another program meanwhile).
-    if (QGuiApplication::applicationState() == Qt::ApplicationActive && window()->isVisible() && !window()->isActiveWindow())
-        window()->activateWindow();
-    if (m_bCloseRequested) {
-        m_bCloseRequested = false;
-        m_strPendingOpen.clear();
-        QMetaObject::invokeMethod(window(), &QWidget::close, Qt::QueuedConnection);
-    }
-    if (!m_strPendingOpen.isEmpty())
-        QMetaObject::invokeMethod(this, [this] { OpenPath(std::exchange(m_strPendingOpen, {})); }, Qt::QueuedConnection);
 }
 
-void CXRKFileSelView::ScanWithProgress()
-{
-    ReleaseCatalog();
-    m_scanner.SetSnapshotFolder(RenderSettings().SnapShotPath);
-    m_scanner.SetChannelPatterns(CChannelPatterns::FromText(ReadChannelPatterns()));
-    const bool sourceThere = QFileInfo(m_scanner.GetRootPath()).isDir();
-    RunBehindProgress([this] { m_scanner.ScanAll(); });
-    // The card was pulled out (or the folder deleted) while it was scanned:
-    // once the list is filled, the sources are looked at again as the frame
-    // has them looked at when a card goes, so its rows go with it (the
-    // frame's own look may still be seconds away, or never come for a folder).
-    if (sourceThere && !QFileInfo(m_scanner.GetRootPath()).isDir()) {
-        qCDebug(lcFiles).noquote() << "the source went during the scan:" << m_scanner.GetRootPath();
-        m_bRefreshPending = true;
-    }
-    TellLeftOutFiles();
-}
-
-void CXRKFileSelView::TellLeftOutFiles()
-{
-    const auto& leftOut = m_scanner.LeftOutFiles();
-    if (leftOut.empty()) {
-        m_showStatus(this, QString(), QString());
-        return;
-    }
-    QStringList lines;
-    for (const CXRKFileDetect::SLeftOutFile& file : leftOut) {
-        QString why;
-        switch (file.why) {
-        case CXRKFileDetect::ELeftOut::Broken:
-            why = tr("damaged or not finished (the camera may have lost power while recording)");
-            break;
-        case CXRKFileDetect::ELeftOut::NoVideo:
-            why = tr("damaged: it holds no video (its index was overwritten)");
-            break;
-        case CXRKFileDetect::ELeftOut::Unreadable:
-            why = tr("cannot be read");
-            break;
-        case CXRKFileDetect::ELeftOut::Vanished:
-            why = tr("deleted during the scan");
-            break;
-        }
-        lines << QStringLiteral("%1: %2").arg(DisplayFileName(QDir::toNativeSeparators(file.path)), why);
-    }
-    const int count = int(leftOut.size());
-    qCDebug(lcFiles).noquote() << "left out of the list:" << lines.join(QStringLiteral("; "));
-    m_showStatus(this, count == 1 ? tr("1 file could not be listed") : tr("%1 files could not be listed").arg(count),
-                 tr("Left out of the list:") + u'\n' + lines.join(u'\n'));
-}
+// ------------------------------------------------------------------ list
 
 void CXRKFileSelView::FillRecordingList()
 {
@@ -415,25 +284,6 @@ void CXRKFileSelView::FillRecordingList()
     }
 }
 
-void CXRKFileSelView::OnInitialScan()
-{
-    // A window on its way to the screen is shown first: the scan, its dialog
-    // and the thumbnails would compete with its first paint. A window that
-    // never comes (started hidden, closed) does not hold the scan for long.
-    QWindow* handle = window()->windowHandle();
-    if (handle && window()->isVisible() && !handle->isExposed() && !m_bWaitingForExpose) {
-        m_bWaitingForExpose = true;
-        handle->installEventFilter(this);
-        QTimer::singleShot(kExposeWaitMs, this, &CXRKFileSelView::OnWindowExposed);
-        return;
-    }
-    if (m_bInitialScanDone)
-        return;
-    m_bInitialScanDone = true;
-    ScanWithProgress();
-    FillRecordingList();
-}
-
 // ------------------------------------------------------------------ playing
 
 void CXRKFileSelView::OnRowChosen()
@@ -441,7 +291,7 @@ void CXRKFileSelView::OnRowChosen()
     // A click on the row that plays must not start it over and lose the
     // place; after its end, the click plays it again.
     SXRKFileExtItem* entry = m_list->GetSelectedEntry();
-    if (!m_bBusy && entry && entry->nType == kEntryVideo && entry == m_list->m_pOpenedVideo) {
+    if (!IsBusy() && entry && entry->nType == kEntryVideo && entry == m_list->m_pOpenedVideo) {
         auto* video = static_cast<SXRKVideoExtItem*>(entry);
         if (SendToMainFrame(SHubMessage{UM_PLAYS_SHORT_OF_END, 0, video, nullptr, nullptr}) != 0) {
             qCDebug(lcFiles) << "row" << m_list->GetCurSel() << "plays already";
@@ -453,8 +303,8 @@ void CXRKFileSelView::OnRowChosen()
 
 void CXRKFileSelView::PlaySelected()
 {
-    qCDebug(lcFiles) << "play row" << m_list->GetCurSel() << (m_bBusy ? "(busy: ignored)" : "");
-    if (m_bBusy)
+    qCDebug(lcFiles) << "play row" << m_list->GetCurSel() << (IsBusy() ? "(busy: ignored)" : "");
+    if (IsBusy())
         return;
     SXRKFileExtItem* entry = m_list->GetSelectedEntry();
     if (!entry)
@@ -475,7 +325,9 @@ void CXRKFileSelView::PlaySelected()
     const QString side = RecordingSideFile(*video, [](const QString& folder, const QString& name) { return FindSideFile(folder, name); });
     if (!side.isEmpty()) {
         video->gpsInfo.LoadNmeaFile(side);
-    } else if (IsTelemetryContainer(video->VideoPath())) {
+    } else if (IsTelemetryContainer(video->VideoPath()) && !m_scanner.ContainerTelemetryRead(*video)) {
+        // Read once since the scan: the drive it gave is kept, and the
+        // recording opens at once when chosen again.
         int index = -1;
         for (int i = 0; i < m_scanner.GetCount(); ++i)
             if (m_scanner.GetVideo(i) == video)
@@ -485,11 +337,13 @@ void CXRKFileSelView::PlaySelected()
             // play the catalog meanwhile. The list comes back as it was.
             const int scroll = m_list->verticalScrollBar()->value();
             ReleaseCatalog();
-            m_scanner.m_nCurrentIndex = index;
-            RunBehindProgress([this, index] { m_scanner.RescanVideo(index); });
-            FillRecordingList();
-            m_list->SelectEntry(video);
-            m_list->verticalScrollBar()->setValue(scroll);
+            RunBehindProgress([this, index] { return m_runner.StartRescan(index); }, [this, video, scroll] {
+                FillRecordingList();
+                m_list->SelectEntry(video);
+                m_list->verticalScrollBar()->setValue(scroll);
+                SendToMainFrame(SHubMessage{UM_OPEN_RECORDING, 0, video, nullptr, nullptr});
+            });
+            return;
         }
     }
     SendToMainFrame(SHubMessage{UM_OPEN_RECORDING, 0, video, nullptr, nullptr});
@@ -549,7 +403,7 @@ void CXRKFileSelView::ForgetVanishedVideos(SXRKVideoExtItem* chosen, const SFile
 
 bool CXRKFileSelView::SelectRelative(int step)
 {
-    if (m_bBusy)
+    if (IsBusy())
         return false;
     const int count = m_list->GetCount();
     const int cur = m_list->GetCurSel();
@@ -562,7 +416,7 @@ bool CXRKFileSelView::SelectRelative(int step)
 
 bool CXRKFileSelView::SelectFirst()
 {
-    if (m_bBusy)
+    if (IsBusy())
         return false;
     for (int row = 0; row < m_list->GetCount(); ++row)
         if (const SXRKFileExtItem* e = m_list->EntryAt(row); e && e->nType == kEntryVideo) {
@@ -574,7 +428,7 @@ bool CXRKFileSelView::SelectFirst()
 
 void CXRKFileSelView::ReselectOpenedVideo()
 {
-    if (m_bBusy)
+    if (IsBusy())
         return;
     if (m_list->m_pOpenedVideo && m_list->FindRow(m_list->m_pOpenedVideo) >= 0)
         m_list->SelectEntry(m_list->m_pOpenedVideo);
@@ -582,65 +436,11 @@ void CXRKFileSelView::ReselectOpenedVideo()
 
 void CXRKFileSelView::RepaintRecordingList() { m_list->viewport()->repaint(); }
 
-// ------------------------------------------------------------------ saving
-
-void CXRKFileSelView::SaveSelectedAs()
-{
-    if (m_bBusy)
-        return;
-    const SXRKFileExtItem* entry = m_list->GetSelectedEntry();
-    const SXRKVideoExtItem* video = nullptr;
-    if (entry && entry->nType == kEntryVideo)
-        video = static_cast<const SXRKVideoExtItem*>(entry);
-    else if (entry && entry->nType == kEntryImage)
-        video = static_cast<const SXRKImageExtItem*>(entry)->pVideoItem;
-    if (!video)
-        return;
-    const QString extension = QFileInfo(video->VideoPath()).suffix();
-    // The folder of the last copy, while it is still there; else the user's folder.
-    QString startFolder = ReadCopyFolder();
-    if (startFolder.isEmpty() || !QFileInfo(startFolder).isDir())
-        startFolder = m_strUserFolder;
-    const QString chosen = m_pickSavePath(this, QDir(startFolder).filePath(video->szFileName.str()), extension);
-    if (chosen.isEmpty())
-        return;
-    const SCopyPlan plan = PlanRecordingCopy(*video, chosen);
-    const QStringList existing = plan.Existing();
-    if (!existing.isEmpty()) {
-        qCDebug(lcFiles).noquote() << "save a copy: asking before replacing" << existing.join(QStringLiteral(", "));
-        const QString question = existing.size() == 1
-            ? tr("%1 already exists.\nDo you want to replace it?").arg(shownList(existing))
-            : tr("These files already exist:\n%1\nDo you want to replace them?").arg(shownList(existing));
-        if (!m_askUser(this, question)) {
-            qCDebug(lcFiles) << "save a copy: the existing files are kept";
-            return;
-        }
-    }
-    const SFileResult copied = CopyRecording(plan, existing.isEmpty() ? EExisting::Keep : EExisting::Replace);
-    if (!copied) {
-        qCDebug(lcFiles).noquote() << "save a copy failed:" << copied.error;
-        m_showMessage(this, tr("The copy was not saved.\n%1").arg(copied.error));
-        return;
-    }
-    const QString folder = QFileInfo(plan.videoCopy).absolutePath();
-    WriteCopyFolder(folder);
-    const QStringList copies = plan.Copies();
-    // The side file and the other cameras' copies, as they lie beside the video.
-    QStringList others;
-    for (qsizetype i = 1; i < copies.size(); ++i)
-        others << QDir::toNativeSeparators(QDir(folder).relativeFilePath(copies[i]));
-    m_showStatus(this,
-                 others.isEmpty() ? tr("Copy saved: %1").arg(QFileInfo(plan.videoCopy).fileName())
-                                  : tr("Copy saved: %1 with %2")
-                                        .arg(QFileInfo(plan.videoCopy).fileName(), others.join(QStringLiteral(", "))),
-                 shownList(copies));
-}
-
 // ------------------------------------------------------------------ buttons
 
 void CXRKFileSelView::OnOpenButton()
 {
-    if (m_bBusy)
+    if (IsBusy())
         return;
     const QString chosen = m_pickFolder(this, m_strUserFolder);
     if (chosen.isEmpty())
@@ -650,7 +450,7 @@ void CXRKFileSelView::OnOpenButton()
 
 void CXRKFileSelView::OpenFolder(const QString& folder)
 {
-    if (m_bBusy)
+    if (IsBusy())
         return;
     if (folder == m_strUserFolder) {
         update();
@@ -667,17 +467,18 @@ void CXRKFileSelView::OpenFolder(const QString& folder)
     m_nSourceIndex = m_selector->currentIndex();
     m_scanner.SetRootPath(folder);
     SavePaths();
-    ScanWithProgress();
-    FillRecordingList();
-    SendToMainFrame(SHubMessage{UM_OPEN_RECORDING, 0, nullptr, nullptr, nullptr});
-    update();
+    ScanWithProgress([this] {
+        FillRecordingList();
+        SendToMainFrame(SHubMessage{UM_OPEN_RECORDING, 0, nullptr, nullptr, nullptr});
+        update();
+    });
 }
 
 void CXRKFileSelView::OpenPath(const QString& path)
 {
-    if (m_bBusy) {
-        // Handed over while a scan runs (from within its progress loop):
-        // the latest one is opened when the scan is done.
+    if (IsBusy()) {
+        // Handed over while a scan runs: the latest one is opened when the
+        // scan is done.
         qCDebug(lcFiles).noquote() << "opened after the scan under way:" << path;
         m_strPendingOpen = path;
         return;
@@ -691,12 +492,15 @@ void CXRKFileSelView::OpenPath(const QString& path)
         return;
     const QString file = QDir::cleanPath(info.absoluteFilePath());
     const QString folder = QDir::cleanPath(info.absolutePath());
-    if (!m_bListed && folder == m_strUserFolder) {
-        m_strPendingRecording = file; // the first scan of that folder is on its way
+    if (folder == m_strUserFolder) {
+        if (m_bListed)
+            playRecordingFile(file);
+        else
+            m_strPendingRecording = file; // the first scan of that folder is on its way
         return;
     }
+    m_strPendingRecording = file; // played once the folder's scan has listed it
     OpenFolder(folder);
-    playRecordingFile(file);
 }
 
 void CXRKFileSelView::playRecordingFile(const QString& path)
@@ -760,111 +564,14 @@ void CXRKFileSelView::showEvent(QShowEvent* event)
     }
 }
 
-QString CXRKFileSelView::droppedFolder(const QMimeData* mime)
-{
-    if (!mime || !mime->hasUrls())
-        return {};
-    for (const QUrl& url : mime->urls()) {
-        if (!url.isLocalFile())
-            continue;
-        const QFileInfo info(url.toLocalFile());
-        if (info.isDir())
-            return QDir::cleanPath(info.absoluteFilePath());
-        if (info.isFile())
-            return QDir::cleanPath(info.absolutePath());
-    }
-    return {};
-}
-
-void CXRKFileSelView::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (!m_bBusy && !droppedFolder(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
-}
-
-void CXRKFileSelView::dropEvent(QDropEvent* event)
-{
-    const QString folder = droppedFolder(event->mimeData());
-    if (folder.isEmpty())
-        return;
-    event->acceptProposedAction();
-    // After the drag has ended: the scan runs a modal dialog.
-    QMetaObject::invokeMethod(this, [this, folder] { OpenFolder(folder); }, Qt::QueuedConnection);
-}
-
-void CXRKFileSelView::OnWindowExposed()
-{
-    if (!m_bWaitingForExpose)
-        return;
-    m_bWaitingForExpose = false;
-    if (QWindow* handle = window()->windowHandle())
-        handle->removeEventFilter(this);
-    // After the paint the exposure asks for.
-    QMetaObject::invokeMethod(this, &CXRKFileSelView::OnInitialScan, Qt::QueuedConnection);
-}
-
 bool CXRKFileSelView::eventFilter(QObject* watched, QEvent* event)
 {
     if (m_bWaitingForExpose && event->type() == QEvent::Expose && watched == window()->windowHandle()
         && window()->windowHandle()->isExposed())
         OnWindowExposed();
-    if (watched == window() && watched != this) {
-        if (event->type() == QEvent::Close && m_bBusy) {
-            // The window goes once the worker has let go of the catalog: the
-            // scan is cancelled and the close comes back when it has ended.
-            event->ignore();
-            m_bCloseRequested = true;
-            m_progress->reject();
-            return true;
-        }
-        if (event->type() == QEvent::DragEnter) {
-            dragEnterEvent(static_cast<QDragEnterEvent*>(event));
-            return event->isAccepted();
-        }
-        if (event->type() == QEvent::DragMove) {
-            static_cast<QDragMoveEvent*>(event)->acceptProposedAction();
-            return true;
-        }
-        if (event->type() == QEvent::Drop) {
-            dropEvent(static_cast<QDropEvent*>(event));
-            return true;
-        }
-    }
+    if (watched == window() && watched != this && (HoldCloseWhileBusy(event) || OnWindowDrag(event)))
+        return true;
     return QWidget::eventFilter(watched, event);
-}
-
-QString CXRKFileSelView::toolTipFor(const SXRKFileExtItem& entry) const
-{
-    if (entry.nType == kEntryImage) {
-        const auto& snapshot = static_cast<const SXRKImageExtItem&>(entry);
-        return tr("%1\nSnapshot at %2")
-            .arg(DisplayFileName(QDir::toNativeSeparators(snapshot.szPath.str())), DisplayFileName(snapshot.szName.str()));
-    }
-    if (entry.nType != kEntryVideo)
-        return {};
-    const auto& video = static_cast<const SXRKVideoExtItem&>(entry);
-    QStringList lines{DisplayFileName(QDir::toNativeSeparators(video.VideoPath()))};
-    for (const SXRKChannelItem& channel : video.vecChannels) {
-        const QString path = DisplayFileName(QDir::toNativeSeparators(channel.szPath.str()));
-        switch (channel.kind) {
-        case EChannel::Front: lines << tr("Front camera: %1").arg(path); break;
-        case EChannel::Rear: lines << tr("Rear camera: %1").arg(path); break;
-        case EChannel::Interior: lines << tr("Interior camera: %1").arg(path); break;
-        }
-    }
-    // One telemetry record per second of the recording.
-    if (const std::size_t seconds = video.gpsInfo.GetGPSCount())
-        lines << tr("Duration: %1").arg(durationText(int(seconds)));
-    const auto& segments = m_scanner.Segments();
-    for (std::size_t i = 0; i < segments.size(); ++i) {
-        if (std::find(segments[i].vecVideo.begin(), segments[i].vecVideo.end(), &video) == segments[i].vecVideo.end())
-            continue;
-        const QString title = m_scanner.GetSegmentName(int(i));
-        if (!title.isEmpty())
-            lines << tr("Drive: %1").arg(title);
-        break;
-    }
-    return lines.join(u'\n');
 }
 
 } // namespace wendax

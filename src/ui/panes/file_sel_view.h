@@ -7,14 +7,17 @@
 // the next or previous recording, a copy of the open one and a new look at
 // the sources after a card came or went.
 //
-// The catalog belongs to the scanner and changes only while a worker runs
-// behind the modal progress dialog; the list is emptied before and refilled
-// after, and every request that would read the catalog meanwhile waits or
-// is ignored.
+// The catalog belongs to the scanner and changes only while the scan runner
+// works on it, behind the modal progress dialog (file_sel_scan.cpp); the
+// list is emptied before and refilled after, and every request that would
+// read the catalog meanwhile waits for the end of the run or is ignored.
+// Saving a copy, drops and the rows' tooltips have files of their own
+// (file_sel_save.cpp, file_sel_drop.cpp, file_sel_tooltips.cpp).
 
 #include "core/disk_list.h"
-#include "core/file_detect.h"
 #include "core/safe_file.h"
+#include "core/scan/card_scanner.h"
+#include "core/scan/scan_runner.h"
 #include "ui/frame/pane_interfaces.h"
 
 #include <QWidget>
@@ -24,6 +27,8 @@
 class QMimeData;
 
 namespace wendax {
+
+Q_DECLARE_LOGGING_CATEGORY(lcFiles) // "wendax.ui.files": what the play list scans, lists and opens
 
 class CDiskComboBox;
 class CGdipButton;
@@ -48,6 +53,7 @@ public:
     void SaveSelectedAs() override;
     void RefreshSources() override;
     void RepaintRecordingList() override;
+    SPaneNotice ListNotice() const override { return m_notice; }
     // The folder scanned last.
     QString GetSourcePath() const { return m_scanner.GetRootPath(); }
 
@@ -62,7 +68,8 @@ public:
     using MessageSink = std::function<void(QWidget* owner, const QString& text)>;
     // A yes-or-no question; true for yes.
     using QuestionSink = std::function<bool(QWidget* owner, const QString& text)>;
-    // A short text for the window's status bar (a tooltip for details, may be empty).
+    // A short text for the window's status bar (a tooltip for details, may be
+    // empty); by default the frame is told and asks for ListNotice.
     using StatusSink = std::function<void(QWidget* owner, const QString& text, const QString& details)>;
     void SetFolderPicker(FolderPicker picker) { m_pickFolder = std::move(picker); }
     void SetSavePicker(SavePicker picker) { m_pickSavePath = std::move(picker); }
@@ -81,7 +88,8 @@ public:
     int CycleMode() const { return m_nCycleMode; }
     // The last card-present value the view told the frame.
     bool CardPresent() const { return m_bCardPresent; }
-    bool IsBusy() const { return m_bBusy; }
+    // A run of the scan runner is under way: the catalog is not ours.
+    bool IsBusy() const { return m_runner.IsRunning(); }
 
 signals:
     // A full scan ended and the list was refilled (tests, benchmarks).
@@ -103,7 +111,9 @@ private:
     void SaveCycleMode();
     void BuildSources();
     void FillSourceSelector();
-    void ScanWithProgress();
+    // A full scan of the scanner's path behind the progress dialog; `then`
+    // runs once the scan has ended (also after a cancel), the notice told.
+    void ScanWithProgress(std::function<void()> then);
     // Names the files the last scan left out in the status bar (or clears it).
     void TellLeftOutFiles();
     // A chosen recording whose file is gone (or is no longer a regular file):
@@ -124,19 +134,35 @@ private:
     // plays short of its end, which goes on where it is.
     void OnRowChosen();
 
-    // Runs `work` on a worker thread while the progress dialog is up; returns
-    // once the worker has ended, so the catalog is ours again.
-    void RunBehindProgress(const std::function<void()>& work);
+    // Starts a run of the scan runner (`start` asks it for one) behind the
+    // modal progress dialog; `then` runs when the run has ended and the
+    // catalog is ours again (OnRunFinished). A cancel closes the dialog at
+    // once; the run ends after the file in hand.
+    void RunBehindProgress(const std::function<bool()>& start, std::function<void()> then);
+    void OnRunFinished();
+    // The dialog shows what the runner reports; the pane hears of its end.
+    void ConnectRunner();
+    // The progress dialog closed while the run goes on: the user cancelled.
+    void OnProgressClosed();
+    // The window's close while a run is under way: the run is cancelled and
+    // the close comes back when it has ended.
+    bool HoldCloseWhileBusy(QEvent* event);
+    // A drag over the window, or a drop on it: the play list's.
+    bool OnWindowDrag(QEvent* event);
     // The frame stops playing and forgets the open recording: the catalog is
     // about to change.
     void ReleaseCatalog();
     void updatePlayModeImage();
     QString toolTipFor(const SXRKFileExtItem& entry) const;
     static QString droppedFolder(const QMimeData* mime);
+    // The save dialog, asking for the copy's path.
+    static QString ChooseSavePath(QWidget* owner, const QString& initialPath, const QString& extension);
 
     CListBoxCH* m_list = nullptr;
     CDiskComboBox* m_selector = nullptr;
     CXRKFileDetect m_scanner;
+    CScanRunner m_runner; // after the scanner: it goes first, waiting for its worker
+    std::function<void()> m_afterRun;
     CXRKDiskList m_sources;
     QString m_strUserFolder;
     QString m_startFolder;
@@ -147,7 +173,6 @@ private:
 
     int m_nSourceIndex = -1;
     bool m_bCardPresent = false;
-    bool m_bBusy = false;
     bool m_bRefreshPending = false;
     bool m_bListed = false;          // a scan has filled the list
     QString m_strPendingRecording;   // to play once the list is filled
@@ -163,6 +188,7 @@ private:
     MessageSink m_showMessage;
     QuestionSink m_askUser;
     StatusSink m_showStatus;
+    SPaneNotice m_notice;
 };
 
 } // namespace wendax

@@ -1,6 +1,6 @@
 #include "ui/panes/recording_copy.h"
 
-#include "core/channel_pairing.h"
+#include "core/scan/channel_pairing.h"
 #include "core/file_name.h"
 #include "core/recording_records.h"
 #include "core/telemetry_source.h"

@@ -2,7 +2,7 @@
 #include "ui/dialogs/progress_dlg.h"
 #include "ui/dialogs/setting_dlg.h"
 
-#include "core/file_detect.h"
+#include "core/scan/card_scanner.h"
 #include "core/reg_key.h"
 #include "core/settings_sandbox.h"
 #include "core/settings_store.h"

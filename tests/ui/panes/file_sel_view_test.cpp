@@ -3,11 +3,14 @@
 // offers, the settings it keeps, what it tells the frame, moving through the
 // list and saving a copy. Settings live in a sandbox.
 
+#include "core/app_globals.h"
 #include "core/media_utils.h"
 #include "core/recording_id.h"
+#include "core/scan/file_checks.h"
 #include "core/settings_sandbox.h"
 #include "core/settings_store.h"
 #include "ui/frame/hub_messages.h"
+#include "ui/frame/main_frame.h"
 #include "ui/dialogs/progress_dlg.h"
 #include "ui/panes/disk_combo_box.h"
 #include "ui/panes/file_sel_view.h"
@@ -22,11 +25,11 @@
 #include <QDeadlineTimer>
 #include <QImage>
 #include <QLabel>
-#include <QMainWindow>
 #include <QStatusBar>
 #include <QSettings>
 #include <QThread>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTimer>
 #include <QWindow>
 #include <QTextDocument>
@@ -57,6 +60,7 @@ protected:
         qputenv("WENDAX_MOUNT_TABLE", m_mounts.toLocal8Bit());
         qputenv("WENDAX_SYS_BLOCK", path(QStringLiteral("sys")).toLocal8Bit());
         SetMainWindowHub(this);
+        g_bAppClosing = false; // a frame of an earlier test in this process has gone
     }
     void TearDown() override
     {
@@ -100,8 +104,20 @@ protected:
         return p;
     }
 
-    // With `realStatusBar`, notices go to the status bar of the window the
-    // view is placed in, as in the player.
+    // A generated card in the program folder (the first source): small,
+    // short recordings, no emergency or broken one. The first drive's
+    // telemetry is in side files, the others' in their containers.
+    void makeDemoCard(int drives, int videosPerDrive)
+    {
+        const test::ProcessResult made = test::runProcess(test::binDir() + QStringLiteral("/wendax-democard"),
+            {QStringLiteral("--out"), m_program, QStringLiteral("--drives"), QString::number(drives),
+             QStringLiteral("--videos-per-drive"), QString::number(videosPerDrive), QStringLiteral("--seconds"), QStringLiteral("2"),
+             QStringLiteral("--size"), QStringLiteral("64x48"), QStringLiteral("--fps"), QStringLiteral("1"),
+             QStringLiteral("--emergency"), QStringLiteral("0"), QStringLiteral("--broken"), QStringLiteral("0"), QStringLiteral("--quiet")});
+        ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    }
+
+    // With `realStatusBar`, notices go to the frame, as in the player.
     std::unique_ptr<CXRKFileSelView> makeView(bool realStatusBar = false, const QString& startFolder = {})
     {
         auto view = std::make_unique<CXRKFileSelView>(nullptr, startFolder);
@@ -305,6 +321,7 @@ TEST_F(FileSelViewTest, OpenOnTheUserFolderDoesNotRescanAnotherFolderDoes)
         return m_program;
     });
     view->OpenButton()->click();
+    EXPECT_FALSE(view->IsBusy()) << "no scan started";
     EXPECT_EQ(m_fills, 1);
 
     const QString other = path(QStringLiteral("elsewhere"));
@@ -312,7 +329,7 @@ TEST_F(FileSelViewTest, OpenOnTheUserFolderDoesNotRescanAnotherFolderDoes)
     m_sent.clear();
     view->SetFolderPicker([&](QWidget*, const QString&) { return other; });
     view->OpenButton()->click();
-    EXPECT_EQ(m_fills, 2);
+    ASSERT_TRUE(waitFor([&] { return m_fills == 2; }));
     EXPECT_EQ(view->UserFolder(), other);
     EXPECT_EQ(view->GetSourcePath(), other);
     EXPECT_EQ(selectorPaths(*view).back(), other);
@@ -550,8 +567,8 @@ TEST_F(FileSelViewTest, ACopyOfTwoCamerasTakesTheRearAlongIntoItsFolder)
 }
 
 // A recording handed over while a scan runs (a second start's request comes
-// from within the progress dialog's loop) is opened and played once that
-// scan is done, not dropped. The checker holds the scan until then.
+// while the progress dialog is up) is opened and played once that scan is
+// done, not dropped. The checker holds the scan until then.
 TEST_F(FileSelViewTest, ARecordingHandedOverDuringAScanIsPlayedAfterIt)
 {
     auto view = makeScannedView();
@@ -561,15 +578,19 @@ TEST_F(FileSelViewTest, ARecordingHandedOverDuringAScanIsPlayedAfterIt)
     const QString checker = test::writeFile(
         m_program, QStringLiteral("cmd.sh"), "while [ ! -e \"$1/../release\" ]; do sleep 0.02; done\n");
     ASSERT_TRUE(QFile::setPermissions(checker, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    bool scanning = false;
+    bool scanning = false, handedOver = false;
+    QString scanned;
     QTimer::singleShot(0, view.get(), [&] {
         scanning = view->ProgressDialog()->isVisible();
+        scanned = view->GetSourcePath();
         view->OpenPath(recording);
         test::writeFile(m_root.path(), QStringLiteral("release"), "");
+        handedOver = true;
     });
     view->OpenFolder(first);
+    ASSERT_TRUE(waitFor([&] { return handedOver; }));
     EXPECT_TRUE(scanning);
-    EXPECT_EQ(view->GetSourcePath(), first);
+    EXPECT_EQ(scanned, first);
     ASSERT_TRUE(waitFor([&] { return m_fills == 3; }));
     EXPECT_EQ(view->GetSourcePath(), second);
     const auto played = [&] {
@@ -581,17 +602,21 @@ TEST_F(FileSelViewTest, ARecordingHandedOverDuringAScanIsPlayedAfterIt)
     EXPECT_TRUE(waitFor([&] { return played() == recording; })) << played().toStdString();
 }
 
-// In a window, the notice is a label in the status bar whose tooltip lists
-// the files as plain text.
+// In the player's window the frame shows the notice: a label in its status
+// bar whose tooltip lists the files as plain text.
 TEST_F(FileSelViewTest, TheNoticeSitsInTheWindowsStatusBar)
 {
     const QString checker = test::writeFile(m_program, QStringLiteral("cmd.sh"),
                                             "echo Invalid > \"$WENDAX_CHECK_LOG_DIR/checkVideo.log\"\n");
     ASSERT_TRUE(QFile::setPermissions(checker, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     const QString bad = addVideo(m_program + QStringLiteral("/<b>bad</b>.avi").replace(QStringLiteral("</b>"), QStringLiteral("<b>")), 2);
-    QMainWindow window;
-    auto view = makeView(true);
-    window.setCentralWidget(view.release());
+    SPaneFactory panes;
+    panes.fileSel = [&](QWidget* parent) {
+        auto view = makeView(true);
+        view->setParent(parent);
+        return view.release();
+    };
+    CMainFrame window(panes);
     window.show();
     QLabel* notice = nullptr;
     ASSERT_TRUE(waitFor([&] {
@@ -680,12 +705,7 @@ TEST_F(FileSelViewTest, LeftOutAndVanishedRecordingsAreTold)
 // of its own from inside the last one's, until the stack ran out.)
 TEST_F(FileSelViewTest, RecordingsDeletedTogetherLeaveTheListTogetherWithOneMessage)
 {
-    const test::ProcessResult made = test::runProcess(test::binDir() + QStringLiteral("/wendax-democard"),
-        {QStringLiteral("--out"), m_program, QStringLiteral("--drives"), QStringLiteral("3"), QStringLiteral("--videos-per-drive"),
-         QStringLiteral("5"), QStringLiteral("--seconds"), QStringLiteral("2"), QStringLiteral("--size"), QStringLiteral("64x48"),
-         QStringLiteral("--fps"), QStringLiteral("1"), QStringLiteral("--emergency"), QStringLiteral("0"), QStringLiteral("--broken"),
-         QStringLiteral("0"), QStringLiteral("--quiet")});
-    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    ASSERT_NO_FATAL_FAILURE(makeDemoCard(3, 5));
     auto view = makeScannedView();
     CListBoxCH* list = view->List();
     const auto rows = [&] {
@@ -790,7 +810,7 @@ TEST_F(FileSelViewTest, ACardTakenOutDuringAScanOrBeforeTheFrameKnowsTakesItsRow
     fillCard();
     view->RefreshSources();
     chooseCard();
-    ASSERT_EQ(m_fills, 4);
+    ASSERT_TRUE(waitFor([&] { return m_fills == 4; })) << m_fills;
     ASSERT_EQ(view->List()->GetCount(), 12);
     ASSERT_TRUE(QDir(card).removeRecursively());
     m_sent.clear();
@@ -817,12 +837,12 @@ TEST_F(FileSelViewTest, RefreshSourcesRescansOnlyWhenTheSelectedSourceWent)
     // The user picks the card; then it is pulled out.
     view->Selector()->setCurrentIndex(0);
     emit view->Selector()->activated(0);
-    EXPECT_EQ(m_fills, 2);
+    ASSERT_TRUE(waitFor([&] { return m_fills == 2; }));
     EXPECT_EQ(view->GetSourcePath(), card + QStringLiteral("/REC"));
     setMounts({});
     m_sent.clear();
     view->RefreshSources();
-    EXPECT_EQ(m_fills, 3);
+    ASSERT_TRUE(waitFor([&] { return m_fills == 3; }));
     EXPECT_EQ(view->GetSourcePath(), m_program);
     EXPECT_EQ(m_sent.back().nMessage, UM_OPEN_RECORDING); // an empty folder: nothing open
     EXPECT_TRUE(waitFor([&] { return !view->CardPresent(); }));
@@ -861,6 +881,76 @@ TEST_F(FileSelViewTest, ADroppedRecordingOpensItsFolderAndRowsExplainThemselves)
     QTextDocument shown;
     shown.setHtml(QToolTip::text());
     EXPECT_TRUE(shown.toPlainText().startsWith(QDir::toNativeSeparators(video))) << QToolTip::text().toStdString();
+}
+
+// A scan runs while the window goes on: the call that starts it returns at
+// once behind the dialog. Cancel closes the dialog at once; the run ends
+// when the files in hand are done, and the catalog keeps those.
+TEST_F(FileSelViewTest, ACancelledScanClosesItsDialogAtOnceAndKeepsTheFilesInHand)
+{
+    auto view = makeScannedView();
+    const QString folder = path(QStringLiteral("folder"));
+    for (int i = 0; i < 8; ++i)
+        addVideo(folder + QStringLiteral("/v%1.avi").arg(i), i);
+    // Each check is held (and counted) until the test lets the checks go.
+    const QString checker = test::writeFile(m_program, QStringLiteral("cmd.sh"),
+                                            "touch \"$1/held-$(basename \"$2\")\"\n"
+                                            "while [ ! -e \"$1/release\" ]; do sleep 0.02; done\n"
+                                            "echo fine > \"$WENDAX_CHECK_LOG_DIR/checkVideo.log\"\n");
+    ASSERT_TRUE(QFile::setPermissions(checker, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const auto held = [&] { return int(QDir(m_program).entryList({QStringLiteral("held-*")}).size()); };
+    view->OpenFolder(folder);
+    EXPECT_TRUE(view->IsBusy());
+    EXPECT_TRUE(view->ProgressDialog()->isVisible());
+    EXPECT_EQ(view->List()->GetCount(), 0) << "the list is emptied while the catalog changes";
+
+    ASSERT_TRUE(waitFor([&] { return held() == kMaxParallelChecks; }));
+    view->ProgressDialog()->cancelButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !view->ProgressDialog()->isVisible(); }));
+    EXPECT_TRUE(view->IsBusy()) << "the files in hand are the runner's until the run ends";
+    EXPECT_EQ(m_fills, 1);
+    test::writeFile(m_program, QStringLiteral("release"), "");
+    ASSERT_TRUE(waitFor([&] { return m_fills == 2; }));
+    EXPECT_FALSE(view->IsBusy());
+    EXPECT_EQ(view->Scanner().GetCount(), kMaxParallelChecks);
+    EXPECT_EQ(held(), kMaxParallelChecks) << "no file was checked after the cancel";
+    EXPECT_EQ(view->GetSourcePath(), folder);
+}
+
+// A recording whose telemetry lies in its container: the first choice reads
+// it behind the dialog and rebuilds its drive; the next one opens at once.
+TEST_F(FileSelViewTest, AContainersTelemetryIsReadOnceAfterEachScan)
+{
+    ASSERT_NO_FATAL_FAILURE(makeDemoCard(2, 2));
+    auto view = makeScannedView();
+    CListBoxCH* list = view->List();
+    int row = -1;
+    for (int r = 0; r < list->GetCount() && row < 0; ++r) {
+        const auto* entry = list->EntryAt(r);
+        if (entry && entry->nType == kEntryVideo && static_cast<const SXRKVideoExtItem*>(entry)->gpsInfo.GetGPSCount() == 0)
+            row = r;
+    }
+    ASSERT_GE(row, 0) << "the demo card keeps the second drive's telemetry in its containers";
+    auto* video = static_cast<SXRKVideoExtItem*>(list->EntryAt(row));
+
+    m_sent.clear();
+    list->SelectRow(row);
+    view->PlaySelected();
+    EXPECT_TRUE(view->IsBusy());
+    ASSERT_TRUE(waitFor([&] { return countSent(UM_OPEN_RECORDING) == 2; })); // nothing open, then the recording
+    EXPECT_EQ(m_sent.front().nMessage, UM_STOP_PLAYBACK);
+    EXPECT_EQ(m_sent.back().pVideo, video);
+    EXPECT_GT(video->gpsInfo.GetGPSCount(), 0u);
+    EXPECT_EQ(list->GetSelectedEntry(), video) << "the list comes back as it was";
+    EXPECT_EQ(m_fills, 2);
+
+    m_sent.clear();
+    view->PlaySelected();
+    EXPECT_FALSE(view->IsBusy());
+    ASSERT_EQ(m_sent.size(), 1u) << "no second reading, nothing released";
+    EXPECT_EQ(m_sent[0].nMessage, UM_OPEN_RECORDING);
+    EXPECT_EQ(m_sent[0].pVideo, video);
+    EXPECT_EQ(m_fills, 2);
 }
 
 TEST_F(FileSelViewTest, ClosingTheWindowDuringAScanWaitsForTheWorker)

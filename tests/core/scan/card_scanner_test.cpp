@@ -1,4 +1,5 @@
-#include "core/file_detect.h"
+#include "core/scan/card_scanner.h"
+#include "core/scan/drive_summary.h"
 #include "core/file_name.h"
 
 #include "core/media_utils.h"
@@ -7,7 +8,7 @@
 #include "core/reverse_geocoder.h"
 
 #include "http_test_server.h"
-#include "mp4_fixture.h"
+#include "core/mp4_fixture.h"
 #include "test_support.h"
 
 #include <QDateTime>

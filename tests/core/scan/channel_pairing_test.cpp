@@ -1,5 +1,5 @@
 // Which files of a card are one recording's channels, by name and by folder.
-#include "core/channel_pairing.h"
+#include "core/scan/channel_pairing.h"
 
 #include <gtest/gtest.h>
 
@@ -105,4 +105,46 @@ TEST(ChannelPairing, PatternsComeFromTheSettingsText)
     EXPECT_EQ(outcome({file("0001.front"), file("0001.back"), file("0001F"), file("0001R")}, own),
               (V{"main", "0:rear", "main", "main"}));
     EXPECT_EQ(outcome({file("0001F"), file("0001R")}, CChannelPatterns::FromText(QString())), (V{"main", "main"}));
+}
+
+// The scanner decides before the checks which files get no thumbnail yet:
+// those that may become channels. No other file may become one, whichever
+// files of the card are left out (broken, gone) before the pairing.
+TEST(ChannelPairing, OnlyFilesThatMayBecomeChannelsArePaired)
+{
+    const struct {
+        SChannelCandidate file;
+        bool may;
+    } named[] = {
+        {file("x_0001R"), true},
+        {file("x_0001I"), true},
+        {file("x_0001F"), false},
+        {file("clip", EChannel::Rear), true},
+        {file("clip", EChannel::Front), false},
+        {file("clip"), false},
+        {file("d_0003F", EChannel::Rear), false}, // the name's channel wins over the folder's
+    };
+    for (const auto& n : named)
+        EXPECT_EQ(MayBecomeChannel(n.file, {}), n.may) << n.file.baseName.toStdString();
+
+    const std::vector<SChannelCandidate> card = {
+        file("20261216_081500_0001F"), file("20261216_081500_0001R"), file("20261216_081500_0001I"),
+        file("x_0002I"), file("x_0002R"), // no front: the rear file leads
+        file("y1F"), file("Y1F"), file("y1R"), // two front files of one stem
+        file("a", {}, 100), file("a", EChannel::Rear, 100), file("b", EChannel::Rear, 101),
+        file("c", EChannel::Front, 200), file("c", EChannel::Interior, 200), file("d_0003F", EChannel::Rear, 200),
+        file("plain", {}, 300),
+    };
+    for (std::size_t left = 0; left <= card.size(); ++left) {
+        std::vector<SChannelCandidate> files = card;
+        if (left < card.size())
+            files.erase(files.begin() + std::ptrdiff_t(left));
+        const SChannelPairing p = PairChannels(files, {});
+        EXPECT_GT(p.paired, 0);
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (p.mainOf[i] >= 0) {
+                EXPECT_TRUE(MayBecomeChannel(files[i], {})) << files[i].baseName.toStdString() << ", left out " << left;
+            }
+        }
+    }
 }

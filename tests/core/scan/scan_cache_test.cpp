@@ -1,4 +1,4 @@
-#include "core/scan_cache.h"
+#include "core/scan/scan_cache.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/scan_cache.h"
+#include "core/scan/scan_cache.h"
 
 #include "core/file_name.h"
 #include "core/safe_file.h"

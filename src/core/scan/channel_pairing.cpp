@@ -1,4 +1,4 @@
-#include "core/channel_pairing.h"
+#include "core/scan/channel_pairing.h"
 
 #include <QHash>
 #include <algorithm>
@@ -193,6 +193,15 @@ SChannelPairing PairChannels(const std::vector<SChannelCandidate>& files, const 
             join(i, *best, *c);
     }
     return out;
+}
+
+bool MayBecomeChannel(const SChannelCandidate& file, const CChannelPatterns& patterns)
+{
+    // As PairChannels reads them: a name entry's channel before the folder's,
+    // and only the front file of a name group leads it.
+    if (const std::optional<CChannelPatterns::SNameMatch> name = patterns.MatchName(file.baseName))
+        return name->channel != EChannel::Front;
+    return file.folderChannel.value_or(EChannel::Front) != EChannel::Front;
 }
 
 } // namespace wendax

@@ -85,4 +85,11 @@ struct SChannelPairing {
 // its recording stays a recording of its own.
 SChannelPairing PairChannels(const std::vector<SChannelCandidate>& files, const CChannelPatterns& patterns);
 
+// Whether PairChannels could make `file` another recording's channel, by
+// its names alone: a name entry calls it a rear or interior file, or
+// (matching none) it lies in a rear or interior folder. A file of which
+// this is false is a recording in any pairing; one of which it is true may
+// still be one (its recording missing, broken or taken).
+bool MayBecomeChannel(const SChannelCandidate& file, const CChannelPatterns& patterns);
+
 } // namespace wendax

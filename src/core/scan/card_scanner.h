@@ -1,33 +1,27 @@
 #pragma once
 // The scanner: turns a camera card or any folder into the catalog of videos,
 // their snapshots and the drives (segments) that group them, and titles the
-// drives with street addresses on a background worker.
+// drives with street addresses on a background worker (address_worker.h).
+// Its long work runs on a worker thread: CScanRunner (scan_runner.h) runs it
+// there for the window.
 
-#include "core/channel_pairing.h"
 #include "core/recording_records.h"
+#include "core/scan/address_worker.h"
+#include "core/scan/channel_pairing.h"
 
+#include <QLoggingCategory>
 #include <QString>
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
+#include <unordered_set>
 #include <vector>
 
 namespace wendax {
 
+Q_DECLARE_LOGGING_CATEGORY(lcScan) // "wendax.scan": what each scan found, checked and left out
+
 class CFolderListing;
 class CProgressProtocol;
-struct SAddressInfo;
-
-// Looks up the address of a point (millionths of a degree); true when a field
-// was filled. The scanner's address worker calls it from its own thread.
-using ReverseGeocodeFn = std::function<bool(std::int32_t lon, std::int32_t lat, SAddressInfo* out)>;
-// The same with the worker's retirement flag: a lookup that watches it gives
-// up as soon as it is set (a new scan, a rescan or the scanner's end), so the
-// scanner never waits long for a retired worker.
-using AbandonableGeocodeFn =
-    std::function<bool(std::int32_t lon, std::int32_t lat, SAddressInfo* out, const std::atomic<bool>& retired)>;
 
 class CXRKFileDetect {
 public:
@@ -47,18 +41,22 @@ public:
     void SetSnapshotFolder(const QString& folder) { m_snapshotFolder = folder; }
     // Whether scans make list thumbnails (the player does; scripts may not).
     void SetMakeThumbnails(bool make) { m_makeThumbnails = make; }
-    // The dialog a scan reports to, or null; not owned.
+    // Where a scan reports its progress and reads a cancel (the scan
+    // runner sets its own), or null; not owned.
     void SetProgress(CProgressProtocol* progress) { m_progress = progress; }
     // The reverse-geocoding lookup of the address worker. Without one no
     // address worker runs and segments keep empty titles.
-    void SetGeocoder(ReverseGeocodeFn geocoder);
+    void SetGeocoder(ReverseGeocodeFn geocoder) { m_addressWorker.SetGeocoder(std::move(geocoder)); }
     // The same with a lookup that gives up when its worker is retired (the
     // player's choice: a new scan never waits for a slow server).
-    void SetAbandonableGeocoder(AbandonableGeocodeFn geocoder) { m_geocoder = std::move(geocoder); }
+    void SetAbandonableGeocoder(AbandonableGeocodeFn geocoder) { m_addressWorker.SetAbandonableGeocoder(std::move(geocoder)); }
     // Called on the address worker's thread after each segment got its title,
     // while the scan that started the worker is still the current one (under
     // the worker's lock: it may read titles, but must not start a scan).
-    void SetSegmentNamedCallback(std::function<void()> callback) { m_onSegmentNamed = std::move(callback); }
+    void SetSegmentNamedCallback(std::function<void()> callback)
+    {
+        m_addressWorker.SetSegmentNamedCallback(std::move(callback));
+    }
     // How the files of a camera's channels are found together (the
     // ChannelPatterns setting; the defaults without one).
     void SetChannelPatterns(CChannelPatterns patterns) { m_channelPatterns = std::move(patterns); }
@@ -67,12 +65,15 @@ public:
     void SetUseScanCache(bool use) { m_useScanCache = use; }
 
     // Full scan of the root path (EMC, the root itself, REC). Returns the
-    // number of videos found. Runs on a worker thread while the progress
-    // dialog is shown; starts the address worker at the end.
+    // number of videos found. Long: the player runs it on the scan runner's
+    // thread. Starts the address worker at the end.
     int ScanAll();
-    // Rebuilds the segment of sorted video `index` from the telemetry inside
-    // the video: the segment that holds only that video, else segment `index`.
+    // Rebuilds the drive that holds sorted video `index` from the telemetry
+    // inside the video.
     void RescanVideo(int index);
+    // Whether RescanVideo has read this video's container telemetry since
+    // the last scan: reading it again would give the same drive.
+    bool ContainerTelemetryRead(const SXRKVideoExtItem& video) const { return m_containerRead.contains(&video); }
     void ClearCatalog();
 
     int GetCount() const { return int(m_sorted.size()); }
@@ -80,14 +81,14 @@ public:
     std::vector<SXRKSegmentExtItem>& Segments() { return m_segments; }
     const std::vector<SXRKSegmentExtItem>& Segments() const { return m_segments; }
     // The title of segment `index`, read safely while the address worker runs.
-    QString GetSegmentName(int index) const;
+    QString GetSegmentName(int index) const { return m_addressWorker.SegmentName(m_segments, index); }
 
     // Reads the snapshots of `video` from the snapshot folder again (the
     // list does when the video is selected, to show snapshots taken since).
     int RefreshSnapshots(SXRKVideoExtItem& video);
 
     // Blocks until the address worker of the last scan has finished.
-    void WaitForAddressWorker();
+    void WaitForAddressWorker() { m_addressWorker.Wait(); }
 
     // What the last ScanAll did, for logs and benchmarks.
     struct SScanStats {
@@ -117,22 +118,16 @@ public:
     int m_nCurrentIndex = 0;
 
 private:
-    struct AddressJob;
     struct FoundFile;
     class ScanListings;
-    class ProbePool;
 
     int ScanFolders(const QString& root, ScanListings& listings);
-    void CheckAndMakeThumbnail(FoundFile& f, const QString& path, const QString& picture, ProbePool& probes);
+    // Identifier, verdict and thumbnail of every listed file, a few at a time.
+    void CheckFiles(std::vector<FoundFile>& files);
     int FindSnapshots(SXRKVideoExtItem& video, ScanListings& listings);
     // Whether a found video can still be read at the telemetry pass; a gone
     // channel file is taken from it. What is gone is left out and named.
     bool keepIfStillThere(SXRKVideoExtItem& video);
-    void AssignBackPointers();
-    void MergeSegments();
-    // Titles the segments; with `untitledOnly`, only those without a title yet.
-    void StartAddressWorker(bool untitledOnly = false);
-    void RetireAddressWorker();
 
     CXRKExtList m_exts;
     std::vector<std::unique_ptr<SXRKVideoExtItem>> m_found; // discovery order, owned
@@ -142,25 +137,15 @@ private:
     QString m_snapshotFolder;
     bool m_makeThumbnails = true;
     CProgressProtocol* m_progress = nullptr;
-    AbandonableGeocodeFn m_geocoder;
-    std::function<void()> m_onSegmentNamed;
     bool m_useScanCache = true;
     CChannelPatterns m_channelPatterns;
     SScanStats m_stats;
     std::vector<SLeftOutFile> m_leftOut;
-
-    // Shared with the address worker: it writes a title and notifies only
-    // while the scan that started it is still the current one, under the
-    // lock. Retiring it sets its flag (an abandonable lookup gives up) and
-    // joins it, so nothing it holds outlives the scanner; a lookup that
-    // ignores the flag is waited for two seconds at most.
-    std::shared_ptr<AddressJob> m_addressJob;
-    std::thread m_addressThread;
+    std::unordered_set<const SXRKVideoExtItem*> m_containerRead;
+    // Titles m_segments; retired before they change, so no title lands in
+    // drives that were freed.
+    CAddressWorker m_addressWorker;
 };
-
-// Summarises a video's telemetry into its distance and into the segment made
-// from it: valid first and last fix, their times, the marker flag.
-void SummarizeTelemetry(SXRKVideoExtItem& video, SXRKSegmentExtItem& segment);
 
 // The side file that serves a recording: its own, else one of its
 // channels' (cameras write it beside either). `find` (folder, base name)
@@ -177,15 +162,5 @@ QString RecordingSideFile(const SXRKVideoExtItem& video, Find find)
     }
     return side;
 }
-
-// "mm:ss" below an hour, else "hh:mm:ss".
-QString SnapshotLabel(double seconds);
-
-// Reads a snapshot's file name: true when it is `videoName` + "_" + anything +
-// ".jpg" (the name taken literally, without regard to case); the play
-// position is then up to nine leading decimal digits after the "_" as
-// milliseconds (0 when there are none), in seconds.
-//   ReadSnapshotName(u"clip_00061500.jpg", u"clip", &s) gives true, s = 61.5
-bool ReadSnapshotName(QStringView fileName, QStringView videoName, double* seconds);
 
 } // namespace wendax
