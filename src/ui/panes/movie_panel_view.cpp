@@ -261,7 +261,7 @@ void CXRKMoviePanelView::createControls()
         b->LoadStdImage(buttonPicture(button.image));
         if (button.altImage)
             b->LoadAltImage(buttonPicture(button.altImage));
-        b->setToolTip(tr(button.tooltip));
+        b->setToolTip(QCoreApplication::translate("CXRKMoviePanelView", button.tooltip));
         b->setGeometry(QRect());
         b->EnableButton(button.id == IDC_ABOUT || button.id == IDC_SOUND);
         connect(b, &QAbstractButton::clicked, this, [this, id = button.id] { OnCommand(id); });
