@@ -219,16 +219,18 @@ std::vector<SShown> shownTexts()
 
 // ------------------------------------------------------------ judging them
 
+// %1, %L1 or %n in a catalog text.
+const QRegularExpression kPlaceholder(QStringLiteral("%(?:L?\\d+|n)"));
+
 // A catalog text as a pattern for what the interface shows, its runs of
 // white space as one space: each placeholder stands for a text that begins
 // and ends with other than a space.
 QString shownPattern(const QString& text)
 {
-    static const QRegularExpression placeholder(QStringLiteral("%(?:L?\\d+|n)"));
     const QString simple = text.simplified();
     QString pattern;
     qsizetype at = 0;
-    for (const QRegularExpressionMatch& m : placeholder.globalMatch(simple)) {
+    for (const QRegularExpressionMatch& m : kPlaceholder.globalMatch(simple)) {
         pattern += QRegularExpression::escape(simple.mid(at, m.capturedStart() - at)) + QStringLiteral("\\S(?:.*?\\S)?");
         at = m.capturedEnd();
     }
@@ -250,11 +252,10 @@ struct SLanguage {
     explicit SLanguage(const QString& language) : messages(test::readCatalog(test::catalogPath(language)))
     {
         static const QRegularExpression word(QStringLiteral("\\p{L}{3,}"));
-        static const QRegularExpression placeholder(QStringLiteral("%(?:L?\\d+|n)"));
         for (const test::SMessage& m : messages) {
             translations.emplace_back(QRegularExpression::anchoredPattern(shownPattern(m.translation)),
                                       QRegularExpression::DotMatchesEverythingOption);
-            if (m.translation == m.source || !QString(m.source).remove(placeholder).contains(word))
+            if (m.translation == m.source || !QString(m.source).remove(kPlaceholder).contains(word))
                 continue;
             english.push_back({&m, QRegularExpression(QStringLiteral("(?<![\\p{L}\\p{N}])") + shownPattern(m.source)
                                                           + QStringLiteral("(?![\\p{L}\\p{N}])"),
@@ -280,16 +281,30 @@ struct SLanguage {
     }
 };
 
-// Fails on each shown text that is English where the catalog translates it.
-void expectNoEnglish(const SLanguage& language, const char* moment)
-{
-    SCOPED_TRACE(moment);
-    for (const SShown& s : shownTexts()) {
-        if (const test::SMessage* m = language.englishIn(s.text))
-            ADD_FAILURE() << s.where.toStdString() << " shows \"" << s.text.toStdString() << "\" in English; the catalog translates "
-                          << test::describe(*m) << " as \"" << m->translation.toStdString() << "\"";
+// What the interface showed, each text once, with the first moment it showed.
+class CShownLog {
+public:
+    void look(const char* moment)
+    {
+        for (SShown& s : shownTexts())
+            m_seen.try_emplace({std::move(s.where), std::move(s.text)}, moment);
     }
-}
+    const std::map<std::pair<QString, QString>, const char*>& seen() const { return m_seen; }
+
+    // Fails on each text that is English where the catalog translates it.
+    void expectNoEnglish(const SLanguage& language) const
+    {
+        for (const auto& [shown, moment] : m_seen) {
+            if (const test::SMessage* m = language.englishIn(shown.second))
+                ADD_FAILURE() << moment << ": " << shown.first.toStdString() << " shows \"" << shown.second.toStdString()
+                              << "\" in English; the catalog translates " << test::describe(*m) << " as \""
+                              << m->translation.toStdString() << "\"";
+        }
+    }
+
+private:
+    std::map<std::pair<QString, QString>, const char*> m_seen;
+};
 
 // Fails on each lookup of a text that the catalog files under another
 // context only, or that it lacks in a context of the program's own.
@@ -332,13 +347,13 @@ QString minuteCard()
     return made ? dir.path() : QString();
 }
 
-class InterfaceLanguage : public test::PaneTest, public ::testing::WithParamInterface<const char*> {
+class InterfaceLanguage : public test::PaneTest, public ::testing::WithParamInterface<std::string> {
 protected:
     void SetUp() override
     {
         RenderSettings() = SRenderSettings{};
         g_bFullScreen = 0;
-        ASSERT_FALSE(InstallTranslations(QLocale(QString::fromLatin1(GetParam())), true).program.isEmpty());
+        ASSERT_FALSE(InstallTranslations(QLocale(language()), true).program.isEmpty());
         // After the catalogs: asked first, it sees every lookup.
         QCoreApplication::installTranslator(&m_recorder);
     }
@@ -349,15 +364,25 @@ protected:
         QLocale::setDefault(QLocale::system());
     }
 
+    QString language() const { return QString::fromStdString(GetParam()); }
+
     CLookupRecorder m_recorder;
     QTemporaryDir m_out;
 };
+
+std::vector<std::string> catalogLanguages()
+{
+    std::vector<std::string> languages;
+    for (const QString& language : CatalogLanguages())
+        languages.push_back(language.toStdString());
+    return languages;
+}
 
 } // namespace
 
 TEST_P(InterfaceLanguage, EveryTextShownIsInTheLanguage)
 {
-    const SLanguage language{QString::fromLatin1(GetParam())};
+    const SLanguage language{this->language()};
     const QString card = minuteCard();
     ASSERT_FALSE(card.isEmpty()) << "the demo card could not be made";
     const QStringList recordings = QDir(card + QStringLiteral("/REC")).entryList({QStringLiteral("*.MOV")}, QDir::Files);
@@ -376,25 +401,25 @@ TEST_P(InterfaceLanguage, EveryTextShownIsInTheLanguage)
     auto* panel = dynamic_cast<CXRKMoviePanelView*>(frame.GetPane(kLayoutPanel));
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(test::waitFor([&] { return panel->Engine()->IsOpen() && panel->Controller().SeekPos() >= 1; }, 60000));
-    QApplication::processEvents();
+    CShownLog shown;
+    shown.look("main window");
     // The walk reaches what the panes paint: the graph's minute mark.
     const QString minuteMark = QCoreApplication::translate("wendax::CXRKMovieInfoView", "%1min").arg(1);
-    const std::vector<SShown> window = shownTexts();
-    EXPECT_TRUE(std::any_of(window.begin(), window.end(), [&](const SShown& s) { return s.text.contains(minuteMark); }))
+    EXPECT_TRUE(std::any_of(shown.seen().begin(), shown.seen().end(),
+                            [&](const auto& s) { return s.first.second.contains(minuteMark); }))
         << minuteMark.toStdString();
-    expectNoEnglish(language, "main window");
 
     {
         CAboutDlg about(&frame);
         about.show();
-        expectNoEnglish(language, "About dialog");
+        shown.look("About dialog");
     }
     {
         CSettingDlg::SHost host;
         host.sourcePath = [card] { return card; };
         CSettingDlg settings(host, &frame);
         settings.show();
-        expectNoEnglish(language, "Settings dialog");
+        shown.look("Settings dialog");
     }
 
     // Two recordings of other formats: the export says why it cannot join them.
@@ -409,14 +434,14 @@ TEST_P(InterfaceLanguage, EveryTextShownIsInTheLanguage)
         // Until the key frame the copy starts at is found, the note says "at or before".
         const QString firstNote = dialog.NoteLabel()->text();
         ASSERT_TRUE(test::waitFor([&] { return dialog.NoteLabel()->text() != firstNote; }, 30000));
-        expectNoEnglish(language, "export dialog");
+        shown.look("export dialog");
         dialog.TargetEdit()->setText(m_out.filePath(QStringLiteral("joined.mov")));
         bool finished = false;
         QObject::connect(&dialog, &CClipExportDlg::exportFinished, [&] { finished = true; });
         dialog.ExportButton()->click();
         ASSERT_TRUE(test::waitFor([&] { return finished; }, 60000));
         EXPECT_EQ(dialog.Result().outcome, SClipResult::InputError);
-        expectNoEnglish(language, "export refused");
+        shown.look("export refused");
     }
     // One recording without telemetry, exported with the overlay.
     {
@@ -428,21 +453,22 @@ TEST_P(InterfaceLanguage, EveryTextShownIsInTheLanguage)
         dialog.show();
         dialog.OverlayBox()->setChecked(true);
         dialog.TargetEdit()->setText(m_out.filePath(QStringLiteral("overlay.mp4")));
-        expectNoEnglish(language, "export with the overlay");
+        shown.look("export with the overlay");
         bool finished = false;
         QObject::connect(&dialog, &CClipExportDlg::exportFinished, [&] { finished = true; });
         dialog.ExportButton()->click();
         ASSERT_TRUE(test::waitFor([&] { return finished; }, 120000));
         EXPECT_EQ(dialog.Result().outcome, SClipResult::Done) << dialog.Result().error.toStdString();
-        expectNoEnglish(language, "exported with the overlay");
+        shown.look("exported with the overlay");
     }
+    shown.expectNoEnglish(language);
     expectLookupsFiled(language, m_recorder);
     frame.DestroyWindow();
 }
 
-INSTANTIATE_TEST_SUITE_P(Catalogs, InterfaceLanguage, ::testing::Values("de", "zh_CN"),
-                         [](const ::testing::TestParamInfo<const char*>& param) {
-                             return QString::fromLatin1(param.param).remove(u'_').toStdString();
+INSTANTIATE_TEST_SUITE_P(Catalogs, InterfaceLanguage, ::testing::ValuesIn(catalogLanguages()),
+                         [](const ::testing::TestParamInfo<std::string>& param) {
+                             return QString::fromStdString(param.param).remove(u'_').toStdString();
                          });
 
 } // namespace wendax
