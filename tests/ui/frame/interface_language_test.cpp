@@ -223,61 +223,83 @@ std::vector<SShown> shownTexts()
 const QRegularExpression kPlaceholder(QStringLiteral("%(?:L?\\d+|n)"));
 
 // A catalog text as a pattern for what the interface shows, its runs of
-// white space as one space: each placeholder stands for a text that begins
-// and ends with other than a space.
+// white space as one space. A placeholder inside the text stands for a text
+// that begins and ends with other than a space; one at its start or end only
+// asks for such a character there, so that a match covers the catalog's own
+// words and never the text put in around them.
 QString shownPattern(const QString& text)
 {
     const QString simple = text.simplified();
     QString pattern;
     qsizetype at = 0;
     for (const QRegularExpressionMatch& m : kPlaceholder.globalMatch(simple)) {
-        pattern += QRegularExpression::escape(simple.mid(at, m.capturedStart() - at)) + QStringLiteral("\\S(?:.*?\\S)?");
+        if (m.capturedStart() == 0)
+            pattern += QStringLiteral("(?<=\\S)");
+        else if (m.capturedEnd() == simple.size())
+            return pattern + QRegularExpression::escape(simple.mid(at, m.capturedStart() - at)) + QStringLiteral("(?=\\S)");
+        else
+            pattern += QRegularExpression::escape(simple.mid(at, m.capturedStart() - at)) + QStringLiteral("\\S(?:.*?\\S)?");
         at = m.capturedEnd();
     }
-    return pattern + QRegularExpression::escape(simple.mid(at));
+    if (at == 0)
+        pattern += QStringLiteral("(?<![\\p{L}\\p{N}])");
+    return pattern + QRegularExpression::escape(simple.mid(at)) + QStringLiteral("(?![\\p{L}\\p{N}])");
 }
 
 // The texts of one language's catalog, as patterns: the English ones that the
 // catalog translates (those with a word of their own, not only placeholders
-// and signs), and every translation.
+// and signs), and the translations that have a letter of their own (one of
+// placeholders and signs only, such as "%1/%2", would pass for any text).
 struct SLanguage {
     struct SEnglish {
         const test::SMessage* message;
-        QRegularExpression pattern; // found within a shown text, at word bounds
+        QRegularExpression pattern;
     };
     std::vector<test::SMessage> messages;
     std::vector<SEnglish> english;
-    std::vector<QRegularExpression> translations; // a whole text
+    std::vector<QRegularExpression> translations;
 
     explicit SLanguage(const QString& language) : messages(test::readCatalog(test::catalogPath(language)))
     {
         static const QRegularExpression word(QStringLiteral("\\p{L}{3,}"));
+        static const QRegularExpression letter(QStringLiteral("\\p{L}"));
+        const auto pattern = [](const QString& text) {
+            return QRegularExpression(shownPattern(text), QRegularExpression::DotMatchesEverythingOption);
+        };
         for (const test::SMessage& m : messages) {
-            translations.emplace_back(QRegularExpression::anchoredPattern(shownPattern(m.translation)),
-                                      QRegularExpression::DotMatchesEverythingOption);
-            if (m.translation == m.source || !QString(m.source).remove(kPlaceholder).contains(word))
-                continue;
-            english.push_back({&m, QRegularExpression(QStringLiteral("(?<![\\p{L}\\p{N}])") + shownPattern(m.source)
-                                                          + QStringLiteral("(?![\\p{L}\\p{N}])"),
-                                                      QRegularExpression::DotMatchesEverythingOption)});
+            if (QString(m.translation).remove(kPlaceholder).contains(letter))
+                translations.push_back(pattern(m.translation));
+            if (m.translation != m.source && QString(m.source).remove(kPlaceholder).contains(word))
+                english.push_back({&m, pattern(m.source)});
         }
     }
 
     // The catalog entry whose English `text` shows, if any: a part of it that
-    // reads as that entry's source and as no translation.
+    // reads as that entry's source and lies within no part that reads as a
+    // translation (the longest such part, when there are several).
     const test::SMessage* englishIn(const QString& text) const
     {
         const QString simple = text.simplified();
+        const auto translated = [&](const QRegularExpressionMatch& part) {
+            return std::any_of(translations.begin(), translations.end(), [&](const QRegularExpression& t) {
+                for (const QRegularExpressionMatch& m : t.globalMatch(simple)) {
+                    if (m.capturedStart() <= part.capturedStart() && m.capturedEnd() >= part.capturedEnd())
+                        return true;
+                }
+                return false;
+            });
+        };
+        const test::SMessage* found = nullptr;
+        qsizetype longest = 0;
         for (const SEnglish& e : english) {
-            const QRegularExpressionMatch m = e.pattern.match(simple);
-            if (!m.hasMatch())
-                continue;
-            const bool translated = std::any_of(translations.begin(), translations.end(),
-                                                [&](const QRegularExpression& t) { return t.match(m.captured()).hasMatch(); });
-            if (!translated)
-                return e.message;
+            for (const QRegularExpressionMatch& part : e.pattern.globalMatch(simple)) {
+                if (part.capturedLength() > longest && !translated(part)) {
+                    found = e.message;
+                    longest = part.capturedLength();
+                }
+            }
         }
-        return nullptr;
+        return found;
     }
 };
 
