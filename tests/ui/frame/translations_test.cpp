@@ -50,8 +50,9 @@ const char* const kRefreshHint = "refresh the catalogs with `cmake --build build
 
 } // namespace
 
-// Every entry of every catalog is translated, with the placeholders of its
-// source; a missing translation is named so that it can be found.
+// Every entry of every catalog is finished (none unfinished, vanished or
+// obsolete), with the placeholders of its source; a missing translation is
+// named so that it can be found.
 TEST(Catalogs, EveryEntryIsTranslatedWithItsPlaceholders)
 {
     for (const QString& language : CatalogLanguages()) {
@@ -59,10 +60,10 @@ TEST(Catalogs, EveryEntryIsTranslatedWithItsPlaceholders)
         const std::vector<SMessage> messages = readCatalog(catalogPath(language));
         EXPECT_GT(messages.size(), 50u);
         for (const SMessage& m : messages) {
-            if (m.type == u"vanished" || m.type == u"obsolete")
-                continue;
+            // A vanished or obsolete entry is left out of the program by lrelease.
             EXPECT_TRUE(m.type.isEmpty() && !m.translation.isEmpty())
-                << "wendax_" << language.toStdString() << ".ts: unfinished entry, " << describe(m);
+                << "wendax_" << language.toStdString() << ".ts: " << (m.type.isEmpty() ? "empty" : m.type.toStdString())
+                << " entry, " << describe(m);
             if (!m.translation.isEmpty()) {
                 EXPECT_EQ(placeholders(m.translation), placeholders(m.source))
                     << "wendax_" << language.toStdString() << ".ts: placeholders differ, " << describe(m);
