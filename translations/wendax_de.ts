@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de">
 <context>
+    <name>Artwork</name>
+    <message>
+        <source>Dash camera recordings, maps and telemetry</source>
+        <translation>Dashcam-Aufnahmen, Karten und Telemetrie</translation>
+    </message>
+</context>
+<context>
     <name>CXRK5App</name>
     <message>
         <source>Wendax Player cannot start.</source>
@@ -75,6 +82,144 @@
     <message>
         <source>Sound on/off (M)</source>
         <translation>Ton ein/aus (M)</translation>
+    </message>
+</context>
+<context>
+    <name>ClipExport</name>
+    <message>
+        <source>unknown error</source>
+        <translation>unbekannter Fehler</translation>
+    </message>
+    <message>
+        <source>one has no such stream</source>
+        <translation>nur eine von beiden hat diesen Datenstrom</translation>
+    </message>
+    <message>
+        <source>%1 against %2</source>
+        <translation>%1 gegenüber %2</translation>
+    </message>
+    <message>
+        <source>%1x%2 against %3x%4</source>
+        <translation>%1x%2 gegenüber %3x%4</translation>
+    </message>
+    <message>
+        <source>%1 Hz against %2 Hz</source>
+        <translation>%1 Hz gegenüber %2 Hz</translation>
+    </message>
+    <message>
+        <source>%1 against %2 sound channels</source>
+        <translation>%1 gegenüber %2 Tonkanälen</translation>
+    </message>
+    <message>
+        <source>%1 with other encoder settings</source>
+        <translation>%1 mit anderen Kodiereinstellungen</translation>
+    </message>
+    <message>
+        <source>The GStreamer elements filesrc and qtdemux are missing</source>
+        <translation>Die GStreamer-Elemente filesrc und qtdemux fehlen</translation>
+    </message>
+    <message>
+        <source>%1 holds no video stream</source>
+        <translation>%1 enthält keinen Videostrom</translation>
+    </message>
+    <message>
+        <source>%1 does not say how long it is</source>
+        <translation>Die Dauer von %1 ist nicht angegeben</translation>
+    </message>
+    <message>
+        <source>Cannot seek in %1</source>
+        <translation>In %1 kann nicht gesprungen werden</translation>
+    </message>
+    <message>
+        <source>%1 holds no frame to start from</source>
+        <translation>%1 enthält kein Bild, mit dem begonnen werden kann</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>%1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>The video stream&apos;s format is not known</source>
+        <translation>Das Format des Videostroms ist unbekannt</translation>
+    </message>
+    <message>
+        <source>An MP4 file cannot carry the recording&apos;s %1 video as recorded; save the clip as a .mov file, or export it with the overlay</source>
+        <translation>Eine MP4-Datei kann das %1-Video der Aufnahme nicht unverändert aufnehmen; speichern Sie den Clip als .mov-Datei oder exportieren Sie ihn mit Einblendung</translation>
+    </message>
+    <message>
+        <source>An MP4 file cannot carry the recording&apos;s %1 sound as recorded; save the clip as a .mov file, or export it with the overlay</source>
+        <translation>Eine MP4-Datei kann den %1-Ton der Aufnahme nicht unverändert aufnehmen; speichern Sie den Clip als .mov-Datei oder exportieren Sie ihn mit Einblendung</translation>
+    </message>
+    <message>
+        <source>The video&apos;s format (%1) cannot be copied into an MP4 file; export it with the overlay</source>
+        <translation>Das Format des Videos (%1) kann nicht in eine MP4-Datei kopiert werden; exportieren Sie es mit Einblendung</translation>
+    </message>
+    <message>
+        <source>The GStreamer elements %1, filesink and appsrc are missing</source>
+        <translation>Die GStreamer-Elemente %1, filesink und appsrc fehlen</translation>
+    </message>
+    <message>
+        <source>The GStreamer elements for the overlay are missing (decodebin, overlaycomposition, x264enc)</source>
+        <translation>Die GStreamer-Elemente für die Einblendung fehlen (decodebin, overlaycomposition, x264enc)</translation>
+    </message>
+    <message>
+        <source>Cannot connect the video to the %1 muxer</source>
+        <translation>Das Video kann nicht mit dem Multiplexer %1 verbunden werden</translation>
+    </message>
+    <message>
+        <source>The GStreamer elements for the sound are missing (avenc_aac)</source>
+        <translation>Die GStreamer-Elemente für den Ton fehlen (avenc_aac)</translation>
+    </message>
+    <message>
+        <source>Cannot connect the sound to the %1 muxer</source>
+        <translation>Der Ton kann nicht mit dem Multiplexer %1 verbunden werden</translation>
+    </message>
+    <message>
+        <source>Cannot start writing %1</source>
+        <translation>Das Schreiben von %1 kann nicht beginnen</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>%1 kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 and %2 cannot be joined into one clip: %3. A clip joins recordings of one format; export them one by one</source>
+        <translation>%1 und %2 lassen sich nicht zu einem Clip verbinden: %3. Ein Clip verbindet nur Aufnahmen eines Formats; exportieren Sie sie einzeln</translation>
+    </message>
+    <message>
+        <source>No recording to export</source>
+        <translation>Keine Aufnahme zum Exportieren</translation>
+    </message>
+    <message>
+        <source>The span&apos;s end must come after its start</source>
+        <translation>Das Ende des Abschnitts muss nach seinem Anfang liegen</translation>
+    </message>
+    <message>
+        <source>The span starts after the end of the recordings</source>
+        <translation>Der Abschnitt beginnt nach dem Ende der Aufnahmen</translation>
+    </message>
+    <message>
+        <source>Cannot write the creation time into %1</source>
+        <translation>Die Erstellungszeit kann nicht in %1 geschrieben werden</translation>
+    </message>
+</context>
+<context>
+    <name>ClipOverlay</name>
+    <message>
+        <source>No GPS record</source>
+        <translation>Kein GPS-Datensatz</translation>
+    </message>
+    <message>
+        <source>No GPS fix</source>
+        <translation>Kein GPS-Empfang</translation>
+    </message>
+    <message>
+        <source>%1 mph</source>
+        <translation>%1 mph</translation>
+    </message>
+    <message>
+        <source>%1 km/h</source>
+        <translation>%1 km/h</translation>
     </message>
 </context>
 <context>
@@ -269,53 +414,6 @@
     </message>
 </context>
 <context>
-    <name>wendax</name>
-    <message>
-        <source>unknown error</source>
-        <translation>unbekannter Fehler</translation>
-    </message>
-    <message>
-        <source>No GPS record</source>
-        <translation>Kein GPS-Datensatz</translation>
-    </message>
-    <message>
-        <source>No GPS fix</source>
-        <translation>Kein GPS-Empfang</translation>
-    </message>
-    <message>
-        <source>%1 mph</source>
-        <translation>%1 mph</translation>
-    </message>
-    <message>
-        <source>%1 km/h</source>
-        <translation>%1 km/h</translation>
-    </message>
-    <message>
-        <source>one has no such stream</source>
-        <translation>eine hat keine solche Spur</translation>
-    </message>
-    <message>
-        <source>%1 against %2</source>
-        <translation>%1 gegenüber %2</translation>
-    </message>
-    <message>
-        <source>%1x%2 against %3x%4</source>
-        <translation>%1x%2 gegenüber %3x%4</translation>
-    </message>
-    <message>
-        <source>%1 Hz against %2 Hz</source>
-        <translation>%1 Hz gegenüber %2 Hz</translation>
-    </message>
-    <message>
-        <source>%1 against %2 sound channels</source>
-        <translation>%1 gegenüber %2 Tonkanälen</translation>
-    </message>
-    <message>
-        <source>%1 with other encoder settings</source>
-        <translation>%1 mit anderen Kodiereinstellungen</translation>
-    </message>
-</context>
-<context>
     <name>wendax::CAboutDlg</name>
     <message>
         <source>Version: %1
@@ -479,104 +577,6 @@ Möchten Sie sie ersetzen?</translation>
     <message>
         <source>Exporting... about %1 left</source>
         <translation>Export läuft... noch etwa %1</translation>
-    </message>
-</context>
-<context>
-    <name>wendax::CClipInput</name>
-    <message>
-        <source>The GStreamer elements filesrc and qtdemux are missing</source>
-        <translation>Die GStreamer-Elemente filesrc und qtdemux fehlen</translation>
-    </message>
-    <message>
-        <source>%1 holds no video stream</source>
-        <translation>%1 enthält keinen Videostrom</translation>
-    </message>
-    <message>
-        <source>%1 does not say how long it is</source>
-        <translation>%1 gibt seine Länge nicht an</translation>
-    </message>
-    <message>
-        <source>Cannot seek in %1</source>
-        <translation>In %1 kann nicht gesprungen werden</translation>
-    </message>
-    <message>
-        <source>%1 holds no frame to start from</source>
-        <translation>%1 enthält kein Bild, mit dem begonnen werden kann</translation>
-    </message>
-    <message>
-        <source>Cannot read %1: %2</source>
-        <translation>%1 kann nicht gelesen werden: %2</translation>
-    </message>
-</context>
-<context>
-    <name>wendax::CClipJob</name>
-    <message>
-        <source>The video stream&apos;s format is not known</source>
-        <translation>Das Format des Videostroms ist unbekannt</translation>
-    </message>
-    <message>
-        <source>The video&apos;s format (%1) cannot be copied into an MP4 file; export it with the overlay</source>
-        <translation>Das Format des Videos (%1) kann nicht in eine MP4-Datei kopiert werden; exportieren Sie es mit Einblendung</translation>
-    </message>
-    <message>
-        <source>The GStreamer elements %1, filesink and appsrc are missing</source>
-        <translation>Die GStreamer-Elemente %1, filesink und appsrc fehlen</translation>
-    </message>
-    <message>
-        <source>The GStreamer elements for the overlay are missing (decodebin, overlaycomposition, x264enc)</source>
-        <translation>Die GStreamer-Elemente für die Einblendung fehlen (decodebin, overlaycomposition, x264enc)</translation>
-    </message>
-    <message>
-        <source>Cannot connect the video to the %1 muxer</source>
-        <translation>Das Video kann nicht mit dem Multiplexer %1 verbunden werden</translation>
-    </message>
-    <message>
-        <source>The GStreamer elements for the sound are missing (avenc_aac)</source>
-        <translation>Die GStreamer-Elemente für den Ton fehlen (avenc_aac)</translation>
-    </message>
-    <message>
-        <source>Cannot connect the sound to the %1 muxer</source>
-        <translation>Der Ton kann nicht mit dem Multiplexer %1 verbunden werden</translation>
-    </message>
-    <message>
-        <source>Cannot start writing %1</source>
-        <translation>%1 kann nicht geschrieben werden</translation>
-    </message>
-    <message>
-        <source>Cannot write %1: %2</source>
-        <translation>%1 kann nicht geschrieben werden: %2</translation>
-    </message>
-    <message>
-        <source>Cannot read %1: %2</source>
-        <translation>%1 kann nicht gelesen werden: %2</translation>
-    </message>
-    <message>
-        <source>No recording to export</source>
-        <translation>Keine Aufnahme zum Exportieren</translation>
-    </message>
-    <message>
-        <source>The span&apos;s end must come after its start</source>
-        <translation>Das Ende des Abschnitts muss nach seinem Anfang liegen</translation>
-    </message>
-    <message>
-        <source>The span starts after the end of the recordings</source>
-        <translation>Der Abschnitt beginnt nach dem Ende der Aufnahmen</translation>
-    </message>
-    <message>
-        <source>%1 and %2 cannot be joined into one clip: %3. A clip joins recordings of one format; export them one by one</source>
-        <translation>%1 und %2 lassen sich nicht zu einem Clip verbinden: %3. Ein Clip verbindet nur Aufnahmen eines Formats; exportieren Sie sie einzeln</translation>
-    </message>
-    <message>
-        <source>An MP4 file cannot carry the recording&apos;s %1 video as recorded; save the clip as a .mov file, or export it with the overlay</source>
-        <translation>Eine MP4-Datei kann das %1-Video der Aufnahme nicht unverändert aufnehmen; speichern Sie den Clip als .mov-Datei oder exportieren Sie ihn mit Einblendung</translation>
-    </message>
-    <message>
-        <source>An MP4 file cannot carry the recording&apos;s %1 sound as recorded; save the clip as a .mov file, or export it with the overlay</source>
-        <translation>Eine MP4-Datei kann den %1-Ton der Aufnahme nicht unverändert aufnehmen; speichern Sie den Clip als .mov-Datei oder exportieren Sie ihn mit Einblendung</translation>
-    </message>
-    <message>
-        <source>Cannot write the creation time into %1</source>
-        <translation>Die Erstellungszeit kann nicht in %1 geschrieben werden</translation>
     </message>
 </context>
 <context>
@@ -893,6 +893,10 @@ Sie wurden aus der Liste entfernt.</translation>
     <message>
         <source>The snapshot could not be saved.</source>
         <translation>Das Standbild konnte nicht gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>%1min</source>
+        <translation>%1 min</translation>
     </message>
 </context>
 <context>

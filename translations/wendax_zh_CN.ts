@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>Artwork</name>
+    <message>
+        <source>Dash camera recordings, maps and telemetry</source>
+        <translation>行车记录仪录像、地图与行车数据</translation>
+    </message>
+</context>
+<context>
     <name>CXRK5App</name>
     <message>
         <source>Wendax Player cannot start.</source>
@@ -75,6 +82,144 @@
     <message>
         <source>Sound on/off (M)</source>
         <translation>声音开/关（M）</translation>
+    </message>
+</context>
+<context>
+    <name>ClipExport</name>
+    <message>
+        <source>unknown error</source>
+        <translation>未知错误</translation>
+    </message>
+    <message>
+        <source>one has no such stream</source>
+        <translation>其中一个没有这种数据流</translation>
+    </message>
+    <message>
+        <source>%1 against %2</source>
+        <translation>%1 与 %2 不同</translation>
+    </message>
+    <message>
+        <source>%1x%2 against %3x%4</source>
+        <translation>%1x%2 与 %3x%4 不同</translation>
+    </message>
+    <message>
+        <source>%1 Hz against %2 Hz</source>
+        <translation>%1 Hz 与 %2 Hz 不同</translation>
+    </message>
+    <message>
+        <source>%1 against %2 sound channels</source>
+        <translation>%1 与 %2 个声道不同</translation>
+    </message>
+    <message>
+        <source>%1 with other encoder settings</source>
+        <translation>%1，编码设置不同</translation>
+    </message>
+    <message>
+        <source>The GStreamer elements filesrc and qtdemux are missing</source>
+        <translation>缺少 GStreamer 元件 filesrc 和 qtdemux</translation>
+    </message>
+    <message>
+        <source>%1 holds no video stream</source>
+        <translation>%1 不含视频流</translation>
+    </message>
+    <message>
+        <source>%1 does not say how long it is</source>
+        <translation>%1 未注明其时长</translation>
+    </message>
+    <message>
+        <source>Cannot seek in %1</source>
+        <translation>无法在 %1 中定位</translation>
+    </message>
+    <message>
+        <source>%1 holds no frame to start from</source>
+        <translation>%1 中没有可作为起点的画面</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>无法读取 %1：%2</translation>
+    </message>
+    <message>
+        <source>The video stream&apos;s format is not known</source>
+        <translation>视频流的格式未知</translation>
+    </message>
+    <message>
+        <source>An MP4 file cannot carry the recording&apos;s %1 video as recorded; save the clip as a .mov file, or export it with the overlay</source>
+        <translation>MP4 文件无法原样容纳该录像的 %1 视频；请将片段保存为 .mov 文件，或带叠加信息导出</translation>
+    </message>
+    <message>
+        <source>An MP4 file cannot carry the recording&apos;s %1 sound as recorded; save the clip as a .mov file, or export it with the overlay</source>
+        <translation>MP4 文件无法原样容纳该录像的 %1 声音；请将片段保存为 .mov 文件，或带叠加信息导出</translation>
+    </message>
+    <message>
+        <source>The video&apos;s format (%1) cannot be copied into an MP4 file; export it with the overlay</source>
+        <translation>该视频格式（%1）无法复制到 MP4 文件中；请使用叠加信息导出</translation>
+    </message>
+    <message>
+        <source>The GStreamer elements %1, filesink and appsrc are missing</source>
+        <translation>缺少 GStreamer 元件 %1、filesink 和 appsrc</translation>
+    </message>
+    <message>
+        <source>The GStreamer elements for the overlay are missing (decodebin, overlaycomposition, x264enc)</source>
+        <translation>缺少叠加信息所需的 GStreamer 元件（decodebin、overlaycomposition、x264enc）</translation>
+    </message>
+    <message>
+        <source>Cannot connect the video to the %1 muxer</source>
+        <translation>无法将视频连接到 %1 复用器</translation>
+    </message>
+    <message>
+        <source>The GStreamer elements for the sound are missing (avenc_aac)</source>
+        <translation>缺少声音所需的 GStreamer 元件（avenc_aac）</translation>
+    </message>
+    <message>
+        <source>Cannot connect the sound to the %1 muxer</source>
+        <translation>无法将声音连接到 %1 复用器</translation>
+    </message>
+    <message>
+        <source>Cannot start writing %1</source>
+        <translation>无法开始写入 %1</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>无法写入 %1：%2</translation>
+    </message>
+    <message>
+        <source>%1 and %2 cannot be joined into one clip: %3. A clip joins recordings of one format; export them one by one</source>
+        <translation>%1 和 %2 无法合并为一个片段：%3。片段只能合并同一格式的录像；请逐个导出</translation>
+    </message>
+    <message>
+        <source>No recording to export</source>
+        <translation>没有可导出的录像</translation>
+    </message>
+    <message>
+        <source>The span&apos;s end must come after its start</source>
+        <translation>片段的终点必须在起点之后</translation>
+    </message>
+    <message>
+        <source>The span starts after the end of the recordings</source>
+        <translation>片段的起点在录像结束之后</translation>
+    </message>
+    <message>
+        <source>Cannot write the creation time into %1</source>
+        <translation>无法将创建时间写入 %1</translation>
+    </message>
+</context>
+<context>
+    <name>ClipOverlay</name>
+    <message>
+        <source>No GPS record</source>
+        <translation>无 GPS 记录</translation>
+    </message>
+    <message>
+        <source>No GPS fix</source>
+        <translation>无 GPS 定位</translation>
+    </message>
+    <message>
+        <source>%1 mph</source>
+        <translation>%1 英里/小时</translation>
+    </message>
+    <message>
+        <source>%1 km/h</source>
+        <translation>%1 公里/小时</translation>
     </message>
 </context>
 <context>
@@ -269,53 +414,6 @@
     </message>
 </context>
 <context>
-    <name>wendax</name>
-    <message>
-        <source>unknown error</source>
-        <translation>未知错误</translation>
-    </message>
-    <message>
-        <source>No GPS record</source>
-        <translation>无 GPS 记录</translation>
-    </message>
-    <message>
-        <source>No GPS fix</source>
-        <translation>无 GPS 定位</translation>
-    </message>
-    <message>
-        <source>%1 mph</source>
-        <translation>%1 英里/小时</translation>
-    </message>
-    <message>
-        <source>%1 km/h</source>
-        <translation>%1 公里/小时</translation>
-    </message>
-    <message>
-        <source>one has no such stream</source>
-        <translation>其中一个没有这种数据流</translation>
-    </message>
-    <message>
-        <source>%1 against %2</source>
-        <translation>%1 与 %2 不同</translation>
-    </message>
-    <message>
-        <source>%1x%2 against %3x%4</source>
-        <translation>%1x%2 与 %3x%4 不同</translation>
-    </message>
-    <message>
-        <source>%1 Hz against %2 Hz</source>
-        <translation>%1 Hz 与 %2 Hz 不同</translation>
-    </message>
-    <message>
-        <source>%1 against %2 sound channels</source>
-        <translation>%1 与 %2 个声道不同</translation>
-    </message>
-    <message>
-        <source>%1 with other encoder settings</source>
-        <translation>%1，编码设置不同</translation>
-    </message>
-</context>
-<context>
     <name>wendax::CAboutDlg</name>
     <message>
         <source>Version: %1
@@ -480,104 +578,6 @@ Do you want to replace them?</source>
     </message>
 </context>
 <context>
-    <name>wendax::CClipInput</name>
-    <message>
-        <source>The GStreamer elements filesrc and qtdemux are missing</source>
-        <translation>缺少 GStreamer 元件 filesrc 和 qtdemux</translation>
-    </message>
-    <message>
-        <source>%1 holds no video stream</source>
-        <translation>%1 不含视频流</translation>
-    </message>
-    <message>
-        <source>%1 does not say how long it is</source>
-        <translation>%1 未注明其时长</translation>
-    </message>
-    <message>
-        <source>Cannot seek in %1</source>
-        <translation>无法在 %1 中定位</translation>
-    </message>
-    <message>
-        <source>%1 holds no frame to start from</source>
-        <translation>%1 中没有可作为起点的画面</translation>
-    </message>
-    <message>
-        <source>Cannot read %1: %2</source>
-        <translation>无法读取 %1：%2</translation>
-    </message>
-</context>
-<context>
-    <name>wendax::CClipJob</name>
-    <message>
-        <source>The video stream&apos;s format is not known</source>
-        <translation>视频流的格式未知</translation>
-    </message>
-    <message>
-        <source>The video&apos;s format (%1) cannot be copied into an MP4 file; export it with the overlay</source>
-        <translation>该视频格式（%1）无法复制到 MP4 文件中；请使用叠加信息导出</translation>
-    </message>
-    <message>
-        <source>The GStreamer elements %1, filesink and appsrc are missing</source>
-        <translation>缺少 GStreamer 元件 %1、filesink 和 appsrc</translation>
-    </message>
-    <message>
-        <source>The GStreamer elements for the overlay are missing (decodebin, overlaycomposition, x264enc)</source>
-        <translation>缺少叠加信息所需的 GStreamer 元件（decodebin、overlaycomposition、x264enc）</translation>
-    </message>
-    <message>
-        <source>Cannot connect the video to the %1 muxer</source>
-        <translation>无法将视频连接到 %1 复用器</translation>
-    </message>
-    <message>
-        <source>The GStreamer elements for the sound are missing (avenc_aac)</source>
-        <translation>缺少声音所需的 GStreamer 元件（avenc_aac）</translation>
-    </message>
-    <message>
-        <source>Cannot connect the sound to the %1 muxer</source>
-        <translation>无法将声音连接到 %1 复用器</translation>
-    </message>
-    <message>
-        <source>Cannot start writing %1</source>
-        <translation>无法开始写入 %1</translation>
-    </message>
-    <message>
-        <source>Cannot write %1: %2</source>
-        <translation>无法写入 %1：%2</translation>
-    </message>
-    <message>
-        <source>Cannot read %1: %2</source>
-        <translation>无法读取 %1：%2</translation>
-    </message>
-    <message>
-        <source>No recording to export</source>
-        <translation>没有可导出的录像</translation>
-    </message>
-    <message>
-        <source>The span&apos;s end must come after its start</source>
-        <translation>片段的终点必须在起点之后</translation>
-    </message>
-    <message>
-        <source>The span starts after the end of the recordings</source>
-        <translation>片段的起点在录像结束之后</translation>
-    </message>
-    <message>
-        <source>%1 and %2 cannot be joined into one clip: %3. A clip joins recordings of one format; export them one by one</source>
-        <translation>%1 和 %2 无法合并为一个片段：%3。片段只能合并同一格式的录像；请逐个导出</translation>
-    </message>
-    <message>
-        <source>An MP4 file cannot carry the recording&apos;s %1 video as recorded; save the clip as a .mov file, or export it with the overlay</source>
-        <translation>MP4 文件无法原样容纳该录像的 %1 视频；请将片段保存为 .mov 文件，或带叠加信息导出</translation>
-    </message>
-    <message>
-        <source>An MP4 file cannot carry the recording&apos;s %1 sound as recorded; save the clip as a .mov file, or export it with the overlay</source>
-        <translation>MP4 文件无法原样容纳该录像的 %1 声音；请将片段保存为 .mov 文件，或带叠加信息导出</translation>
-    </message>
-    <message>
-        <source>Cannot write the creation time into %1</source>
-        <translation>无法将创建时间写入 %1</translation>
-    </message>
-</context>
-<context>
     <name>wendax::CListBoxCH</name>
     <message>
         <source>Can&apos;t find thumbnail image.</source>
@@ -596,7 +596,7 @@ Put in the camera&apos;s memory card, or choose a folder with the folder button 
     <name>wendax::CMainFrame</name>
     <message>
         <source>The last run ended abruptly: video decoding was switched to %1 (Settings, Ctrl+, switches it back)</source>
-        <translation>上次运行意外结束：视频解码已切换为%1（可在“设置”(Ctrl+,)中切换回来）</translation>
+        <translation>上次运行意外结束：视频解码已切换为%1（可在“设置”（Ctrl+,）中切换回来）</translation>
     </message>
     <message>
         <source>Cannot open %1: it does not exist</source>
@@ -892,6 +892,10 @@ They were removed from the list.</source>
         <source>The snapshot could not be saved.</source>
         <translation>截图无法保存。</translation>
     </message>
+    <message>
+        <source>%1min</source>
+        <translation>%1分钟</translation>
+    </message>
 </context>
 <context>
     <name>wendax::CXRKMoviePanelView</name>
@@ -921,11 +925,11 @@ They were removed from the list.</source>
     </message>
     <message>
         <source>Start the clip here (I)</source>
-        <translation>片段从此开始 (I)</translation>
+        <translation>片段从此开始（I）</translation>
     </message>
     <message>
         <source>End the clip here (O)</source>
-        <translation>片段到此结束 (O)</translation>
+        <translation>片段到此结束（O）</translation>
     </message>
     <message>
         <source>Clear the clip&apos;s marks</source>
@@ -933,7 +937,7 @@ They were removed from the list.</source>
     </message>
     <message>
         <source>Export clip... (Ctrl+E)</source>
-        <translation>导出片段... (Ctrl+E)</translation>
+        <translation>导出片段...（Ctrl+E）</translation>
     </message>
 </context>
 </TS>

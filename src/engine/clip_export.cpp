@@ -29,11 +29,17 @@
 #include <utility>
 #include <vector>
 
+// The context of this file's texts in the catalogs; the classes below declare
+// it too. (lupdate files a call of a free tr() helper under the class or
+// namespace around the call, not under the helper's context.)
+struct ClipExport {
+    Q_DECLARE_TR_FUNCTIONS(ClipExport)
+};
+
 namespace wendax {
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("ClipExport", text); }
 QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
 
 constexpr GstClockTime kWait = 20 * GST_MSECOND;
@@ -58,7 +64,7 @@ QString busError(GstMessage* message)
     GError* raw = nullptr;
     gst_message_parse_error(message, &raw, nullptr);
     const ErrorPtr error(raw);
-    return error ? QString::fromUtf8(error->message) : tr("unknown error");
+    return error ? QString::fromUtf8(error->message) : ClipExport::tr("unknown error");
 }
 
 bool muxTakes(const char* factory, const char* padTemplate, GstCaps* caps)
@@ -174,32 +180,32 @@ SamplePtr ownSample(GstSample* sample) { return SamplePtr(gst_sample_copy(sample
 QString formatDifference(GstCaps* a, GstCaps* b)
 {
     if (!a || !b || gst_caps_is_empty(a) || gst_caps_is_empty(b))
-        return a == b ? QString() : tr("one has no such stream");
+        return a == b ? QString() : ClipExport::tr("one has no such stream");
     const GstStructure* sa = gst_caps_get_structure(a, 0);
     const GstStructure* sb = gst_caps_get_structure(b, 0);
     const QString na = codecName(a);
     const QString nb = codecName(b);
     if (na != nb)
-        return tr("%1 against %2").arg(na, nb);
+        return ClipExport::tr("%1 against %2").arg(na, nb);
     int wa = 0, ha = 0, wb = 0, hb = 0;
     gst_structure_get_int(sa, "width", &wa);
     gst_structure_get_int(sa, "height", &ha);
     gst_structure_get_int(sb, "width", &wb);
     gst_structure_get_int(sb, "height", &hb);
     if (wa != wb || ha != hb)
-        return tr("%1x%2 against %3x%4").arg(wa).arg(ha).arg(wb).arg(hb);
+        return ClipExport::tr("%1x%2 against %3x%4").arg(wa).arg(ha).arg(wb).arg(hb);
     for (const char* field : {"rate", "channels"}) {
         int va = 0, vb = 0;
         gst_structure_get_int(sa, field, &va);
         gst_structure_get_int(sb, field, &vb);
         if (va != vb)
-            return field == std::string_view("rate") ? tr("%1 Hz against %2 Hz").arg(va).arg(vb)
-                                                     : tr("%1 against %2 sound channels").arg(va).arg(vb);
+            return field == std::string_view("rate") ? ClipExport::tr("%1 Hz against %2 Hz").arg(va).arg(vb)
+                                                     : ClipExport::tr("%1 against %2 sound channels").arg(va).arg(vb);
     }
     const GValue* ca = gst_structure_get_value(sa, "codec_data");
     const GValue* cb = gst_structure_get_value(sb, "codec_data");
     if ((ca == nullptr) != (cb == nullptr) || (ca && gst_value_compare(ca, cb) != GST_VALUE_EQUAL))
-        return tr("%1 with other encoder settings").arg(na);
+        return ClipExport::tr("%1 with other encoder settings").arg(na);
     return {};
 }
 
@@ -217,6 +223,7 @@ bool stampCreationTime(const QString& path, const QDateTime& when)
 // One recording demuxed into its first video and first sound stream, each
 // ending in an appsink whose samples the export retimes and passes on.
 class CClipInput {
+    Q_DECLARE_TR_FUNCTIONS(ClipExport)
 public:
     explicit CClipInput(const QString& path) : m_path(path) {}
     ~CClipInput()
@@ -465,6 +472,7 @@ private:
 // ---------------------------------------------------------------- the export
 
 class CClipJob {
+    Q_DECLARE_TR_FUNCTIONS(ClipExport)
 public:
     CClipJob(const SClipRequest& request, const std::atomic<bool>& cancel, const std::function<void(double)>& progress)
         : m_request(request), m_cancel(cancel), m_progress(progress)

@@ -11,11 +11,14 @@
 #include <algorithm>
 #include <cmath>
 
+// The context of this file's texts in the catalogs.
+struct ClipOverlay {
+    Q_DECLARE_TR_FUNCTIONS(ClipOverlay)
+};
+
 namespace wendax {
 
 namespace {
-
-QString tr(const char* text) { return QCoreApplication::translate("ClipOverlay", text); }
 
 // Pixels per point of a 720-line picture: everything scales with the height.
 double scaleFor(QSize frame) { return std::max(0.5, frame.height() / 720.0); }
@@ -35,14 +38,15 @@ QString coordinateText(double millionths, char positive, char negative)
 QStringList infoLines(const S_GPSINFO* fix, bool speedInMph)
 {
     if (!fix)
-        return {tr("No GPS record")};
+        return {ClipOverlay::tr("No GPS record")};
     QStringList lines{timeText(*fix)};
     if (fix->cStatus != 'A') {
-        lines << tr("No GPS fix");
+        lines << ClipOverlay::tr("No GPS fix");
         return lines;
     }
     const double kmh = std::isfinite(fix->dbSpeed) ? std::max(0.0, fix->dbSpeed) : 0.0;
-    lines << (speedInMph ? tr("%1 mph").arg(qRound(kmh / 1.609344)) : tr("%1 km/h").arg(qRound(kmh)));
+    lines << (speedInMph ? ClipOverlay::tr("%1 mph").arg(qRound(kmh / 1.609344))
+                         : ClipOverlay::tr("%1 km/h").arg(qRound(kmh)));
     lines << coordinateText(fix->dbLatitude, 'N', 'S') + QStringLiteral("  ") + coordinateText(fix->dbLongitude, 'E', 'W');
     return lines;
 }

@@ -2,6 +2,7 @@
 #include "ui/art/canvas.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
@@ -421,7 +422,7 @@ QImage AboutBackground(qreal dpr)
     p.setFont(sub);
     p.setPen(QColor(0xa8, 0xae, 0xb8));
     p.drawText(QRectF(107, 58, W - 120, 20), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("Dash camera recordings, maps and telemetry"));
+               QCoreApplication::translate("Artwork", "Dash camera recordings, maps and telemetry"));
     return img;
 }
 

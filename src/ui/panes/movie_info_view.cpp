@@ -345,7 +345,7 @@ void CXRKMovieInfoView::paintCompassAndGraph(QPainter& p)
         p.setPen(QPen(QColor(kMarkGrey), 1));
         p.drawLine(x, plot.top, x, plot.bottom);
         p.drawText(QRect(x + 2, plot.bottom - 25, 48, 25), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                   QStringLiteral("%1min").arg(j++));
+                   tr("%1min").arg(j++));
     }
 
     for (int axis = 0; axis < 3; ++axis) {

@@ -19,8 +19,9 @@ namespace {
 constexpr int kB = CPanelControlBar::kHeight;
 using V = CXRKMoviePanelView;
 
-// The bar's texts are the panel's: the catalogs hold them under its name.
-constexpr char kPanelContext[] = "wendax::CXRKMoviePanelView";
+// The table's tooltips are filed in the catalogs under the context its
+// QT_TRANSLATE_NOOP marks name; they are looked up under the same one.
+constexpr char kTooltipContext[] = "CXRKMoviePanelView";
 
 struct SButtonDef {
     int id;
@@ -75,7 +76,7 @@ void CPanelControlBar::createControls(int volume, const std::function<void(int i
         b->LoadStdImage(buttonPicture(button.image));
         if (button.altImage)
             b->LoadAltImage(buttonPicture(button.altImage));
-        b->setToolTip(QCoreApplication::translate(kPanelContext, button.tooltip));
+        b->setToolTip(QCoreApplication::translate(kTooltipContext, button.tooltip));
         b->setGeometry(QRect());
         b->EnableButton(button.id == V::IDC_ABOUT || button.id == V::IDC_SOUND);
         QObject::connect(b, &QAbstractButton::clicked, m_panel, [command, id = button.id] { command(id); });

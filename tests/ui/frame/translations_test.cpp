@@ -9,6 +9,7 @@
 #include "core/settings_store.h"
 #include "core/reg_key.h"
 #include "core/track_page.h"
+#include "ui/frame/catalogs.h"
 #include "ui/panes/pane_fixtures.h"
 
 #include <QCoreApplication>
@@ -20,7 +21,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -30,57 +30,10 @@ using namespace wendax;
 
 namespace {
 
-QString catalogPath(const QString& language)
-{
-    return QStringLiteral(WENDAX_TEST_SOURCE_DIR "/translations/wendax_%1.ts").arg(language);
-}
-
-// One message of a catalog, with what a reader needs to find it.
-struct SMessage {
-    QString context;
-    QString source;
-    QString translation;
-    QString type; // "unfinished", "vanished", "obsolete" or empty
-};
-
-std::vector<SMessage> readCatalog(const QString& path)
-{
-    std::vector<SMessage> messages;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ADD_FAILURE() << "cannot read " << path.toStdString();
-        return messages;
-    }
-    QXmlStreamReader xml(&file);
-    QString context;
-    SMessage m;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isEndElement() && xml.name() == u"message") {
-            messages.push_back(m);
-            continue;
-        }
-        if (!xml.isStartElement())
-            continue;
-        if (xml.name() == u"name") {
-            context = xml.readElementText();
-        } else if (xml.name() == u"message") {
-            m = SMessage{context, {}, {}, {}};
-        } else if (xml.name() == u"source") {
-            m.source = xml.readElementText();
-        } else if (xml.name() == u"translation") {
-            m.type = xml.attributes().value(QStringLiteral("type")).toString();
-            m.translation = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-        }
-    }
-    EXPECT_FALSE(xml.hasError()) << path.toStdString() << ": " << xml.errorString().toStdString();
-    return messages;
-}
-
-std::string describe(const SMessage& m)
-{
-    return "context \"" + m.context.toStdString() + "\", text \"" + m.source.toStdString() + "\"";
-}
+using test::catalogPath;
+using test::describe;
+using test::readCatalog;
+using test::SMessage;
 
 // The %1, %2, ... a text takes.
 std::set<QString> placeholders(const QString& text)
@@ -97,8 +50,9 @@ const char* const kRefreshHint = "refresh the catalogs with `cmake --build build
 
 } // namespace
 
-// Every entry of every catalog is translated, with the placeholders of its
-// source; a missing translation is named so that it can be found.
+// Every entry of every catalog is finished (none unfinished, vanished or
+// obsolete), with the placeholders of its source; a missing translation is
+// named so that it can be found.
 TEST(Catalogs, EveryEntryIsTranslatedWithItsPlaceholders)
 {
     for (const QString& language : CatalogLanguages()) {
@@ -106,10 +60,10 @@ TEST(Catalogs, EveryEntryIsTranslatedWithItsPlaceholders)
         const std::vector<SMessage> messages = readCatalog(catalogPath(language));
         EXPECT_GT(messages.size(), 50u);
         for (const SMessage& m : messages) {
-            if (m.type == u"vanished" || m.type == u"obsolete")
-                continue;
+            // A vanished or obsolete entry is left out of the program by lrelease.
             EXPECT_TRUE(m.type.isEmpty() && !m.translation.isEmpty())
-                << "wendax_" << language.toStdString() << ".ts: unfinished entry, " << describe(m);
+                << "wendax_" << language.toStdString() << ".ts: " << (m.type.isEmpty() ? "empty" : m.type.toStdString())
+                << " entry, " << describe(m);
             if (!m.translation.isEmpty()) {
                 EXPECT_EQ(placeholders(m.translation), placeholders(m.source))
                     << "wendax_" << language.toStdString() << ".ts: placeholders differ, " << describe(m);
@@ -118,34 +72,54 @@ TEST(Catalogs, EveryEntryIsTranslatedWithItsPlaceholders)
     }
 }
 
-// The catalogs hold every text of the sources as they are now: lupdate run on
-// a copy of each catalog finds no text that the catalog lacks.
-TEST(Catalogs, HoldEveryTextOfTheSources)
+// The catalogs hold the texts of the sources, each under the context the code
+// looks it up with, and nothing else: lupdate run on copies of them adds no
+// text and drops none. lupdate knows a context where the code names it (the
+// tr() of a class with Q_OBJECT or Q_DECLARE_TR_FUNCTIONS, Context::tr(),
+// QCoreApplication::translate); for a tr() that it cannot place, such as a
+// free helper of that name or the tr() a class inherits, it files the text
+// under the class or namespace around the call, where the code never looks,
+// and warns. Each of its warnings is a failure here.
+TEST(Catalogs, HoldTheTextsOfTheSourcesUnderTheirContexts)
 {
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
-    const QDir source(QStringLiteral(WENDAX_TEST_SOURCE_DIR));
+    QStringList copies;
     for (const QString& language : CatalogLanguages()) {
+        copies << work.filePath(QStringLiteral("wendax_%1.ts").arg(language));
+        ASSERT_TRUE(QFile::copy(catalogPath(language), copies.last()));
+    }
+    QProcess lupdate;
+    lupdate.setWorkingDirectory(QStringLiteral(WENDAX_TEST_SOURCE_DIR));
+    lupdate.start(QStringLiteral(WENDAX_TEST_LUPDATE),
+                  QStringList{QStringLiteral("src/core"), QStringLiteral("src/engine"), QStringLiteral("src/ui"), QStringLiteral("-I"),
+                              QStringLiteral("src"), QStringLiteral("-extensions"), QStringLiteral("cpp,h"), QStringLiteral("-locations"),
+                              QStringLiteral("none"), QStringLiteral("-no-obsolete"), QStringLiteral("-silent"), QStringLiteral("-ts")}
+                      + copies);
+    ASSERT_TRUE(lupdate.waitForFinished(120000)) << "lupdate did not finish";
+    const QString errors = QString::fromLocal8Bit(lupdate.readAllStandardError());
+    ASSERT_EQ(lupdate.exitCode(), 0) << errors.toStdString();
+    static const QRegularExpression warning(QStringLiteral("^(.+?:\\d+): (.*)$"), QRegularExpression::MultilineOption);
+    for (const QRegularExpressionMatch& w : warning.globalMatch(errors))
+        ADD_FAILURE() << "lupdate cannot tell under which context the code looks up the text at " << w.captured(1).toStdString()
+                      << " (" << w.captured(2).toStdString() << "): give the class a tr() of its own (Q_OBJECT, "
+                      << "Q_DECLARE_TR_FUNCTIONS) or name the context (Context::tr, QCoreApplication::translate)";
+
+    for (int i = 0; i < copies.size(); ++i) {
+        const QString language = CatalogLanguages().at(i);
         SCOPED_TRACE(language.toStdString());
-        const QString copy = work.filePath(QStringLiteral("wendax_%1.ts").arg(language));
-        ASSERT_TRUE(QFile::copy(catalogPath(language), copy));
-        QProcess lupdate;
-        lupdate.setWorkingDirectory(source.path());
-        lupdate.start(QStringLiteral(WENDAX_TEST_LUPDATE),
-                      {QStringLiteral("src/core"), QStringLiteral("src/engine"), QStringLiteral("src/ui"), QStringLiteral("-I"),
-                       QStringLiteral("src"), QStringLiteral("-extensions"), QStringLiteral("cpp,h"), QStringLiteral("-locations"),
-                       QStringLiteral("none"), QStringLiteral("-no-obsolete"), QStringLiteral("-silent"), QStringLiteral("-ts"), copy});
-        ASSERT_TRUE(lupdate.waitForFinished(120000)) << "lupdate did not finish";
-        ASSERT_EQ(lupdate.exitCode(), 0) << lupdate.readAllStandardError().toStdString();
-        std::map<std::pair<QString, QString>, QString> committed;
+        const std::string name = "wendax_" + language.toStdString() + ".ts";
+        std::map<std::pair<QString, QString>, SMessage> committed, refreshed;
         for (const SMessage& m : readCatalog(catalogPath(language)))
-            committed[{m.context, m.source}] = m.type;
-        for (const SMessage& m : readCatalog(copy)) {
-            const auto it = committed.find({m.context, m.source});
-            EXPECT_TRUE(it != committed.end())
-                << "wendax_" << language.toStdString() << ".ts lacks a text of the sources, " << describe(m) << ": "
-                << kRefreshHint;
-        }
+            committed[{m.context, m.source}] = m;
+        for (const SMessage& m : readCatalog(copies.at(i)))
+            refreshed[{m.context, m.source}] = m;
+        for (const auto& [key, m] : refreshed)
+            EXPECT_TRUE(committed.count(key)) << name << " lacks a text of the sources, " << describe(m) << ": " << kRefreshHint;
+        for (const auto& [key, m] : committed)
+            EXPECT_TRUE(refreshed.count(key))
+                << name << " holds a text that the code does not look up under that context, " << describe(m)
+                << (m.type.isEmpty() ? std::string() : " (" + m.type.toStdString() + ")") << ": " << kRefreshHint;
     }
 }
 
