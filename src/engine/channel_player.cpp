@@ -93,6 +93,8 @@ void CChannelPlayer::Close()
 
 GstBusSyncReply CChannelPlayer::OnBusSync(GstBus*, GstMessage* message, gpointer self)
 {
+    // Every message is dropped below, and a sync handler owns what it drops.
+    const MessagePtr owned(message);
     if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
         auto* channel = static_cast<CChannelPlayer*>(self);
         GError* raw = nullptr;

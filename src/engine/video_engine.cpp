@@ -115,11 +115,12 @@ GstBusSyncReply cVideo::OnBusSync(GstBus*, GstMessage* message, gpointer self)
         return GST_BUS_PASS;
     // Queued here before the driving thread hears of it: a message left on
     // the bus is queued only after this handler returns, so a woken reader
-    // could miss it.
+    // could miss it. A sync handler that drops a message owns it: the queue
+    // takes over that reference.
     auto* video = static_cast<cVideo*>(self);
     {
         std::lock_guard lock(video->m_busMutex);
-        video->m_busQueue.emplace_back(gst_message_ref(message));
+        video->m_busQueue.emplace_back(message);
     }
     if (video->m_busNotify)
         video->m_busNotify();
