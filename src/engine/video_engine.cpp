@@ -78,9 +78,9 @@ bool cVideo::PrepareManual(WId window)
         return false;
     m_automatic = false;
     m_rate = 1.0;
-    GstElement* audio = MakeAudioOutputBin(nullptr, &pBasicAudio, m_soundDevice);
+    ElementRef audio = MakeAudioOutputBin(nullptr, &pBasicAudio, m_soundDevice);
     if (audio) {
-        pAudioRenderer = std::make_unique<CRendererFilter>(audio, false);
+        pAudioRenderer = std::make_unique<CRendererFilter>(std::move(audio), false);
         pAudioRenderer->AddTo(GST_BIN(pGraph.get()), QStringLiteral("Audio Renderer"));
     }
     WatchBus();
@@ -143,15 +143,15 @@ bool cVideo::SetupRenderer(const QString& name)
 {
     if (!pGraph)
         return false;
-    GstElement* sink = CreateVideoSink();
+    const ElementRef sink = CreateVideoSink();
     if (!sink)
         return false;
-    GstElement* bin = MakeVideoRendererBin(name.toUtf8().constData(), sink);
+    const ElementRef bin = MakeVideoRendererBin(name.toUtf8().constData(), sink.get());
     if (!bin)
         return false;
     pVideoRenderer = std::make_unique<CRendererFilter>(bin, true);
     if (m_automatic) {
-        g_object_set(pGraph.get(), "video-sink", bin, nullptr);
+        g_object_set(pGraph.get(), "video-sink", bin.get(), nullptr);
         return true;
     }
     return pVideoRenderer->AddTo(GST_BIN(pGraph.get()), name);
@@ -248,9 +248,9 @@ bool cVideo::RenderFile(const QString& path)
 {
     if (!pGraph || !FileExists(path))
         return false;
-    GstElement* audio = MakeAudioOutputBin("Audio Renderer", &pBasicAudio, m_soundDevice);
+    const ElementRef audio = MakeAudioOutputBin("Audio Renderer", &pBasicAudio, m_soundDevice);
     if (audio)
-        g_object_set(pGraph.get(), "audio-sink", audio, nullptr);
+        g_object_set(pGraph.get(), "audio-sink", audio.get(), nullptr);
     // Video and sound only: no subtitles, no volume of playbin's own (ours
     // sits in the sound output).
     g_object_set(pGraph.get(), "flags", 0x3, nullptr);

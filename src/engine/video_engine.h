@@ -179,7 +179,7 @@ protected:
     bool PrepareManual(WId window);
     bool PrepareAuto(WId window);
     // The variant's video sink; null when it cannot draw here.
-    virtual GstElement* CreateVideoSink() { return nullptr; }
+    virtual ElementRef CreateVideoSink() { return {}; }
     // With channels playing beside it the main picture, too, drops a frame
     // that comes too late instead of falling behind the clock they share.
     virtual void KeepVideoSinkOnClock() {}

@@ -38,7 +38,7 @@ public:
     bool FrameOnScreen(QImage* image, double* seconds) const override;
 
 protected:
-    GstElement* CreateVideoSink() override;
+    ElementRef CreateVideoSink() override;
 
 private:
     GstElement* pWindowless = nullptr; // the overlay sink, owned by the renderer bin
@@ -67,7 +67,7 @@ public:
     void SetRepaintCallback(std::function<void()> callback) override;
 
 protected:
-    GstElement* CreateVideoSink() override;
+    ElementRef CreateVideoSink() override;
     void KeepVideoSinkOnClock() override;
 
 private:
