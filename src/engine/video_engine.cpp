@@ -415,8 +415,6 @@ void cVideo::SetVideoRect(const QRect&) {}
 
 void cVideo::GetVideoSize(int&, int&) {}
 
-bool cVideo::GrabFrame(const QString&) { return false; }
-
 void cVideo::Repaint(QPainter*) {}
 
 void cVideo::SetAudioFocus() {}
@@ -588,12 +586,6 @@ bool cVideo::SetRate(double rate)
     m_atEnd = false;
     SeekChannels(double(p) / GST_SECOND, resume);
     return true;
-}
-
-bool cVideo::SetMetadataText(const QString& text)
-{
-    szMetadata = text.left(32);
-    return szMetadata.size() == 32;
 }
 
 QStringList cVideo::GraphElementNames() const

@@ -1,6 +1,5 @@
 #include "engine/video_variants.h"
 
-#include "core/snapshot_files.h"
 #include "engine/frame_image.h"
 
 #include <QPainter>
@@ -147,14 +146,6 @@ void cVideo7::SetVideoRect(const QRect& rect)
 
 void cVideo7::GetVideoSize(int& width, int& height) { sinkVideoSize(pWindowless, width, height); }
 
-bool cVideo7::GrabFrame(const QString& bmpPath)
-{
-    QImage image;
-    if (!FrameOnScreen(&image, nullptr))
-        return false;
-    return WriteBmpFile(bmpPath, PackedDibFromImage(image));
-}
-
 void cVideo7::Repaint(QPainter*)
 {
     if (pWindowless && hNotifyWnd)
@@ -244,14 +235,6 @@ void cVideo9::GetVideoSize(int& width, int& height)
             height = frame.height();
         }
     }
-}
-
-bool cVideo9::GrabFrame(const QString& bmpPath)
-{
-    const QImage frame = CurrentFrame();
-    if (!pWindowless || frame.isNull())
-        return false;
-    return WriteBmpFile(bmpPath, PackedDibFromImage(frame));
 }
 
 void cVideo9::Repaint(QPainter* painter)

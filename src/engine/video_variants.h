@@ -29,7 +29,6 @@ public:
     void Close() override;
     void SetVideoRect(const QRect& rect) override;
     void GetVideoSize(int& width, int& height) override;
-    bool GrabFrame(const QString& bmpPath) override;
     // Redraws the last frame into the window (the painter is not used).
     void Repaint(QPainter* painter) override;
     void SetAudioFocus() override;
@@ -57,7 +56,6 @@ public:
     void Close() override;
     void SetVideoRect(const QRect& rect) override;
     void GetVideoSize(int& width, int& height) override;
-    bool GrabFrame(const QString& bmpPath) override;
     // Paints the frame on screen into the video rectangle with its own
     // shape kept (black bars where the shapes differ).
     void Repaint(QPainter* painter) override;
