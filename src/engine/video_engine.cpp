@@ -417,8 +417,6 @@ void cVideo::GetVideoSize(int&, int&) {}
 
 void cVideo::Repaint(QPainter*) {}
 
-void cVideo::SetAudioFocus() {}
-
 bool cVideo::IsOpen() const { return pGraph && pMediaEvent; }
 
 HRESULT cVideo::Play()

@@ -57,7 +57,6 @@ public:
     virtual void GetVideoSize(int& width, int& height);
     // Called from the paint handler of the video window.
     virtual void Repaint(QPainter* painter);
-    virtual void SetAudioFocus();
     // The frame on screen for a renderer that hands frames to the program
     // (null otherwise, and before the first frame).
     virtual QImage CurrentFrame() const { return {}; }
@@ -83,7 +82,6 @@ public:
     // runs on the main pipeline's clock; one that does not play is left out
     // and the main file plays alone.
     void SetChannelPaths(const QStringList& paths) { m_channelPaths = paths; }
-    const QStringList& ChannelPaths() const { return m_channelPaths; }
     // The frame on screen of channel `index` (as given to SetChannelPaths)
     // and its time; false for a channel that is not playing. Any thread.
     bool ChannelFrame(int index, QImage* image, double* seconds) const;

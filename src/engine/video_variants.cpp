@@ -152,9 +152,6 @@ void cVideo7::Repaint(QPainter*)
         gst_video_overlay_expose(GST_VIDEO_OVERLAY(pWindowless));
 }
 
-// Sound focus follows the window system here; nothing to hand over.
-void cVideo7::SetAudioFocus() {}
-
 // ---- cVideo9 ----
 
 cVideo9::~cVideo9() { cVideo9::Close(); }

@@ -31,7 +31,6 @@ public:
     void GetVideoSize(int& width, int& height) override;
     // Redraws the last frame into the window (the painter is not used).
     void Repaint(QPainter* painter) override;
-    void SetAudioFocus() override;
     bool DrawsIntoWindow() const override { return true; }
     // The sink's last frame: the one it shows.
     bool FrameOnScreen(QImage* image, double* seconds) const override;
