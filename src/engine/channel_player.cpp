@@ -31,20 +31,17 @@ bool CChannelPlayer::Open(QDeadlineTimer deadline)
         return false;
     EnsureGstInitialized();
     m_pipeline = ElementRef(gst_element_factory_make("playbin", nullptr));
-    GstElement* sink = gst_element_factory_make("appsink", nullptr);
+    const ElementRef sink(gst_element_factory_make("appsink", nullptr)); // playbin takes a reference of its own
     if (!m_pipeline || !sink) {
-        if (sink)
-            gst_object_unref(GST_OBJECT(gst_object_ref_sink(sink)));
         m_pipeline.reset();
         return false;
     }
-    GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", nullptr);
+    const CapsRef caps(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", nullptr));
     // A frame that comes too late is dropped and the decoder told to skip
     // ahead (QoS): on a busy machine the channel keeps to the clock it
     // shares with the main picture rather than falling behind it.
-    g_object_set(sink, "caps", caps, "sync", TRUE, "max-buffers", 1u, "drop", TRUE, "enable-last-sample", FALSE,
+    g_object_set(sink.get(), "caps", caps.get(), "sync", TRUE, "max-buffers", 1u, "drop", TRUE, "enable-last-sample", FALSE,
                  "max-lateness", gint64(20 * GST_MSECOND), "qos", TRUE, nullptr);
-    gst_caps_unref(caps);
     GstAppSinkCallbacks callbacks{};
     callbacks.new_preroll = [](GstAppSink* s, gpointer self) {
         static_cast<CChannelPlayer*>(self)->m_shown.Take(SamplePtr(gst_app_sink_pull_preroll(s)));
@@ -57,12 +54,12 @@ bool CChannelPlayer::Open(QDeadlineTimer deadline)
         static_cast<CChannelPlayer*>(self)->m_shown.Take(std::move(sample));
         return GST_FLOW_OK;
     };
-    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
+    gst_app_sink_set_callbacks(GST_APP_SINK(sink.get()), &callbacks, this, nullptr);
     // From the name's bytes: a name that is not text still opens.
     const GCharPtr uri(gst_filename_to_uri(EncodeFileName(QFileInfo(m_path).absoluteFilePath()).constData(), nullptr));
     if (!uri)
         return false;
-    g_object_set(m_pipeline.get(), "uri", uri.get(), "video-sink", sink, "flags", kPlaybinVideoOnly, nullptr);
+    g_object_set(m_pipeline.get(), "uri", uri.get(), "video-sink", sink.get(), "flags", kPlaybinVideoOnly, nullptr);
     const GstRef<GstBus> bus(gst_element_get_bus(m_pipeline.get()));
     gst_bus_set_sync_handler(bus.get(), &CChannelPlayer::OnBusSync, this, nullptr);
 
@@ -93,6 +90,8 @@ void CChannelPlayer::Close()
 
 GstBusSyncReply CChannelPlayer::OnBusSync(GstBus*, GstMessage* message, gpointer self)
 {
+    // Every message is dropped below, and a sync handler owns what it drops.
+    const MessagePtr owned(message);
     if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
         auto* channel = static_cast<CChannelPlayer*>(self);
         GError* raw = nullptr;
@@ -121,11 +120,10 @@ void CChannelPlayer::Follow(GstElement* main)
 {
     if (!m_pipeline || m_failed || !main || !GST_IS_PIPELINE(main))
         return;
-    GstClock* clock = gst_pipeline_get_clock(GST_PIPELINE(main));
+    const GstRef<GstClock> clock(gst_pipeline_get_clock(GST_PIPELINE(main)));
     if (!clock)
         return;
-    gst_pipeline_use_clock(GST_PIPELINE(m_pipeline.get()), clock);
-    gst_object_unref(clock);
+    gst_pipeline_use_clock(GST_PIPELINE(m_pipeline.get()), clock.get());
     // The same base time makes the same running time the same moment; with
     // no start time of its own the channel keeps it when it starts to play.
     gst_element_set_start_time(m_pipeline.get(), GST_CLOCK_TIME_NONE);

@@ -69,18 +69,17 @@ QString busError(GstMessage* message)
 
 bool muxTakes(const char* factory, const char* padTemplate, GstCaps* caps)
 {
-    GstElementFactory* f = gst_element_factory_find(factory);
+    const GstRef<GstElementFactory> f(gst_element_factory_find(factory));
     if (!f)
         return false;
     bool takes = false;
-    for (const GList* l = gst_element_factory_get_static_pad_templates(f); l; l = l->next) {
+    for (const GList* l = gst_element_factory_get_static_pad_templates(f.get()); l; l = l->next) {
         auto* t = static_cast<GstStaticPadTemplate*>(l->data);
         if (g_str_has_prefix(t->name_template, padTemplate)) {
             CapsRef templ(gst_static_pad_template_get_caps(t));
             takes = takes || gst_caps_can_intersect(templ.get(), caps);
         }
     }
-    gst_object_unref(f);
     return takes;
 }
 
@@ -393,10 +392,10 @@ private:
     // (or an error, or a cancel).
     bool waitPrerolled(const std::atomic<bool>& cancel, QString& error)
     {
-        GstBus* bus = gst_element_get_bus(m_pipeline.get());
+        const GstRef<GstBus> bus(gst_element_get_bus(m_pipeline.get()));
         bool ready = false;
         while (!cancel) {
-            MessagePtr message(gst_bus_timed_pop_filtered(bus, kWait, GST_MESSAGE_ERROR));
+            MessagePtr message(gst_bus_timed_pop_filtered(bus.get(), kWait, GST_MESSAGE_ERROR));
             if (message) {
                 error = tr("Cannot read %1: %2").arg(shown(m_path), busError(message.get()));
                 break;
@@ -406,7 +405,6 @@ private:
                 break;
             }
         }
-        gst_object_unref(bus);
         return ready;
     }
     static void padAdded(GstElement*, GstPad* pad, gpointer data)
@@ -482,8 +480,6 @@ public:
     {
         if (m_output)
             gst_element_set_state(m_output.get(), GST_STATE_NULL);
-        if (m_lastOverlay)
-            gst_video_overlay_composition_unref(m_lastOverlay);
     }
 
     SClipResult Run();
@@ -512,7 +508,7 @@ private:
     GstFlowReturn onSample(GstAppSink* sink, bool video);
     GstFlowReturn handOn(GstSample* sample, bool video);
     GstFlowReturn flushHeld(std::optional<GstClockTimeDiff> nextDts);
-    GstFlowReturn pushBuffer(GstBuffer* out, bool video, GstClockTimeDiff pts, GstClockTimeDiff dts, GstClockTime duration);
+    GstFlowReturn pushBuffer(BufferPtr owned, bool video, GstClockTimeDiff pts, GstClockTimeDiff dts, GstClockTime duration);
     static GstPadProbeReturn onDecodedFrame(GstPad*, GstPadProbeInfo* info, gpointer data);
     static GstPadProbeReturn onMuxedVideo(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static GstPadProbeReturn onMuxedAudio(GstPad* pad, GstPadProbeInfo* info, gpointer data);
@@ -577,7 +573,7 @@ private:
     guint64 m_flushed = 0;  // of which the disk was asked to take
 
     std::mutex m_overlayMutex;
-    GstVideoOverlayComposition* m_lastOverlay = nullptr;
+    OverlayCompositionPtr m_lastOverlay;
     std::size_t m_lastRecord = std::size_t(-1);
     QSize m_lastSize;
 };
@@ -627,24 +623,21 @@ void CClipJob::tagMuxer(GstElement* mux)
     if (id.isEmpty())
         id = ComputeRecordingId(m_request.videos.first());
     const QDateTime& start = m_driveStart;
-    GstTagList* tags = gst_tag_list_new_empty();
+    const TagListPtr tags(gst_tag_list_new_empty());
     const QString comment = QStringLiteral("wendax drive %1 start %2 clip from %3 s")
                                 .arg(id, start.isValid() ? start.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) : QStringLiteral("unknown"))
                                 .arg(toSeconds(m_start), 0, 'f', 3);
-    gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, GST_TAG_TITLE, QFileInfo(m_files.video).completeBaseName().toUtf8().constData(),
+    gst_tag_list_add(tags.get(), GST_TAG_MERGE_REPLACE, GST_TAG_TITLE, QFileInfo(m_files.video).completeBaseName().toUtf8().constData(),
                      GST_TAG_COMMENT, comment.toUtf8().constData(), nullptr);
     if (start.isValid()) {
         const QDate d = start.date();
         const QTime t = start.time();
-        GstDateTime* dt = gst_date_time_new(0, d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
+        const DateTimePtr dt(gst_date_time_new(0, d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()));
         // The muxers write the day (©day) from the date; the date-time goes with it for those that take it.
-        GDate* day = g_date_new_dmy(GDateDay(d.day()), GDateMonth(d.month()), GDateYear(d.year()));
-        gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, GST_TAG_DATE_TIME, dt, GST_TAG_DATE, day, nullptr);
-        g_date_free(day);
-        gst_date_time_unref(dt);
+        const DatePtr day(g_date_new_dmy(GDateDay(d.day()), GDateMonth(d.month()), GDateYear(d.year())));
+        gst_tag_list_add(tags.get(), GST_TAG_MERGE_REPLACE, GST_TAG_DATE_TIME, dt.get(), GST_TAG_DATE, day.get(), nullptr);
     }
-    gst_tag_setter_merge_tags(GST_TAG_SETTER(mux), tags, GST_TAG_MERGE_REPLACE);
-    gst_tag_list_unref(tags);
+    gst_tag_setter_merge_tags(GST_TAG_SETTER(mux), tags.get(), GST_TAG_MERGE_REPLACE);
 }
 
 bool CClipJob::buildOutput(CClipInput& first, QString& error)
@@ -847,16 +840,15 @@ void CClipJob::muxed(GstPad* pad, GstPadProbeInfo* info, bool video)
         GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
         if (!GST_BUFFER_PTS_IS_VALID(buffer))
             return;
-        GstEvent* event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0);
+        const EventPtr event(gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0));
         if (!event)
             return;
         const GstSegment* segment = nullptr;
-        gst_event_parse_segment(event, &segment);
+        gst_event_parse_segment(event.get(), &segment);
         const GstClockTime duration = GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0;
         position = gst_segment_to_running_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
         if (GST_CLOCK_TIME_IS_VALID(position))
             position += duration;
-        gst_event_unref(event);
         if (!GST_CLOCK_TIME_IS_VALID(position))
             return;
     } else if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_EOS) {
@@ -906,31 +898,27 @@ GstVideoOverlayComposition* CClipJob::onDraw(GstElement*, GstSample* sample, gpo
     const QSize size(GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info));
     std::lock_guard lock(self->m_overlayMutex);
     if (self->m_lastOverlay && record == self->m_lastRecord && size == self->m_lastSize)
-        return gst_video_overlay_composition_ref(self->m_lastOverlay);
-    GstVideoOverlayComposition* composition = nullptr;
+        return gst_video_overlay_composition_ref(self->m_lastOverlay.get());
+    OverlayCompositionPtr composition;
     for (const SOverlayPart& part : DrawClipOverlay(self->m_span, record, self->m_request.speedInMph, size)) {
         const QImage& image = part.image;
-        GstBuffer* pixels = gst_buffer_new_memdup(image.constBits(), gsize(image.sizeInBytes()));
+        const BufferPtr pixels(gst_buffer_new_memdup(image.constBits(), gsize(image.sizeInBytes())));
         gsize offsets[GST_VIDEO_MAX_PLANES] = {0, 0, 0, 0};
         gint strides[GST_VIDEO_MAX_PLANES] = {int(image.bytesPerLine()), 0, 0, 0};
-        gst_buffer_add_video_meta_full(pixels, GST_VIDEO_FRAME_FLAG_NONE, GST_VIDEO_OVERLAY_COMPOSITION_FORMAT_RGB,
+        gst_buffer_add_video_meta_full(pixels.get(), GST_VIDEO_FRAME_FLAG_NONE, GST_VIDEO_OVERLAY_COMPOSITION_FORMAT_RGB,
                                        guint(image.width()), guint(image.height()), 1, offsets, strides);
-        GstVideoOverlayRectangle* rect = gst_video_overlay_rectangle_new_raw(
-            pixels, part.at.x(), part.at.y(), guint(image.width()), guint(image.height()),
-            GST_VIDEO_OVERLAY_FORMAT_FLAG_PREMULTIPLIED_ALPHA);
-        gst_buffer_unref(pixels);
+        const OverlayRectanglePtr rect(gst_video_overlay_rectangle_new_raw(
+            pixels.get(), part.at.x(), part.at.y(), guint(image.width()), guint(image.height()),
+            GST_VIDEO_OVERLAY_FORMAT_FLAG_PREMULTIPLIED_ALPHA));
         if (!composition)
-            composition = gst_video_overlay_composition_new(rect);
+            composition.reset(gst_video_overlay_composition_new(rect.get()));
         else
-            gst_video_overlay_composition_add_rectangle(composition, rect);
-        gst_video_overlay_rectangle_unref(rect);
+            gst_video_overlay_composition_add_rectangle(composition.get(), rect.get());
     }
-    if (self->m_lastOverlay)
-        gst_video_overlay_composition_unref(self->m_lastOverlay);
-    self->m_lastOverlay = composition;
+    self->m_lastOverlay = std::move(composition);
     self->m_lastRecord = record;
     self->m_lastSize = size;
-    return composition ? gst_video_overlay_composition_ref(composition) : nullptr;
+    return self->m_lastOverlay ? gst_video_overlay_composition_ref(self->m_lastOverlay.get()) : nullptr;
 }
 
 GstFlowReturn CClipJob::onSample(GstAppSink* sink, bool video)
@@ -971,7 +959,7 @@ GstFlowReturn CClipJob::handOn(GstSample* sample, bool video)
         (video ? m_videoDone : m_audioDone) = true;
         return GST_FLOW_EOS;
     };
-    GstBuffer* out = nullptr;
+    BufferPtr out;
     if (video) {
         // Frames come in decode order. Every frame shown before the end
         // decodes before it, and so does every frame those refer to.
@@ -995,7 +983,7 @@ GstFlowReturn CClipJob::handOn(GstSample* sample, bool video)
         }
         if (const GstFlowReturn flow = flushHeld(dts); flow != GST_FLOW_OK)
             return flow;
-        out = gst_buffer_copy(in->buffer);
+        out.reset(gst_buffer_copy(in->buffer));
     } else if (m_audioRaw) {
         if (pts + kSlack >= m_end)
             return finish();
@@ -1012,16 +1000,16 @@ GstFlowReturn CClipJob::handOn(GstSample* sample, bool video)
         const gsize bytes = std::min(size - head, untilEnd);
         if (bytes == 0)
             return GST_FLOW_OK;
-        out = gst_buffer_copy_region(in->buffer, GST_BUFFER_COPY_ALL, head, bytes);
+        out.reset(gst_buffer_copy_region(in->buffer, GST_BUFFER_COPY_ALL, head, bytes));
         duration = gst_util_uint64_scale_round(bytes / bpf, GST_SECOND, rate);
     } else {
         if (pts + kSlack >= m_end)
             return finish();
         if (pts + kSlack < m_start)
             return GST_FLOW_OK; // a coded block of sound is not cut: the first one starts at or after the clip
-        out = gst_buffer_copy(in->buffer);
+        out.reset(gst_buffer_copy(in->buffer));
     }
-    return pushBuffer(out, video, pts, dts, duration);
+    return pushBuffer(std::move(out), video, pts, dts, duration);
 }
 
 // Hands on the video frames held back; `nextDts` is the decode time of
@@ -1045,32 +1033,30 @@ GstFlowReturn CClipJob::flushHeld(std::optional<GstClockTimeDiff> nextDts)
             const GstClockTimeDiff following = next ? next->dts + held[i + 1].offset : *nextDts;
             dts = std::max(dts, std::min(following - GstClockTimeDiff(duration), pts));
         }
-        if (const GstFlowReturn flow = pushBuffer(gst_buffer_copy(in->buffer), true, pts, dts, duration); flow != GST_FLOW_OK)
+        if (const GstFlowReturn flow = pushBuffer(BufferPtr(gst_buffer_copy(in->buffer)), true, pts, dts, duration); flow != GST_FLOW_OK)
             return flow;
     }
     return GST_FLOW_OK;
 }
 
-// Takes `out` and hands it to the output at its drive times.
-GstFlowReturn CClipJob::pushBuffer(GstBuffer* out, bool video, GstClockTimeDiff pts, GstClockTimeDiff dts, GstClockTime duration)
+// Hands the buffer to the output at its drive times.
+GstFlowReturn CClipJob::pushBuffer(BufferPtr owned, bool video, GstClockTimeDiff pts, GstClockTimeDiff dts, GstClockTime duration)
 {
+    GstBuffer* out = owned.get();
     GST_BUFFER_PTS(out) = kBase + GstClockTime(std::max(pts - m_start, -GstClockTimeDiff(kBase)));
     GST_BUFFER_DTS(out) = video ? kBase + GstClockTime(std::max(dts - m_start, -GstClockTimeDiff(kBase))) : GST_CLOCK_TIME_NONE;
     GST_BUFFER_DURATION(out) = duration ? duration : GST_CLOCK_TIME_NONE;
     GST_BUFFER_OFFSET(out) = GST_BUFFER_OFFSET_NONE;
     GST_BUFFER_OFFSET_END(out) = GST_BUFFER_OFFSET_NONE;
-    GstSample* retimed = gst_sample_new(out, (video ? m_videoCaps : m_audioCaps).get(), &m_segment, nullptr);
-    gst_buffer_unref(out);
-    const GstFlowReturn flow = gst_app_src_push_sample(GST_APP_SRC(video ? m_videoSrc : m_audioSrc), retimed);
-    gst_sample_unref(retimed);
+    const SamplePtr retimed(gst_sample_new(out, (video ? m_videoCaps : m_audioCaps).get(), &m_segment, nullptr));
+    const GstFlowReturn flow = gst_app_src_push_sample(GST_APP_SRC(video ? m_videoSrc : m_audioSrc), retimed.get());
     return flow == GST_FLOW_OK ? GST_FLOW_OK : GST_FLOW_ERROR;
 }
 
 bool CClipJob::pollOutput(QString& error)
 {
-    GstBus* bus = gst_element_get_bus(m_output.get());
-    MessagePtr message(gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR));
-    gst_object_unref(bus);
+    const GstRef<GstBus> bus(gst_element_get_bus(m_output.get()));
+    MessagePtr message(gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ERROR));
     if (!message)
         return true;
     error = tr("Cannot write %1: %2").arg(shown(m_files.video), busError(message.get()));
@@ -1108,7 +1094,7 @@ bool CClipJob::feed(CClipInput& input, GstClockTimeDiff offset, QString& error)
         }
     }
     gst_element_set_state(input.Pipeline(), GST_STATE_PLAYING);
-    GstBus* bus = gst_element_get_bus(input.Pipeline());
+    const GstRef<GstBus> bus(gst_element_get_bus(input.Pipeline()));
     bool ok = true;
     for (;;) {
         if (m_cancel) {
@@ -1125,7 +1111,7 @@ bool CClipJob::feed(CClipInput& input, GstClockTimeDiff offset, QString& error)
             if (m_videoDone && m_audioDone)
                 break;
         }
-        MessagePtr message(gst_bus_timed_pop_filtered(bus, kWait, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
+        MessagePtr message(gst_bus_timed_pop_filtered(bus.get(), kWait, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
         if (!message)
             continue;
         if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_EOS)
@@ -1138,7 +1124,6 @@ bool CClipJob::feed(CClipInput& input, GstClockTimeDiff offset, QString& error)
         ok = false;
         break;
     }
-    gst_object_unref(bus);
     if (!ok && m_output)
         gst_element_set_state(m_output.get(), GST_STATE_NULL); // unblocks a push waiting for room
     gst_element_set_state(input.Pipeline(), GST_STATE_NULL);
@@ -1151,10 +1136,10 @@ bool CClipJob::finishOutput(QString& error)
     gst_app_src_end_of_stream(GST_APP_SRC(m_videoSrc));
     if (m_audioSrc)
         gst_app_src_end_of_stream(GST_APP_SRC(m_audioSrc));
-    GstBus* bus = gst_element_get_bus(m_output.get());
+    const GstRef<GstBus> bus(gst_element_get_bus(m_output.get()));
     bool ok = false;
     while (!m_cancel) {
-        MessagePtr message(gst_bus_timed_pop_filtered(bus, kWait, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
+        MessagePtr message(gst_bus_timed_pop_filtered(bus.get(), kWait, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
         if (!message)
             continue;
         if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR)
@@ -1163,7 +1148,6 @@ bool CClipJob::finishOutput(QString& error)
             ok = true;
         break;
     }
-    gst_object_unref(bus);
     gst_element_set_state(m_output.get(), GST_STATE_NULL);
     return ok;
 }

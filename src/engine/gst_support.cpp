@@ -21,11 +21,8 @@ void EnsureGstInitialized()
 bool FactoryExists(const char* name)
 {
     EnsureGstInitialized();
-    GstElementFactory* f = gst_element_factory_find(name);
-    if (!f)
-        return false;
-    gst_object_unref(f);
-    return true;
+    const GstRef<GstElementFactory> factory(gst_element_factory_find(name));
+    return bool(factory);
 }
 
 bool FactoryExists(const QString& name) { return FactoryExists(name.toUtf8().constData()); }
@@ -39,19 +36,15 @@ GstElement* MakeElement(const QString& factory, const char* name)
 // The caps a factory's always-present sink pad takes; null when it has none.
 CapsRef SinkTemplateCaps(const QString& factoryName)
 {
-    GstElementFactory* factory = gst_element_factory_find(factoryName.toUtf8().constData());
+    const GstRef<GstElementFactory> factory(gst_element_factory_find(factoryName.toUtf8().constData()));
     if (!factory)
         return {};
-    CapsRef result;
-    for (const GList* l = gst_element_factory_get_static_pad_templates(factory); l; l = l->next) {
+    for (const GList* l = gst_element_factory_get_static_pad_templates(factory.get()); l; l = l->next) {
         auto* tmpl = static_cast<GstStaticPadTemplate*>(l->data);
-        if (tmpl->direction == GST_PAD_SINK) {
-            result = CapsRef(gst_static_caps_get(&tmpl->static_caps));
-            break;
-        }
+        if (tmpl->direction == GST_PAD_SINK)
+            return CapsRef(gst_static_caps_get(&tmpl->static_caps));
     }
-    gst_object_unref(factory);
-    return result;
+    return {};
 }
 
 QString PadStreamKind(GstPad* pad)

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <gst/gst.h>
+#include <gst/video/video-overlay-composition.h>
 
 #include <cstdint>
 #include <functional>
@@ -109,15 +110,43 @@ struct GstMessageUnref {
 struct GstSampleUnref {
     void operator()(GstSample* s) const { gst_sample_unref(s); }
 };
+struct GstBufferUnref {
+    void operator()(GstBuffer* b) const { gst_buffer_unref(b); }
+};
+struct GstEventUnref {
+    void operator()(GstEvent* e) const { gst_event_unref(e); }
+};
+struct GstTagListUnref {
+    void operator()(GstTagList* t) const { gst_tag_list_unref(t); }
+};
+struct GstDateTimeUnref {
+    void operator()(GstDateTime* d) const { gst_date_time_unref(d); }
+};
+struct GstOverlayCompositionUnref {
+    void operator()(GstVideoOverlayComposition* c) const { gst_video_overlay_composition_unref(c); }
+};
+struct GstOverlayRectangleUnref {
+    void operator()(GstVideoOverlayRectangle* r) const { gst_video_overlay_rectangle_unref(r); }
+};
 struct GErrorFree {
     void operator()(GError* e) const { g_error_free(e); }
+};
+struct GDateFree {
+    void operator()(GDate* d) const { g_date_free(d); }
 };
 struct GFree {
     void operator()(void* p) const { g_free(p); }
 };
 using MessagePtr = std::unique_ptr<GstMessage, GstMessageUnref>;
 using SamplePtr = std::unique_ptr<GstSample, GstSampleUnref>;
+using BufferPtr = std::unique_ptr<GstBuffer, GstBufferUnref>;
+using EventPtr = std::unique_ptr<GstEvent, GstEventUnref>;
+using TagListPtr = std::unique_ptr<GstTagList, GstTagListUnref>;
+using DateTimePtr = std::unique_ptr<GstDateTime, GstDateTimeUnref>;
+using OverlayCompositionPtr = std::unique_ptr<GstVideoOverlayComposition, GstOverlayCompositionUnref>;
+using OverlayRectanglePtr = std::unique_ptr<GstVideoOverlayRectangle, GstOverlayRectangleUnref>;
 using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
+using DatePtr = std::unique_ptr<GDate, GDateFree>;
 using GCharPtr = std::unique_ptr<gchar, GFree>;
 
 // Calls `fn` with each element an iterator of a bin gives, until `fn`

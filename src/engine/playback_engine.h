@@ -86,9 +86,8 @@ public:
     // The frame on screen and its time (see cVideo::FrameOnScreen).
     bool FrameOnScreen(QImage* image, double* seconds) const;
     QImage CurrentFrame() const { return m_video ? m_video->CurrentFrame() : QImage(); }
-    // The other channels of the open recording (as given to Open) and the
-    // frame each shows; false for one that does not play.
-    const QStringList& ChannelPaths() const { return m_open.channels; }
+    // The frame each other channel of the open recording (as given to Open)
+    // shows; false for one that does not play.
     bool ChannelFrame(int index, QImage* image, double* seconds) const
     {
         return IsOpen() && m_video->ChannelFrame(index, image, seconds);

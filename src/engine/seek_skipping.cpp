@@ -66,16 +66,15 @@ GstPadProbeReturn onDecoderInput(GstPad* pad, GstPadProbeInfo* info, gpointer da
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     if (!buffer || !GST_BUFFER_PTS_IS_VALID(buffer) || !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT))
         return GST_PAD_PROBE_OK;
-    GstEvent* segmentEvent = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0);
+    const EventPtr segmentEvent(gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0));
     if (!segmentEvent)
         return GST_PAD_PROBE_OK;
     const GstSegment* segment = nullptr;
-    gst_event_parse_segment(segmentEvent, &segment);
+    gst_event_parse_segment(segmentEvent.get(), &segment);
     const GstClockTime shownUntil =
         GST_BUFFER_PTS(buffer) +
         (GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : kUnknownPictureDuration);
     const bool shownBefore = segment->format == GST_FORMAT_TIME && segment->rate > 0 && shownUntil <= segment->start;
-    gst_event_unref(segmentEvent);
     if (!shownBefore)
         return GST_PAD_PROBE_OK;
     GstMapInfo map;

@@ -35,8 +35,6 @@ void cVideo::SaveBmpAsJpeg(QString& path)
     path = jpg;
 }
 
-void cVideo::WriteMetadataJpeg(QString& path) { WriteIdentifierJpeg(path, szMetadata); }
-
 namespace {
 
 void setAscii(Exiv2::ExifData& exif, const char* key, const QString& text)

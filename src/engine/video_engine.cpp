@@ -78,9 +78,9 @@ bool cVideo::PrepareManual(WId window)
         return false;
     m_automatic = false;
     m_rate = 1.0;
-    GstElement* audio = MakeAudioOutputBin(nullptr, &pBasicAudio, m_soundDevice);
+    ElementRef audio = MakeAudioOutputBin(nullptr, &pBasicAudio, m_soundDevice);
     if (audio) {
-        pAudioRenderer = std::make_unique<CRendererFilter>(audio, false);
+        pAudioRenderer = std::make_unique<CRendererFilter>(std::move(audio), false);
         pAudioRenderer->AddTo(GST_BIN(pGraph.get()), QStringLiteral("Audio Renderer"));
     }
     WatchBus();
@@ -115,11 +115,12 @@ GstBusSyncReply cVideo::OnBusSync(GstBus*, GstMessage* message, gpointer self)
         return GST_BUS_PASS;
     // Queued here before the driving thread hears of it: a message left on
     // the bus is queued only after this handler returns, so a woken reader
-    // could miss it.
+    // could miss it. A sync handler that drops a message owns it: the queue
+    // takes over that reference.
     auto* video = static_cast<cVideo*>(self);
     {
         std::lock_guard lock(video->m_busMutex);
-        video->m_busQueue.emplace_back(gst_message_ref(message));
+        video->m_busQueue.emplace_back(message);
     }
     if (video->m_busNotify)
         video->m_busNotify();
@@ -142,15 +143,15 @@ bool cVideo::SetupRenderer(const QString& name)
 {
     if (!pGraph)
         return false;
-    GstElement* sink = CreateVideoSink();
+    const ElementRef sink = CreateVideoSink();
     if (!sink)
         return false;
-    GstElement* bin = MakeVideoRendererBin(name.toUtf8().constData(), sink);
+    const ElementRef bin = MakeVideoRendererBin(name.toUtf8().constData(), sink.get());
     if (!bin)
         return false;
     pVideoRenderer = std::make_unique<CRendererFilter>(bin, true);
     if (m_automatic) {
-        g_object_set(pGraph.get(), "video-sink", bin, nullptr);
+        g_object_set(pGraph.get(), "video-sink", bin.get(), nullptr);
         return true;
     }
     return pVideoRenderer->AddTo(GST_BIN(pGraph.get()), name);
@@ -247,9 +248,9 @@ bool cVideo::RenderFile(const QString& path)
 {
     if (!pGraph || !FileExists(path))
         return false;
-    GstElement* audio = MakeAudioOutputBin("Audio Renderer", &pBasicAudio, m_soundDevice);
+    const ElementRef audio = MakeAudioOutputBin("Audio Renderer", &pBasicAudio, m_soundDevice);
     if (audio)
-        g_object_set(pGraph.get(), "audio-sink", audio, nullptr);
+        g_object_set(pGraph.get(), "audio-sink", audio.get(), nullptr);
     // Video and sound only: no subtitles, no volume of playbin's own (ours
     // sits in the sound output).
     g_object_set(pGraph.get(), "flags", 0x3, nullptr);
@@ -414,11 +415,7 @@ void cVideo::SetVideoRect(const QRect&) {}
 
 void cVideo::GetVideoSize(int&, int&) {}
 
-bool cVideo::GrabFrame(const QString&) { return false; }
-
 void cVideo::Repaint(QPainter*) {}
-
-void cVideo::SetAudioFocus() {}
 
 bool cVideo::IsOpen() const { return pGraph && pMediaEvent; }
 
@@ -587,12 +584,6 @@ bool cVideo::SetRate(double rate)
     m_atEnd = false;
     SeekChannels(double(p) / GST_SECOND, resume);
     return true;
-}
-
-bool cVideo::SetMetadataText(const QString& text)
-{
-    szMetadata = text.left(32);
-    return szMetadata.size() == 32;
 }
 
 QStringList cVideo::GraphElementNames() const

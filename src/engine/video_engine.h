@@ -55,11 +55,8 @@ public:
     virtual void SetVideoRect(const QRect& rect);
     // Native size of the video; leaves the outputs alone when there is no renderer.
     virtual void GetVideoSize(int& width, int& height);
-    // Writes the frame on screen as a BMP file.
-    virtual bool GrabFrame(const QString& bmpPath);
     // Called from the paint handler of the video window.
     virtual void Repaint(QPainter* painter);
-    virtual void SetAudioFocus();
     // The frame on screen for a renderer that hands frames to the program
     // (null otherwise, and before the first frame).
     virtual QImage CurrentFrame() const { return {}; }
@@ -85,7 +82,6 @@ public:
     // runs on the main pipeline's clock; one that does not play is left out
     // and the main file plays alone.
     void SetChannelPaths(const QStringList& paths) { m_channelPaths = paths; }
-    const QStringList& ChannelPaths() const { return m_channelPaths; }
     // The frame on screen of channel `index` (as given to SetChannelPaths)
     // and its time; false for a channel that is not playing. Any thread.
     bool ChannelFrame(int index, QImage* image, double* seconds) const;
@@ -126,8 +122,6 @@ public:
     void SetVolume(long volume);
     double GetRate();
     bool SetRate(double rate);
-    bool SetMetadataText(const QString& text);
-    QString GetMetadataText() const { return szMetadata; }
 
     HRESULT BuildGraph(const QString& path);
     // Connects an output pin of `from` (the one named `pinName`, else the
@@ -136,11 +130,9 @@ public:
 
     // Converts a grabbed BMP into a JPEG beside it; `path` becomes the JPEG's path.
     static void SaveBmpAsJpeg(QString& path);
-    // Writes a copy of the JPEG at `path` with the recording's identifier in
-    // its EXIF user comment; `path` becomes the copy's path.
-    void WriteMetadataJpeg(QString& path);
-    // The same with an identifier of the caller's, and the snapshot's times
-    // (DateTimeOriginal, the fix's GPS date and time) when they are valid.
+    // Writes a copy of the JPEG at `path` with `identifier` in its EXIF user
+    // comment, and the snapshot's times (DateTimeOriginal, the fix's GPS date
+    // and time) when they are valid; `path` becomes the copy's path.
     static void WriteIdentifierJpeg(QString& path, const QString& identifier, const SSnapshotTimes& times = {});
 
     // Which streams the decoder elements take. Without this the manual build
@@ -179,7 +171,7 @@ protected:
     bool PrepareManual(WId window);
     bool PrepareAuto(WId window);
     // The variant's video sink; null when it cannot draw here.
-    virtual GstElement* CreateVideoSink() { return nullptr; }
+    virtual ElementRef CreateVideoSink() { return {}; }
     // With channels playing beside it the main picture, too, drops a frame
     // that comes too late instead of falling behind the clock they share.
     virtual void KeepVideoSinkOnClock() {}
@@ -213,7 +205,6 @@ protected:
     FilterModule hFfdshowModule;
     FilterModule hLavModule;
     FilterModule hSplitterModule;
-    QString szMetadata;
     GstRef<GstBus> pMediaEvent;
     GstElement* pBasicAudio = nullptr; // volume element inside the sound output (owned by it)
 

@@ -121,10 +121,10 @@ HRESULT CFilter::ConnectTo(const SPinInfo& out, CFilter& to)
 
 std::unique_ptr<CSourceFilter> CSourceFilter::Create(const SEngineElements& elements)
 {
-    GstElement* e = MakeElement(elements.fileSource);
+    ElementRef e(MakeElement(elements.fileSource));
     if (!e)
         return nullptr;
-    return std::unique_ptr<CSourceFilter>(new CSourceFilter(e));
+    return std::unique_ptr<CSourceFilter>(new CSourceFilter(std::move(e)));
 }
 
 void CSourceFilter::Load(const QString& path, const QStringList& demuxers, GstClockTime timeout)
@@ -239,10 +239,8 @@ GstPad* CSplitterFilter::PrepareInput(GstCaps*)
 {
     if (!m_element)
         return nullptr;
-    GstPad* pad = gst_element_get_static_pad(m_element.get(), "sink");
-    if (pad)
-        gst_object_unref(pad); // the element keeps its own reference
-    return pad;
+    const PadRef pad(gst_element_get_static_pad(m_element.get(), "sink"));
+    return pad.get(); // the element keeps its own reference
 }
 
 HRESULT CSplitterFilter::LinkOutput(const SPinInfo& out, GstPad* sinkPad)
@@ -284,13 +282,12 @@ std::unique_ptr<CDecoderFilter> CDecoderFilter::Create(const std::vector<SDecode
     }
     if (!anyAvailable)
         return nullptr;
-    GstElement* bin = gst_bin_new(nullptr);
-    std::unique_ptr<CDecoderFilter> f(new CDecoderFilter(bin, video));
+    std::unique_ptr<CDecoderFilter> f(new CDecoderFilter(ElementRef(gst_bin_new(nullptr)), video));
     f->m_branches = std::move(usable);
     f->m_sinkGhost = gst_ghost_pad_new_no_target("sink", GST_PAD_SINK);
     f->m_srcGhost = gst_ghost_pad_new_no_target("src", GST_PAD_SRC);
-    gst_element_add_pad(bin, f->m_sinkGhost);
-    gst_element_add_pad(bin, f->m_srcGhost);
+    gst_element_add_pad(f->element(), f->m_sinkGhost);
+    gst_element_add_pad(f->element(), f->m_srcGhost);
     return f;
 }
 
@@ -368,10 +365,8 @@ GstPad* CRendererFilter::PrepareInput(GstCaps*)
 {
     if (m_inputConnected)
         return nullptr;
-    GstPad* pad = gst_element_get_static_pad(m_element.get(), "sink");
-    if (pad)
-        gst_object_unref(pad);
-    return pad;
+    const PadRef pad(gst_element_get_static_pad(m_element.get(), "sink"));
+    return pad.get(); // the element keeps its own reference
 }
 
 } // namespace wendax

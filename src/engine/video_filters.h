@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace wendax {
@@ -59,7 +60,7 @@ struct SPinInfo {
 
 class CFilter {
 public:
-    explicit CFilter(GstElement* element) : m_element(element) {}
+    explicit CFilter(ElementRef element) : m_element(std::move(element)) {}
     virtual ~CFilter();
     CFilter(const CFilter&) = delete;
     CFilter& operator=(const CFilter&) = delete;
@@ -131,7 +132,7 @@ public:
     std::vector<SPinInfo> Pins() const override;
 
 protected:
-    CSplitterFilter() : CFilter(nullptr) {}
+    CSplitterFilter() : CFilter(ElementRef()) {}
     GstPad* PrepareInput(GstCaps* caps) override;
     HRESULT LinkOutput(const SPinInfo& out, GstPad* sinkPad) override;
 
@@ -161,7 +162,7 @@ public:
     std::vector<SPinInfo> Pins() const override;
 
 protected:
-    CDecoderFilter(GstElement* bin, bool video) : CFilter(bin), m_video(video) {}
+    CDecoderFilter(ElementRef bin, bool video) : CFilter(std::move(bin)), m_video(video) {}
     GstPad* PrepareInput(GstCaps* caps) override;
     HRESULT LinkOutput(const SPinInfo& out, GstPad* sinkPad) override;
 
@@ -179,8 +180,8 @@ private:
 // A renderer: a bin with one input of raw frames; it has no output pins.
 class CRendererFilter : public CFilter {
 public:
-    // Takes over a bin with a "sink" ghost pad.
-    CRendererFilter(GstElement* bin, bool video) : CFilter(bin), m_video(video) {}
+    // A bin with a "sink" ghost pad.
+    CRendererFilter(ElementRef bin, bool video) : CFilter(std::move(bin)), m_video(video) {}
     std::vector<SPinInfo> Pins() const override;
 
 protected:

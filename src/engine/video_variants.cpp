@@ -1,6 +1,5 @@
 #include "engine/video_variants.h"
 
-#include "core/snapshot_files.h"
 #include "engine/frame_image.h"
 
 #include <QPainter>
@@ -35,20 +34,15 @@ bool sinkVideoSize(GstElement* sink, int& width, int& height)
     return ok;
 }
 
-// A sink element that can open here (its READY state works), or null.
-GstElement* openableSink(const char* factory)
+// True when a sink element of the factory can open here (its READY state works).
+bool sinkOpens(const char* factory)
 {
-    GstElement* sink = gst_element_factory_make(factory, nullptr);
+    const ElementRef sink(gst_element_factory_make(factory, nullptr));
     if (!sink)
-        return nullptr;
-    gst_object_ref_sink(sink);
-    const bool ok = gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
-    gst_element_set_state(sink, GST_STATE_NULL);
-    if (!ok) {
-        gst_object_unref(sink);
-        return nullptr;
-    }
-    return sink;
+        return false;
+    const bool ok = gst_element_set_state(sink.get(), GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+    gst_element_set_state(sink.get(), GST_STATE_NULL);
+    return ok;
 }
 
 } // namespace
@@ -92,8 +86,7 @@ static const char* overlaySinkFactory()
     const std::lock_guard lock(mutex);
     if (!chosen) {
         for (const char* factory : {"xvimagesink", "ximagesink"})
-            if (GstElement* sink = openableSink(factory)) {
-                gst_object_unref(sink);
+            if (sinkOpens(factory)) {
                 chosen = factory;
                 break;
             }
@@ -101,20 +94,20 @@ static const char* overlaySinkFactory()
     return chosen;
 }
 
-GstElement* cVideo7::CreateVideoSink()
+ElementRef cVideo7::CreateVideoSink()
 {
     pWindowless = nullptr;
     const char* factory = overlaySinkFactory();
-    GstElement* sink = factory ? gst_element_factory_make(factory, nullptr) : nullptr;
+    ElementRef sink(factory ? gst_element_factory_make(factory, nullptr) : nullptr);
     if (!sink) {
         qCWarning(lcEngine) << "no overlay video sink can open a display here";
-        return nullptr;
+        return {};
     }
     if (hNotifyWnd)
-        gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(sink), guintptr(hNotifyWnd));
-    pWindowless = sink;
+        gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(sink.get()), guintptr(hNotifyWnd));
+    pWindowless = sink.get();
     std::lock_guard lock(m_sinkMutex);
-    m_sink = ElementRef(GST_ELEMENT(gst_object_ref(sink)));
+    m_sink = sink;
     return sink;
 }
 
@@ -153,22 +146,11 @@ void cVideo7::SetVideoRect(const QRect& rect)
 
 void cVideo7::GetVideoSize(int& width, int& height) { sinkVideoSize(pWindowless, width, height); }
 
-bool cVideo7::GrabFrame(const QString& bmpPath)
-{
-    QImage image;
-    if (!FrameOnScreen(&image, nullptr))
-        return false;
-    return WriteBmpFile(bmpPath, PackedDibFromImage(image));
-}
-
 void cVideo7::Repaint(QPainter*)
 {
     if (pWindowless && hNotifyWnd)
         gst_video_overlay_expose(GST_VIDEO_OVERLAY(pWindowless));
 }
-
-// Sound focus follows the window system here; nothing to hand over.
-void cVideo7::SetAudioFocus() {}
 
 // ---- cVideo9 ----
 
@@ -191,20 +173,19 @@ void cVideo9::Close()
     m_shown.Clear();
 }
 
-GstElement* cVideo9::CreateVideoSink()
+ElementRef cVideo9::CreateVideoSink()
 {
-    GstElement* sink = gst_element_factory_make("appsink", nullptr);
+    ElementRef sink(gst_element_factory_make("appsink", nullptr));
     if (!sink)
-        return nullptr;
-    GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", nullptr);
-    g_object_set(sink, "caps", caps, "sync", TRUE, "max-buffers", 1u, "drop", TRUE, "enable-last-sample", FALSE,
+        return {};
+    const CapsRef caps(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", nullptr));
+    g_object_set(sink.get(), "caps", caps.get(), "sync", TRUE, "max-buffers", 1u, "drop", TRUE, "enable-last-sample", FALSE,
                  nullptr);
-    gst_caps_unref(caps);
     GstAppSinkCallbacks callbacks{};
     callbacks.new_preroll = [](GstAppSink* s, gpointer self) { return OnNewPreroll(GST_ELEMENT(s), self); };
     callbacks.new_sample = [](GstAppSink* s, gpointer self) { return OnNewSample(GST_ELEMENT(s), self); };
-    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
-    pWindowless = sink;
+    gst_app_sink_set_callbacks(GST_APP_SINK(sink.get()), &callbacks, this, nullptr);
+    pWindowless = sink.get();
     return sink;
 }
 
@@ -251,14 +232,6 @@ void cVideo9::GetVideoSize(int& width, int& height)
             height = frame.height();
         }
     }
-}
-
-bool cVideo9::GrabFrame(const QString& bmpPath)
-{
-    const QImage frame = CurrentFrame();
-    if (!pWindowless || frame.isNull())
-        return false;
-    return WriteBmpFile(bmpPath, PackedDibFromImage(frame));
 }
 
 void cVideo9::Repaint(QPainter* painter)

@@ -29,16 +29,14 @@ public:
     void Close() override;
     void SetVideoRect(const QRect& rect) override;
     void GetVideoSize(int& width, int& height) override;
-    bool GrabFrame(const QString& bmpPath) override;
     // Redraws the last frame into the window (the painter is not used).
     void Repaint(QPainter* painter) override;
-    void SetAudioFocus() override;
     bool DrawsIntoWindow() const override { return true; }
     // The sink's last frame: the one it shows.
     bool FrameOnScreen(QImage* image, double* seconds) const override;
 
 protected:
-    GstElement* CreateVideoSink() override;
+    ElementRef CreateVideoSink() override;
 
 private:
     GstElement* pWindowless = nullptr; // the overlay sink, owned by the renderer bin
@@ -57,7 +55,6 @@ public:
     void Close() override;
     void SetVideoRect(const QRect& rect) override;
     void GetVideoSize(int& width, int& height) override;
-    bool GrabFrame(const QString& bmpPath) override;
     // Paints the frame on screen into the video rectangle with its own
     // shape kept (black bars where the shapes differ).
     void Repaint(QPainter* painter) override;
@@ -67,7 +64,7 @@ public:
     void SetRepaintCallback(std::function<void()> callback) override;
 
 protected:
-    GstElement* CreateVideoSink() override;
+    ElementRef CreateVideoSink() override;
     void KeepVideoSinkOnClock() override;
 
 private:

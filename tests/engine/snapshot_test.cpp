@@ -271,10 +271,9 @@ TEST(SnapshotJpeg, IdentifierCopyKeepsPixelsAndGps)
     cVideo::SaveBmpAsJpeg(path);
     const S_GPSINFO g = munichFix();
     ASSERT_TRUE(InsertGpsExif(path, &g));
-    cVideo9 v;
-    v.SetMetadataText(QStringLiteral("0123456789abcdef0123456789abcdef"));
+    const QString identifier = QStringLiteral("0123456789abcdef0123456789abcdef");
     QString out = path;
-    v.WriteMetadataJpeg(out);
+    cVideo::WriteIdentifierJpeg(out, identifier);
     EXPECT_EQ(out, tmp.filePath(QStringLiteral("bmptest_metadata.jpg")));
     EXPECT_TRUE(QFile::exists(path)) << "the source stays";
     const QImage before(path, "JPEG");
@@ -282,8 +281,8 @@ TEST(SnapshotJpeg, IdentifierCopyKeepsPixelsAndGps)
     ASSERT_FALSE(after.isNull());
     EXPECT_EQ(before, after) << "the pixels are not encoded again";
     const QByteArray bytes = readAll(out);
-    EXPECT_TRUE(bytes.contains(IdentifierProperty(v.GetMetadataText())));
-    EXPECT_EQ(ReadImageComment(out), v.GetMetadataText());
+    EXPECT_TRUE(bytes.contains(IdentifierProperty(identifier)));
+    EXPECT_EQ(ReadImageComment(out), identifier);
     // Snapshots written before the character code still read.
     for (const QString& id : {QStringLiteral(u"Fahrt \u00fcber Land"), QStringLiteral("0123456789abcdef0123456789abcdef")}) {
         QString copy = path;
@@ -292,7 +291,7 @@ TEST(SnapshotJpeg, IdentifierCopyKeepsPixelsAndGps)
     }
 
     QString gone = tmp.filePath(QStringLiteral("gone.jpg"));
-    v.WriteMetadataJpeg(gone);
+    cVideo::WriteIdentifierJpeg(gone, identifier);
     EXPECT_FALSE(QFile::exists(gone));
 }
 

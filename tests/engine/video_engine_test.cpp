@@ -435,23 +435,11 @@ TEST(EngineIdle, OperationsWithoutPipelineAnswerZero)
     v.Pause();
     v.SetPosition(3);
     v.SetVolume(-500);
-    EXPECT_FALSE(v.GrabFrame(QStringLiteral("/nonexistent/x.bmp")));
+    EXPECT_FALSE(v.FrameOnScreen(nullptr, nullptr));
     int w = -1, h = -1;
     v.GetVideoSize(w, h);
     EXPECT_EQ(w, -1);
     EXPECT_EQ(h, -1);
-}
-
-TEST(EngineIdle, MetadataTextKeepsAtMost32Characters)
-{
-    cVideo9 v;
-    const QString id = QStringLiteral("0123456789abcdef0123456789abcdef");
-    EXPECT_TRUE(v.SetMetadataText(id));
-    EXPECT_EQ(v.GetMetadataText(), id);
-    EXPECT_FALSE(v.SetMetadataText(QStringLiteral("abc")));
-    EXPECT_EQ(v.GetMetadataText(), QStringLiteral("abc"));
-    EXPECT_TRUE(v.SetMetadataText(id + QStringLiteral("ff")));
-    EXPECT_EQ(v.GetMetadataText(), id);
 }
 
 TEST(EngineFrames, PicturesKeepTheirShapeCentredInTheArea)
@@ -604,16 +592,14 @@ TEST(EngineLifecycle, SecondOpenReleasesTheFirstPipelineAndItsRegistration)
     EXPECT_EQ(position(v), 0.0);
 }
 
-TEST(EngineFrames, GrabbedFrameMatchesTheGeneratedPictureAtTheSeekedSecond)
+TEST(EngineFrames, FrameOnScreenMatchesTheGeneratedPictureAtTheSeekedSecond)
 {
-    QTemporaryDir tmp;
     for (const QString& file : {EngineMedia().mjpegPcmMov, EngineMedia().h264AacMov}) {
         cVideo9 v;
         ASSERT_TRUE(v.OpenManual(file, kWindow, kRect));
         v.SetPosition(2.0);
-        const QString bmp = tmp.filePath(QStringLiteral("grab.bmp"));
-        ASSERT_TRUE(v.GrabFrame(bmp));
-        const QImage grabbed(bmp, "BMP");
+        QImage grabbed;
+        ASSERT_TRUE(v.FrameOnScreen(&grabbed, nullptr));
         ASSERT_FALSE(grabbed.isNull());
         const QImage expected = wendax::test::FfmpegFrame(file, 2.0);
         const QImage other = wendax::test::FfmpegFrame(file, 3.0);
@@ -655,7 +641,6 @@ TEST(EngineOverlay, OverlaySinkPlaysAndGrabsUnderAnXServer)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-    QTemporaryDir tmp;
     cVideo7 v;
     // Window 0: the sink opens a window of its own.
     ASSERT_TRUE(openOverlay([&] { return v.OpenManual(EngineMedia().mjpegPcmMov, 0, kRect); }));
@@ -665,10 +650,9 @@ TEST(EngineOverlay, OverlaySinkPlaysAndGrabsUnderAnXServer)
     v.GetVideoSize(w, h);
     EXPECT_EQ(w, 320);
     EXPECT_EQ(h, 240);
-    const QString bmp = tmp.filePath(QStringLiteral("grab.bmp"));
-    ASSERT_TRUE(v.GrabFrame(bmp));
-    EXPECT_LT(wendax::test::MeanAbsDifference(QImage(bmp, "BMP"), wendax::test::FfmpegFrame(EngineMedia().mjpegPcmMov, 2.0)),
-              6.0);
+    QImage grabbed;
+    ASSERT_TRUE(v.FrameOnScreen(&grabbed, nullptr));
+    EXPECT_LT(wendax::test::MeanAbsDifference(grabbed, wendax::test::FfmpegFrame(EngineMedia().mjpegPcmMov, 2.0)), 6.0);
     EXPECT_EQ(v.Play(), kS_OK);
     QThread::msleep(300);
     v.Repaint(nullptr);
