@@ -34,11 +34,11 @@ public:
     void Repaint(QPainter* painter) override;
     void SetAudioFocus() override;
     bool DrawsIntoWindow() const override { return true; }
-    // The sink's last frame: the one it shows.
-    bool FrameOnScreen(QImage* image, double* seconds) const override;
 
 protected:
     GstElement* CreateVideoSink() override;
+    // The sink's last frame: the one it shows.
+    bool ShownFrame(QImage* image, double* streamSeconds) const override;
 
 private:
     GstElement* pWindowless = nullptr; // the overlay sink, owned by the renderer bin
@@ -63,11 +63,11 @@ public:
     void Repaint(QPainter* painter) override;
 
     QImage CurrentFrame() const override;
-    bool FrameOnScreen(QImage* image, double* seconds) const override;
     void SetRepaintCallback(std::function<void()> callback) override;
 
 protected:
     GstElement* CreateVideoSink() override;
+    bool ShownFrame(QImage* image, double* streamSeconds) const override;
     void KeepVideoSinkOnClock() override;
 
 private:
