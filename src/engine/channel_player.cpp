@@ -75,7 +75,7 @@ bool CChannelPlayer::Open(QDeadlineTimer deadline)
         ret = gst_element_get_state(m_pipeline.get(), nullptr, nullptr, 100 * GST_MSECOND);
     const bool prerolled = !m_failed && (ret == GST_STATE_CHANGE_SUCCESS || ret == GST_STATE_CHANGE_NO_PREROLL);
     if (prerolled) {
-        const GstClockTime left = until.isForever() ? kStateTimeout : GstClockTime(std::max<qint64>(until.remainingTimeNSecs(), 0));
+        const GstClockTime left = until.isForever() ? kTimelineTimeout : GstClockTime(std::max<qint64>(until.remainingTimeNSecs(), 0));
         const SRecordingTimeline timeline = ReadRecordingTimeline(m_path, left);
         m_origin = timeline.origin;
         m_keyFrameSeeks = timeline.keyFrameSeeks;

@@ -38,7 +38,6 @@ QString tr(const char* text) { return QCoreApplication::translate("ClipExport", 
 QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
 
 constexpr GstClockTime kWait = 20 * GST_MSECOND;
-constexpr GstClockTime kTimelineTimeout = 10 * GST_SECOND;
 // Time stamps are read with this much slack: a frame stamped a nanosecond
 // before a whole second still belongs to it.
 constexpr GstClockTimeDiff kSlack = GST_MSECOND;

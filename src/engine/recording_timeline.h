@@ -25,6 +25,10 @@ struct SRecordingTimeline {
     bool keyFrameSeeks = true;
 };
 
+// What reading a timeline may take at most: a moment normally (the header,
+// the first frame, for an MPEG-TS its last seconds), nothing is decoded.
+inline constexpr GstClockTime kTimelineTimeout = 10 * GST_SECOND;
+
 // Reads the timeline of a local file with a demuxer of its own, without
 // decoding: the first video frame's time stamp, the demuxer's duration, and
 // for an MPEG-TS the time stamps of its last frames (the end of the last

@@ -27,9 +27,6 @@ namespace {
 // a stuck pipeline does not hang the program.
 constexpr GstClockTime kPrerollTimeout = 20 * GST_SECOND;
 constexpr GstClockTime kSeekTimeout = 10 * GST_SECOND;
-// Reading a timeline takes the demuxer a moment (the header, the first
-// frame, for an MPEG-TS the last few seconds), without decoding.
-constexpr GstClockTime kTimelineTimeout = 10 * GST_SECOND;
 
 // A demuxer that paused its reading task before it made a single pad has
 // given up on the file. Its error does not always reach the bus: a bin that
