@@ -21,8 +21,8 @@ QImage ImageFromSample(GstSample* sample);
 
 // The time of a sample's frame in the stream, in seconds: its time stamp
 // through the sample's segment, the same whatever the rate or the last seek.
-// The recording counts from its first frame's (see recording_timeline.h).
-// Nothing without a time stamp.
+// The recording's own time counts from its first frame's stream time (see
+// recording_timeline.h). Nothing without a time stamp.
 std::optional<double> SampleStreamSeconds(GstSample* sample);
 
 // The packed bitmap (40-byte info header, no colour table, 32-bit pixels,

@@ -10,7 +10,7 @@
 #include "engine_media.h"
 #include "test_support.h"
 
-#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -55,11 +55,18 @@ class LateStart : public ::testing::TestWithParam<std::tuple<SLateStart, bool>> 
 
 } // namespace
 
-TEST_P(LateStart, TheTimelineCountsFromTheFirstFrameToTheEndOfTheLast)
+TEST(LateStartTimeline, CountsFromTheFirstFrameToTheEndOfTheLast)
 {
-    const SRecordingTimeline timeline = ReadRecordingTimeline(counted(std::get<0>(GetParam())), 10 * GST_SECOND);
-    EXPECT_NEAR(double(timeline.duration) / GST_SECOND, 10.0, kFrame / 2);
-    EXPECT_FALSE(timeline.demuxer.isEmpty());
+    for (const SLateStart& recording : kLateStarts) {
+        SCOPED_TRACE(recording.name);
+        const SRecordingTimeline timeline = ReadRecordingTimeline(counted(recording), kTimelineTimeout);
+        EXPECT_NEAR(double(timeline.duration) / GST_SECOND, 10.0, kFrame / 2);
+        EXPECT_FALSE(timeline.demuxer.isEmpty());
+        if (recording.args.isEmpty())
+            EXPECT_EQ(timeline.origin > 0, timeline.demuxer == u"tsdemux") << "only the TS counts from before its first frame";
+        else
+            EXPECT_EQ(timeline.origin, 3 * GST_SECOND) << "after the empty edit";
+    }
 }
 
 TEST_P(LateStart, PositionSeeksRateAndEndAreTimesOfTheRecording)
