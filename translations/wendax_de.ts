@@ -115,8 +115,12 @@
         <translation>%1 mit anderen Kodiereinstellungen</translation>
     </message>
     <message>
-        <source>The GStreamer elements filesrc and qtdemux are missing</source>
-        <translation>Die GStreamer-Elemente filesrc und qtdemux fehlen</translation>
+        <source>%1 is not a recording that can be read</source>
+        <translation>%1 ist keine Aufnahme, die gelesen werden kann</translation>
+    </message>
+    <message>
+        <source>The GStreamer elements filesrc and %1 are missing</source>
+        <translation>Die GStreamer-Elemente filesrc und %1 fehlen</translation>
     </message>
     <message>
         <source>%1 holds no video stream</source>

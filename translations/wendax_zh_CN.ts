@@ -115,8 +115,12 @@
         <translation>%1，编码设置不同</translation>
     </message>
     <message>
-        <source>The GStreamer elements filesrc and qtdemux are missing</source>
-        <translation>缺少 GStreamer 元件 filesrc 和 qtdemux</translation>
+        <source>%1 is not a recording that can be read</source>
+        <translation>%1 不是可读取的录像</translation>
+    </message>
+    <message>
+        <source>The GStreamer elements filesrc and %1 are missing</source>
+        <translation>缺少 GStreamer 元件 filesrc 和 %1</translation>
     </message>
     <message>
         <source>%1 holds no video stream</source>

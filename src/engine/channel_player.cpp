@@ -3,6 +3,7 @@
 #include "core/file_name.h"
 #include "engine/frame_image.h"
 #include "engine/gst_support.h"
+#include "engine/recording_timeline.h"
 
 #include <QFileInfo>
 
@@ -69,7 +70,17 @@ bool CChannelPlayer::Open(QDeadlineTimer deadline)
     GstStateChangeReturn ret = gst_element_set_state(m_pipeline.get(), GST_STATE_PAUSED);
     while (ret == GST_STATE_CHANGE_ASYNC && !m_failed && !until.hasExpired())
         ret = gst_element_get_state(m_pipeline.get(), nullptr, nullptr, 100 * GST_MSECOND);
-    if (m_failed || (ret != GST_STATE_CHANGE_SUCCESS && ret != GST_STATE_CHANGE_NO_PREROLL) || !FrameOnScreen(nullptr, nullptr)) {
+    const bool prerolled = !m_failed && (ret == GST_STATE_CHANGE_SUCCESS || ret == GST_STATE_CHANGE_NO_PREROLL);
+    if (prerolled) {
+        const GstClockTime left = until.isForever() ? kTimelineTimeout : GstClockTime(std::max<qint64>(until.remainingTimeNSecs(), 0));
+        const SRecordingTimeline timeline = ReadRecordingTimeline(m_path, left);
+        m_origin = timeline.origin;
+        m_keyFrameSeeks = timeline.keyFrameSeeks;
+        // Prerolled on a gap before the first frame (see cVideo::ReadTimeline).
+        if (!FrameOnScreen(nullptr, nullptr))
+            Seek(0, 1.0);
+    }
+    if (!prerolled || m_failed || !FrameOnScreen(nullptr, nullptr)) {
         qCWarning(lcEngine) << "channel file does not play, the recording plays without it:" << m_path;
         Close();
         return false;
@@ -86,6 +97,8 @@ void CChannelPlayer::Close()
         m_pipeline.reset();
     }
     m_shown.Clear();
+    m_origin = 0;
+    m_keyFrameSeeks = true;
 }
 
 GstBusSyncReply CChannelPlayer::OnBusSync(GstBus*, GstMessage* message, gpointer self)
@@ -144,17 +157,19 @@ void CChannelPlayer::Seek(double seconds, double rate, ESeekMode mode)
     if (!m_pipeline || m_failed || !std::isfinite(seconds))
         return;
     Pause();
-    const auto t = static_cast<gint64>(std::max(0.0, seconds) * GST_SECOND);
-    const auto flags = mode == ESeekMode::Exact ? GST_SEEK_FLAG_ACCURATE
-                                                : GstSeekFlags(GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_NEAREST);
-    if (gst_element_seek(m_pipeline.get(), rate, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | flags),
-                         GST_SEEK_TYPE_SET, t, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE))
+    if (gst_element_seek(m_pipeline.get(), rate, GST_FORMAT_TIME, SeekFlags(mode, m_keyFrameSeeks),
+                         GST_SEEK_TYPE_SET, StreamPosition(seconds, m_origin), GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE))
         WaitForState(kStateTimeout);
 }
 
 bool CChannelPlayer::FrameOnScreen(QImage* image, double* seconds) const
 {
-    return !m_failed && m_shown.Get(image, seconds);
+    double stream = 0;
+    if (m_failed || !m_shown.Get(image, &stream))
+        return false;
+    if (seconds)
+        *seconds = RecordingSeconds(stream, m_origin);
+    return true;
 }
 
 void CChannelPlayer::SetFrameCallback(std::function<void()> callback)

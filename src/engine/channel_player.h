@@ -2,6 +2,8 @@
 // One more camera channel of the open recording (rear, interior): its own
 // small pipeline, picture only, that runs on the main pipeline's clock with
 // the main pipeline's base time, so both show the frame of the same moment.
+// Its times are its own file's, counted from its first frame as the main
+// file's are from theirs.
 // A channel that fails never touches the main pipeline: it just stops
 // having a picture.
 //
@@ -38,9 +40,9 @@ public:
     // playing, and again after every seek or pause of it).
     void Follow(GstElement* main);
     void Pause();
-    // Flushing seek at `rate`, exact or to the nearest key frame (while the
-    // user drags; the exact seek follows when the input settles); waits for
-    // the new frame.
+    // Flushing seek to `seconds` of the recording at `rate`, exact or to the
+    // nearest key frame (while the user drags; the exact seek follows when
+    // the input settles); waits for the new frame.
     void Seek(double seconds, double rate, ESeekMode mode = ESeekMode::Exact);
 
     // The channel's frame on screen and its time in the recording.
@@ -57,6 +59,10 @@ private:
     QString m_path;
     ElementRef m_pipeline;
     std::atomic<bool> m_failed{false};
+    // The file's timeline (ReadRecordingTimeline): its first frame's stream
+    // time, read by the frame readers on any thread.
+    std::atomic<GstClockTime> m_origin{0};
+    bool m_keyFrameSeeks = true;
     std::mutex m_notifyMutex;
     std::function<void()> m_onFailure; // the frame callback, called once more when the channel stops
     CShownFrame m_shown;

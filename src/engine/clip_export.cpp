@@ -9,6 +9,7 @@
 #include "core/telemetry_source.h"
 #include "engine/clip_overlay.h"
 #include "engine/gst_support.h"
+#include "engine/recording_timeline.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -109,11 +110,11 @@ const char* parserFor(GstCaps* caps)
     return "identity";
 }
 
-// A time stamp as the recording counts it, 0 at its first shown picture.
-// The demuxer stamps the container's media time and says in the segment
-// where the recording's edit list starts it: a file with B-frames (decoded
-// before they are shown) starts two or three frames into its media time.
-// Signed, since a decode time may fall before the start.
+// A time stamp on the demuxer's stream time. The demuxer stamps the
+// container's media time and says in the segment where the recording's
+// edit list starts it: a file with B-frames (decoded before they are shown)
+// starts two or three frames into its media time. Signed, since a decode
+// time may fall before the start.
 std::optional<GstClockTimeDiff> streamTime(const GstSegment* segment, GstClockTime t)
 {
     if (!GST_CLOCK_TIME_IS_VALID(t))
@@ -128,7 +129,7 @@ std::optional<GstClockTimeDiff> streamTime(const GstSegment* segment, GstClockTi
 }
 
 // One frame or block of sound as the export reads it: its data and its
-// times in the recording's own stream time.
+// times on a timeline of the reader's (see readSample).
 struct SClipSample {
     GstBuffer* buffer = nullptr; // owned by `sample`
     GstClockTimeDiff pts = 0;
@@ -136,7 +137,10 @@ struct SClipSample {
     bool key = false;
 };
 
-std::optional<SClipSample> readSample(GstSample* sample)
+// `zero` is the stream time the reader's timeline counts as 0: the
+// recording's first frame (SRecordingTimeline::origin) for the recording's
+// own time, that less the recording's place in the drive for drive time.
+std::optional<SClipSample> readSample(GstSample* sample, GstClockTimeDiff zero)
 {
     GstBuffer* buffer = sample ? gst_sample_get_buffer(sample) : nullptr;
     if (!buffer)
@@ -146,7 +150,8 @@ std::optional<SClipSample> readSample(GstSample* sample)
     if (!pts)
         return std::nullopt;
     const std::optional<GstClockTimeDiff> dts = streamTime(segment, GST_BUFFER_DTS(buffer));
-    return SClipSample{buffer, *pts, dts ? std::min(*dts, *pts) : *pts, !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT)};
+    return SClipSample{buffer, *pts - zero, (dts ? std::min(*dts, *pts) : *pts) - zero,
+                       !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT)};
 }
 
 QString codecName(GstCaps* caps)
@@ -220,7 +225,8 @@ bool stampCreationTime(const QString& path, const QDateTime& when)
 // ---------------------------------------------------------------- one input file
 
 // One recording demuxed into its first video and first sound stream, each
-// ending in an appsink whose samples the export retimes and passes on.
+// ending in an appsink whose samples the export retimes and passes on. Its
+// times are the recording's own, from its first frame (ReadRecordingTimeline).
 class CClipInput {
     Q_DECLARE_TR_FUNCTIONS(ClipExport)
 public:
@@ -241,11 +247,16 @@ public:
             error = regular.error;
             return false;
         }
+        m_timeline = ReadRecordingTimeline(m_path, kTimelineTimeout);
+        if (m_timeline.demuxer.isEmpty()) {
+            error = tr("%1 is not a recording that can be read").arg(shown(m_path));
+            return false;
+        }
         m_pipeline = ElementRef(gst_pipeline_new("clip-input"));
         GstElement* src = gst_element_factory_make("filesrc", nullptr);
-        GstElement* demux = gst_element_factory_make("qtdemux", nullptr);
+        GstElement* demux = MakeElement(m_timeline.demuxer);
         if (!src || !demux) {
-            error = tr("The GStreamer elements filesrc and qtdemux are missing");
+            error = tr("The GStreamer elements filesrc and %1 are missing").arg(m_timeline.demuxer);
             return false;
         }
         g_object_set(src, "location", EncodeFileName(m_path).constData(), nullptr);
@@ -263,22 +274,24 @@ public:
             error = tr("%1 holds no video stream").arg(shown(m_path));
             return false;
         }
-        gint64 duration = -1;
-        if (!gst_element_query_duration(m_pipeline.get(), GST_FORMAT_TIME, &duration) || duration <= 0) {
+        if (m_timeline.duration == 0) {
             error = tr("%1 does not say how long it is").arg(shown(m_path));
             return false;
         }
-        m_duration = GstClockTime(duration);
+        // 0: no seek. A time beyond the end is in a later recording
+        // (tsdemux fails a seek there).
+        const GstClockTime time = seekTo && *seekTo < m_timeline.duration ? *seekTo : 0;
         // To the key frame at or before the time. The demuxer picks it by
         // decode time, and an open GOP's key frame decodes well before it
         // shows: when the frame found shows after the time, again from
-        // further back.
+        // further back. A stream that starts before its first frame (an
+        // empty edit) goes to the first frame for a start at 0.
         GstClockTime back = 0;
         for (int attempt = 0;; ++attempt) {
-            const GstClockTime target = seekTo && *seekTo > back ? *seekTo - back : 0;
-            if (target > 0) {
+            const GstClockTime target = time > back ? time - back : 0;
+            if (target > 0 || m_timeline.origin > 0) {
                 const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_BEFORE);
-                if (!gst_element_seek_simple(m_pipeline.get(), GST_FORMAT_TIME, flags, gint64(target))
+                if (!gst_element_seek_simple(m_pipeline.get(), GST_FORMAT_TIME, flags, gint64(target + m_timeline.origin))
                     || !waitPrerolled(cancel, error)) {
                     if (error.isEmpty())
                         error = tr("Cannot seek in %1").arg(shown(m_path));
@@ -289,9 +302,9 @@ public:
                 error = tr("%1 holds no frame to start from").arg(shown(m_path));
                 return false;
             }
-            if (target == 0 || m_first <= GstClockTimeDiff(*seekTo) + kSlack || attempt == 4)
+            if (target == 0 || m_first <= GstClockTimeDiff(time) + kSlack || attempt == 4)
                 return true;
-            back = std::max<GstClockTime>(back * 2, GstClockTime(m_first - GstClockTimeDiff(*seekTo)) + GST_SECOND);
+            back = std::max<GstClockTime>(back * 2, GstClockTime(m_first - GstClockTimeDiff(time)) + GST_SECOND);
         }
     }
 
@@ -303,7 +316,7 @@ public:
         if (AudioSink())
             g_object_set(AudioSink(), "drop", TRUE, "max-buffers", 1u, nullptr);
         const auto consider = [&](GstSample* sample) {
-            const std::optional<SClipSample> s = readSample(sample);
+            const std::optional<SClipSample> s = readSample(sample, Origin());
             if (!s)
                 return true;
             // Frames come in decode order: once one decodes after the
@@ -340,7 +353,10 @@ public:
     GstAppSink* AudioSink() const { return m_audio ? GST_APP_SINK(m_audio.get()) : nullptr; }
     CapsRef VideoCaps() const { return sinkCaps(m_video.get()); }
     CapsRef AudioCaps() const { return m_audio ? sinkCaps(m_audio.get()) : CapsRef(); }
-    GstClockTime Duration() const { return m_duration; }
+    // From the first frame to the end.
+    GstClockTime Duration() const { return m_timeline.duration; }
+    // The stream time of the first frame: the recording's 0.
+    GstClockTimeDiff Origin() const { return GstClockTimeDiff(m_timeline.origin); }
     // The first frame Open found, or after FindKeyFrame the key frame a
     // copy starts at: its display time in the recording.
     GstClockTimeDiff First() const { return m_first; }
@@ -375,12 +391,12 @@ private:
         // it in decode order.
         std::optional<SClipSample> first;
         for (const SamplePtr& sample : m_heldVideo) {
-            first = readSample(sample.get());
+            first = readSample(sample.get(), Origin());
             if (first && first->key)
                 break;
         }
         if (!first || !first->key) {
-            if (const std::optional<SClipSample> prerolled = readSample(preroll.get()); prerolled && (!first || prerolled->key))
+            if (const std::optional<SClipSample> prerolled = readSample(preroll.get(), Origin()); prerolled && (!first || prerolled->key))
                 first = prerolled;
         }
         if (first)
@@ -442,6 +458,10 @@ private:
             CapsRef want(gst_caps_new_simple(media, "stream-format", G_TYPE_STRING, g_str_equal(media, "video/x-h264") ? "avc" : "hvc1",
                                              "alignment", G_TYPE_STRING, "au", nullptr));
             g_object_set(sink, "caps", want.get(), nullptr);
+        } else if (g_str_equal(GST_OBJECT_NAME(gst_element_get_factory(parser)), "aacparse")) {
+            // What MP4 carries: raw blocks, not the ADTS frames of a TS.
+            CapsRef want(gst_caps_new_simple("audio/mpeg", "stream-format", G_TYPE_STRING, "raw", nullptr));
+            g_object_set(sink, "caps", want.get(), nullptr);
         }
         // Unbounded: the demuxer's one thread feeds both sinks, so a full
         // one would stall the other.
@@ -461,7 +481,7 @@ private:
     ElementRef m_video;
     ElementRef m_audio;
     std::atomic<bool> m_noMorePads{false};
-    GstClockTime m_duration = 0;
+    SRecordingTimeline m_timeline;
     GstClockTimeDiff m_first = 0;
     std::vector<SamplePtr> m_heldVideo;
     std::vector<SamplePtr> m_heldAudio;
@@ -550,13 +570,13 @@ private:
 
     // Per input file, written by the streaming threads.
     std::mutex m_mutex;
-    GstClockTimeDiff m_offset = 0;
+    GstClockTimeDiff m_zero = 0; // the input's stream time at the drive's 0 (see readSample)
     // Video frames held back (the video's thread only): the clip's key
     // frame until the frame after it, frames shown after the end until one
     // shown before it follows.
     struct SHeldFrame {
         SamplePtr sample;
-        GstClockTimeDiff offset = 0;
+        GstClockTimeDiff zero = 0;
     };
     std::vector<SHeldFrame> m_held;
     bool m_videoStarted = false;
@@ -937,22 +957,22 @@ GstFlowReturn CClipJob::onSample(GstAppSink* sink, bool video)
 }
 
 // One sample of the input retimed into the output: drive time (the
-// recording's stream time plus the recordings before it) less the clip's
+// recording's own time plus the recordings before it) less the clip's
 // start, in the output's segment.
 GstFlowReturn CClipJob::handOn(GstSample* sample, bool video)
 {
-    GstClockTimeDiff offset;
+    GstClockTimeDiff zero;
     {
         std::lock_guard lock(m_mutex);
         if (video ? m_videoDone : m_audioDone)
             return GST_FLOW_EOS;
-        offset = m_offset;
+        zero = m_zero;
     }
-    const std::optional<SClipSample> in = readSample(sample);
+    const std::optional<SClipSample> in = readSample(sample, zero);
     if (!in)
         return GST_FLOW_OK;
-    GstClockTimeDiff pts = in->pts + offset;
-    const GstClockTimeDiff dts = in->dts + offset;
+    GstClockTimeDiff pts = in->pts;
+    const GstClockTimeDiff dts = in->dts;
     GstClockTime duration = GST_BUFFER_DURATION_IS_VALID(in->buffer) ? GST_BUFFER_DURATION(in->buffer) : 0;
     const auto finish = [&] {
         std::lock_guard lock(m_mutex);
@@ -978,7 +998,7 @@ GstFlowReturn CClipJob::handOn(GstSample* sample, bool video)
         if (!m_videoStarted || pts + kSlack >= m_end) {
             m_keyHeld = m_keyHeld || !m_videoStarted;
             m_videoStarted = true;
-            m_held.push_back({ownSample(sample), offset});
+            m_held.push_back({ownSample(sample), zero});
             return GST_FLOW_OK;
         }
         if (const GstFlowReturn flow = flushHeld(dts); flow != GST_FLOW_OK)
@@ -1020,17 +1040,17 @@ GstFlowReturn CClipJob::flushHeld(std::optional<GstClockTimeDiff> nextDts)
     std::vector<SHeldFrame> held = std::exchange(m_held, {});
     const bool keyHeld = std::exchange(m_keyHeld, false);
     for (std::size_t i = 0; i < held.size() && (nextDts || (keyHeld && i == 0)); ++i) {
-        const std::optional<SClipSample> in = readSample(held[i].sample.get());
+        const std::optional<SClipSample> in = readSample(held[i].sample.get(), held[i].zero);
         if (!in)
             continue;
         const GstClockTime duration = GST_BUFFER_DURATION_IS_VALID(in->buffer) ? GST_BUFFER_DURATION(in->buffer) : 0;
-        const GstClockTimeDiff pts = in->pts + held[i].offset;
-        GstClockTimeDiff dts = in->dts + held[i].offset;
+        const GstClockTimeDiff pts = in->pts;
+        GstClockTimeDiff dts = in->dts;
         if (keyHeld && i == 0 && nextDts && duration) {
             // One frame before the next, never after it shows: the frames
             // left out would otherwise count as its duration.
-            const std::optional<SClipSample> next = i + 1 < held.size() ? readSample(held[i + 1].sample.get()) : std::nullopt;
-            const GstClockTimeDiff following = next ? next->dts + held[i + 1].offset : *nextDts;
+            const std::optional<SClipSample> next = i + 1 < held.size() ? readSample(held[i + 1].sample.get(), held[i + 1].zero) : std::nullopt;
+            const GstClockTimeDiff following = next ? next->dts : *nextDts;
             dts = std::max(dts, std::min(following - GstClockTimeDiff(duration), pts));
         }
         if (const GstFlowReturn flow = pushBuffer(BufferPtr(gst_buffer_copy(in->buffer)), true, pts, dts, duration); flow != GST_FLOW_OK)
@@ -1067,7 +1087,7 @@ bool CClipJob::feed(CClipInput& input, GstClockTimeDiff offset, QString& error)
 {
     {
         std::lock_guard lock(m_mutex);
-        m_offset = offset;
+        m_zero = input.Origin() - offset;
         m_videoDone = false;
         m_audioDone = !m_audioSrc || !input.AudioSink();
     }

@@ -20,8 +20,9 @@ namespace wendax {
 QImage ImageFromSample(GstSample* sample);
 
 // The time of a sample's frame in the stream, in seconds: its time stamp
-// through the sample's segment, so that it counts from the start of the
-// recording whatever the rate or the last seek. Nothing without a time stamp.
+// through the sample's segment, the same whatever the rate or the last seek.
+// The recording's own time counts from its first frame's stream time (see
+// recording_timeline.h). Nothing without a time stamp.
 std::optional<double> SampleStreamSeconds(GstSample* sample);
 
 // The packed bitmap (40-byte info header, no colour table, 32-bit pixels,

@@ -5,6 +5,7 @@
 #include "engine/channel_player.h"
 #include "engine/decoder_settings.h"
 #include "engine/engine_messages.h"
+#include "engine/recording_timeline.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -53,6 +54,13 @@ bool demuxerGaveUp(GstElement* pipeline)
 }
 
 } // namespace
+
+GstSeekFlags SeekFlags(ESeekMode mode, bool keyFrameSeeks)
+{
+    if (mode == ESeekMode::KeyFrame && keyFrameSeeks)
+        return GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_NEAREST);
+    return GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+}
 
 cVideo::cVideo() : m_elements(SEngineElements::Defaults())
 {
@@ -172,11 +180,36 @@ bool cVideo::OpenVariant(bool manual, const QString& path, WId window, const QRe
             ok = RenderFile(path);
         }
     }
-    if (!ok)
+    if (!ok) {
         Close();
-    else
-        OpenChannels();
-    return ok;
+        return false;
+    }
+    ReadTimeline(path);
+    OpenChannels();
+    return true;
+}
+
+void cVideo::ReadTimeline(const QString& path)
+{
+    const SRecordingTimeline timeline = ReadRecordingTimeline(path, openWait(kTimelineTimeout));
+    m_origin = timeline.origin;
+    m_duration = double(timeline.duration) / GST_SECOND;
+    m_keyFrameSeeks = timeline.keyFrameSeeks;
+    // A stream may start before its first frame (an empty edit at the head
+    // of an MP4's edit list): the sink prerolled on the gap, and the open
+    // ends on the first frame instead.
+    if (!FrameOnScreen(nullptr, nullptr))
+        SetPosition(0);
+}
+
+bool cVideo::FrameOnScreen(QImage* image, double* seconds) const
+{
+    double stream = 0;
+    if (!ShownFrame(image, &stream))
+        return false;
+    if (seconds)
+        *seconds = RecordingSeconds(stream, m_origin);
+    return true;
 }
 
 void cVideo::OpenChannels()
@@ -406,6 +439,9 @@ void cVideo::Close()
     pGraph.reset();
     m_automatic = false;
     m_rate = 1.0;
+    m_origin = 0;
+    m_duration = 0;
+    m_keyFrameSeeks = true;
     m_atEnd = false;
     m_failed = false;
     m_lastError.clear();
@@ -448,11 +484,16 @@ void cVideo::GetDuration(double& seconds)
     if (!pGraph)
         return;
     DrainBus();
+    if (m_duration > 0) {
+        seconds = m_duration;
+        return;
+    }
+    // The timeline could not be read: the demuxer's duration, from the first frame.
     gint64 d = 0;
     if (gst_element_query_duration(pGraph.get(), GST_FORMAT_TIME, &d) && d > 0)
-        seconds = double(d) / GST_SECOND;
+        seconds = RecordingSeconds(double(d) / GST_SECOND, m_origin);
     else if (pSource)
-        seconds = pSource->media().duration;
+        seconds = RecordingSeconds(pSource->media().duration, m_origin);
 }
 
 void cVideo::GetPosition(double& seconds)
@@ -470,11 +511,16 @@ void cVideo::GetPosition(double& seconds)
     }
     // What the user sees is the truth: the pipeline's clock runs ahead of
     // the picture while paused between frames.
-    if (FrameOnScreen(nullptr, &seconds))
-        return;
+    if (!FrameOnScreen(nullptr, &seconds))
+        seconds = PipelinePosition();
+}
+
+double cVideo::PipelinePosition() const
+{
     gint64 p = 0;
-    if (gst_element_query_position(pGraph.get(), GST_FORMAT_TIME, &p) && p > 0)
-        seconds = double(p) / GST_SECOND;
+    if (!pGraph || !gst_element_query_position(pGraph.get(), GST_FORMAT_TIME, &p) || p < 0)
+        return 0;
+    return RecordingSeconds(double(p) / GST_SECOND, m_origin);
 }
 
 double cVideo::LastFrameStart(double duration) const
@@ -510,17 +556,14 @@ void cVideo::SetPosition(double seconds, ESeekMode mode)
     const bool toEnd = duration > 0 && seconds >= duration;
     if (toEnd)
         seconds = LastFrameStart(duration) + 1e-7;
-    const auto t = static_cast<gint64>(std::max(0.0, seconds) * GST_SECOND);
     m_atEnd = false;
-    const auto flags = mode == ESeekMode::Exact ? GST_SEEK_FLAG_ACCURATE
-                                                : GstSeekFlags(GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_NEAREST);
     // With channels the main file holds still while they all move, and
     // then they start together on one base time.
     const bool resume = !m_channels.empty() && MainIsPlaying();
     if (resume)
         gst_element_set_state(pGraph.get(), GST_STATE_PAUSED);
-    if (gst_element_seek(pGraph.get(), m_rate, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | flags),
-                         GST_SEEK_TYPE_SET, t, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE)) {
+    if (gst_element_seek(pGraph.get(), m_rate, GST_FORMAT_TIME, SeekFlags(mode, m_keyFrameSeeks),
+                         GST_SEEK_TYPE_SET, StreamPosition(seconds, m_origin), GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE)) {
         // A flushing seek prerolls again; wait for it so that the frame on
         // screen and the position belong to the new place.
         gst_element_get_state(pGraph.get(), nullptr, nullptr, kSeekTimeout);
@@ -564,17 +607,14 @@ bool cVideo::SetRate(double rate)
     DrainBus();
     // From the frame on screen, so that the picture does not jump.
     double shown = 0;
-    gint64 p = 0;
-    if (FrameOnScreen(nullptr, &shown))
-        p = gint64(shown * GST_SECOND);
-    else if (!gst_element_query_position(pGraph.get(), GST_FORMAT_TIME, &p) || p < 0)
-        p = 0;
+    if (!FrameOnScreen(nullptr, &shown))
+        shown = PipelinePosition();
     const bool resume = !m_channels.empty() && MainIsPlaying();
     if (resume)
         gst_element_set_state(pGraph.get(), GST_STATE_PAUSED);
     if (!gst_element_seek(pGraph.get(), rate, GST_FORMAT_TIME,
-                          GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET, p,
-                          GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE)) {
+                          SeekFlags(ESeekMode::Exact, m_keyFrameSeeks), GST_SEEK_TYPE_SET,
+                          StreamPosition(shown, m_origin), GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE)) {
         if (resume)
             gst_element_set_state(pGraph.get(), GST_STATE_PLAYING);
         return false;
@@ -582,7 +622,7 @@ bool cVideo::SetRate(double rate)
     gst_element_get_state(pGraph.get(), nullptr, nullptr, kSeekTimeout);
     m_rate = rate;
     m_atEnd = false;
-    SeekChannels(double(p) / GST_SECOND, resume);
+    SeekChannels(shown, resume);
     return true;
 }
 

@@ -23,6 +23,7 @@
 #include <QStringList>
 #include <qwindowdefs.h>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -38,6 +39,11 @@ namespace wendax {
 // How a seek lands: on the exact time (decoding from the key frame before
 // it), or on the nearest key frame, which is fast enough to follow a drag.
 enum class ESeekMode { Exact, KeyFrame };
+
+// The flags of a flushing seek that lands as `mode` says, on a recording
+// whose demuxer can or cannot land on a key frame (SRecordingTimeline): on
+// one that cannot, a key-frame seek is an exact one.
+GstSeekFlags SeekFlags(ESeekMode mode, bool keyFrameSeeks);
 
 class cVideo {
 public:
@@ -68,14 +74,9 @@ public:
     // the open (the caller then keeps that window where the video goes).
     virtual bool DrawsIntoWindow() const { return false; }
     // The frame on screen and the time of that frame in the recording, in
-    // seconds; false before the first frame. Either output may be null.
-    // Safe from any thread.
-    virtual bool FrameOnScreen(QImage* image, double* seconds) const
-    {
-        (void)image;
-        (void)seconds;
-        return false;
-    }
+    // seconds from its first frame; false before the first frame. Either
+    // output may be null. Safe from any thread.
+    bool FrameOnScreen(QImage* image, double* seconds) const;
 
     // The other camera channels of the recording the next open plays
     // alongside it (rear, interior), in the order the panel shows them. Each
@@ -172,6 +173,14 @@ protected:
     bool PrepareAuto(WId window);
     // The variant's video sink; null when it cannot draw here.
     virtual ElementRef CreateVideoSink() { return {}; }
+    // The frame the sink shows and its time on the pipeline's stream (see
+    // FrameOnScreen); any thread.
+    virtual bool ShownFrame(QImage* image, double* streamSeconds) const
+    {
+        (void)image;
+        (void)streamSeconds;
+        return false;
+    }
     // With channels playing beside it the main picture, too, drops a frame
     // that comes too late instead of falling behind the clock they share.
     virtual void KeepVideoSinkOnClock() {}
@@ -191,6 +200,11 @@ protected:
     QString DumpName() const;
     // Where the last frame starts in a recording of `duration` seconds.
     double LastFrameStart(double duration) const;
+    // Reads the timeline of the recording just prerolled and puts its first
+    // frame on screen when the preroll showed none.
+    void ReadTimeline(const QString& path);
+    // The pipeline's own position in the recording (0 when it cannot tell).
+    double PipelinePosition() const;
 
     ElementRef pGraph;
     std::unique_ptr<CRendererFilter> pVideoRenderer;
@@ -213,6 +227,12 @@ protected:
     SEngineElements m_elements;
     QString m_programFolder;
     double m_rate = 1.0;
+    // The open recording's timeline (ReadRecordingTimeline): the stream
+    // time of its first frame, read by the frame readers on any thread,
+    // and its length.
+    std::atomic<GstClockTime> m_origin{0};
+    double m_duration = 0;
+    bool m_keyFrameSeeks = true;
     bool m_automatic = false;
     bool m_soundDevice = true;
     // What an open may still wait, at most `limit`.

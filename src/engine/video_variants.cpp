@@ -111,7 +111,7 @@ ElementRef cVideo7::CreateVideoSink()
     return sink;
 }
 
-bool cVideo7::FrameOnScreen(QImage* image, double* seconds) const
+bool cVideo7::ShownFrame(QImage* image, double* streamSeconds) const
 {
     ElementRef sink;
     {
@@ -131,8 +131,8 @@ bool cVideo7::FrameOnScreen(QImage* image, double* seconds) const
         return false;
     if (image)
         *image = std::move(frame);
-    if (seconds)
-        *seconds = *at;
+    if (streamSeconds)
+        *streamSeconds = *at;
     return true;
 }
 
@@ -213,7 +213,7 @@ GstFlowReturn cVideo9::OnNewSample(GstElement* sink, gpointer self)
 
 QImage cVideo9::CurrentFrame() const { return m_shown.Image(); }
 
-bool cVideo9::FrameOnScreen(QImage* image, double* seconds) const { return m_shown.Get(image, seconds); }
+bool cVideo9::ShownFrame(QImage* image, double* streamSeconds) const { return m_shown.Get(image, streamSeconds); }
 
 void cVideo9::SetRepaintCallback(std::function<void()> callback) { m_shown.SetCallback(std::move(callback)); }
 

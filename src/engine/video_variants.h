@@ -32,11 +32,11 @@ public:
     // Redraws the last frame into the window (the painter is not used).
     void Repaint(QPainter* painter) override;
     bool DrawsIntoWindow() const override { return true; }
-    // The sink's last frame: the one it shows.
-    bool FrameOnScreen(QImage* image, double* seconds) const override;
 
 protected:
     ElementRef CreateVideoSink() override;
+    // The sink's last frame: the one it shows.
+    bool ShownFrame(QImage* image, double* streamSeconds) const override;
 
 private:
     GstElement* pWindowless = nullptr; // the overlay sink, owned by the renderer bin
@@ -60,11 +60,11 @@ public:
     void Repaint(QPainter* painter) override;
 
     QImage CurrentFrame() const override;
-    bool FrameOnScreen(QImage* image, double* seconds) const override;
     void SetRepaintCallback(std::function<void()> callback) override;
 
 protected:
     ElementRef CreateVideoSink() override;
+    bool ShownFrame(QImage* image, double* streamSeconds) const override;
     void KeepVideoSinkOnClock() override;
 
 private:

@@ -4,6 +4,7 @@
 #include "core/gsensor_colours.h"
 #include "engine/clip_export.h"
 #include "engine/clip_overlay.h"
+#include "engine_media.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -174,3 +175,71 @@ TEST(ClipOverlay, TheTraceDrawsEachAxisInTheStripsColour)
     }
 }
 
+
+// The numbers of the frames of a clip of counted recordings, in the order
+// shown (ffmpeg decodes them as grey bytes).
+std::vector<int> countedFrames(const QString& video)
+{
+    const ProcessResult r = runProcess(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), video,
+                                                                  QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
+                                                                  QStringLiteral("gray"), QStringLiteral("-")});
+    constexpr int kWidth = 320, kHeight = 240;
+    std::vector<int> numbers;
+    for (qsizetype at = 0; r.exitCode == 0 && at + kWidth * kHeight <= r.out.size(); at += kWidth * kHeight) {
+        const QImage picture(reinterpret_cast<const uchar*>(r.out.constData() + at), kWidth, kHeight, kWidth, QImage::Format_Grayscale8);
+        numbers.push_back(wendax::test::CountedFrame(picture));
+    }
+    return numbers;
+}
+
+// An MPEG-TS counts from its first frame, 0.78 s after the clock reference
+// its demuxer counts from: the span's marks are times of the recording, a
+// clip starts with the frame at its mark (a copy with the key frame at or
+// before it) and the next recording joins where the first one's frames end.
+TEST(ClipExport, AClipOfTsRecordingsStartsWithTheFrameAtItsMark)
+{
+    QTemporaryDir card, out;
+    const QStringList videos{card.filePath(QStringLiteral("20261216_081500_0001.ts")),
+                             card.filePath(QStringLiteral("20261216_081510_0002.ts"))};
+    for (const QString& video : videos)
+        wendax::test::MakeCountedVideo(video);
+    EXPECT_NEAR(ClipCopyStart(videos, 2.3), 2.0, 1e-3);
+    EXPECT_NEAR(ClipCopyStart(videos, 12.3), 12.0, 1e-3) << "in the second recording";
+
+    const auto numbers = [](int from, int to) {
+        std::vector<int> v;
+        for (int n = from; n < to; ++n)
+            v.push_back(n % (10 * wendax::test::kCountedFps));
+        return v;
+    };
+    struct {
+        double from, to;
+        bool overlay;
+        double start;
+        std::vector<int> frames; // the numbers of the frames shown, each in its own recording
+    } cases[] = {
+        {2.3, 4.0, false, 2.0, numbers(50, 100)},
+        {2.5, 4.0, true, 2.5, numbers(62, 100)},
+        {9.0, 11.0, false, 9.0, numbers(225, 275)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " to " << c.to << (c.overlay ? " with the overlay" : ""));
+        SClipRequest r;
+        r.videos = videos;
+        r.from = c.from;
+        r.to = c.to;
+        r.overlay = c.overlay;
+        r.target = out.filePath(QStringLiteral("clip.mp4"));
+        r.existing = EExisting::Replace;
+        const std::atomic<bool> never{false};
+        const SClipResult result = ExportClip(r, never);
+        ASSERT_TRUE(result.ok()) << result.error.toStdString();
+        EXPECT_NEAR(result.start, c.start, 1e-6);
+        EXPECT_NEAR(result.end, c.to, 1e-6);
+        // A copy may end with the frames the last ones refer to (B-frames).
+        std::vector<int> shown = countedFrames(result.files.video);
+        EXPECT_LE(shown.size(), c.frames.size() + (c.overlay ? 0 : 4));
+        shown.resize(std::min(shown.size(), c.frames.size()));
+        EXPECT_EQ(shown, c.frames);
+    }
+}

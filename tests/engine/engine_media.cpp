@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -140,6 +141,48 @@ const SEngineMedia& EngineMedia()
 {
     static const SEngineMedia media = make();
     return media;
+}
+
+void MakeCountedVideo(const QString& path, const QStringList& args, int seconds)
+{
+    // Limited-range luma: 16 is black; steps of 8 (frames) and 20 (seconds)
+    // stay apart through the encoder and the conversion to RGB.
+    const QString picture = QStringLiteral("nullsrc=size=320x240:rate=%1:duration=%2,"
+                                           "geq=lum='if(lt(X,W/2),16+8*mod(N,%1),16+20*trunc(N/%1))':cb=128:cr=128")
+                                .arg(kCountedFps)
+                                .arg(seconds);
+    QStringList all{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                    QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), picture,
+                    QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                    QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds),
+                    QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                    QStringLiteral("-g"), QString::number(kCountedFps), QStringLiteral("-sc_threshold"), QStringLiteral("0"),
+                    QStringLiteral("-crf"), QStringLiteral("10"), QStringLiteral("-c:a"), QStringLiteral("aac")};
+    all << args << path;
+    ASSERT_TRUE(RunProgram(QStringLiteral("ffmpeg"), all)) << path.toStdString();
+}
+
+int CountedFrame(const QImage& picture)
+{
+    if (picture.isNull())
+        return -1;
+    // Below the middle: a clip's overlay draws into the upper half.
+    const int y = picture.height() * 3 / 4;
+    const auto level = [&](int x, int step) {
+        return int(std::lround(qGray(picture.pixel(x, y)) * 219.0 / 255.0 / step));
+    };
+    const int frame = level(picture.width() / 4, 8);
+    const int second = level(picture.width() * 3 / 4, 20);
+    return frame < kCountedFps ? second * kCountedFps + frame : -1;
+}
+
+int DrawnSecond(const QImage& picture)
+{
+    const int y = picture.height() - std::max(4, picture.height() / 12) / 2;
+    int second = 0;
+    for (int c = 0; c < 8; ++c)
+        second = second * 2 + (qGray(picture.pixel(picture.width() * (2 * c + 1) / 16, y)) > 128 ? 1 : 0);
+    return second;
 }
 
 QImage FfmpegFrame(const QString& video, double seconds)

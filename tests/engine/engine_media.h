@@ -22,6 +22,21 @@ struct SEngineMedia {
 // Generated on first use; the test fails when ffmpeg cannot make the files.
 const SEngineMedia& EngineMedia();
 
+// Writes a recording of `seconds` at 25 frames a second, 320x240, each
+// frame showing its own number: the left half's grey is its number within
+// its second, the right half's the second. H.264 with B-frames and a key
+// frame at each whole second, AAC sound; the container follows the name's
+// suffix, `args` go before the name. Fails the test when ffmpeg cannot.
+void MakeCountedVideo(const QString& path, const QStringList& args = {}, int seconds = 10);
+inline constexpr int kCountedFps = 25;
+// The number of the frame a picture of such a recording shows (from 0);
+// -1 for a picture of something else.
+int CountedFrame(const QImage& picture);
+
+// The second the demo card's strip along the bottom of a picture gives:
+// eight cells, white = 1, most significant first.
+int DrawnSecond(const QImage& picture);
+
 // The frame ffmpeg decodes from `video` at `seconds`, as RGB32.
 QImage FfmpegFrame(const QString& video, double seconds);
 

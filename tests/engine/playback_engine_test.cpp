@@ -392,13 +392,8 @@ TEST_P(PausedSnapshot, NamePictureAndGeotagAgree)
         double s = -1;
         ASSERT_TRUE(e.FrameOnScreen(&frame, &s));
         EXPECT_DOUBLE_EQ(e.Position(), s);
-        // The strip under the picture: eight cells, white = 1, most significant first.
-        const int y = frame.height() - std::max(4, frame.height() / 12) / 2;
-        int drawn = 0;
-        for (int c = 0; c < 8; ++c)
-            drawn = drawn * 2 + (qGray(frame.pixel(frame.width() * (2 * c + 1) / 16, y)) > 128 ? 1 : 0);
         const int second = int(std::trunc(s));
-        EXPECT_EQ(drawn, second) << "place " << i << " at " << s << " s";
+        EXPECT_EQ(DrawnSecond(frame), second) << "place " << i << " at " << s << " s";
 
         SSnapshotContext context{temp, video, QStringLiteral("Images"), nullptr, QStringLiteral("0123456789abcdef0123456789abcdef"), s};
         context.gps = telemetry.GetGPSInfo(std::size_t(second));

@@ -137,6 +137,34 @@ TEST_F(SnapshotCommand, SideFileTelemetryAndARelativeFolderBesideTheVideo)
     EXPECT_TRUE(QFile::exists(expected));
 }
 
+// A camera that writes MPEG-TS: its first frame is the recording's 0 (its
+// demuxer counts from a clock reference 0.78 s before it), so the picture,
+// the name and the geotag all belong to the time asked for.
+TEST_F(SnapshotCommand, AnMpegTsIsNamedAndPlacedByTheTimeOfItsPicture)
+{
+    const QString rec = m_temp.filePath(QStringLiteral("REC"));
+    QDir().mkpath(rec);
+    const QString side = QStringLiteral("20261216_081500_0001.NMEA");
+    ASSERT_TRUE(QFile::copy(QDir(m_card).filePath(QStringLiteral("REC/") + side), QDir(rec).filePath(side)));
+    const QString video = QDir(rec).filePath(QStringLiteral("20261216_081500_0001.TS"));
+    ASSERT_TRUE(wendax::test::RunProgram(
+        QStringLiteral("ffmpeg"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
+         QDir(m_card).filePath(QStringLiteral("REC/20261216_081500_0001.MOV")), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+         QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-f"),
+         QStringLiteral("mpegts"), video}));
+    const SRun r = run({video, QStringLiteral("--at"), QStringLiteral("3.25"), QStringLiteral("--snapshot-folder"),
+                        QStringLiteral("Stills/")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QString expected = QDir(rec).filePath(QStringLiteral("Stills/20261216_081500_0001_00003250.jpg"));
+    EXPECT_EQ(r.out.trimmed(), expected);
+    EXPECT_EQ(wendax::test::DrawnSecond(QImage(expected, "JPEG")), 3) << "the picture of the third second";
+    CGPSInfo telemetry;
+    ASSERT_TRUE(telemetry.LoadNmeaFile(QDir(rec).filePath(side)));
+    ASSERT_NE(telemetry.GetGPSInfo(3), nullptr);
+    expectGeotagged(expected, video, *telemetry.GetGPSInfo(3));
+}
+
 TEST_F(SnapshotCommand, ContainerTelemetryWhenThereIsNoSideFile)
 {
     const QString video = QDir(m_card).filePath(QStringLiteral("REC/20261216_091732_0004.MOV"));
