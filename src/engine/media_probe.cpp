@@ -2,9 +2,11 @@
 
 #include "core/file_name.h"
 
-#include <QFile>
-
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gst/base/gsttypefindhelper.h>
 
 #include <chrono>
 #include <mutex>
@@ -47,36 +49,26 @@ void onProbePadAdded(GstElement*, GstPad* pad, gpointer data)
 
 void onProbeNoMorePads(GstElement* demuxer, gpointer) { postProbeDone(demuxer); }
 
-void onProbeHaveType(GstElement* typefind, guint, GstCaps* caps, gpointer data)
-{
-    auto* probe = static_cast<SProbe*>(data);
-    {
-        std::lock_guard lock(probe->mutex);
-        probe->info.container = CapsRef(gst_caps_ref(caps));
-    }
-    for (const QString& factory : probe->demuxers) {
-        CapsRef accepted = SinkTemplateCaps(factory);
-        if (!accepted || !gst_caps_can_intersect(accepted.get(), caps))
-            continue;
-        GstElement* demuxer = MakeElement(factory);
-        if (!demuxer)
-            continue;
-        g_signal_connect(demuxer, "pad-added", G_CALLBACK(onProbePadAdded), probe);
-        g_signal_connect(demuxer, "no-more-pads", G_CALLBACK(onProbeNoMorePads), probe);
-        gst_bin_add(GST_BIN(probe->pipeline), demuxer);
-        {
-            std::lock_guard lock(probe->mutex);
-            probe->demuxer = demuxer;
-        }
-        if (gst_element_link(typefind, demuxer) && gst_element_sync_state_with_parent(demuxer))
-            return;
-        break;
-    }
-    // Not a container any of the demuxers reads: its type is all there is.
-    postProbeDone(typefind);
-}
+// What the type-finders see of a file: its beginning, as much as any of them
+// looks at for the containers cameras write.
+constexpr qint64 kTypeFindBytes = 1024 * 1024;
 
 } // namespace
+
+CapsRef FindContainerType(const QString& path)
+{
+    EnsureGstInitialized();
+    QFile file;
+    if (!OpenFile(file, path, QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = file.read(kTypeFindBytes);
+    if (head.isEmpty())
+        return {};
+    const QByteArray extension = QFileInfo(path).suffix().toLower().toUtf8();
+    return CapsRef(gst_type_find_helper_for_data_with_extension(
+        nullptr, reinterpret_cast<const guint8*>(head.constData()), gsize(head.size()),
+        extension.isEmpty() ? nullptr : extension.constData(), nullptr));
+}
 
 SMediaInfo ProbeMedia(const QString& path, const QStringList& demuxers, GstClockTime timeout)
 {
@@ -86,16 +78,33 @@ SMediaInfo ProbeMedia(const QString& path, const QStringList& demuxers, GstClock
     // No time left for it: nothing is known, and the build fails at once.
     if (timeout == 0)
         return {};
+    probe.info.container = FindContainerType(path);
+    if (!probe.info.container)
+        return {};
+    // Not a container any of the demuxers reads: its type is all there is.
+    QString factory;
+    for (const QString& candidate : demuxers) {
+        const CapsRef accepted = SinkTemplateCaps(candidate);
+        if (accepted && gst_caps_can_intersect(accepted.get(), probe.info.container.get())) {
+            factory = candidate;
+            break;
+        }
+    }
+    if (factory.isEmpty())
+        return std::move(probe.info);
     ElementRef pipeline(gst_pipeline_new(nullptr));
     const ElementRef source(MakeElement(QStringLiteral("filesrc")));
-    const ElementRef typefind(MakeElement(QStringLiteral("typefind")));
-    if (!source || !typefind)
-        return {};
+    const ElementRef demuxer(MakeElement(factory));
+    if (!source || !demuxer)
+        return std::move(probe.info);
     probe.pipeline = pipeline.get();
+    probe.demuxer = demuxer.get();
     g_object_set(source.get(), "location", EncodeFileName(path).constData(), nullptr);
-    gst_bin_add_many(GST_BIN(pipeline.get()), source.get(), typefind.get(), nullptr);
-    gst_element_link(source.get(), typefind.get());
-    g_signal_connect(typefind.get(), "have-type", G_CALLBACK(onProbeHaveType), &probe);
+    g_signal_connect(demuxer.get(), "pad-added", G_CALLBACK(onProbePadAdded), &probe);
+    g_signal_connect(demuxer.get(), "no-more-pads", G_CALLBACK(onProbeNoMorePads), &probe);
+    gst_bin_add_many(GST_BIN(pipeline.get()), source.get(), demuxer.get(), nullptr);
+    if (!gst_element_link(source.get(), demuxer.get()))
+        return std::move(probe.info);
 
     GstRef<GstBus> bus(gst_element_get_bus(pipeline.get()));
     gst_element_set_state(pipeline.get(), GST_STATE_PAUSED);
@@ -122,14 +131,8 @@ SMediaInfo ProbeMedia(const QString& path, const QStringList& demuxers, GstClock
     }
     // The pipeline has no sink to answer for it: the demuxer knows the
     // duration from the header it has read.
-    ElementRef demuxer;
-    {
-        std::lock_guard lock(probe.mutex);
-        if (probe.demuxer)
-            demuxer = ElementRef(GST_ELEMENT(gst_object_ref(probe.demuxer)));
-    }
     gint64 duration = 0;
-    if (demuxer && gst_element_query_duration(demuxer.get(), GST_FORMAT_TIME, &duration) && duration > 0)
+    if (gst_element_query_duration(demuxer.get(), GST_FORMAT_TIME, &duration) && duration > 0)
         probe.info.duration = double(duration) / GST_SECOND;
     gst_element_set_state(pipeline.get(), GST_STATE_NULL);
     std::lock_guard lock(probe.mutex);

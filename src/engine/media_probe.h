@@ -17,6 +17,13 @@ struct SMediaInfo {
     double duration = 0;
 };
 
+// The container type of a local file by its first bytes, found on the
+// calling thread before any pipeline exists (a demuxer added from the
+// type-finder's streaming thread while the pipeline changes state can
+// deadlock with that change). Null when the file cannot be read or is no
+// media.
+CapsRef FindContainerType(const QString& path);
+
 // Finds a local file's container type by type-finding and its streams' types
 // from the pads the first of `demuxers` that reads the container makes once
 // it has read the header; nothing is decoded. Waits at most `timeout`; a

@@ -1,12 +1,14 @@
 #include "engine/recording_timeline.h"
 
 #include "core/file_name.h"
+#include "engine/media_probe.h"
 
 #include <QDeadlineTimer>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -25,15 +27,48 @@ constexpr const char* kScanNews = "wendax-timeline-news";
 struct SScan {
     GstElement* pipeline = nullptr;
     std::mutex mutex;
-    ElementRef demuxer;
     bool mpegTs = false;
     bool videoPad = false;
     bool noMorePads = false;
-    bool unread = false;               // no demuxer takes the file
     std::optional<GstClockTime> first; // stream time of the first video frame
     bool flushed = false;              // a seek flushed the stream: what follows is the tail
     bool ended = false;                // the video reached its end
     std::vector<GstClockTime> tail;    // stream times of the frames read (MPEG-TS only)
+    // A streaming thread that adds and starts elements must be done before
+    // the pipeline is stopped: stopping waits for that thread while it
+    // waits for the state lock the stop holds. `closing` turns away any
+    // that come later.
+    std::condition_variable building;
+    int builders = 0;
+    bool closing = false;
+};
+
+// Held by a streaming thread while it adds elements to the pipeline; false
+// when the pipeline is being stopped and nothing may be added.
+class CBuilding {
+public:
+    explicit CBuilding(SScan& scan) : m_scan(scan)
+    {
+        std::lock_guard lock(m_scan.mutex);
+        m_allowed = !m_scan.closing;
+        if (m_allowed)
+            ++m_scan.builders;
+    }
+    ~CBuilding()
+    {
+        if (!m_allowed)
+            return;
+        std::lock_guard lock(m_scan.mutex);
+        --m_scan.builders;
+        m_scan.building.notify_all();
+    }
+    CBuilding(const CBuilding&) = delete;
+    CBuilding& operator=(const CBuilding&) = delete;
+    explicit operator bool() const { return m_allowed; }
+
+private:
+    SScan& m_scan;
+    bool m_allowed = false;
 };
 
 void postNews(GstElement* from)
@@ -93,6 +128,9 @@ GstPadProbeReturn onVideo(GstPad* pad, GstPadProbeInfo* info, gpointer data)
 void onPadAdded(GstElement*, GstPad* pad, gpointer data)
 {
     auto* scan = static_cast<SScan*>(data);
+    const CBuilding building(*scan);
+    if (!building)
+        return;
     // Every stream runs into a sink that takes it at once, so that none
     // holds up the others; the first video stream is watched on the way.
     GstElement* sink = gst_element_factory_make("fakesink", nullptr);
@@ -125,36 +163,6 @@ void onNoMorePads(GstElement* demuxer, gpointer data)
     postNews(demuxer);
 }
 
-void onHaveType(GstElement* typefind, guint, GstCaps* caps, gpointer data)
-{
-    auto* scan = static_cast<SScan*>(data);
-    const QString factory = demuxerFor(caps);
-    GstElement* demuxer = factory.isEmpty() ? nullptr : MakeElement(factory);
-    if (!demuxer) {
-        {
-            std::lock_guard lock(scan->mutex);
-            scan->unread = true;
-        }
-        postNews(typefind);
-        return;
-    }
-    g_signal_connect(demuxer, "pad-added", G_CALLBACK(onPadAdded), scan);
-    g_signal_connect(demuxer, "no-more-pads", G_CALLBACK(onNoMorePads), scan);
-    {
-        std::lock_guard lock(scan->mutex);
-        scan->demuxer = ElementRef(GST_ELEMENT(gst_object_ref(demuxer)));
-        scan->mpegTs = g_str_equal(gst_structure_get_name(gst_caps_get_structure(caps, 0)), "video/mpegts");
-    }
-    gst_bin_add(GST_BIN(scan->pipeline), demuxer);
-    if (!gst_element_link(typefind, demuxer) || !gst_element_sync_state_with_parent(demuxer)) {
-        {
-            std::lock_guard lock(scan->mutex);
-            scan->unread = true;
-        }
-        postNews(typefind);
-    }
-}
-
 // The end of the last frame among the stream times of the last frames: the
 // latest time plus the usual step between two frames (the demuxer gives no
 // durations), in presentation order whatever the decode order.
@@ -175,23 +183,30 @@ std::optional<GstClockTime> endOfFrames(std::vector<GstClockTime> times)
 
 SRecordingTimeline ReadRecordingTimeline(const QString& path, GstClockTime timeout)
 {
-    EnsureGstInitialized();
     SRecordingTimeline timeline;
-    ElementRef pipeline(gst_pipeline_new(nullptr));
-    GstElement* source = MakeElement(QStringLiteral("filesrc"));
-    GstElement* typefind = MakeElement(QStringLiteral("typefind"));
-    if (!pipeline || !source || !typefind || timeout == 0) {
-        for (GstElement* e : {source, typefind})
-            if (e)
-                gst_object_unref(GST_OBJECT(gst_object_ref_sink(e)));
+    if (timeout == 0)
         return timeline;
-    }
+    // The demuxer is chosen and linked before the pipeline starts.
+    const CapsRef container = FindContainerType(path);
+    const QString factory = container ? demuxerFor(container.get()) : QString();
+    if (factory.isEmpty())
+        return timeline; // no demuxer takes the file
+    ElementRef pipeline(gst_pipeline_new(nullptr));
+    const ElementRef source(MakeElement(QStringLiteral("filesrc")));
+    const ElementRef demuxer(MakeElement(factory));
+    if (!pipeline || !source || !demuxer)
+        return timeline;
     SScan scan;
     scan.pipeline = pipeline.get();
-    g_object_set(source, "location", EncodeFileName(path).constData(), nullptr);
-    gst_bin_add_many(GST_BIN(pipeline.get()), source, typefind, nullptr);
-    gst_element_link(source, typefind);
-    g_signal_connect(typefind, "have-type", G_CALLBACK(onHaveType), &scan);
+    const bool mpegTs = g_str_equal(gst_structure_get_name(gst_caps_get_structure(container.get(), 0)), "video/mpegts");
+    scan.mpegTs = mpegTs;
+    g_object_set(source.get(), "location", EncodeFileName(path).constData(), nullptr);
+    g_signal_connect(demuxer.get(), "pad-added", G_CALLBACK(onPadAdded), &scan);
+    g_signal_connect(demuxer.get(), "no-more-pads", G_CALLBACK(onNoMorePads), &scan);
+    gst_bin_add_many(GST_BIN(pipeline.get()), source.get(), demuxer.get(), nullptr);
+    if (!gst_element_link(source.get(), demuxer.get()))
+        return timeline;
+    timeline.demuxer = factory;
 
     const GstRef<GstBus> bus(gst_element_get_bus(pipeline.get()));
     const QDeadlineTimer deadline{std::chrono::nanoseconds(timeout)};
@@ -219,17 +234,11 @@ SRecordingTimeline ReadRecordingTimeline(const QString& path, GstClockTime timeo
     };
     // Playing without a clock: the demuxer reads as fast as it can.
     gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
-    const bool started = waitFor([&] { return scan.first || scan.unread || (scan.noMorePads && !scan.videoPad); });
-    ElementRef demuxer;
-    bool mpegTs = false;
+    const bool started = waitFor([&] { return scan.first || (scan.noMorePads && !scan.videoPad); });
     {
         std::lock_guard lock(scan.mutex);
-        demuxer = scan.demuxer;
-        mpegTs = scan.mpegTs;
         timeline.origin = scan.first.value_or(0);
     }
-    if (demuxer)
-        timeline.demuxer = QString::fromUtf8(GST_OBJECT_NAME(gst_element_get_factory(demuxer.get())));
     gint64 estimate = 0;
     if (started && demuxer && (!gst_element_query_duration(demuxer.get(), GST_FORMAT_TIME, &estimate) || estimate < 0))
         estimate = 0;
@@ -262,6 +271,11 @@ SRecordingTimeline ReadRecordingTimeline(const QString& path, GstClockTime timeo
         timeline.duration = end && *end > timeline.origin ? *end - timeline.origin : GstClockTime(estimate);
     } else if (GstClockTime(estimate) > timeline.origin) {
         timeline.duration = GstClockTime(estimate) - timeline.origin;
+    }
+    {
+        std::unique_lock lock(scan.mutex);
+        scan.closing = true;
+        scan.building.wait(lock, [&] { return scan.builders == 0; });
     }
     gst_element_set_state(pipeline.get(), GST_STATE_NULL);
     return timeline;
