@@ -1,7 +1,7 @@
 // Core hot paths: NMEA side-file loading (against gpsbabel reading the same
 // file), the recording identifier, and the container telemetry walk.
-#include "core/gps_info.h"
-#include "core/recording_id.h"
+#include "core/files/recording_id.h"
+#include "core/telemetry/gps_info.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

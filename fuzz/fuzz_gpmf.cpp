@@ -1,8 +1,8 @@
 // The GPMF reader on any bytes. The first byte chooses what the rest is: a
 // whole file (track tables, sample offsets and times, then the payloads) or
 // one payload (nesting, types, scales, orientations).
-#include "core/gpmf_telemetry.h"
-#include "core/gps_info.h"
+#include "core/telemetry/gpmf_telemetry.h"
+#include "core/telemetry/gps_info.h"
 
 #include "fuzz_device.h"
 

@@ -1,5 +1,5 @@
 // The EXIF user comment of a snapshot, read from any picture bytes.
-#include "core/image_comment.h"
+#include "core/files/image_comment.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The container walk on any bytes: atom sizes, sound descriptions, chunk
 // offsets, telemetry blocks.
-#include "core/gps_info.h"
-#include "core/mov_telemetry.h"
+#include "core/telemetry/gps_info.h"
+#include "core/telemetry/mov_telemetry.h"
 
 #include "fuzz_device.h"
 

@@ -2,7 +2,7 @@
 // and the same text read through a device in small pieces, which must give
 // exactly what the whole text gives (names, lines and the zero byte cut at
 // every place a piece can end).
-#include "core/gps_info.h"
+#include "core/telemetry/gps_info.h"
 
 #include <QIODevice>
 

@@ -1,5 +1,5 @@
 // The NMEA line tokenizer on any bytes: splitting, the field limits, field access.
-#include "core/nmea_sentence.h"
+#include "core/telemetry/nmea_sentence.h"
 
 #include <cstddef>
 #include <cstdint>

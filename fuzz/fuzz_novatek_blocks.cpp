@@ -1,7 +1,7 @@
 // The Novatek block reader on any bytes: top-level atoms, the gps index in
 // moov, free atoms holding blocks in either layout.
-#include "core/gps_info.h"
-#include "core/novatek_telemetry.h"
+#include "core/telemetry/gps_info.h"
+#include "core/telemetry/novatek_telemetry.h"
 
 #include "fuzz_device.h"
 

@@ -1,6 +1,6 @@
 // Snapshot file names: "<video>_<milliseconds>.jpg" and the time label made
 // from them. The first input byte splits the rest into video name and file name.
-#include "core/snapshot_files.h"
+#include "core/files/snapshot_files.h"
 
 #include <QString>
 #include <cstddef>

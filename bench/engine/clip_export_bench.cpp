@@ -8,7 +8,7 @@
 //    veryfast, quality 23, overlay drawn in) vs ffmpeg libx264 at the same
 //    preset and quality with a drawtext overlay (goal: at most 1.0x).
 // Wall-clock times; the last benchmark reports the ratios (ours / ffmpeg).
-#include "engine/clip_export.h"
+#include "engine/export/clip_export.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // H.264 recording of 30 s at normal rate, each measured for the engine and
 // for gst-launch-1.0 playbin on the same file in the same run. The last
 // benchmark reports the ratios (engine / peer; below 1 is better).
-#include "engine/video_variants.h"
+#include "engine/playback/video_variants.h"
 
 #include <QDir>
 #include <QGuiApplication>

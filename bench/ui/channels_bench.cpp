@@ -5,12 +5,12 @@
 //    real main frame, mpv drawing into its own X window; no sound device;
 //  - step: over the whole playback, the largest difference between the
 //    times of the frames the two channels show, in frames.
-#include "core/recording_records.h"
+#include "core/scan/recording_records.h"
+#include "private_home.h"
+#include "run_measure.h"
 #include "ui/frame/main_frame.h"
 #include "ui/panes/file_sel_view.h"
 #include "ui/panes/movie_panel_view.h"
-#include "private_home.h"
-#include "run_measure.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -7,12 +7,12 @@
 //    real main frame, mpv drawing into its own X window; no sound device for
 //    either (both fall back to a null output).
 #include "core/media_utils.h"
-#include "core/recording_records.h"
+#include "core/scan/recording_records.h"
 #include "core/settings_store.h"
-#include "ui/frame/main_frame.h"
-#include "ui/panes/file_sel_view.h"
 #include "private_home.h"
 #include "run_measure.h"
+#include "ui/frame/main_frame.h"
+#include "ui/panes/file_sel_view.h"
 #include "ui/panes/movie_panel_view.h"
 
 #include <QApplication>

@@ -7,16 +7,16 @@
 //     second while the file changes every second, against the same page
 //     polling once a minute (browser processes included).
 // Figures are percent of one core.
-#include "core/gps_info.h"
 #include "core/media_utils.h"
-#include "core/recording_records.h"
-#include "core/track_merge.h"
+#include "core/scan/recording_records.h"
+#include "core/telemetry/gps_info.h"
+#include "core/telemetry/track_merge.h"
 #include "core/track_page.h"
-#include "engine/video_variants.h"
+#include "engine/playback/video_variants.h"
+#include "run_measure.h"
 #include "ui/frame/web_assets.h"
 #include "ui/panes/html_map_view.h"
 #include "ui/panes/movie_info_view.h"
-#include "run_measure.h"
 
 #include <QApplication>
 #include <QBuffer>

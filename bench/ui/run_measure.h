@@ -3,7 +3,7 @@
 // median, letting the event loop run, the 1080p recordings, one mpv run to
 // its end, and the main frame ready to play.
 
-#include "core/recording_records.h"
+#include "core/scan/recording_records.h"
 #include "ui/frame/main_frame.h"
 #include "ui/panes/file_sel_view.h"
 #include "ui/panes/movie_panel_view.h"

@@ -1,9 +1,9 @@
 #include "core/clip_span.h"
 
-#include "core/gps_info.h"
-#include "core/nmea_writer.h"
 #include "core/settings_store.h"
-#include "core/telemetry_source.h"
+#include "core/telemetry/gps_info.h"
+#include "core/telemetry/nmea_writer.h"
+#include "core/telemetry/telemetry_source.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 // recording, that may run on across the drive's consecutive recordings: which
 // part of which file it covers, the telemetry records it holds and the files
 // an export of it writes.
-#include "core/safe_file.h"
+#include "core/files/safe_file.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "core/media_utils.h"
 
-#include "core/file_name.h"
-#include "core/safe_file.h"
+#include "core/files/file_name.h"
+#include "core/files/safe_file.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

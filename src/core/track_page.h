@@ -3,7 +3,7 @@
 // a web map and moves a marker by polling a tiny position file beside it. The
 // program never talks to the page; it only rewrites the position file.
 
-#include "core/safe_file.h"
+#include "core/files/safe_file.h"
 
 #include <QByteArray>
 #include <QString>

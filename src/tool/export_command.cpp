@@ -5,7 +5,7 @@
 
 #include "core/clip_span.h"
 #include "core/seconds_text.h"
-#include "engine/clip_export.h"
+#include "engine/export/clip_export.h"
 
 #include <QFileInfo>
 #include <optional>

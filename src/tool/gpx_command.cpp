@@ -3,7 +3,7 @@
 #include "commands.h"
 #include "telemetry_inputs.h"
 
-#include "core/gpx_writer.h"
+#include "core/telemetry/gpx_writer.h"
 
 namespace wendax::tool {
 

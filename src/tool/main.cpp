@@ -2,9 +2,9 @@
 // one line of error to stderr; see --help.
 #include "commands.h"
 
-#include "core/file_name.h"
-#include "core/safe_file.h"
-#include "engine/snapshot_command.h"
+#include "core/files/file_name.h"
+#include "core/files/safe_file.h"
+#include "engine/capture/snapshot_command.h"
 
 #include <QFileInfo>
 #include <QTextStream>

@@ -3,8 +3,8 @@
 #include "commands.h"
 #include "telemetry_inputs.h"
 
-#include "core/track_merge.h"
 #include "core/service_settings.h"
+#include "core/telemetry/track_merge.h"
 #include "core/track_page.h"
 
 #include <optional>

@@ -1,11 +1,11 @@
 #include "commands.h"
 #include "json_writer.h"
 
-#include "core/file_name.h"
-#include "core/gps_info.h"
-#include "core/recording_id.h"
-#include "core/safe_file.h"
-#include "core/telemetry_source.h"
+#include "core/files/file_name.h"
+#include "core/files/recording_id.h"
+#include "core/files/safe_file.h"
+#include "core/telemetry/gps_info.h"
+#include "core/telemetry/telemetry_source.h"
 
 #include <cerrno>
 #include <cstdio>

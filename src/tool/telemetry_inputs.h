@@ -4,9 +4,9 @@
 
 #include "commands.h"
 
-#include "core/gps_info.h"
-#include "core/safe_file.h"
-#include "core/telemetry_source.h"
+#include "core/files/safe_file.h"
+#include "core/telemetry/gps_info.h"
+#include "core/telemetry/telemetry_source.h"
 
 #include <QFileInfo>
 #include <memory>

@@ -2,10 +2,10 @@
 // telemetry renumbered from 0, and that telemetry written back as a side file
 // the loader reads as it was.
 #include "core/clip_span.h"
-#include "core/gps_info.h"
-#include "core/nmea_writer.h"
 #include "core/settings_sandbox.h"
 #include "core/settings_store.h"
+#include "core/telemetry/gps_info.h"
+#include "core/telemetry/nmea_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // every one must load without error or undefined behaviour and give the
 // counts that follow from the loading rules, read by the reader that knows
 // the file.
-#include "core/gps_info.h"
+#include "core/telemetry/gps_info.h"
 
 #include "test_support.h"
 

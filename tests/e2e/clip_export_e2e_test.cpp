@@ -1,7 +1,7 @@
 // A clip marked and exported in the real player by real key presses: I in
 // one recording, O in the next one of the drive, Ctrl+E, a name typed into
 // the dialog, Return; the progress runs and the three files land on disk.
-#include "core/gps_info.h"
+#include "core/telemetry/gps_info.h"
 #include "e2e/journey_fixture.h"
 
 #include <QJsonArray>

@@ -3,10 +3,10 @@
 // the panel can see.
 #include "core/reg_key.h"
 #include "core/settings_sandbox.h"
-#include "engine/decoder_settings.h"
-#include "engine/engine_messages.h"
-#include "engine/open_protocol.h"
-#include "engine/video_variants.h"
+#include "engine/playback/decoder_settings.h"
+#include "engine/playback/engine_messages.h"
+#include "engine/playback/open_protocol.h"
+#include "engine/playback/video_variants.h"
 #include "engine_media.h"
 
 #include <QDeadlineTimer>

@@ -2,7 +2,7 @@
 // benchmarks use. These tests hold it to what a camera card is: its layout,
 // files that real players play, and telemetry that the player's own loaders
 // read back exactly as the manifest describes it.
-#include "core/gps_info.h"
+#include "core/telemetry/gps_info.h"
 #include "test_support.h"
 
 #include <QDateTime>

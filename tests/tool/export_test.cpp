@@ -1,9 +1,9 @@
 // wendax-tool export on demo-card recordings, checked with the real ffprobe,
 // ffmpeg (the first frame's second strip) and gpsbabel, and the project's own
 // NMEA loader.
-#include "core/gps_info.h"
-#include "core/recording_id.h"
-#include "core/telemetry_source.h"
+#include "core/files/recording_id.h"
+#include "core/telemetry/gps_info.h"
+#include "core/telemetry/telemetry_source.h"
 #include "test_support.h"
 
 #include <QDir>

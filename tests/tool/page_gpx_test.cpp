@@ -1,8 +1,8 @@
 // wendax-tool page and gpx as a user runs them, on NMEA files written here;
 // the GPX file is read back by the real gpsbabel.
-#include "core/gps_info.h"
-#include "core/gpx_writer.h"
-#include "core/track_merge.h"
+#include "core/telemetry/gps_info.h"
+#include "core/telemetry/gpx_writer.h"
+#include "core/telemetry/track_merge.h"
 #include "core/track_page.h"
 #include "test_support.h"
 

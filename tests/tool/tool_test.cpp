@@ -1,5 +1,5 @@
 // wendax-tool as a user runs it: a real process, its stdout, stderr and exit code.
-#include "core/file_name.h"
+#include "core/files/file_name.h"
 #include "test_support.h"
 
 #include <QDir>

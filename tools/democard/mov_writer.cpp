@@ -1,6 +1,6 @@
 #include "mov_writer.h"
 
-#include "core/mov_telemetry.h"
+#include "core/telemetry/mov_telemetry.h"
 
 #include <QtEndian>
 #include <limits>

@@ -1,6 +1,6 @@
 #include "telemetry.h"
 
-#include "core/nmea_writer.h"
+#include "core/telemetry/nmea_writer.h"
 
 #include <QtEndian>
 #include <cmath>

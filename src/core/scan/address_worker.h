@@ -3,7 +3,7 @@
 // of their start and end ("<start> to <end>"), one lookup after another on a
 // thread of its own, while the user already works with the list.
 
-#include "core/recording_records.h"
+#include "core/scan/recording_records.h"
 
 #include <QString>
 #include <atomic>

@@ -5,9 +5,9 @@
 // Its long work runs on a worker thread: CScanRunner (scan_runner.h) runs it
 // there for the window.
 
-#include "core/recording_records.h"
 #include "core/scan/address_worker.h"
 #include "core/scan/channel_pairing.h"
+#include "core/scan/recording_records.h"
 
 #include <QLoggingCategory>
 #include <QString>

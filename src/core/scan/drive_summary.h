@@ -3,7 +3,7 @@
 // drive (segment) it starts, with the drive's first and last valid fix; and
 // drives that touch joined into one.
 
-#include "core/recording_records.h"
+#include "core/scan/recording_records.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 #include "core/scan/file_checks.h"
 
-#include "core/file_name.h"
+#include "core/files/file_name.h"
 #include "core/media_utils.h"
-#include "core/probe_worker.h"
+#include "core/scan/probe_worker.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "core/scan/scan_runner.h"
 
 #include "core/app_globals.h"
-#include "core/progress_protocol.h"
 #include "core/scan/card_scanner.h"
+#include "core/scan/progress_protocol.h"
 
 #include <atomic>
 

@@ -3,7 +3,7 @@
 // overlay, the files that will be written and where a copied video really
 // starts; then the export runs in the background with a progress bar and
 // Cancel. Existing files are replaced only after the user said so.
-#include "engine/clip_export.h"
+#include "engine/export/clip_export.h"
 
 #include <QDialog>
 #include <QElapsedTimer>

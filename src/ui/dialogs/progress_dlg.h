@@ -5,7 +5,7 @@
 // reach the bar and label as queued calls on the dialog's thread, and the
 // finish posts the close, so the worker never waits for the user interface.
 
-#include "core/progress_protocol.h"
+#include "core/scan/progress_protocol.h"
 
 #include <QDialog>
 #include <atomic>

@@ -1,10 +1,10 @@
 #include "ui/frame/main_frame.h"
 
 #include "core/app_globals.h"
-#include "core/disk_list.h"
-#include "core/file_name.h"
+#include "core/files/file_name.h"
 #include "core/media_utils.h"
-#include "engine/decoder_settings.h"
+#include "core/scan/disk_list.h"
+#include "engine/playback/decoder_settings.h"
 #include "ui/dialogs/setting_dlg.h"
 #include "ui/frame/status_bar.h"
 #include "ui/frame/system_events.h"

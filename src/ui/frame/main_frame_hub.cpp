@@ -3,9 +3,9 @@
 // dispatched to the pane it concerns, found by layout id.
 #include "ui/frame/main_frame.h"
 
-#include "core/recording_records.h"
+#include "core/scan/recording_records.h"
 #include "core/track_page.h"
-#include "engine/decoder_settings.h"
+#include "engine/playback/decoder_settings.h"
 #include "ui/frame/status_bar.h"
 
 #include <QCoreApplication>

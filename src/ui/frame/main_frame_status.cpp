@@ -2,7 +2,7 @@
 // plays with its rate and time), their update pass and the notice.
 #include "ui/frame/main_frame.h"
 
-#include "core/file_name.h"
+#include "core/files/file_name.h"
 #include "ui/art/artwork.h"
 #include "ui/frame/status_bar.h"
 

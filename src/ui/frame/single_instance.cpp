@@ -1,6 +1,6 @@
 #include "ui/frame/single_instance.h"
 
-#include "core/file_name.h"
+#include "core/files/file_name.h"
 #include "core/media_utils.h"
 #include "ui/frame/hub_messages.h"
 

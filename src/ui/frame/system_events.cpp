@@ -1,7 +1,7 @@
 #include "ui/frame/system_events.h"
 
-#include "core/disk_list.h"
-#include "core/file_name.h"
+#include "core/files/file_name.h"
+#include "core/scan/disk_list.h"
 #include "ui/frame/hub_messages.h"
 
 #include <QDBusConnection>

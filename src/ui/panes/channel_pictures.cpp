@@ -1,8 +1,8 @@
 #include "ui/panes/channel_pictures.h"
 
 #include "core/scan/channel_pairing.h"
-#include "engine/playback_engine.h"
-#include "engine/video_variants.h"
+#include "engine/playback/playback_engine.h"
+#include "engine/playback/video_variants.h"
 
 #include <QPainter>
 #include <QWidget>

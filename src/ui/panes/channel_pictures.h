@@ -7,7 +7,7 @@
 // recording's own picture is the renderer's window and each channel is
 // painted into a native window of its own, stacked over it.
 
-#include "core/recording_records.h"
+#include "core/scan/recording_records.h"
 #include "ui/panes/channel_layout.h"
 
 #include <QImage>

@@ -3,7 +3,7 @@
 // second of one of the drive's recordings, so the span may run on from one
 // recording into the next ones of the same drive. Widget-free; the panel
 // shows it on its position slider and hands it to the export.
-#include "engine/clip_export.h"
+#include "engine/export/clip_export.h"
 
 #include <QString>
 #include <QStringList>

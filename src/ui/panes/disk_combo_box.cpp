@@ -1,6 +1,6 @@
 #include "ui/panes/disk_combo_box.h"
 
-#include "core/disk_list.h"
+#include "core/scan/disk_list.h"
 #include "ui/art/artwork.h"
 #include "ui/panes/list_look.h"
 

@@ -6,7 +6,7 @@
 // the run, and it runs when the end is reported.
 #include "ui/panes/file_sel_view.h"
 
-#include "core/file_name.h"
+#include "core/files/file_name.h"
 #include "core/service_settings.h"
 #include "core/settings_store.h"
 #include "ui/dialogs/progress_dlg.h"

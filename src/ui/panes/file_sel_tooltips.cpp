@@ -2,7 +2,7 @@
 // what is known of it, a snapshot's file and its place in the recording.
 #include "ui/panes/file_sel_view.h"
 
-#include "core/file_name.h"
+#include "core/files/file_name.h"
 
 #include <QDir>
 #include <algorithm>

@@ -3,12 +3,12 @@
 // opens. Scans, saving a copy, drops and tooltips: file_sel_*.cpp.
 #include "ui/panes/file_sel_view.h"
 
-#include "core/file_name.h"
+#include "core/files/file_name.h"
+#include "core/files/safe_file.h"
 #include "core/reverse_geocoder.h"
-#include "core/safe_file.h"
 #include "core/service_settings.h"
 #include "core/settings_store.h"
-#include "core/telemetry_source.h"
+#include "core/telemetry/telemetry_source.h"
 #include "ui/art/list_art.h"
 #include "ui/dialogs/progress_dlg.h"
 #include "ui/frame/hub_messages.h"

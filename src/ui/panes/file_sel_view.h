@@ -14,9 +14,9 @@
 // Saving a copy, drops and the rows' tooltips have files of their own
 // (file_sel_save.cpp, file_sel_drop.cpp, file_sel_tooltips.cpp).
 
-#include "core/disk_list.h"
-#include "core/safe_file.h"
+#include "core/files/safe_file.h"
 #include "core/scan/card_scanner.h"
+#include "core/scan/disk_list.h"
 #include "core/scan/scan_runner.h"
 #include "ui/frame/pane_interfaces.h"
 

@@ -9,8 +9,8 @@
 // and selects the record of the second; after a capture it geotags the
 // picture and files it beside the recording.
 
-#include "core/gps_info.h"
 #include "core/settings_store.h"
+#include "core/telemetry/gps_info.h"
 #include "ui/frame/pane_interfaces.h"
 
 #include <QHash>

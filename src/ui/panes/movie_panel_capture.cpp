@@ -4,9 +4,9 @@
 // filing the picture.
 #include "ui/panes/movie_panel_view.h"
 
+#include "core/files/snapshot_files.h"
 #include "core/media_utils.h"
-#include "core/snapshot_files.h"
-#include "engine/snapshot_capture.h"
+#include "engine/capture/snapshot_capture.h"
 #include "ui/frame/hub_messages.h"
 
 namespace wendax {

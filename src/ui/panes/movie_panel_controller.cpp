@@ -1,6 +1,6 @@
 #include "ui/panes/movie_panel_controller.h"
 
-#include "engine/playback_engine.h"
+#include "engine/playback/playback_engine.h"
 #include "ui/frame/hub_messages.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 
 #include "core/media_utils.h"
 #include "core/settings_store.h"
-#include "engine/video_variants.h"
+#include "engine/playback/video_variants.h"
 #include "ui/art/artwork.h"
 #include "ui/art/control_bar_art.h"
 #include "ui/dialogs/about_dlg.h"

@@ -11,8 +11,8 @@
 // (movie_panel_capture.cpp) and the clip marks and export
 // (movie_panel_clip.cpp).
 
-#include "core/recording_records.h"
-#include "engine/playback_engine.h"
+#include "core/scan/recording_records.h"
+#include "engine/playback/playback_engine.h"
 #include "ui/frame/pane_interfaces.h"
 #include "ui/panes/channel_layout.h"
 #include "ui/panes/channel_pictures.h"

@@ -1,9 +1,9 @@
 #include "ui/panes/recording_copy.h"
 
+#include "core/files/file_name.h"
 #include "core/scan/channel_pairing.h"
-#include "core/file_name.h"
-#include "core/recording_records.h"
-#include "core/telemetry_source.h"
+#include "core/scan/recording_records.h"
+#include "core/telemetry/telemetry_source.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -9,7 +9,7 @@
 // file and no video without its side file. A copy onto the recording itself
 // is refused; an existing file is replaced only when the user said so.
 
-#include "core/safe_file.h"
+#include "core/files/safe_file.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "ui/panes/recording_delegate.h"
 
-#include "core/file_name.h"
+#include "core/files/file_name.h"
 #include "ui/art/artwork.h"
 #include "ui/panes/list_look.h"
 #include "ui/panes/picture_cache.h"

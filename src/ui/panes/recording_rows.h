@@ -4,7 +4,7 @@
 // snapshots. Rows point at catalog entries that the scanner owns; a spacer
 // row points at nothing.
 
-#include "core/recording_records.h"
+#include "core/scan/recording_records.h"
 #include "core/settings_store.h"
 
 #include <QAbstractListModel>

@@ -1,11 +1,11 @@
+#include "core/files/file_name.h"
 #include "core/scan/card_scanner.h"
 #include "core/scan/drive_summary.h"
-#include "core/file_name.h"
 
+#include "core/files/recording_id.h"
 #include "core/media_utils.h"
-#include "core/recording_id.h"
-#include "core/progress_protocol.h"
 #include "core/reverse_geocoder.h"
+#include "core/scan/progress_protocol.h"
 
 #include "http_test_server.h"
 #include "core/mp4_fixture.h"

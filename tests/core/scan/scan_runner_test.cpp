@@ -8,7 +8,7 @@
 #include "core/media_utils.h"
 #include "core/scan/card_scanner.h"
 #include "core/scan/file_checks.h"
-#include "core/telemetry_source.h"
+#include "core/telemetry/telemetry_source.h"
 
 #include "test_support.h"
 

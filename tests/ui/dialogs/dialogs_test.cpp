@@ -2,11 +2,11 @@
 #include "ui/dialogs/progress_dlg.h"
 #include "ui/dialogs/setting_dlg.h"
 
-#include "core/scan/card_scanner.h"
+#include "core/files/snapshot_files.h"
 #include "core/reg_key.h"
+#include "core/scan/card_scanner.h"
 #include "core/settings_sandbox.h"
 #include "core/settings_store.h"
-#include "core/snapshot_files.h"
 #include "ui/art/artwork.h"
 
 #include <QApplication>

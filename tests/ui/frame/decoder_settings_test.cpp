@@ -1,4 +1,4 @@
-#include "engine/decoder_settings.h"
+#include "engine/playback/decoder_settings.h"
 
 #include "core/settings_sandbox.h"
 #include "engine/gst_support.h"

@@ -2,16 +2,16 @@
 // lookup, the collapse and sizing rules, every message of the hub, the status
 // bar's texts and the card and power events. Settings live in a sandbox.
 
-#include "core/recording_records.h"
+#include "core/scan/recording_records.h"
 #include "core/settings_sandbox.h"
-#include "test_support.h"
 #include "core/settings_store.h"
 #include "core/track_page.h"
-#include "ui/widgets/gradient_fill.h"
+#include "test_support.h"
 #include "ui/frame/main_frame.h"
 #include "ui/frame/status_bar.h"
 #include "ui/frame/system_events.h"
 #include "ui/frame/view_layout.h"
+#include "ui/widgets/gradient_fill.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -7,7 +7,7 @@
 #include "ui/frame/status_bar.h"
 #include "ui/frame/view_layout.h"
 
-#include "core/file_name.h"
+#include "core/files/file_name.h"
 #include "core/media_utils.h"
 #include "test_support.h"
 

@@ -4,10 +4,10 @@
 #include "ui/dialogs/setting_dlg.h"
 #include "ui/frame/app_translations.h"
 
-#include "core/gpx_writer.h"
+#include "core/reg_key.h"
 #include "core/settings_sandbox.h"
 #include "core/settings_store.h"
-#include "core/reg_key.h"
+#include "core/telemetry/gpx_writer.h"
 #include "core/track_page.h"
 #include "ui/frame/catalogs.h"
 #include "ui/panes/pane_fixtures.h"

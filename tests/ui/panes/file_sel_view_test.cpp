@@ -4,14 +4,14 @@
 // list and saving a copy. Settings live in a sandbox.
 
 #include "core/app_globals.h"
+#include "core/files/recording_id.h"
 #include "core/media_utils.h"
-#include "core/recording_id.h"
 #include "core/scan/file_checks.h"
 #include "core/settings_sandbox.h"
 #include "core/settings_store.h"
+#include "ui/dialogs/progress_dlg.h"
 #include "ui/frame/hub_messages.h"
 #include "ui/frame/main_frame.h"
-#include "ui/dialogs/progress_dlg.h"
 #include "ui/panes/disk_combo_box.h"
 #include "ui/panes/file_sel_view.h"
 #include "ui/panes/recordings_list.h"

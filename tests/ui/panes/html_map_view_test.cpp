@@ -6,8 +6,8 @@
 
 #include "pane_fixtures.h"
 
-#include "core/gps_info.h"
-#include "core/track_merge.h"
+#include "core/telemetry/gps_info.h"
+#include "core/telemetry/track_merge.h"
 #include "core/track_page.h"
 #include "ui/frame/web_assets.h"
 #include "ui/panes/html_map_view.h"

@@ -5,11 +5,11 @@
 
 #include "pane_fixtures.h"
 
-#include "core/recording_records.h"
+#include "core/files/snapshot_files.h"
+#include "core/scan/recording_records.h"
 #include "core/settings_store.h"
-#include "core/snapshot_files.h"
-#include "core/telemetry_source.h"
-#include "engine/snapshot_capture.h"
+#include "core/telemetry/telemetry_source.h"
+#include "engine/capture/snapshot_capture.h"
 #include "ui/art/instruments_art.h"
 #include "ui/frame/main_frame.h"
 #include "ui/frame/view_layout.h"

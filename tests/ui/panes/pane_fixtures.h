@@ -3,10 +3,10 @@
 // camera writes them, a small demo card made once per build tree, a private
 // temporary folder, and a local stand-in for the map service's host.
 
-#include "core/gps_info.h"
 #include "core/media_utils.h"
-#include "core/track_page.h"
 #include "core/settings_sandbox.h"
+#include "core/telemetry/gps_info.h"
+#include "core/track_page.h"
 #include "test_support.h"
 
 #include <QApplication>

@@ -5,9 +5,9 @@
 
 #include "pane_fixtures.h"
 
-#include "core/recording_records.h"
-#include "core/telemetry_source.h"
-#include "core/track_merge.h"
+#include "core/scan/recording_records.h"
+#include "core/telemetry/telemetry_source.h"
+#include "core/telemetry/track_merge.h"
 #include "ui/art/instruments_art.h"
 #include "ui/frame/main_frame.h"
 #include "ui/frame/web_assets.h"

@@ -3,14 +3,14 @@
 #include "ui/panes/movie_panel_view.h"
 
 #include "core/media_utils.h"
-#include "core/recording_records.h"
+#include "core/scan/recording_records.h"
 #include "core/settings_sandbox.h"
 #include "core/settings_store.h"
 #include "engine/engine_media.h"
+#include "test_support.h"
 #include "ui/frame/main_frame.h"
 #include "ui/frame/status_bar.h"
 #include "ui/panes/file_sel_view.h"
-#include "test_support.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "ui/panes/panel_key_map.h"
 
 #include "core/settings_sandbox.h"
-#include "engine/video_variants.h"
+#include "engine/playback/video_variants.h"
 #include "test_support.h"
 #include "ui/frame/hub_messages.h"
 #include "ui/panes/movie_panel_view.h"

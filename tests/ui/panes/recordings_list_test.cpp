@@ -2,7 +2,7 @@
 // the snapshot rows that follow the opened video, moving by kind with and
 // without wrap, the keys, the row texts, and the picture cache.
 
-#include "core/recording_records.h"
+#include "core/scan/recording_records.h"
 #include "test_support.h"
 #include "ui/panes/picture_cache.h"
 #include "ui/panes/recording_delegate.h"

@@ -1,0 +1,100 @@
+#pragma once
+// Export of a span of a drive: the video as one MP4 or QuickTime file, by stream copy or
+// re-encoded with the telemetry drawn on every frame, and beside it the
+// span's NMEA side file and GPX track. The span may run on across the
+// drive's consecutive recordings; the files are joined without re-encoding
+// when copied. Everything is written through temporaries that are renamed
+// into place only when all three files are complete, so a failure or a
+// cancel leaves nothing behind and an existing file is replaced only when
+// the caller asked for it.
+#include "core/clip_span.h"
+#include "core/files/safe_file.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace wendax {
+
+struct SClipRequest {
+    QStringList videos;      // consecutive recordings of one drive, in order
+    double from = 0;         // seconds from the start of videos[0]
+    double to = 0;           // beyond the last recording: up to its end
+    int toVideo = 0;         // `to` counts from the start of videos[toVideo] (the player's out
+                             // mark is in seconds of its own recording)
+    bool overlay = false;    // re-encode with date, speed, position and G-sensor trace drawn in
+    bool speedInMph = false; // the overlay's speed unit
+    QString target;          // the video file; the side files take its base name
+    EExisting existing = EExisting::Keep;
+    QString driveId;         // the drive's identifier; empty: that of videos[0]
+    QDateTime driveStart;    // camera clock; invalid: the first valid fix of videos[0]
+};
+
+struct SClipResult {
+    enum EOutcome { Done, Cancelled, InputError, OutputError };
+    EOutcome outcome = InputError;
+    QString error;      // a sentence for the user; empty when Done or Cancelled
+    SClipFiles files;   // what was written (Done only)
+    double start = 0;   // where the video starts, seconds from the start of videos[0]:
+                        // the key frame at or before `from` when copied, `from` with overlay
+    double end = 0;     // where it ends (`to`, or the drive's end)
+    bool ok() const { return outcome == Done; }
+};
+
+// Runs the export on the calling thread. `cancel` is polled; `progress`
+// (may be empty) hears the fraction done, from 0 to 1, from any thread.
+SClipResult ExportClip(const SClipRequest& request, const std::atomic<bool>& cancel,
+                       const std::function<void(double)>& progress = {});
+
+// The codecs of the recordings (their first, which the others must match)
+// that an MP4 file cannot carry as recorded ("MJPEG", "PCM"); empty when it
+// can carry them all or the recording cannot be read.
+QStringList ClipCodecsOutsideMp4(const QStringList& videos);
+
+// The file a clip of `videos` asked for as `target` is written to. A clip
+// is what its name says: a .mov name is a QuickTime file, any other an MP4
+// file. A copy whose codecs MP4 cannot carry is a QuickTime file, so a .mp4
+// name becomes .mov for it; an encoded clip (the overlay: H.264 and AAC)
+// keeps the name asked for. ExportClip refuses a copy it cannot write
+// under the name given; callers pick the name with this first.
+QString ClipVideoTarget(const QString& target, const QStringList& videos, bool overlay);
+
+// The key frame at or before `from` (seconds from the start of videos[0])
+// where a copied export would start; `from` itself when it cannot be told.
+double ClipCopyStart(const QStringList& videos, double from);
+
+// The export on a thread of its own, for the window: progress and the end
+// arrive as signals on the object's thread. Destroying the object cancels a
+// running export and waits for it to clean up.
+class CClipExport : public QObject {
+    Q_OBJECT
+public:
+    explicit CClipExport(QObject* parent = nullptr);
+    ~CClipExport() override;
+
+    // Ignored while an export runs.
+    void Start(const SClipRequest& request);
+    void Cancel();
+    bool IsRunning() const { return m_running; }
+    const SClipResult& Result() const { return m_result; }
+
+signals:
+    void progress(double fraction);
+    void finished();
+
+private:
+    void join();
+
+    std::thread m_thread;
+    std::atomic<bool> m_cancel{false};
+    bool m_running = false;
+    SClipResult m_result;
+    std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
+};
+
+} // namespace wendax

@@ -1,0 +1,148 @@
+#include "engine/playback/seek_skipping.h"
+
+#include <atomic>
+
+namespace wendax {
+
+namespace {
+
+// Whether one coded slice NAL unit (header at `nal`, `size` bytes) is a
+// reference: 1 yes, 0 no, -1 not a coded slice.
+//   H.264 header, one byte: forbidden_zero(1) nal_ref_idc(2) nal_unit_type(5);
+//   slices are types 1 (non-IDR) and 5 (IDR).
+//   HEVC header, two bytes: forbidden_zero(1) nal_unit_type(6) layer(6) tid(3);
+//   coded slices are types 0-31, the even ones up to 14 (TRAIL_N, TSA_N,
+//   STSA_N, RADL_N, RASL_N, RSV_VCL_N10/12/14) are non-reference.
+int sliceIsReference(const uchar* nal, qsizetype size, ECodec codec)
+{
+    if (size < (codec == ECodec::H264 ? 1 : 2))
+        return -1;
+    if (codec == ECodec::H264) {
+        const int type = nal[0] & 0x1f;
+        if (type != 1 && type != 5)
+            return -1;
+        return (nal[0] >> 5) & 3 ? 1 : 0;
+    }
+    const int type = (nal[0] >> 1) & 0x3f;
+    if (type > 31)
+        return -1;
+    return type <= 14 && type % 2 == 0 ? 0 : 1;
+}
+
+struct SWatch {
+    ECodec codec;
+    std::atomic<int> lengthSize{4}; // from the caps; 0 for start codes
+};
+
+// The NAL length prefix's size from the decoder configuration record in the
+// caps (avcC: byte 4, hvcC: byte 21), 0 for byte-stream input.
+int lengthSizeOf(GstCaps* caps, ECodec codec)
+{
+    const GstStructure* s = caps ? gst_caps_get_structure(caps, 0) : nullptr;
+    const gchar* format = s ? gst_structure_get_string(s, "stream-format") : nullptr;
+    if (!format || g_str_equal(format, "byte-stream"))
+        return 0;
+    const GValue* data = gst_structure_get_value(s, "codec_data");
+    GstBuffer* config = data && G_VALUE_HOLDS(data, GST_TYPE_BUFFER) ? gst_value_get_buffer(data) : nullptr;
+    const gsize at = codec == ECodec::H264 ? 4 : 21;
+    guint8 byte = 3;
+    if (config && gst_buffer_get_size(config) > at)
+        gst_buffer_extract(config, at, &byte, 1);
+    return (byte & 3) + 1;
+}
+
+GstPadProbeReturn onDecoderInput(GstPad* pad, GstPadProbeInfo* info, gpointer data)
+{
+    auto* watch = static_cast<SWatch*>(data);
+    if (info->type & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
+        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+        if (GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
+            GstCaps* caps = nullptr;
+            gst_event_parse_caps(event, &caps);
+            watch->lengthSize = lengthSizeOf(caps, watch->codec);
+        }
+        return GST_PAD_PROBE_OK;
+    }
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (!buffer || !GST_BUFFER_PTS_IS_VALID(buffer) || !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT))
+        return GST_PAD_PROBE_OK;
+    const EventPtr segmentEvent(gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0));
+    if (!segmentEvent)
+        return GST_PAD_PROBE_OK;
+    const GstSegment* segment = nullptr;
+    gst_event_parse_segment(segmentEvent.get(), &segment);
+    const GstClockTime shownUntil =
+        GST_BUFFER_PTS(buffer) +
+        (GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : kUnknownPictureDuration);
+    const bool shownBefore = segment->format == GST_FORMAT_TIME && segment->rate > 0 && shownUntil <= segment->start;
+    if (!shownBefore)
+        return GST_PAD_PROBE_OK;
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
+        return GST_PAD_PROBE_OK;
+    const bool unneeded = IsNonReferencePicture(
+        QByteArray::fromRawData(reinterpret_cast<const char*>(map.data), qsizetype(map.size)), watch->codec,
+        watch->lengthSize);
+    gst_buffer_unmap(buffer, &map);
+    return unneeded ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+}
+
+} // namespace
+
+// Length-prefixed: [00 00 00 0c][41 9a ...] ...; start codes: 00 00 01 41 9a ...
+bool IsNonReferencePicture(const QByteArray& accessUnit, ECodec codec, int lengthSize)
+{
+    const auto* data = reinterpret_cast<const uchar*>(accessUnit.constData());
+    const qsizetype size = accessUnit.size();
+    bool sawSlice = false;
+    auto visit = [&](const uchar* nal, qsizetype nalSize) {
+        const int reference = sliceIsReference(nal, nalSize, codec);
+        sawSlice = sawSlice || reference >= 0;
+        return reference != 1;
+    };
+    if (lengthSize > 0) {
+        if (lengthSize > 4)
+            return false;
+        qsizetype i = 0;
+        while (i < size) {
+            if (size - i < lengthSize)
+                return false;
+            qsizetype length = 0;
+            for (int b = 0; b < lengthSize; ++b)
+                length = (length << 8) | data[i + b];
+            i += lengthSize;
+            if (length <= 0 || length > size - i || !visit(data + i, length))
+                return false;
+            i += length;
+        }
+        return sawSlice;
+    }
+    // Start codes: each NAL unit begins after 00 00 01.
+    for (qsizetype i = 0; i + 3 <= size; ++i) {
+        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1)
+            continue;
+        const qsizetype start = i + 3;
+        qsizetype end = start;
+        while (end + 3 <= size && !(data[end] == 0 && data[end + 1] == 0 && (data[end + 2] == 1 || data[end + 2] == 0)))
+            ++end;
+        if (end + 3 > size)
+            end = size;
+        if (!visit(data + start, end - start))
+            return false;
+        i = end - 1;
+    }
+    return sawSlice;
+}
+
+void SkipUnneededPicturesBefore(GstElement* decoder, ECodec codec)
+{
+    PadRef input(gst_element_get_static_pad(decoder, "sink"));
+    if (!input)
+        return;
+    auto* watch = new SWatch{codec};
+    gst_pad_add_probe(input.get(),
+                      GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                      &onDecoderInput, watch, [](gpointer w) { delete static_cast<SWatch*>(w); });
+}
+
+} // namespace wendax

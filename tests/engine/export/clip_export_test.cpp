@@ -1,0 +1,245 @@
+// The export as the window runs it: on its own thread, with progress, and a
+// cancel that leaves nothing; the overlay's layout at 720p and 4K.
+#include "core/telemetry/gps_info.h"
+#include "core/telemetry/gsensor_colours.h"
+#include "engine/export/clip_export.h"
+#include "engine/export/clip_overlay.h"
+#include "engine/engine_media.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace wendax;
+using wendax::test::ProcessResult;
+using wendax::test::runProcess;
+using wendax::test::waitFor;
+
+QStringList demoDrive(const QTemporaryDir& dir)
+{
+    const ProcessResult made = runProcess(QDir(wendax::test::binDir()).filePath(QStringLiteral("wendax-democard")),
+        {QStringLiteral("--out"), dir.path(), QStringLiteral("--drives"), QStringLiteral("1"), QStringLiteral("--videos-per-drive"),
+         QStringLiteral("2"), QStringLiteral("--seconds"), QStringLiteral("10"), QStringLiteral("--size"), QStringLiteral("640x480"),
+         QStringLiteral("--fps"), QStringLiteral("25"), QStringLiteral("--emergency"), QStringLiteral("0"), QStringLiteral("--broken"),
+         QStringLiteral("0")});
+    EXPECT_EQ(made.exitCode, 0) << made.err.toStdString();
+    QStringList videos;
+    for (const QString& name : QDir(dir.filePath(QStringLiteral("REC"))).entryList({QStringLiteral("*.MOV")}, QDir::Files, QDir::Name))
+        videos << dir.filePath(QStringLiteral("REC/") + name);
+    return videos;
+}
+
+QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot); }
+
+} // namespace
+
+TEST(ClipExport, RunsInTheBackgroundAndACancelLeavesNothing)
+{
+    QTemporaryDir card, out;
+    const QStringList videos = demoDrive(card);
+    ASSERT_EQ(videos.size(), 2);
+    const auto overlayRequest = [&](double from, double to, const QString& target) {
+        SClipRequest r;
+        r.videos = videos;
+        r.from = from;
+        r.to = to;
+        r.overlay = true;
+        r.target = target;
+        return r;
+    };
+    const SClipRequest request = overlayRequest(1.0, 19.0, out.filePath(QStringLiteral("clip.mp4")));
+
+    CClipExport exporter;
+    std::vector<double> progress;
+    int finished = 0;
+    QObject::connect(&exporter, &CClipExport::progress, [&](double fraction) { progress.push_back(fraction); });
+    QObject::connect(&exporter, &CClipExport::finished, [&] { ++finished; });
+    exporter.Start(request);
+    EXPECT_TRUE(exporter.IsRunning());
+    ASSERT_TRUE(waitFor([&] { return !progress.empty() || finished > 0; }));
+    exporter.Cancel();
+    ASSERT_TRUE(waitFor([&] { return finished > 0; }, 60000));
+    EXPECT_FALSE(exporter.IsRunning());
+    EXPECT_EQ(exporter.Result().outcome, SClipResult::Cancelled);
+    EXPECT_TRUE(exporter.Result().error.isEmpty());
+    EXPECT_TRUE(filesIn(out.path()).isEmpty()) << filesIn(out.path()).join(u' ').toStdString();
+
+    // The same export to its end: progress climbs to 1, the three files are there.
+    progress.clear();
+    finished = 0;
+    exporter.Start(request);
+    ASSERT_TRUE(waitFor([&] { return finished > 0; }, 120000));
+    ASSERT_TRUE(exporter.Result().ok()) << exporter.Result().error.toStdString();
+    ASSERT_FALSE(progress.empty());
+    double last = 0;
+    for (const double p : progress) {
+        EXPECT_GE(p, last);
+        last = p;
+    }
+    EXPECT_DOUBLE_EQ(last, 1.0);
+    // It follows the span as it is written, not the encoder's time stamps
+    // (shifted by hours): step by step through the middle.
+    EXPECT_GE(std::count_if(progress.begin(), progress.end(), [](double p) { return p > 0.05 && p < 0.95; }), 10);
+    EXPECT_LT(progress.front(), 0.2);
+    EXPECT_EQ(filesIn(out.path()).size(), 3);
+
+    // Destroyed while running: cancelled and cleaned up before it is gone.
+    QTemporaryDir again;
+    {
+        CClipExport dropped;
+        dropped.Start(overlayRequest(0.0, 20.0, again.filePath(QStringLiteral("clip.mp4"))));
+    }
+    EXPECT_TRUE(filesIn(again.path()).isEmpty());
+}
+
+TEST(ClipExport, TheKeyFrameACopyStartsAtIsKnownBeforehand)
+{
+    QTemporaryDir card;
+    const QStringList videos = demoDrive(card);
+    ASSERT_EQ(videos.size(), 2);
+    // Every demo frame is a key frame: 25 a second.
+    EXPECT_NEAR(ClipCopyStart(videos, 3.3), 3.28, 1e-3);
+    EXPECT_NEAR(ClipCopyStart(videos, 12.5), 12.48, 1e-3) << "in the second recording";
+    EXPECT_DOUBLE_EQ(ClipCopyStart(videos, 0), 0.0);
+
+    // With B-frames a recording's first picture decodes before it shows;
+    // the key frames are still those of whole seconds (x265's GOPs are
+    // open: their key frames decode half a second before they show).
+    const std::pair<const char*, QStringList> encodings[]{
+        {"h264", {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-sc_threshold"),
+                  QStringLiteral("0")}},
+        {"hevc", {QStringLiteral("-c:v"), QStringLiteral("libx265"), QStringLiteral("-x265-params"),
+                  QStringLiteral("log-level=error:keyint=25:min-keyint=25:scenecut=0")}},
+    };
+    for (const auto& [name, args] : encodings) {
+        QStringList encoded;
+        for (qsizetype i = 0; i < videos.size(); ++i) {
+            encoded << card.filePath(QStringLiteral("%1_%2.mov").arg(QLatin1String(name)).arg(i));
+            const ProcessResult made = runProcess(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-v"), QStringLiteral("error"),
+                QStringLiteral("-i"), videos.at(i), QStringLiteral("-t"), QStringLiteral("10")} + args
+                + QStringList{QStringLiteral("-vf"), QStringLiteral("scale=320:240"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), encoded.last()});
+            ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+        }
+        EXPECT_NEAR(ClipCopyStart(encoded, 4.0), 4.0, 1e-3) << name;
+        EXPECT_NEAR(ClipCopyStart(encoded, 3.96), 3.0, 1e-3) << name;
+        EXPECT_NEAR(ClipCopyStart(encoded, 12.5), 12.0, 1e-3) << name << " in the second recording";
+    }
+}
+
+TEST(ClipOverlay, ScalesWithThePictureAndLeavesTheBottomClear)
+{
+    CGPSInfo telemetry;
+    telemetry.LoadNmeaText("$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,,,A*00\r\n$GSENSOR,10,20,1000\r\n");
+    std::vector<int> heights;
+    for (const QSize frame : {QSize(1280, 720), QSize(3840, 2160)}) {
+        const std::vector<SOverlayPart> parts = DrawClipOverlay(telemetry, 0, false, frame);
+        ASSERT_EQ(parts.size(), 2u) << "the text and the G-sensor trace";
+        for (const SOverlayPart& part : parts) {
+            const QRect area(part.at, part.image.size());
+            EXPECT_TRUE(QRect(QPoint(0, 0), frame).contains(area));
+            EXPECT_LT(area.bottom(), frame.height() / 2) << "the camera's own stamp sits at the bottom";
+        }
+        EXPECT_FALSE(parts[0].image.rect().intersects(QRect(parts[1].at - parts[0].at, parts[1].image.size())));
+        heights.push_back(parts[0].image.height());
+    }
+    EXPECT_NEAR(double(heights[1]) / heights[0], 3.0, 0.2) << "text three times as tall at 4K as at 720p";
+    // No fix, no record: the overlay says so rather than showing stale values.
+    EXPECT_EQ(DrawClipOverlay(telemetry, 5, false, QSize(1280, 720)).size(), 2u);
+}
+
+TEST(ClipOverlay, TheTraceDrawsEachAxisInTheStripsColour)
+{
+    // Twenty seconds of samples, each axis on a level of its own.
+    QByteArray text;
+    for (int i = 0; i < kOverlayTraceSeconds; ++i) {
+        text += "$GPRMC,1235" + QByteArray::number(10 + i) + ",A,4807.038,N,01131.000,E,022.4,084.4,230394,,,A*00\r\n";
+        for (int k = 0; k < 5; ++k)
+            text += "$GSENSOR,1200,-1200,400\r\n";
+    }
+    CGPSInfo telemetry;
+    telemetry.LoadNmeaText(text.toStdString());
+    ASSERT_EQ(telemetry.GetGSensorCount(), std::size_t(kOverlayTraceSeconds));
+    const std::vector<SOverlayPart> parts = DrawClipOverlay(telemetry, kOverlayTraceSeconds - 1, false, QSize(1280, 720));
+    ASSERT_EQ(parts.size(), 2u);
+    const QImage trace = parts[1].image.convertToFormat(QImage::Format_ARGB32);
+    for (int axis = 0; axis < 3; ++axis) {
+        bool found = false;
+        for (int y = 0; y < trace.height() && !found; ++y)
+            for (int x = 0; x < trace.width() && !found; ++x)
+                found = trace.pixel(x, y) == kGSensorAxisColours[axis];
+        EXPECT_TRUE(found) << "axis " << axis << " is drawn in the strip's colour";
+    }
+}
+
+
+// The numbers of the frames of a clip of counted recordings, in the order
+// shown (ffmpeg decodes them as grey bytes).
+std::vector<int> countedFrames(const QString& video)
+{
+    const ProcessResult r = runProcess(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), video,
+                                                                  QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
+                                                                  QStringLiteral("gray"), QStringLiteral("-")});
+    constexpr int kWidth = 320, kHeight = 240;
+    std::vector<int> numbers;
+    for (qsizetype at = 0; r.exitCode == 0 && at + kWidth * kHeight <= r.out.size(); at += kWidth * kHeight) {
+        const QImage picture(reinterpret_cast<const uchar*>(r.out.constData() + at), kWidth, kHeight, kWidth, QImage::Format_Grayscale8);
+        numbers.push_back(wendax::test::CountedFrame(picture));
+    }
+    return numbers;
+}
+
+// An MPEG-TS counts from its first frame, 0.78 s after the clock reference
+// its demuxer counts from: the span's marks are times of the recording, a
+// clip starts with the frame at its mark (a copy with the key frame at or
+// before it) and the next recording joins where the first one's frames end.
+TEST(ClipExport, AClipOfTsRecordingsStartsWithTheFrameAtItsMark)
+{
+    QTemporaryDir card, out;
+    const QStringList videos{card.filePath(QStringLiteral("20261216_081500_0001.ts")),
+                             card.filePath(QStringLiteral("20261216_081510_0002.ts"))};
+    for (const QString& video : videos)
+        wendax::test::MakeCountedVideo(video);
+    EXPECT_NEAR(ClipCopyStart(videos, 2.3), 2.0, 1e-3);
+    EXPECT_NEAR(ClipCopyStart(videos, 12.3), 12.0, 1e-3) << "in the second recording";
+
+    const auto numbers = [](int from, int to) {
+        std::vector<int> v;
+        for (int n = from; n < to; ++n)
+            v.push_back(n % (10 * wendax::test::kCountedFps));
+        return v;
+    };
+    struct {
+        double from, to;
+        bool overlay;
+        double start;
+        std::vector<int> frames; // the numbers of the frames shown, each in its own recording
+    } cases[] = {
+        {2.3, 4.0, false, 2.0, numbers(50, 100)},
+        {2.5, 4.0, true, 2.5, numbers(62, 100)},
+        {9.0, 11.0, false, 9.0, numbers(225, 275)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " to " << c.to << (c.overlay ? " with the overlay" : ""));
+        SClipRequest r;
+        r.videos = videos;
+        r.from = c.from;
+        r.to = c.to;
+        r.overlay = c.overlay;
+        r.target = out.filePath(QStringLiteral("clip.mp4"));
+        r.existing = EExisting::Replace;
+        const std::atomic<bool> never{false};
+        const SClipResult result = ExportClip(r, never);
+        ASSERT_TRUE(result.ok()) << result.error.toStdString();
+        EXPECT_NEAR(result.start, c.start, 1e-6);
+        EXPECT_NEAR(result.end, c.to, 1e-6);
+        // A copy may end with the frames the last ones refer to (B-frames).
+        std::vector<int> shown = countedFrames(result.files.video);
+        EXPECT_LE(shown.size(), c.frames.size() + (c.overlay ? 0 : 4));
+        shown.resize(std::min(shown.size(), c.frames.size()));
+        EXPECT_EQ(shown, c.frames);
+    }
+}

@@ -1,0 +1,79 @@
+#include "engine/playback/seek_skipping.h"
+
+#include <gtest/gtest.h>
+
+using namespace wendax;
+
+namespace {
+
+QByteArray lengthPrefixed(std::initializer_list<QByteArray> nals, int lengthSize = 4)
+{
+    QByteArray out;
+    for (const QByteArray& nal : nals) {
+        for (int b = lengthSize - 1; b >= 0; --b)
+            out.append(char((nal.size() >> (8 * b)) & 0xff));
+        out.append(nal);
+    }
+    return out;
+}
+
+QByteArray startCodes(std::initializer_list<QByteArray> nals)
+{
+    QByteArray out;
+    for (const QByteArray& nal : nals)
+        out.append(QByteArray("\x00\x00\x00\x01", 4)).append(nal);
+    return out;
+}
+
+QByteArray bytes(std::initializer_list<int> values)
+{
+    QByteArray out;
+    for (int v : values)
+        out.append(char(v));
+    return out;
+}
+
+} // namespace
+
+TEST(SeekSkipping, NonReferencePicturesAreRecognisedByTheirSliceHeaders)
+{
+    // H.264: 0x01 = non-IDR slice with nal_ref_idc 0; 0x41 = the same with ref 2;
+    // 0x65 = IDR; 0x09 = access unit delimiter, 0x06 = SEI (not slices).
+    const QByteArray nonRefSlice = bytes({0x01, 0x9e, 0x00});
+    const QByteArray refSlice = bytes({0x41, 0x9a, 0x00});
+    const QByteArray idr = bytes({0x65, 0x88, 0x00});
+    const QByteArray delimiter = bytes({0x09, 0x10});
+    const QByteArray sei = bytes({0x06, 0x05, 0x00});
+    // HEVC (two-byte headers): type 0 TRAIL_N, 1 TRAIL_R, 8 RASL_N, 19 IDR_W_RADL, 35 AUD.
+    const QByteArray trailN = bytes({0x00, 0x01, 0xaf});
+    const QByteArray trailR = bytes({0x02, 0x01, 0xaf});
+    const QByteArray raslN = bytes({0x10, 0x01, 0xaf});
+    const QByteArray idrHevc = bytes({0x26, 0x01, 0xaf});
+    const QByteArray audHevc = bytes({0x46, 0x01, 0x50});
+
+    struct Case {
+        const char* what;
+        QByteArray unit;
+        ECodec codec;
+        int lengthSize;
+        bool nonReference;
+    };
+    const Case cases[] = {
+        {"H.264 B-frame no one refers to", lengthPrefixed({delimiter, sei, nonRefSlice, nonRefSlice}), ECodec::H264, 4, true},
+        {"H.264 reference B-frame", lengthPrefixed({delimiter, nonRefSlice, refSlice}), ECodec::H264, 4, false},
+        {"H.264 key picture", lengthPrefixed({idr}), ECodec::H264, 4, false},
+        {"H.264 two-byte lengths", lengthPrefixed({nonRefSlice}, 2), ECodec::H264, 2, true},
+        {"H.264 start codes", startCodes({delimiter, nonRefSlice}), ECodec::H264, 0, true},
+        {"H.264 start codes, reference", startCodes({nonRefSlice, refSlice}), ECodec::H264, 0, false},
+        {"no slice at all", lengthPrefixed({delimiter, sei}), ECodec::H264, 4, false},
+        {"a length past the end", lengthPrefixed({nonRefSlice}).left(5), ECodec::H264, 4, false},
+        {"a length of zero", QByteArray(8, '\0'), ECodec::H264, 4, false},
+        {"empty", QByteArray(), ECodec::H264, 4, false},
+        {"HEVC TRAIL_N", lengthPrefixed({audHevc, trailN}), ECodec::Hevc, 4, true},
+        {"HEVC RASL_N", lengthPrefixed({raslN}), ECodec::Hevc, 4, true},
+        {"HEVC TRAIL_R", lengthPrefixed({trailN, trailR}), ECodec::Hevc, 4, false},
+        {"HEVC key picture", startCodes({idrHevc}), ECodec::Hevc, 0, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsNonReferencePicture(c.unit, c.codec, c.lengthSize), c.nonReference) << c.what;
+}
