@@ -3,8 +3,9 @@
 // by an earlier scan, files unchanged), against the bare cost of starting
 // ffprobe once per recording on the same files. Peak memory of the process
 // is reported with each.
+#include "core/files/folders.h"
 #include "core/scan/card_scanner.h"
-#include "core/media_utils.h"
+#include "core/scan/video_tools.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -6,7 +6,6 @@
 //  - CPU: processor time per second of playback, ours in the panel of the
 //    real main frame, mpv drawing into its own X window; no sound device for
 //    either (both fall back to a null output).
-#include "core/media_utils.h"
 #include "core/scan/recording_records.h"
 #include "core/settings_store.h"
 #include "private_home.h"

@@ -7,7 +7,7 @@
 //     second while the file changes every second, against the same page
 //     polling once a minute (browser processes included).
 // Figures are percent of one core.
-#include "core/media_utils.h"
+#include "core/files/folders.h"
 #include "core/scan/recording_records.h"
 #include "core/telemetry/gps_info.h"
 #include "core/telemetry/track_merge.h"

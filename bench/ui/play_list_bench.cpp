@@ -7,8 +7,8 @@
 //     per second, with the thumbnails already decoded and while they are
 //     still being decoded (first pass).
 // The start-up measurement needs an X server (scripts/bench.sh uses xvfb-run).
+#include "core/files/folders.h"
 #include "core/scan/card_scanner.h"
-#include "core/media_utils.h"
 #include "ui/panes/picture_cache.h"
 #include "ui/panes/recordings_list.h"
 

@@ -3,7 +3,7 @@
 // one position and picks the address fields out of the reply. The scanner's
 // address worker uses it to title each drive after its start and end.
 
-#include "core/media_utils.h" // SGeoPoint
+#include "core/telemetry/geo_distance.h" // SGeoPoint
 
 #include <QLoggingCategory>
 #include <QMutex>

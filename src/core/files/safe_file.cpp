@@ -1,7 +1,7 @@
 #include "core/files/safe_file.h"
 
 #include "core/files/file_name.h"
-#include "core/media_utils.h"
+#include "core/files/folders.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,16 +1,17 @@
 #include "core/scan/card_scanner.h"
 
 #include "core/files/file_name.h"
+#include "core/files/folders.h"
 #include "core/files/image_comment.h"
 #include "core/files/recording_id.h"
 #include "core/files/snapshot_files.h"
-#include "core/media_utils.h"
 #include "core/scan/drive_summary.h"
 #include "core/scan/file_checks.h"
 #include "core/scan/folder_listing.h"
 #include "core/scan/probe_worker.h"
 #include "core/scan/progress_protocol.h"
 #include "core/scan/scan_cache.h"
+#include "core/scan/video_tools.h"
 #include "core/telemetry/telemetry_source.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "core/scan/drive_summary.h"
 
-#include "core/media_utils.h"
+#include "core/telemetry/geo_distance.h"
 
 #include <ctime>
 

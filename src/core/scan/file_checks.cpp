@@ -1,8 +1,8 @@
 #include "core/scan/file_checks.h"
 
 #include "core/files/file_name.h"
-#include "core/media_utils.h"
 #include "core/scan/probe_worker.h"
+#include "core/scan/video_tools.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,7 @@
 #include "core/scan/probe_worker.h"
 
 #include "core/files/file_name.h"
+#include "core/files/folders.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -6,7 +6,7 @@
 // worker costs that one file (not broken, no thumbnail, as when cmd.sh or
 // ffmpeg fail) and the worker is started again for the next.
 
-#include "core/media_utils.h"
+#include "core/scan/video_tools.h"
 
 #include <QString>
 #include <sys/types.h>

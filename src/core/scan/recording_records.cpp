@@ -1,6 +1,6 @@
 #include "core/scan/recording_records.h"
 
-#include "core/media_utils.h"
+#include "core/files/folders.h"
 
 #include <algorithm>
 #include <cstdlib>

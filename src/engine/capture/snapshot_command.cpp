@@ -1,9 +1,9 @@
 #include "engine/capture/snapshot_command.h"
 
 #include "core/command_args.h"
+#include "core/files/folders.h"
 #include "core/files/recording_id.h"
 #include "core/files/safe_file.h"
-#include "core/media_utils.h"
 #include "core/seconds_text.h"
 #include "core/settings_store.h"
 #include "core/telemetry/gps_info.h"

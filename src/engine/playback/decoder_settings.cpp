@@ -1,7 +1,7 @@
 #include "engine/playback/decoder_settings.h"
 
 #include "core/files/file_name.h"
-#include "core/media_utils.h"
+#include "core/files/folders.h"
 #include "engine/gst_support.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "engine/playback/video_engine.h"
 
 #include "core/files/file_name.h"
-#include "core/media_utils.h"
+#include "core/files/folders.h"
 #include "engine/playback/channel_player.h"
 #include "engine/playback/decoder_settings.h"
 #include "engine/playback/engine_messages.h"

@@ -2,8 +2,8 @@
 
 #include "core/app_globals.h"
 #include "core/files/file_name.h"
-#include "core/media_utils.h"
 #include "core/scan/disk_list.h"
+#include "core/scan/video_tools.h"
 #include "engine/playback/decoder_settings.h"
 #include "ui/dialogs/setting_dlg.h"
 #include "ui/frame/status_bar.h"

@@ -1,7 +1,7 @@
 #include "ui/frame/single_instance.h"
 
 #include "core/files/file_name.h"
-#include "core/media_utils.h"
+#include "core/files/folders.h"
 #include "ui/frame/hub_messages.h"
 
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
 #include "ui/frame/web_assets.h"
 
-#include "core/media_utils.h"
+#include "core/files/folders.h"
 #include "ui/art/artwork.h"
 
 #include <QDir>

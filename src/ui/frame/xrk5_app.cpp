@@ -1,12 +1,12 @@
 #include "ui/frame/xrk5_app.h"
 
-#include "core/media_utils.h"
+#include "core/files/folders.h"
 #include "core/settings_store.h"
 #include "engine/gst_support.h"
 #include "ui/art/artwork.h"
 #include "ui/frame/app_translations.h"
-#include "ui/frame/main_frame.h"
 #include "ui/frame/hub_messages.h"
+#include "ui/frame/main_frame.h"
 #include "ui/panes/file_sel_view.h"
 
 #include <QApplication>

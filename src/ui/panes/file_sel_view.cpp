@@ -4,6 +4,7 @@
 #include "ui/panes/file_sel_view.h"
 
 #include "core/files/file_name.h"
+#include "core/files/folders.h"
 #include "core/files/safe_file.h"
 #include "core/reverse_geocoder.h"
 #include "core/service_settings.h"

@@ -1,6 +1,6 @@
 #include "ui/panes/html_map_view.h"
 
-#include "core/media_utils.h"
+#include "core/files/folders.h"
 #include "core/service_settings.h"
 #include "core/settings_store.h"
 #include "ui/art/artwork.h"

@@ -1,7 +1,7 @@
 #include "ui/panes/movie_info_view.h"
 
+#include "core/files/folders.h"
 #include "core/files/snapshot_files.h"
-#include "core/media_utils.h"
 #include "core/scan/recording_records.h"
 #include "core/settings_store.h"
 #include "core/telemetry/gsensor_colours.h"

@@ -4,8 +4,8 @@
 // filing the picture.
 #include "ui/panes/movie_panel_view.h"
 
+#include "core/files/folders.h"
 #include "core/files/snapshot_files.h"
-#include "core/media_utils.h"
 #include "engine/capture/snapshot_capture.h"
 #include "ui/frame/hub_messages.h"
 

@@ -1,7 +1,7 @@
 #include "ui/panes/movie_panel_view.h"
 
-#include "core/media_utils.h"
 #include "core/settings_store.h"
+#include "core/system_version.h"
 #include "engine/playback/video_variants.h"
 #include "ui/art/artwork.h"
 #include "ui/art/control_bar_art.h"

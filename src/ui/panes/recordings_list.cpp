@@ -1,6 +1,6 @@
 #include "ui/panes/recordings_list.h"
 
-#include "core/media_utils.h"
+#include "core/scan/video_tools.h"
 #include "ui/art/artwork.h"
 #include "ui/panes/picture_cache.h"
 #include "ui/panes/recording_delegate.h"

@@ -2,10 +2,12 @@
 #include "core/scan/card_scanner.h"
 #include "core/scan/drive_summary.h"
 
+#include "core/files/folders.h"
 #include "core/files/recording_id.h"
-#include "core/media_utils.h"
 #include "core/reverse_geocoder.h"
 #include "core/scan/progress_protocol.h"
+#include "core/scan/video_tools.h"
+#include "core/telemetry/geo_distance.h"
 
 #include "http_test_server.h"
 #include "core/mp4_fixture.h"

@@ -1,5 +1,6 @@
-#include "core/media_utils.h"
+#include "core/files/folders.h"
 #include "core/scan/probe_worker.h"
+#include "core/scan/video_tools.h"
 
 #include "core/mp4_fixture.h"
 #include "test_support.h"

@@ -5,9 +5,10 @@
 #include "core/scan/scan_runner.h"
 
 #include "core/app_globals.h"
-#include "core/media_utils.h"
+#include "core/files/folders.h"
 #include "core/scan/card_scanner.h"
 #include "core/scan/file_checks.h"
+#include "core/scan/video_tools.h"
 #include "core/telemetry/telemetry_source.h"
 
 #include "test_support.h"

@@ -1,8 +1,8 @@
 // wendax-tool snapshot on the demo card's recordings: telemetry from the side
 // file or the container, the identifier, the name and the folder.
 #include "core/files/file_name.h"
+#include "core/files/folders.h"
 #include "core/files/recording_id.h"
-#include "core/media_utils.h"
 #include "core/telemetry/gps_info.h"
 #include "core/telemetry/telemetry_source.h"
 #include "engine/capture/snapshot_command.h"

@@ -8,7 +8,7 @@
 #include "ui/frame/view_layout.h"
 
 #include "core/files/file_name.h"
-#include "core/media_utils.h"
+#include "core/files/folders.h"
 #include "test_support.h"
 
 #include <QApplication>

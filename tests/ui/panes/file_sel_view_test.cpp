@@ -4,8 +4,8 @@
 // list and saving a copy. Settings live in a sandbox.
 
 #include "core/app_globals.h"
+#include "core/files/folders.h"
 #include "core/files/recording_id.h"
-#include "core/media_utils.h"
 #include "core/scan/file_checks.h"
 #include "core/settings_sandbox.h"
 #include "core/settings_store.h"

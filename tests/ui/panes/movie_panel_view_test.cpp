@@ -1,10 +1,11 @@
 #include "ui/panes/movie_panel_view.h"
 
+#include "core/files/folders.h"
 #include "core/files/snapshot_files.h"
-#include "core/media_utils.h"
 #include "core/reg_key.h"
 #include "core/settings_sandbox.h"
 #include "core/settings_store.h"
+#include "core/system_version.h"
 #include "engine/capture/snapshot_capture.h"
 #include "engine/engine_media.h"
 #include "engine/playback/video_variants.h"

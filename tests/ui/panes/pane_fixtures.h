@@ -3,7 +3,7 @@
 // camera writes them, a small demo card made once per build tree, a private
 // temporary folder, and a local stand-in for the map service's host.
 
-#include "core/media_utils.h"
+#include "core/files/folders.h"
 #include "core/settings_sandbox.h"
 #include "core/telemetry/gps_info.h"
 #include "core/track_page.h"

@@ -2,7 +2,7 @@
 // the panel plays it and the frame hears the position; the window-wide keys.
 #include "ui/panes/movie_panel_view.h"
 
-#include "core/media_utils.h"
+#include "core/files/folders.h"
 #include "core/scan/recording_records.h"
 #include "core/settings_sandbox.h"
 #include "core/settings_store.h"

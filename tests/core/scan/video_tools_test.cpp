@@ -1,4 +1,6 @@
-#include "core/media_utils.h"
+#include "core/scan/video_tools.h"
+
+#include "core/files/folders.h"
 
 #include "test_support.h"
 
@@ -28,6 +30,7 @@
 #include <unistd.h>
 
 using namespace wendax;
+
 
 namespace {
 
@@ -68,7 +71,7 @@ std::pair<int, int> JpegSize(const QString& path)
 
 // Every test gets its own temporary base and leaves the process-wide settings
 // as it found them.
-class MediaUtilsTest : public ::testing::Test {
+class VideoToolsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -90,7 +93,7 @@ protected:
 
 // Real recordings made once with the system's ffmpeg: a good MOV, its first
 // half (the index atom that ffmpeg writes last is missing) and noise.
-class MediaFilesTest : public MediaUtilsTest {
+class VideoFilesTest : public VideoToolsTest {
 protected:
     static void SetUpTestSuite()
     {
@@ -117,7 +120,7 @@ protected:
 
     void SetUp() override
     {
-        MediaUtilsTest::SetUp();
+        VideoToolsTest::SetUp();
         ASSERT_TRUE(QFileInfo(good_).size() > 0) << "ffmpeg could not make the sample recording";
     }
 
@@ -133,262 +136,12 @@ protected:
     static std::unique_ptr<QTemporaryDir> files_;
     static QString good_, truncated_, garbage_;
 };
-std::unique_ptr<QTemporaryDir> MediaFilesTest::files_;
-QString MediaFilesTest::good_, MediaFilesTest::truncated_, MediaFilesTest::garbage_;
-
-// ---------------------------------------------------------------- folders
-
-TEST_F(MediaUtilsTest, TempFolderIsPrivateAndPerUser)
-{
-    const QString folder = GetTempFolder();
-    EXPECT_EQ(folder, Temp());
-    struct stat st {};
-    ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(st.st_mode & 07777, 0700u);
-    EXPECT_EQ(st.st_uid, ::getuid());
-    EXPECT_EQ(GetTempFolder(), folder) << "an existing folder of ours is used again";
-}
-
-TEST_F(MediaUtilsTest, TempFolderBaseComesFromTheEnvironmentWithoutASetter)
-{
-    SetTempFolderBase({});
-    QTemporaryDir other;
-    qputenv("WENDAX_TEMP_DIR", QFile::encodeName(other.path()));
-    const QString folder = GetTempFolder();
-    qunsetenv("WENDAX_TEMP_DIR");
-    EXPECT_EQ(folder, TempFolderOf(other.path()));
-}
-
-TEST_F(MediaUtilsTest, TempFolderRefusesWhatItCannotTrust)
-{
-    const QByteArray name = QFile::encodeName(Temp().chopped(1));
-    QTemporaryDir elsewhere;
-
-    // A symbolic link planted at our name, even to a private folder.
-    ::chmod(QFile::encodeName(elsewhere.path()).constData(), 0700);
-    ASSERT_EQ(::symlink(QFile::encodeName(elsewhere.path()).constData(), name.constData()), 0);
-    EXPECT_TRUE(GetTempFolder().isEmpty());
-    ::unlink(name.constData());
-
-    // A plain file.
-    test::writeFile(base_.path(), QFileInfo(Temp().chopped(1)).fileName(), "x");
-    EXPECT_TRUE(GetTempFolder().isEmpty());
-    ::unlink(name.constData());
-
-    // Our folder, but others could write into it.
-    ASSERT_EQ(::mkdir(name.constData(), 0700), 0);
-    ::chmod(name.constData(), 0777);
-    EXPECT_TRUE(GetTempFolder().isEmpty());
-
-    // Our folder that others could only read: tightened and used.
-    ::chmod(name.constData(), 0755);
-    EXPECT_EQ(GetTempFolder(), Temp());
-    struct stat st {};
-    ::lstat(name.constData(), &st);
-    EXPECT_EQ(st.st_mode & 07777, 0700u);
-
-    // A folder of another user.
-    if (::geteuid() == 0) {
-        ASSERT_EQ(::chown(name.constData(), 65534, 65534), 0);
-        EXPECT_TRUE(GetTempFolder().isEmpty());
-    }
-}
-
-TEST_F(MediaUtilsTest, ProgramFolderCanBeOverriddenAndRestored)
-{
-    const QString own = QCoreApplication::applicationDirPath();
-    EXPECT_EQ(GetProgramFolder(), own);
-    SetProgramFolderOverride(work_.path() + u'/');
-    EXPECT_EQ(GetProgramFolder(), work_.path());
-    SetProgramFolderOverride({});
-    EXPECT_EQ(GetProgramFolder(), own);
-}
-
-TEST(MediaPaths, BuildAndSplitPaths)
-{
-    EXPECT_EQ(MakePath(QStringLiteral("/card/REC"), QStringLiteral("clip"), QStringLiteral(".mov")),
-              QStringLiteral("/card/REC/clip.mov"));
-    EXPECT_EQ(MakePath(QStringLiteral("/card/REC"), QStringLiteral("clip"), QStringLiteral("mov")),
-              QStringLiteral("/card/REC/clip.mov"));
-    EXPECT_EQ(MakePath(QStringLiteral("/card/REC"), QStringLiteral("clip"), QString()),
-              QStringLiteral("/card/REC/clip"));
-
-    struct SCase {
-        const char* path;
-        const char* dir;
-        const char* name;
-        const char* ext;
-    };
-    const SCase cases[] = {
-        {"/card/REC/clip.MOV", "/card/REC/", "clip", ".MOV"},
-        {"/card/REC/clip.tar.gz", "/card/REC/", "clip.tar", ".gz"},
-        {"/card/REC.d/clip", "/card/REC.d/", "clip", ""},
-        {"clip.mov", "", "clip", ".mov"},
-        {"/card/REC/", "/card/REC/", "", ""},
-        {"/card/.hidden", "/card/", "", ".hidden"},
-    };
-    for (const SCase& c : cases) {
-        SCOPED_TRACE(c.path);
-        QString dir, name, ext;
-        SplitPath(QString::fromUtf8(c.path), &dir, &name, &ext);
-        EXPECT_EQ(dir, QString::fromUtf8(c.dir));
-        EXPECT_EQ(name, QString::fromUtf8(c.name));
-        EXPECT_EQ(ext, QString::fromUtf8(c.ext));
-        EXPECT_EQ(GetFolderOfPath(QString::fromUtf8(c.path)), dir);
-    }
-    QString onlyName;
-    SplitPath(QStringLiteral("/a/b.c"), nullptr, &onlyName, nullptr);
-    EXPECT_EQ(onlyName, QStringLiteral("b"));
-}
-
-TEST_F(MediaUtilsTest, FileExistsNeedsAnEnterableFolder)
-{
-    const QString file = test::writeFile(work_.path(), QStringLiteral("sub/clip.mov"), "x");
-    EXPECT_TRUE(FileExists(file));
-    EXPECT_TRUE(FileExists(work_.path() + QStringLiteral("/sub")));
-    EXPECT_FALSE(FileExists(work_.path() + QStringLiteral("/sub/other.mov")));
-    EXPECT_FALSE(FileExists(QString()));
-    EXPECT_TRUE(IsFolderAccessible(work_.path()));
-    EXPECT_FALSE(IsFolderAccessible(file));
-    EXPECT_FALSE(IsFolderAccessible(work_.path() + QStringLiteral("/none")));
-
-    if (::geteuid() == 0)
-        return; // root enters every folder
-    const QString sub = work_.path() + QStringLiteral("/sub");
-    ::chmod(QFile::encodeName(sub).constData(), 0600);
-    EXPECT_FALSE(IsFolderAccessible(sub));
-    EXPECT_FALSE(FileExists(file));
-    ::chmod(QFile::encodeName(sub).constData(), 0700);
-}
-
-TEST_F(MediaUtilsTest, LocalFileTimeCountsHundredNanosecondsSince1601InLocalTime)
-{
-    const QString file = test::writeFile(work_.path(), QStringLiteral("clip.mov"), "x");
-    const QDateTime written(QDate(2024, 5, 6), QTime(7, 8, 9, 123), QTimeZone::utc());
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.setFileTime(written, QFileDevice::FileModificationTime));
-    }
-    const QDateTime since1601(QDate(1601, 1, 1), QTime(0, 0), QTimeZone::utc());
-    const std::int64_t utcTicks = since1601.msecsTo(written) * 10000;
-    const std::int64_t offset = written.toLocalTime().offsetFromUtc();
-    EXPECT_EQ(GetLocalFileTime(file), utcTicks + offset * 10000000LL);
-    EXPECT_EQ(GetLocalFileTime(work_.path() + QStringLiteral("/missing.mov")), 0);
-}
-
-TEST(MediaSystem, MajorVersionIsTheKernels)
-{
-    utsname uts {};
-    ASSERT_EQ(::uname(&uts), 0);
-    EXPECT_EQ(GetWindowsMajorVersion(), std::atoi(uts.release));
-    EXPECT_GT(GetWindowsMajorVersion(), 0);
-}
-
-TEST_F(MediaUtilsTest, WritesAResourceToAFile)
-{
-    // A real resource bundle, made by Qt's own resource compiler.
-    const QString rcc = QStandardPaths::findExecutable(
-        QStringLiteral("rcc"), {QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath)});
-    if (rcc.isEmpty())
-        GTEST_SKIP() << "Qt's rcc is not installed";
-    QByteArray payload;
-    for (int i = 0; i < 5000; ++i)
-        payload.append(static_cast<char>(i % 256));
-    test::writeFile(work_.path(), QStringLiteral("payload.js"), payload);
-    test::writeFile(work_.path(), QStringLiteral("r.qrc"),
-                    "<RCC><qresource prefix=\"/web\"><file>payload.js</file></qresource></RCC>");
-    QProcess proc;
-    proc.setWorkingDirectory(work_.path());
-    proc.start(rcc, {QStringLiteral("--binary"), QStringLiteral("r.qrc"), QStringLiteral("-o"), QStringLiteral("r.rcc")});
-    ASSERT_TRUE(proc.waitForFinished(30000));
-    const QString bundle = work_.filePath(QStringLiteral("r.rcc"));
-    ASSERT_TRUE(QResource::registerResource(bundle));
-
-    const QString out = work_.filePath(QStringLiteral("out.js"));
-    test::writeFile(work_.path(), QStringLiteral("out.js"), QByteArray(9000, 'o')); // truncated, not kept
-    EXPECT_TRUE(WriteResourceToFile(out, QStringLiteral(":/web/payload.js"), payload.size()));
-    QFile f(out);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), payload);
-    f.close();
-
-    EXPECT_TRUE(WriteResourceToFile(out, QStringLiteral(":/web/payload.js"), 100));
-    EXPECT_EQ(QFileInfo(out).size(), 100);
-    EXPECT_FALSE(WriteResourceToFile(out, QStringLiteral(":/web/payload.js"), payload.size() + 1));
-    EXPECT_FALSE(WriteResourceToFile(work_.filePath(QStringLiteral("none.js")), QStringLiteral(":/web/none.js")));
-    EXPECT_FALSE(QFileInfo::exists(work_.filePath(QStringLiteral("none.js"))));
-    EXPECT_FALSE(WriteResourceToFile(work_.filePath(QStringLiteral("no/folder/x.js")), QStringLiteral(":/web/payload.js")));
-    QResource::unregisterResource(bundle);
-}
-
-// ---------------------------------------------------------------- distance
-
-double Haversine(double lon1, double lat1, double lon2, double lat2)
-{
-    const double r = std::numbers::pi / 180.0;
-    const double a = std::sin((lat1 - lat2) * r / 2);
-    const double b = std::sin((lon1 - lon2) * r / 2);
-    const double h = a * a + std::cos(lat1 * r) * std::cos(lat2 * r) * b * b;
-    return 2 * 6367000.0 * std::asin(std::sqrt(h));
-}
-
-SGeoPoint Micro(double lon, double lat)
-{
-    return {static_cast<std::int32_t>(std::lround(lon * 1e6)), static_cast<std::int32_t>(std::lround(lat * 1e6))};
-}
-
-TEST(MediaDistance, SamePointIsZeroAndAQuarterMeridianIsAQuarterOfTheCircle)
-{
-    EXPECT_EQ(GetDistance(Micro(116.397, 39.909), Micro(116.397, 39.909)), 0.0f);
-    EXPECT_EQ(GetDistance({0, 0}, {0, 0}), 0.0f);
-    const double quarter = 12734000.0 * std::numbers::pi / 4;
-    EXPECT_NEAR(GetDistance({0, 0}, {0, 90000000}), quarter, quarter * 1e-6);
-    EXPECT_EQ(GetDistance({0, 0}, {0, 90000000}), GetDistance({0, 90000000}, {0, 0}));
-    // Antipodes: the argument of arcsin reaches 1.
-    EXPECT_EQ(GetDistance({0, 0}, {180000000, 0}), 20002522.0f);
-}
-
-TEST(MediaDistance, KeepsTheSinglePrecisionStepsToTheLastBit)
-{
-    // Values worked out step by step apart from this code, with the C
-    // library's sinf and cosf: a sum of many such steps drifts when one
-    // rounding differs.
-    EXPECT_EQ(GetDistance({121473701, 31230416}, {121473901, 31230516}), 22.014854431152344f); // 0x41b01e6c
-    EXPECT_EQ(GetDistance({2352200, 48856600}, {-127600, 51507200}), 343314.1875f); // 0x48a7a246
-}
-
-TEST(MediaDistance, RealWorldPairsMatchTheHaversine)
-{
-    // Tolerances of the single-precision steps: a few parts in ten million,
-    // at least a few centimetres; across the date line the longitude angle is
-    // close to pi, where a float keeps only about 1e-7 rad of the small rest.
-    struct SPair {
-        const char* what;
-        double lon1, lat1, lon2, lat2;
-        double tolerance; // metres
-    };
-    const SPair pairs[] = {
-        {"Paris to London", 2.3522, 48.8566, -0.1276, 51.5072, 0.5},
-        {"one second of driving", 121.473701, 31.230416, 121.473901, 31.230516, 0.01},
-        {"across the date line", 179.9, -16.5, -179.9, -16.5, 1.0},
-        {"Sydney to Santiago", 151.2093, -33.8688, -70.6693, -33.4489, 2.0},
-        {"along a parallel far north", 20.0, 69.6, 21.0, 69.6, 0.05},
-    };
-    for (const SPair& p : pairs) {
-        SCOPED_TRACE(p.what);
-        const SGeoPoint a = Micro(p.lon1, p.lat1);
-        const SGeoPoint b = Micro(p.lon2, p.lat2);
-        const double expected = Haversine(a.nLon / 1e6, a.nLat / 1e6, b.nLon / 1e6, b.nLat / 1e6);
-        EXPECT_NEAR(GetDistance(a, b), expected, p.tolerance);
-        EXPECT_EQ(GetDistance(a, b), GetDistance(b, a));
-    }
-}
+std::unique_ptr<QTemporaryDir> VideoFilesTest::files_;
+QString VideoFilesTest::good_, VideoFilesTest::truncated_, VideoFilesTest::garbage_;
 
 // ---------------------------------------------------------------- broken-file check
 
-TEST_F(MediaFilesTest, CheckerScriptTellsBrokenFromGoodFiles)
+TEST_F(VideoFilesTest, CheckerScriptTellsBrokenFromGoodFiles)
 {
     SetProgramFolderOverride(test::binDir());
     ASSERT_TRUE(QFileInfo::exists(test::binDir() + QStringLiteral("/cmd.sh")));
@@ -421,11 +174,11 @@ TEST_F(MediaFilesTest, CheckerScriptTellsBrokenFromGoodFiles)
 
 // A stand-in checker in a program folder of its own: it writes the video
 // file's contents as the log, so each case chooses the log text.
-class FakeCheckerTest : public MediaUtilsTest {
+class FakeCheckerTest : public VideoToolsTest {
 protected:
     void SetUp() override
     {
-        MediaUtilsTest::SetUp();
+        VideoToolsTest::SetUp();
         SetProgramFolderOverride(program_.path());
     }
     void Checker(const QByteArray& body) { WriteScript(program_.filePath(QStringLiteral("cmd.sh")), body); }
@@ -529,7 +282,7 @@ TEST_F(FakeCheckerTest, ACheckerThatHangsIsStoppedAndCountsAsNotBroken)
 
 // ---------------------------------------------------------------- frames and thumbnails
 
-TEST_F(MediaFilesTest, ExtractFrameWritesTheFirstFrameAtTheGivenSize)
+TEST_F(VideoFilesTest, ExtractFrameWritesTheFirstFrameAtTheGivenSize)
 {
     const QString picture = work_.filePath(QStringLiteral("frame.jpg"));
     ExtractFrame(good_, picture, 80, 60);
@@ -543,7 +296,7 @@ TEST_F(MediaFilesTest, ExtractFrameWritesTheFirstFrameAtTheGivenSize)
     EXPECT_FALSE(QFileInfo::exists(work_.filePath(QStringLiteral("pwned1"))));
 }
 
-TEST_F(MediaFilesTest, ExtractFrameLeavesNothingWhenTheVideoHasNoFrame)
+TEST_F(VideoFilesTest, ExtractFrameLeavesNothingWhenTheVideoHasNoFrame)
 {
     const QString picture = work_.filePath(QStringLiteral("frame.jpg"));
     ExtractFrame(garbage_, picture, 80, 60);
@@ -553,7 +306,7 @@ TEST_F(MediaFilesTest, ExtractFrameLeavesNothingWhenTheVideoHasNoFrame)
         ADD_FAILURE() << "left behind: " << it.next().toStdString();
 }
 
-TEST_F(MediaFilesTest, ExtractFrameRunsTheExtractorOnlyWhileThePictureIsMissing)
+TEST_F(VideoFilesTest, ExtractFrameRunsTheExtractorOnlyWhileThePictureIsMissing)
 {
     // ffmpeg beside the program wins over the system's; this one counts its runs.
     QTemporaryDir program;
@@ -572,7 +325,7 @@ TEST_F(MediaFilesTest, ExtractFrameRunsTheExtractorOnlyWhileThePictureIsMissing)
     EXPECT_EQ(JpegSize(picture), std::make_pair(80, 60));
 }
 
-TEST_F(MediaFilesTest, AHangingExtractorIsStoppedAndLeavesNoPicture)
+TEST_F(VideoFilesTest, AHangingExtractorIsStoppedAndLeavesNoPicture)
 {
     QTemporaryDir program;
     WriteScript(program.filePath(QStringLiteral("ffmpeg")), "exec sleep 600\n");
@@ -584,7 +337,7 @@ TEST_F(MediaFilesTest, AHangingExtractorIsStoppedAndLeavesNoPicture)
     EXPECT_TRUE(QDir(work_.path()).entryList(QDir::Files).isEmpty());
 }
 
-TEST_F(MediaFilesTest, ThumbnailPathIsTempFolderFileTimeAndName)
+TEST_F(VideoFilesTest, ThumbnailPathIsTempFolderFileTimeAndName)
 {
     const QString video = CopyAs(good_, QStringLiteral("CLIP0001.MOV"));
     {
@@ -619,7 +372,7 @@ TEST_F(MediaFilesTest, ThumbnailPathIsTempFolderFileTimeAndName)
     EXPECT_TRUE(GetThumbnailPath(video).isEmpty()) << "no temporary folder, no thumbnail path";
 }
 
-TEST_F(MediaFilesTest, ThumbnailsAreMadeOnceAndDeletedTogether)
+TEST_F(VideoFilesTest, ThumbnailsAreMadeOnceAndDeletedTogether)
 {
     std::vector<QString> videos;
     for (int i = 0; i < 6; ++i)
