@@ -543,7 +543,7 @@ void CXRKFileSelView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     const int cx = width(), cy = height();
-    qCDebug(lcFrame, "CXRKFileSelView OnSize %d,%d,%d\n", 0, cx, cy);
+    qCDebug(lcFrame, "file view resized to %dx%d", cx, cy);
     // A column squeezed to a few pixels (full screen, a narrow window) hides
     // the controls rather than giving them negative sizes.
     m_selector->setGeometry(5, 3, std::max(0, cx - 60), kDiskItemHeight + 6);

@@ -242,7 +242,7 @@ void CXRKHtmlMapView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     const QSize size = event->size();
-    qCDebug(lcMapView, "CXRKHtmlMapView OnSize %d,%d,%d", 0, size.width(), size.height());
+    qCDebug(lcMapView, "map view resized to %dx%d", size.width(), size.height());
     if (m_browser)
         m_browser->setGeometry(0, 0, std::max(size.width(), kMinBrowserSize), std::max(size.height(), kMinBrowserSize));
 }
