@@ -66,7 +66,7 @@ int main(int argc, char** argv)
         QElapsedTimer clock;
         clock.start();
         frame.HandleHubMessage(SHubMessage{UM_OPEN_RECORDING, 0, &recording.item, nullptr, nullptr});
-        if (!WaitUntil([panel] { return panel->FramesPainted() > 0; }, 20000)) {
+        if (!waitFor([panel] { return panel->FramesPainted() > 0; }, 20000)) {
             std::fprintf(stderr, "no frame painted\n");
             return 1;
         }

@@ -83,10 +83,7 @@ protected:
         ASSERT_TRUE(m_player->waitForStarted(10000));
         ASSERT_TRUE(waitForWindow(*m_player)) << readLog().toStdString();
         // Listed by the server a moment before it can be found as viewable.
-        const QDeadlineTimer deadline(30000);
-        while (windowId().isEmpty() && !deadline.hasExpired())
-            QThread::msleep(200);
-        ASSERT_FALSE(windowId().isEmpty());
+        ASSERT_TRUE(waitFor([&] { return !windowId().isEmpty(); }, 30000, 200));
     }
 
     // Everything the player wrote to standard error so far.
@@ -101,14 +98,7 @@ protected:
     // one when the time ran out or the player ended.
     QRegularExpressionMatch waitForLog(const QString& pattern, int timeoutMs = 60000, qsizetype from = 0)
     {
-        const QRegularExpression re(pattern);
-        const QDeadlineTimer deadline(timeoutMs);
-        for (;;) {
-            const QRegularExpressionMatch m = re.match(readLog(), from);
-            if (m.hasMatch() || deadline.hasExpired() || m_player->state() == QProcess::NotRunning)
-                return m;
-            m_player->waitForReadyRead(200);
-        }
+        return test::waitForLog(*m_player, m_log, pattern, timeoutMs, from);
     }
 
     // Hub messages of one number seen so far, in order, as their whole lines.
@@ -194,7 +184,7 @@ protected:
     QString waitForFocusAwayFrom(const QString& window, int timeoutMs = 30000)
     {
         QString now;
-        waitFor([&] { return !(now = focusedWindow()).isEmpty() && now != window; }, timeoutMs);
+        waitFor([&] { return !(now = focusedWindow()).isEmpty() && now != window; }, timeoutMs, 50);
         return now != window ? now : QString();
     }
 

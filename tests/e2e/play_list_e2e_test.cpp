@@ -60,18 +60,10 @@ protected:
     // Reads the player's log until `text` appears after what was read so far.
     bool waitForLog(QProcess& p, const QString& text, int timeoutMs = 60000)
     {
-        const QDeadlineTimer deadline(timeoutMs);
-        for (;;) {
-            const qsizetype at = m_log.indexOf(text, m_seen);
-            if (at >= 0) {
-                m_seen = at + text.size();
-                return true;
-            }
-            if (deadline.hasExpired() || p.state() == QProcess::NotRunning)
-                return false;
-            p.waitForReadyRead(200);
-            m_log += QString::fromLocal8Bit(p.readAllStandardError());
-        }
+        const auto m = test::waitForLog(p, m_log, QRegularExpression::escape(text), timeoutMs, m_seen);
+        if (m.hasMatch())
+            m_seen = m.capturedEnd();
+        return m.hasMatch();
     }
 
     QByteArray xdotool(const QStringList& args) const

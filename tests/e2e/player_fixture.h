@@ -10,7 +10,6 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -137,15 +136,9 @@ protected:
 
     bool waitForWindow(QProcess& p, int timeoutMs = 60000) const
     {
-        const QDeadlineTimer deadline(timeoutMs);
-        while (!deadline.hasExpired()) {
-            if (playerWindows() >= 1)
-                return true;
-            if (p.state() == QProcess::NotRunning)
-                return false;
-            QThread::msleep(200);
-        }
-        return false;
+        bool shown = false;
+        waitFor([&] { return (shown = playerWindows() >= 1) || p.state() == QProcess::NotRunning; }, timeoutMs, 200);
+        return shown;
     }
 
     // Closes as the desktop does at the end of a session: the window closes

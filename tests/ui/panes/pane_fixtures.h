@@ -57,27 +57,12 @@ inline void addSecond(CGPSInfo& info, bool valid, double latDeg, double lonDeg, 
 // written once per build tree; the tests only read it.
 inline QString smallDemoCard()
 {
-    static const QString card = [] {
-        const QDir bin(binDir());
-        const QString shared = bin.filePath(QStringLiteral("../tests/ui-democard-1"));
-        if (QFile::exists(QDir(shared).filePath(QStringLiteral("complete"))))
-            return QDir(shared).absolutePath();
-        QTemporaryDir dir(shared + QStringLiteral("-XXXXXX"));
-        const ProcessResult made = runProcess(
-            bin.filePath(QStringLiteral("wendax-democard")),
-            {QStringLiteral("--out"), dir.path(), QStringLiteral("--drives"), QStringLiteral("1"),
-             QStringLiteral("--videos-per-drive"), QStringLiteral("2"), QStringLiteral("--seconds"),
-             QStringLiteral("14"), QStringLiteral("--size"), QStringLiteral("64x48"), QStringLiteral("--fps"),
-             QStringLiteral("5"), QStringLiteral("--emergency"), QStringLiteral("0"), QStringLiteral("--broken"),
-             QStringLiteral("0"), QStringLiteral("--manifest"), QDir(dir.path()).filePath(QStringLiteral("manifest.json"))});
-        if (made.exitCode != 0)
-            return QString();
-        QFile(QDir(dir.path()).filePath(QStringLiteral("complete"))).open(QIODevice::WriteOnly);
-        if (QDir().rename(dir.path(), shared))
-            dir.setAutoRemove(false);
-        return QFile::exists(QDir(shared).filePath(QStringLiteral("complete"))) ? QDir(shared).absolutePath()
-                                                                                 : QString();
-    }();
+    static const QString card = sharedDemoCard(
+        QStringLiteral("ui-democard-1"),
+        {QStringLiteral("--drives"), QStringLiteral("1"), QStringLiteral("--videos-per-drive"), QStringLiteral("2"),
+         QStringLiteral("--seconds"), QStringLiteral("14"), QStringLiteral("--size"), QStringLiteral("64x48"),
+         QStringLiteral("--fps"), QStringLiteral("5"), QStringLiteral("--emergency"), QStringLiteral("0"),
+         QStringLiteral("--broken"), QStringLiteral("0")});
     return card;
 }
 
