@@ -73,8 +73,9 @@ int main(int argc, char** argv)
         firstFrame.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
 
-    // CPU while playing (the last open plays from the start).
-    spin(1000);
+    // CPU while playing, from the first second on as mpv's --start=1 below
+    // (the last open plays from the start).
+    waitFor([panel] { return panel->Engine()->Position() >= 1.0; }, 20000);
     const double cpu0 = cpuSeconds();
     QElapsedTimer wall;
     wall.start();

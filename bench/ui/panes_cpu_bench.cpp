@@ -127,8 +127,7 @@ double mapCpu(const STrackPoints& track, quint16 period, const QString& programF
     bool loaded = false;
     QObject::connect(&view, &CXRKHtmlMapView::pageLoaded, [&](bool) { loaded = true; });
     view.ShowTrack(track);
-    for (int i = 0; i < 600 && !loaded; ++i)
-        spin(50);
+    wendax::test::waitFor([&] { return loaded; }, 30000);
     spin(3000); // tiles in, the page settled
     const qint64 renderer = view.Browser()->page()->renderProcessPid();
     const double before = cpuSeconds() + processCpu(renderer);

@@ -130,25 +130,33 @@ protected:
     // The main window's X id, looked up anew each time: Qt makes the window
     // again when the map's web view first needs an OpenGL surface. Dialogs
     // without a title of their own carry the program's name too; the main
-    // window is the largest.
+    // window is the largest. A viewable one comes first: the old window is
+    // still listed, unmapped, for a while after the new one is shown.
     QString windowId()
     {
-        // Not --onlyvisible: under load the server may list the new window a
-        // while before it reports it viewable; Qt's hidden leader window is 1 x 1.
-        const ProcessResult r = xdotool({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Wendax Player$")});
-        QString best;
-        long long bestArea = -1;
-        for (const QString& id : QString::fromLatin1(r.out).split(u'\n', Qt::SkipEmptyParts)) {
-            const QString geometry = QString::fromLatin1(
-                xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}).out);
-            const QRegularExpression w(QStringLiteral("WIDTH=(\\d+)")), h(QStringLiteral("HEIGHT=(\\d+)"));
-            const long long area = w.match(geometry).captured(1).toLongLong() * h.match(geometry).captured(1).toLongLong();
-            if (area > bestArea) {
-                bestArea = area;
-                best = id;
+        // Not --onlyvisible alone: under load the server may list the new
+        // window a while before it reports it viewable; Qt's hidden leader
+        // window is 1 x 1.
+        for (const bool viewable : {true, false}) {
+            QStringList search{QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Wendax Player$")};
+            if (viewable)
+                search.insert(1, QStringLiteral("--onlyvisible"));
+            QString best;
+            long long bestArea = -1;
+            for (const QString& id : QString::fromLatin1(xdotool(search).out).split(u'\n', Qt::SkipEmptyParts)) {
+                const QString geometry = QString::fromLatin1(
+                    xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}).out);
+                const QRegularExpression w(QStringLiteral("WIDTH=(\\d+)")), h(QStringLiteral("HEIGHT=(\\d+)"));
+                const long long area = w.match(geometry).captured(1).toLongLong() * h.match(geometry).captured(1).toLongLong();
+                if (area > bestArea) {
+                    bestArea = area;
+                    best = id;
+                }
             }
+            if (!best.isEmpty())
+                return best;
         }
-        return best;
+        return {};
     }
 
     // A key press as the user makes it (xdotool key names: "space", "Next",
