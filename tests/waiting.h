@@ -4,7 +4,6 @@
 // a line comes, and how long the event loop stood still meanwhile.
 
 #include <QAbstractEventDispatcher>
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>

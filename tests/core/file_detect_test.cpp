@@ -329,10 +329,10 @@ TEST_F(ScannerTest, NeverWritesToTheCard)
 
 TEST_F(ScannerTest, WorkerRepeatsTheRangeUntilTheWindowExistsThenClosesIt)
 {
-    for (const char* name : {"a", "b"}) {
-        const QDateTime when = at(8, name[0] == 'a' ? 0 : 1, 0);
-        addVideo(QStringLiteral("REC/%1.MOV").arg(QLatin1String(name)), when);
-        test::writeFile(m_card, QStringLiteral("REC/%1.NMEA").arg(QLatin1String(name)), nmeaTrack(when, 5, 121.4, 31.2));
+    for (int minute = 0; minute < 2; ++minute) { // with positions: the drive's addresses are looked up
+        const QString name = QStringLiteral("REC/%1").arg(QChar(u'a' + minute));
+        addVideo(name + QStringLiteral(".MOV"), at(8, minute, 0));
+        test::writeFile(m_card, name + QStringLiteral(".NMEA"), nmeaTrack(at(8, minute, 0), 5, 121.4, 31.2));
     }
     // The modal window shows up late: after the worker first looked for it,
     // or only once the scan's work is done and the drive's address lookups

@@ -82,8 +82,7 @@ protected:
         m_player->start(playerPath(), QStringList{m_card} + extraArgs);
         ASSERT_TRUE(m_player->waitForStarted(10000));
         ASSERT_TRUE(waitForWindow(*m_player)) << readLog().toStdString();
-        // Listed by the server a moment before it can be found as viewable.
-        ASSERT_TRUE(waitFor([&] { return !windowId().isEmpty(); }, 30000, 200));
+        ASSERT_FALSE(windowId().isEmpty());
     }
 
     // Everything the player wrote to standard error so far.
@@ -111,13 +110,16 @@ protected:
         return lines;
     }
 
-    ProcessResult xdotool(const QStringList& args)
+    ProcessResult xdotool(const QStringList& args) { return x11(QStringLiteral("xdotool"), args); }
+
+    // An X client program run on the test's display.
+    ProcessResult x11(const QString& program, const QStringList& args)
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), s_x->display());
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral("xdotool"), args);
+        p.start(program, args);
         ProcessResult r;
         if (!p.waitForFinished(20000))
             return r;
@@ -128,35 +130,34 @@ protected:
     }
 
     // The main window's X id, looked up anew each time: Qt makes the window
-    // again when the map's web view first needs an OpenGL surface. Dialogs
-    // without a title of their own carry the program's name too; the main
-    // window is the largest. A viewable one comes first: the old window is
-    // still listed, unmapped, for a while after the new one is shown.
+    // again when the map's web view first needs an OpenGL surface, and for a
+    // while the old one is still listed, unmapped, or the new one not yet
+    // viewable. Dialogs without a title of their own carry the program's name
+    // too, but stand over a window of their own (WM_TRANSIENT_FOR); the main
+    // window is the largest viewable one without (Qt's hidden leader window
+    // is 1 x 1). Waits for one; empty when none came.
     QString windowId()
     {
-        // Not --onlyvisible alone: under load the server may list the new
-        // window a while before it reports it viewable; Qt's hidden leader
-        // window is 1 x 1.
-        for (const bool viewable : {true, false}) {
-            QStringList search{QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Wendax Player$")};
-            if (viewable)
-                search.insert(1, QStringLiteral("--onlyvisible"));
-            QString best;
+        QString best;
+        waitFor([&] {
             long long bestArea = -1;
-            for (const QString& id : QString::fromLatin1(xdotool(search).out).split(u'\n', Qt::SkipEmptyParts)) {
+            const ProcessResult r = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                             QStringLiteral("^Wendax Player$")});
+            for (const QString& id : QString::fromLatin1(r.out).split(u'\n', Qt::SkipEmptyParts)) {
+                if (x11(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("WM_TRANSIENT_FOR")}).out.contains("window id"))
+                    continue;
                 const QString geometry = QString::fromLatin1(
                     xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}).out);
                 const QRegularExpression w(QStringLiteral("WIDTH=(\\d+)")), h(QStringLiteral("HEIGHT=(\\d+)"));
                 const long long area = w.match(geometry).captured(1).toLongLong() * h.match(geometry).captured(1).toLongLong();
-                if (area > bestArea) {
+                if (area >= bestArea) { // of two alike, the one on top
                     bestArea = area;
                     best = id;
                 }
             }
-            if (!best.isEmpty())
-                return best;
-        }
-        return {};
+            return !best.isEmpty();
+        }, 30000, 100);
+        return best;
     }
 
     // A key press as the user makes it (xdotool key names: "space", "Next",
@@ -217,12 +218,7 @@ protected:
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         const QString name = QStringLiteral("%1_%2.png").arg(QString::fromLatin1(info->name()).replace(u'/', u'-'), moment);
-        QProcess import;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), s_x->display());
-        import.setProcessEnvironment(env);
-        import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QDir(m_artefacts).filePath(name)});
-        import.waitForFinished(30000);
+        x11(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QDir(m_artefacts).filePath(name)});
     }
 
     static QTemporaryDir* s_master;

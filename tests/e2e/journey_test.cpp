@@ -624,16 +624,8 @@ protected:
         ASSERT_EQ(std::rename(QFile::encodeName(next).constData(), QFile::encodeName(m_mounts).constData()), 0);
     }
 
-    QProcessEnvironment environment() const override
-    {
-        QProcessEnvironment env = Journey::environment();
-        env.insert(QStringLiteral("WENDAX_MOUNT_TABLE"), m_mounts);
-        env.insert(QStringLiteral("WENDAX_SYS_BLOCK"), m_root.filePath(QStringLiteral("sys")));
-        return env;
-    }
-
     QString m_cardRoot;
-    QString m_mounts;
+    QString m_mounts; // the player's mount table (see PlayerFixture)
 };
 
 TEST_F(CardJourney, ACardAppearsInTheSelectorAndLeavingWhilePlayingReturnsToTheUserFolder)
@@ -650,8 +642,7 @@ TEST_F(CardJourney, ACardAppearsInTheSelectorAndLeavingWhilePlayingReturnsToTheU
     at = present.capturedEnd();
 
     // The user picks it in the drive selector (cards come first) and plays
-    // its first recording.
-    // The selector's list opens as a window of its own.
+    // its first recording. The selector's list opens as a window of its own.
     const auto shown = [&] {
         return QString::fromLatin1(xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
                                             QString::number(m_player->processId())})

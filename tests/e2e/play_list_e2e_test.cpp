@@ -44,9 +44,7 @@ protected:
 
     std::unique_ptr<QProcess> startWithCard()
     {
-        QProcessEnvironment env = environment();
-        env.insert(QStringLiteral("WENDAX_MOUNT_TABLE"), m_root.filePath(QStringLiteral("mounts")));
-        env.insert(QStringLiteral("WENDAX_SYS_BLOCK"), m_root.filePath(QStringLiteral("sys")));
+        QProcessEnvironment env = environment(); // with the mount table written here
         env.insert(QStringLiteral("QT_LOGGING_RULES"),
                    QStringLiteral("wendax.ui.app.debug=true\nwendax.ui.files.debug=true\nwendax.ui.files.rows.debug=true\n"
                                   "wendax.ui.hub.debug=true"));
