@@ -82,7 +82,8 @@ protected:
         m_player->start(playerPath(), QStringList{m_card} + extraArgs);
         ASSERT_TRUE(m_player->waitForStarted(10000));
         ASSERT_TRUE(waitForWindow(*m_player)) << readLog().toStdString();
-        ASSERT_FALSE(windowId().isEmpty());
+        m_firstWindow = windowId();
+        ASSERT_FALSE(m_firstWindow.isEmpty());
     }
 
     // Everything the player wrote to standard error so far.
@@ -133,9 +134,8 @@ protected:
     // again when the map's web view first needs an OpenGL surface, and for a
     // while the old one is still listed, unmapped, or the new one not yet
     // viewable. Dialogs without a title of their own carry the program's name
-    // too, but stand over a window of their own (WM_TRANSIENT_FOR); the main
-    // window is the largest viewable one without (Qt's hidden leader window
-    // is 1 x 1). Waits for one; empty when none came.
+    // too; the main window is the largest viewable one (Qt's hidden leader
+    // window is 1 x 1). Waits for one; empty when none came.
     QString windowId()
     {
         QString best;
@@ -144,8 +144,6 @@ protected:
             const ProcessResult r = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                                              QStringLiteral("^Wendax Player$")});
             for (const QString& id : QString::fromLatin1(r.out).split(u'\n', Qt::SkipEmptyParts)) {
-                if (x11(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("WM_TRANSIENT_FOR")}).out.contains("window id"))
-                    continue;
                 const QString geometry = QString::fromLatin1(
                     xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}).out);
                 const QRegularExpression w(QStringLiteral("WIDTH=(\\d+)")), h(QStringLiteral("HEIGHT=(\\d+)"));
@@ -222,6 +220,7 @@ protected:
     }
 
     static QTemporaryDir* s_master;
+    QString m_firstWindow; // the main window as the player first showed it
     QString m_card;
     QString m_artefacts;
     QString m_log;
