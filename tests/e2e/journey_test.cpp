@@ -497,8 +497,10 @@ TEST_F(KeysJourney, EachKeyHasOneMeaningWithTheListOrThePanelFocused)
     // Page Down with nothing open plays the list's first recording.
     key(QStringLiteral("Next"));
     qsizetype at = waitForOpen(c.videos.at(0), listed);
-    // A click on the row that plays leaves it playing where it is; the list
-    // has the keys now.
+    // A click on the row that plays (its first tick says it does) leaves it
+    // playing where it is; the list has the keys now.
+    at = waitForLog(QStringLiteral("message 2032 lParam=\\d+"), 60000, at).capturedEnd();
+    ASSERT_GT(at, 0) << "the recording does not play";
     click(videoRow(c, 0).x(), videoRow(c, 0).y());
     const auto kept = waitForLog(QStringLiteral("row \\d+ plays already"), 30000, at);
     ASSERT_TRUE(kept.hasMatch()) << readLog().mid(at).toStdString();
