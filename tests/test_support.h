@@ -2,10 +2,6 @@
 // Small helpers shared by the test executables.
 
 #include <QByteArray>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,7 +17,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 
-#include "event_loop_stall.h"
+#include "waiting.h"
 
 namespace wendax::test {
 
@@ -48,6 +44,13 @@ inline QString writeFile(const QString& dir, const QString& name, const QByteArr
         ADD_FAILURE() << "cannot write " << path.toStdString();
     f.write(bytes);
     return path;
+}
+
+// The bytes of the file at `path`; `unreadable` when it cannot be read.
+inline QByteArray readFile(const QString& path, const QByteArray& unreadable = {})
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : unreadable;
 }
 
 // What a finished program left: its exit code (-1 when it did not start,
@@ -163,21 +166,40 @@ private:
 // Runs wendax-tool of this build.
 inline ProcessResult runTool(const QStringList& args) { return runProcess(binDir() + QStringLiteral("/wendax-tool"), args); }
 
-// Runs the event loop until `done` holds; false when it did not within the
-// limit (generous, for a loaded machine).
-inline bool waitFor(const std::function<bool()>& done, int limitMs = 20000)
+// A folder of the build tree's tests/ that `fill` makes once for every test
+// process of the build (CTest runs each test in a process of its own) and
+// that the tests only read: filled under a private name and published whole,
+// so that a test beside sees all of it or none. Empty when `fill` failed.
+inline QString buildTreeFolder(const QString& name, const std::function<bool(const QString& folder)>& fill)
 {
-    QDeadlineTimer deadline(limitMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        // Until an event comes or 5 ms pass: conditions other threads change
-        // are looked at again without spinning.
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
+    const QString shared = QDir(binDir()).absoluteFilePath(QStringLiteral("../tests/") + name);
+    const QString marker = QDir(shared).filePath(QStringLiteral("complete"));
+    if (QFile::exists(marker))
+        return QDir::cleanPath(shared);
+    QTemporaryDir dir(shared + QStringLiteral("-XXXXXX"));
+    if (!dir.isValid() || !fill(dir.path()))
+        return {};
+    QFile(dir.filePath(QStringLiteral("complete"))).open(QIODevice::WriteOnly);
+    // When another test process got there first, its folder is as good as ours.
+    if (QDir().rename(dir.path(), shared))
+        dir.setAutoRemove(false);
+    return QFile::exists(marker) ? QDir::cleanPath(shared) : QString();
+}
+
+// A demo card made by wendax-democard with `options`, with its manifest.json
+// beside REC, once per build tree (see buildTreeFolder); empty when it failed.
+inline QString sharedDemoCard(const QString& name, const QStringList& options = {})
+{
+    return buildTreeFolder(name, [&options](const QString& card) {
+        const ProcessResult made =
+            runProcess(binDir() + QStringLiteral("/wendax-democard"),
+                       QStringList{QStringLiteral("--out"), card, QStringLiteral("--manifest"),
+                                   QDir(card).filePath(QStringLiteral("manifest.json")), QStringLiteral("--quiet")}
+                           + options);
+        if (made.exitCode != 0)
+            ADD_FAILURE() << "wendax-democard failed: " << made.err.toStdString();
+        return made.exitCode == 0;
+    });
 }
 
 } // namespace wendax::test

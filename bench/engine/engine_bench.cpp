@@ -3,12 +3,12 @@
 // for gst-launch-1.0 playbin on the same file in the same run. The last
 // benchmark reports the ratios (engine / peer; below 1 is better).
 #include "engine/playback/video_variants.h"
+#include "measure.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QUrl>
 
 #include <benchmark/benchmark.h>
@@ -16,9 +16,12 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 using namespace wendax;
+using wendax::bench::cpuSeconds;
 
 namespace {
 
@@ -40,13 +43,6 @@ bool makeVideo()
              QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-g"), QStringLiteral("30"),
              QStringLiteral("-c:a"), QStringLiteral("aac"), g_video});
     return p.waitForFinished(600000) && p.exitCode() == 0;
-}
-
-double cpuSeconds(int who)
-{
-    rusage u{};
-    getrusage(who, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 QString uri() { return QString::fromUtf8(QUrl::fromLocalFile(g_video).toEncoded()); }
@@ -83,23 +79,35 @@ void BM_Play30s_Engine(benchmark::State& state)
 {
     for (auto _ : state) {
         const double cpu0 = cpuSeconds(RUSAGE_SELF);
+        // Asleep until the pipeline posts its end (or an error): looking at
+        // the position meanwhile would add to the processor time measured.
+        std::mutex mutex;
+        std::condition_variable told;
+        bool posted = false;
         cVideo9 v;
         v.SetSoundDevice(false);
+        v.SetBusNotify([&] {
+            {
+                const std::lock_guard lock(mutex);
+                posted = true;
+            }
+            told.notify_one();
+        });
         if (!v.OpenManual(g_video, 0, QRect(0, 0, 1920, 1080))) {
             state.SkipWithError("the engine did not open the file");
             break;
         }
-        double duration = 0, position = 0;
-        v.GetDuration(duration);
         v.Play();
-        while (position < duration - 0.05) {
-            QThread::msleep(100);
-            double now = 0;
-            v.GetPosition(now);
-            if (now <= position && now > 0 && position > duration - 1)
-                break; // at the end
-            position = now;
+        while (!v.IsAtEnd() && !v.HasFailed()) {
+            std::unique_lock lock(mutex);
+            if (!told.wait_for(lock, std::chrono::seconds(120), [&] { return posted; }))
+                break;
+            posted = false;
+            lock.unlock();
+            v.DrainBus();
         }
+        if (!v.IsAtEnd())
+            state.SkipWithError("the engine did not play to the end");
         v.Close();
         g_engineCpu = cpuSeconds(RUSAGE_SELF) - cpu0;
         state.counters["cpu_s"] = g_engineCpu;

@@ -49,7 +49,7 @@ int main(int argc, char** argv)
     SOpenableRecording recording(front);
     recording.item.vecChannels.push_back({EChannel::Rear, rear});
     frame.HandleHubMessage(SHubMessage{UM_OPEN_RECORDING, 0, &recording.item, nullptr, nullptr});
-    if (!WaitUntil([panel] { return panel->PicturePlaces().size() >= 2; }, 60000)) {
+    if (!waitFor([panel] { return panel->PicturePlaces().size() >= 2; }, 60000)) {
         std::fprintf(stderr, "the rear channel did not come up\n");
         return 1;
     }

@@ -65,15 +65,16 @@ int main(int argc, char** argv)
         QElapsedTimer clock;
         clock.start();
         frame.HandleHubMessage(SHubMessage{UM_OPEN_RECORDING, 0, &recording.item, nullptr, nullptr});
-        if (!WaitUntil([panel] { return panel->FramesPainted() > 0; }, 20000)) {
+        if (!waitFor([panel] { return panel->FramesPainted() > 0; }, 20000)) {
             std::fprintf(stderr, "no frame painted\n");
             return 1;
         }
         firstFrame.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
 
-    // CPU while playing (the last open plays from the start).
-    spin(1000);
+    // CPU while playing, from the first second on as mpv's --start=1 below
+    // (the last open plays from the start).
+    waitFor([panel] { return panel->Engine()->Position() >= 1.0; }, 20000);
     const double cpu0 = cpuSeconds();
     QElapsedTimer wall;
     wall.start();

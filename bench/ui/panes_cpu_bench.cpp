@@ -31,23 +31,16 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <memory>
 
 using namespace wendax;
+using wendax::bench::cpuSeconds;
 using wendax::bench::spin;
 
 namespace {
-
-double selfCpu()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 // CPU seconds of another process so far (0 when it is gone).
 double processCpu(qint64 pid)
@@ -134,11 +127,10 @@ double mapCpu(const STrackPoints& track, quint16 period, const QString& programF
     bool loaded = false;
     QObject::connect(&view, &CXRKHtmlMapView::pageLoaded, [&](bool) { loaded = true; });
     view.ShowTrack(track);
-    for (int i = 0; i < 600 && !loaded; ++i)
-        spin(50);
+    wendax::test::waitFor([&] { return loaded; }, 30000);
     spin(3000); // tiles in, the page settled
     const qint64 renderer = view.Browser()->page()->renderProcessPid();
-    const double before = selfCpu() + processCpu(renderer);
+    const double before = cpuSeconds() + processCpu(renderer);
     QElapsedTimer wall;
     wall.start();
     for (int s = 0; s < seconds; ++s) {
@@ -146,7 +138,7 @@ double mapCpu(const STrackPoints& track, quint16 period, const QString& programF
         WritePositionFile(GetTempFolder(), s % track.nCount);
         spin(1000);
     }
-    return 100.0 * (selfCpu() + processCpu(renderer) - before) / (double(wall.elapsed()) / 1000.0);
+    return 100.0 * (cpuSeconds() + processCpu(renderer) - before) / (double(wall.elapsed()) / 1000.0);
 }
 
 } // namespace
@@ -191,12 +183,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the engine could not open the recording\n");
             return 1;
         }
-        const double before = selfCpu();
+        const double before = cpuSeconds();
         QElapsedTimer wall;
         wall.start();
         engine.Play();
         spin(kSeconds * 1000);
-        playback = 100.0 * (selfCpu() - before) / (double(wall.elapsed()) / 1000.0);
+        playback = 100.0 * (cpuSeconds() - before) / (double(wall.elapsed()) / 1000.0);
         engine.Close();
     }
 
@@ -212,13 +204,13 @@ int main(int argc, char** argv)
     strip.LoadTrack(&segment, &item);
     QImage canvas(strip.size(), QImage::Format_ARGB32_Premultiplied);
     constexpr int kRepaints = 2000;
-    const double stripBefore = selfCpu();
+    const double stripBefore = cpuSeconds();
     for (int i = 0; i < kRepaints; ++i) {
         strip.SetCurrentIndex(i % 3600);
         QPainter p(&canvas);
         strip.render(&p);
     }
-    const double perRepaintMs = 1000.0 * (selfCpu() - stripBefore) / kRepaints;
+    const double perRepaintMs = 1000.0 * (cpuSeconds() - stripBefore) / kRepaints;
 
     STrackPoints track;
     AppendGpsRecords(track, item.gpsInfo);

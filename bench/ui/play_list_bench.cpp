@@ -9,15 +9,16 @@
 // The start-up measurement needs an X server (scripts/bench.sh uses xvfb-run).
 #include "core/files/folders.h"
 #include "core/scan/card_scanner.h"
+#include "measure.h"
 #include "ui/panes/picture_cache.h"
 #include "ui/panes/recordings_list.h"
+#include "waiting.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 #include <vector>
@@ -25,6 +26,7 @@
 namespace {
 
 using namespace wendax;
+using wendax::bench::median;
 
 // Time from the process start to the first log line containing `marker`;
 // the process is then killed, so the thumbnails it made stay in `temp`.
@@ -47,25 +49,12 @@ double runUntil(const QString& player, const QString& folder, const QString& tem
     QElapsedTimer clock;
     clock.start();
     p.start(player, {folder});
-    QByteArray err;
-    double ms = -1;
-    while (clock.elapsed() < 600000 && p.state() != QProcess::NotRunning) {
-        p.waitForReadyRead(20);
-        err += p.readAllStandardError();
-        if (err.contains(marker)) {
-            ms = double(clock.nsecsElapsed()) / 1e6;
-            break;
-        }
-    }
+    QString log;
+    const bool seen = test::waitForLog(p, log, QRegularExpression::escape(QLatin1String(marker)), 600000).hasMatch();
+    const double ms = seen ? double(clock.nsecsElapsed()) / 1e6 : -1;
     p.kill();
     p.waitForFinished();
     return ms;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
 }
 
 // Frames per second of repainting the list at each scroll step from top to bottom.

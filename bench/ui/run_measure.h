@@ -1,42 +1,25 @@
 #pragma once
-// What the benchmarks beside mpv measure the same way: processor time, the
-// median, letting the event loop run, the 1080p recordings, one mpv run to
-// its end, and the main frame ready to play.
+// What the benchmarks beside mpv measure the same way: letting the event
+// loop run, the 1080p recordings, one mpv run to its end, and the main frame
+// ready to play.
 
 #include "core/scan/recording_records.h"
+#include "measure.h"
 #include "ui/frame/main_frame.h"
 #include "ui/panes/file_sel_view.h"
 #include "ui/panes/movie_panel_view.h"
+#include "waiting.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
 
-#include <sys/resource.h>
-
-#include <algorithm>
 #include <cstdio>
-#include <ctime>
-#include <vector>
 
 namespace wendax::bench {
-
-inline double cpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-inline double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
-}
 
 // Runs the event loop for `ms` while sleeping between events: a polling
 // loop would spend processor time the measured work then lacks (on two
@@ -48,23 +31,7 @@ inline void spin(int ms)
     loop.exec();
 }
 
-// Runs the event loop until `done` holds, looking again after every event
-// (so a time taken at the return is not late) and sleeping in between; a
-// 5 ms tick wakes it for what other threads change. False when `done` did
-// not hold within `ms`.
-template <typename Pred>
-bool WaitUntil(Pred done, int ms)
-{
-    const QDeadlineTimer limit(ms);
-    QTimer tick;
-    tick.start(5);
-    while (!done()) {
-        if (limit.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
+using wendax::test::waitFor;
 
 // A recording as the list hands it to the frame, made from its file's path.
 struct SOpenableRecording {
@@ -103,8 +70,7 @@ inline bool MakeRecording1080p(const QString& path, const QString& pattern, int 
 // mpv run to its end; wall milliseconds and the child's CPU seconds.
 inline bool runMpv(const QStringList& args, double& wallMs, double& cpu)
 {
-    rusage before{};
-    getrusage(RUSAGE_CHILDREN, &before);
+    const double before = cpuSeconds(RUSAGE_CHILDREN);
     QElapsedTimer clock;
     clock.start();
     QProcess p;
@@ -114,10 +80,7 @@ inline bool runMpv(const QStringList& args, double& wallMs, double& cpu)
         return false;
     }
     wallMs = double(clock.nsecsElapsed()) / 1e6;
-    rusage after{};
-    getrusage(RUSAGE_CHILDREN, &after);
-    auto secs = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    cpu = secs(after.ru_utime) + secs(after.ru_stime) - secs(before.ru_utime) - secs(before.ru_stime);
+    cpu = cpuSeconds(RUSAGE_CHILDREN) - before;
     return true;
 }
 
@@ -131,7 +94,7 @@ inline CXRKMoviePanelView* ShowFrameForPlayback(CMainFrame& frame)
         QObject::connect(fileSel, &CXRKFileSelView::recordingListFilled, [&scanned](int) { scanned = true; });
     frame.resize(1280, 900);
     frame.show();
-    WaitUntil([&scanned] { return scanned; }, 60000);
+    waitFor([&scanned] { return scanned; }, 60000);
     spin(500);
     auto* panel = dynamic_cast<CXRKMoviePanelView*>(frame.GetPane(kLayoutPanel));
     if (!panel)

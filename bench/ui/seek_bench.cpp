@@ -7,10 +7,10 @@
 //  - the time from a seek request to the new frame on screen: ours from the
 //    panel's seek to the frame painted, mpv's from its IPC "seek ... exact"
 //    command to its "playback-restart" event.
-#include "event_loop_stall.h"
 #include "private_home.h"
 #include "run_measure.h"
 #include "ui/panes/movie_panel_view.h"
+#include "waiting.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -21,8 +21,8 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <unistd.h>
 
@@ -33,7 +33,6 @@
 
 using namespace wendax;
 using wendax::bench::median;
-using wendax::bench::spin;
 
 namespace {
 
@@ -59,14 +58,12 @@ public:
                          QStringLiteral("--hwdec=no"), QStringLiteral("--really-quiet"), QStringLiteral("--pause"),
                          QStringLiteral("--keep-open=yes"), QStringLiteral("--geometry=1280x720"),
                          QStringLiteral("--input-ipc-server=") + socketPath, video});
-        QDeadlineTimer limit(30000);
-        while (!limit.hasExpired()) {
+        // Until mpv listens on its socket.
+        const bool connected = wendax::test::waitFor([&] {
             m_socket.connectToServer(socketPath);
-            if (m_socket.waitForConnected(200))
-                return waitFor(QStringLiteral("playback-restart"), 30000) >= 0;
-            QThread::msleep(50);
-        }
-        return false;
+            return m_socket.waitForConnected(200);
+        }, 30000, 50);
+        return connected && waitFor(QStringLiteral("playback-restart"), 30000) >= 0;
     }
     ~Mpv()
     {
@@ -143,15 +140,16 @@ int main(int argc, char** argv)
         CXRKMoviePanelView panel;
         panel.resize(1280, 837);
         panel.show();
-        spin(300);
+        wendax::test::waitFor([&] { return panel.windowHandle() && panel.windowHandle()->isExposed(); });
         CPlaybackEngine* engine = panel.Engine();
         const double openStall = wendax::test::LongestEventLoopStall([&] { panel.OpenRecording(c.file); },
                                               [&] { return panel.FramesPainted() > 0; });
+        bool paused = false;
+        const QMetaObject::Connection pausing =
+            QObject::connect(engine, &CPlaybackEngine::paused, [&paused] { paused = true; });
         panel.OnCommand(CXRKMoviePanelView::IDC_PLAY); // pause: seeks land on a still picture
-        QDeadlineTimer pauseLimit(10000);
-        while (engine->IsSeeking() && !pauseLimit.hasExpired())
-            spin(20);
-        spin(300);
+        wendax::test::waitFor([&] { return paused && !engine->IsSeeking(); }, 10000);
+        QObject::disconnect(pausing);
 
         std::vector<double> ours, theirs;
         std::vector<qint64> stalls;

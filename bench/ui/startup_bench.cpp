@@ -5,6 +5,9 @@
 // and settings of a new user, the later start finds them. The time runs from
 // the process start to its "main window on screen" line, then the program is
 // asked to close.
+#include "measure.h"
+#include "waiting.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -16,6 +19,8 @@
 #include <vector>
 
 namespace {
+
+using wendax::bench::median;
 
 double startOnce(const QString& program, const QTemporaryDir& home)
 {
@@ -31,33 +36,18 @@ double startOnce(const QString& program, const QTemporaryDir& home)
     QProcess p;
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::SeparateChannels);
-    // The line comes on stderr: wait for that channel, not stdout.
-    p.setReadChannel(QProcess::StandardError);
     QElapsedTimer clock;
     clock.start();
     p.start(program, QStringList());
-    QByteArray err;
-    double ms = -1;
-    while (clock.elapsed() < 60000 && p.state() != QProcess::NotRunning) {
-        p.waitForReadyRead(50);
-        err += p.readAllStandardError();
-        if (err.contains("main window on screen")) {
-            ms = double(clock.nsecsElapsed()) / 1e6;
-            break;
-        }
-    }
+    QString log;
+    const bool shown = wendax::test::waitForLog(p, log, QStringLiteral("main window on screen"), 60000).hasMatch();
+    const double ms = shown ? double(clock.nsecsElapsed()) / 1e6 : -1;
     p.terminate();
     if (!p.waitForFinished(10000)) {
         p.kill();
         p.waitForFinished();
     }
     return ms;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
 }
 
 } // namespace

@@ -203,10 +203,7 @@ TEST_F(RegKeyTest, DeleteValueRemovesOnlyThatValue)
 
 TEST_F(RegKeyTest, GroupOfWritesRewritesTheStoreOnceWhenTheKeyCloses)
 {
-    const auto fileBytes = [this] {
-        QFile f(userFile());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("unreadable");
-    };
+    const auto fileBytes = [this] { return test::readFile(userFile(), "unreadable"); };
     {
         CERegKey key;
         ASSERT_EQ(key.Create(RegHive::CurrentUser, kKey), ERROR_SUCCESS);

@@ -29,15 +29,9 @@ STrackPoints trackOf(std::initializer_list<std::pair<double, double>> degrees)
 
 STrackPoints exampleTrack() { return trackOf({{0, 0}, {0, 0}, {22.5, 114.1}, {0, 0}, {22.6, 114.2}}); }
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 QByteArray goldenPage()
 {
-    return readAll(test::sourceDir() + QStringLiteral("/tests/core/data/track_page_example.html"));
+    return test::readFile(test::sourceDir() + QStringLiteral("/tests/core/data/track_page_example.html"));
 }
 
 } // namespace
@@ -51,7 +45,7 @@ TEST(TrackPage, ExampleTrackGivesTheGoldenPage)
     QTemporaryDir dir;
     const QString path = WriteTrackPage(dir.path(), exampleTrack(), 1000);
     EXPECT_EQ(path, QDir(dir.path()).filePath(QStringLiteral("Track.html")));
-    EXPECT_EQ(readAll(path), golden);
+    EXPECT_EQ(test::readFile(path), golden);
 }
 
 TEST(TrackPage, CoordinateArrayFillsRecordsWithoutAFix)
@@ -185,7 +179,7 @@ TEST(TrackPage, NewPageReplacesTheOldOne)
     QTemporaryDir dir;
     WriteTrackPage(dir.path(), trackOf({{30, 120}, {30.1, 120.1}, {30.2, 120.2}}), 500);
     const QString path = WriteTrackPage(dir.path(), exampleTrack(), 1000);
-    EXPECT_EQ(readAll(path), goldenPage());
+    EXPECT_EQ(test::readFile(path), goldenPage());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Track.html")});
 }
 
@@ -199,7 +193,7 @@ TEST(TrackPage, FullDiskKeepsTheOldPageWhole)
         written = bool(WriteTrackPageTo(path, trackOf({{30, 120}, {30.1, 120.1}}), 1000));
     }
     EXPECT_FALSE(written);
-    EXPECT_EQ(readAll(path), goldenPage());
+    EXPECT_EQ(test::readFile(path), goldenPage());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Track.html")});
 }
 
@@ -224,7 +218,7 @@ TEST(PositionFile, HoldsTheIndexAsBareDecimalText)
     } cases[] = {{12345, "12345"}, {0, "0"}, {65, "65"}, {-1, "-1"}, {2147483647, "2147483647"}};
     for (const auto& c : cases) { // each shorter or longer than the one before
         EXPECT_TRUE(WritePositionFile(dir.path(), c.index));
-        EXPECT_EQ(readAll(path), c.text);
+        EXPECT_EQ(test::readFile(path), c.text);
     }
 }
 
@@ -238,6 +232,6 @@ TEST(PositionFile, FailedWriteKeepsThePreviousIndex)
         written = WritePositionFile(dir.path(), 65);
     }
     EXPECT_FALSE(written);
-    EXPECT_EQ(readAll(QDir(dir.path()).filePath(QStringLiteral("GMaplatlng.txt"))), "5");
+    EXPECT_EQ(test::readFile(QDir(dir.path()).filePath(QStringLiteral("GMaplatlng.txt"))), "5");
     EXPECT_FALSE(WritePositionFile(dir.path() + QStringLiteral("/missing"), 6));
 }

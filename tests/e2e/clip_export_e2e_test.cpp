@@ -64,13 +64,11 @@ TEST_F(ClipJourney, IAndOMarkASpanAcrossTwoRecordingsAndTheDialogExportsIt)
     const QString folder = m_root.filePath(QStringLiteral("clips"));
     QDir().mkpath(folder);
     key(QStringLiteral("ctrl+e"));
-    const QDeadlineTimer shown(30000);
-    while (xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^Export clip$")})
-               .out.trimmed()
-               .isEmpty()
-           && !shown.hasExpired())
-        xdotool({QStringLiteral("sleep"), QStringLiteral("0.2")});
-    ASSERT_FALSE(shown.hasExpired()) << "no export dialog";
+    ASSERT_TRUE(test::waitFor([&] {
+        return !xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^Export clip$")})
+                    .out.trimmed()
+                    .isEmpty();
+    }, 30000, 200)) << "no export dialog";
     key(QStringLiteral("ctrl+a"), true);
     type(folder + QStringLiteral("/incident.mp4"));
     screenshot(QStringLiteral("dialog"));

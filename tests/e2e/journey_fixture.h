@@ -82,11 +82,8 @@ protected:
         m_player->start(playerPath(), QStringList{m_card} + extraArgs);
         ASSERT_TRUE(m_player->waitForStarted(10000));
         ASSERT_TRUE(waitForWindow(*m_player)) << readLog().toStdString();
-        // Listed by the server a moment before it can be found as viewable.
-        const QDeadlineTimer deadline(30000);
-        while (windowId().isEmpty() && !deadline.hasExpired())
-            QThread::msleep(200);
-        ASSERT_FALSE(windowId().isEmpty());
+        m_firstWindow = windowId();
+        ASSERT_FALSE(m_firstWindow.isEmpty());
     }
 
     // Everything the player wrote to standard error so far.
@@ -101,14 +98,7 @@ protected:
     // one when the time ran out or the player ended.
     QRegularExpressionMatch waitForLog(const QString& pattern, int timeoutMs = 60000, qsizetype from = 0)
     {
-        const QRegularExpression re(pattern);
-        const QDeadlineTimer deadline(timeoutMs);
-        for (;;) {
-            const QRegularExpressionMatch m = re.match(readLog(), from);
-            if (m.hasMatch() || deadline.hasExpired() || m_player->state() == QProcess::NotRunning)
-                return m;
-            m_player->waitForReadyRead(200);
-        }
+        return test::waitForLog(*m_player, m_log, pattern, timeoutMs, from);
     }
 
     // Hub messages of one number seen so far, in order, as their whole lines.
@@ -121,13 +111,16 @@ protected:
         return lines;
     }
 
-    ProcessResult xdotool(const QStringList& args)
+    ProcessResult xdotool(const QStringList& args) { return x11(QStringLiteral("xdotool"), args); }
+
+    // An X client program run on the test's display.
+    ProcessResult x11(const QString& program, const QStringList& args)
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), s_x->display());
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral("xdotool"), args);
+        p.start(program, args);
         ProcessResult r;
         if (!p.waitForFinished(20000))
             return r;
@@ -138,26 +131,30 @@ protected:
     }
 
     // The main window's X id, looked up anew each time: Qt makes the window
-    // again when the map's web view first needs an OpenGL surface. Dialogs
-    // without a title of their own carry the program's name too; the main
-    // window is the largest.
+    // again when the map's web view first needs an OpenGL surface, and for a
+    // while the old one is still listed, unmapped, or the new one not yet
+    // viewable. Dialogs without a title of their own carry the program's name
+    // too; the main window is the largest viewable one (Qt's hidden leader
+    // window is 1 x 1). Waits for one; empty when none came.
     QString windowId()
     {
-        // Not --onlyvisible: under load the server may list the new window a
-        // while before it reports it viewable; Qt's hidden leader window is 1 x 1.
-        const ProcessResult r = xdotool({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Wendax Player$")});
         QString best;
-        long long bestArea = -1;
-        for (const QString& id : QString::fromLatin1(r.out).split(u'\n', Qt::SkipEmptyParts)) {
-            const QString geometry = QString::fromLatin1(
-                xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}).out);
-            const QRegularExpression w(QStringLiteral("WIDTH=(\\d+)")), h(QStringLiteral("HEIGHT=(\\d+)"));
-            const long long area = w.match(geometry).captured(1).toLongLong() * h.match(geometry).captured(1).toLongLong();
-            if (area > bestArea) {
-                bestArea = area;
-                best = id;
+        waitFor([&] {
+            long long bestArea = -1;
+            const ProcessResult r = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                             QStringLiteral("^Wendax Player$")});
+            for (const QString& id : QString::fromLatin1(r.out).split(u'\n', Qt::SkipEmptyParts)) {
+                const QString geometry = QString::fromLatin1(
+                    xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}).out);
+                const QRegularExpression w(QStringLiteral("WIDTH=(\\d+)")), h(QStringLiteral("HEIGHT=(\\d+)"));
+                const long long area = w.match(geometry).captured(1).toLongLong() * h.match(geometry).captured(1).toLongLong();
+                if (area >= bestArea) { // of two alike, the one on top
+                    bestArea = area;
+                    best = id;
+                }
             }
-        }
+            return !best.isEmpty();
+        }, 30000, 100);
         return best;
     }
 
@@ -194,7 +191,7 @@ protected:
     QString waitForFocusAwayFrom(const QString& window, int timeoutMs = 30000)
     {
         QString now;
-        waitFor([&] { return !(now = focusedWindow()).isEmpty() && now != window; }, timeoutMs);
+        waitFor([&] { return !(now = focusedWindow()).isEmpty() && now != window; }, timeoutMs, 50);
         return now != window ? now : QString();
     }
 
@@ -219,15 +216,11 @@ protected:
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         const QString name = QStringLiteral("%1_%2.png").arg(QString::fromLatin1(info->name()).replace(u'/', u'-'), moment);
-        QProcess import;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), s_x->display());
-        import.setProcessEnvironment(env);
-        import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QDir(m_artefacts).filePath(name)});
-        import.waitForFinished(30000);
+        x11(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QDir(m_artefacts).filePath(name)});
     }
 
     static QTemporaryDir* s_master;
+    QString m_firstWindow; // the main window as the player first showed it
     QString m_card;
     QString m_artefacts;
     QString m_log;

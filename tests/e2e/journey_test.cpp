@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QPoint>
 #include <QRect>
+#include <algorithm>
 #include <cstdio>
 
 namespace wendax {
@@ -95,6 +96,18 @@ protected:
         return m.hasMatch() ? m.capturedEnd() : from;
     }
 
+    // M pressed twice (muted, then not): once both answers are in the log,
+    // everything the player had queued before them has run. The log
+    // position after them.
+    qsizetype settled(qsizetype from)
+    {
+        key(QStringLiteral("m"));
+        key(QStringLiteral("m"));
+        const auto m = waitForLog(QStringLiteral("key M : [^\\n]*mute=1[\\s\\S]*key M : [^\\n]*mute=0"), 30000, from);
+        EXPECT_TRUE(m.hasMatch()) << readLog().mid(from).toStdString();
+        return m.hasMatch() ? m.capturedEnd() : from;
+    }
+
     QString tempFolder() const
     {
         const QDir tmp(m_root.filePath(QStringLiteral("tmp")));
@@ -109,8 +122,8 @@ TEST_F(Journey, FirstStartListsTheDrivesInScanOrderAndPlaysNothingUntilARowIsCho
     startOnCard();
     const qsizetype listed = waitForList(int(c.videos.size()));
     screenshot(QStringLiteral("list"));
-    QThread::msleep(1500);
-    EXPECT_FALSE(readLog().mid(listed).contains(QStringLiteral(" video="))) << "something opened by itself";
+    const qsizetype quiet = settled(listed);
+    EXPECT_FALSE(readLog().mid(listed, quiet - listed).contains(QStringLiteral(" video="))) << "something opened by itself";
 
     // A click on the first row, then the arrow key down the list: the rows
     // come in the order of the catalogue, spacers skipped.
@@ -143,10 +156,7 @@ TEST_P(WatchingJourney, TheListPlaysToItsEndRecordingAfterRecordingWithTheMarker
     const auto tick = waitForLog(QStringLiteral("message 2032 lParam=2"), 60000, at);
     ASSERT_TRUE(tick.hasMatch()) << readLog().mid(at).toStdString();
     const QString positionFile = QDir(tempFolder()).filePath(QStringLiteral("GMaplatlng.txt"));
-    const auto readPosition = [&] {
-        QFile f(positionFile);
-        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).trimmed().toInt() : -1;
-    };
+    const auto readPosition = [&] { return QString::fromLatin1(test::readFile(positionFile, "-1")).trimmed().toInt(); };
     const int early = readPosition();
     screenshot(QStringLiteral("playing"));
 
@@ -167,8 +177,8 @@ TEST_P(WatchingJourney, TheListPlaysToItsEndRecordingAfterRecordingWithTheMarker
     // After the last row nothing follows: the panel stays at the end.
     const auto last = waitForLog(QStringLiteral("message 2029 lParam=1"), 60000, at);
     ASSERT_TRUE(last.hasMatch()) << readLog().mid(at).toStdString();
-    QThread::msleep(4000);
-    EXPECT_FALSE(readLog().mid(last.capturedEnd()).contains(QStringLiteral(" video=")));
+    const qsizetype quiet = settled(last.capturedEnd());
+    EXPECT_FALSE(readLog().mid(last.capturedEnd(), quiet - last.capturedEnd()).contains(QStringLiteral(" video=")));
     EXPECT_EQ(m_player->state(), QProcess::Running);
     screenshot(QStringLiteral("end"));
 }
@@ -190,6 +200,10 @@ TEST_F(Journey, TheMapShowsTheDriveFromALocalTileHost)
     ASSERT_GE(index, 0);
     startOnCard();
     const qsizetype listed = waitForList(int(c.videos.size()));
+    // The check passes, the web view gets its first page and Qt makes the
+    // main window again for it, near the end of the first scan: a click
+    // sent to the old window is lost.
+    ASSERT_TRUE(test::waitFor([&] { return windowId() != m_firstWindow; }, 30000, 100)) << "the window was not made again";
     click(videoRow(c, index).x(), videoRow(c, index).y());
     const qsizetype at = waitForOpen(c.videos.at(index), listed);
     ASSERT_TRUE(waitForLog(QStringLiteral("message 2032 lParam=2"), 60000, at).hasMatch());
@@ -205,7 +219,12 @@ TEST_F(Journey, TheMapShowsTheDriveFromALocalTileHost)
     // One line per valid fix of the drive, none for the fixes without a position.
     EXPECT_GT(html.mid(from, to - from).count('\n'), 5) << html.mid(from, to - from).toStdString();
     EXPECT_TRUE(html.contains("127.0.0.1:" + QByteArray::number(tiles.port())));
-    QThread::msleep(1500);
+    // The page asks the tile host for its tiles (the connection check asks for no tile).
+    const QRegularExpression tile(QStringLiteral("^GET /\\d+/\\d+/\\d+\\.png "));
+    EXPECT_TRUE(test::waitFor([&] {
+        const QList<QByteArray> lines = tiles.requestLines();
+        return std::any_of(lines.begin(), lines.end(), [&](const QByteArray& l) { return tile.match(QString::fromLatin1(l)).hasMatch(); });
+    })) << tiles.requestLines().join('\n').toStdString();
     screenshot(QStringLiteral("map"));
 }
 
@@ -303,8 +322,7 @@ TEST_F(Journey, ACopySavedFromTheListHoldsTheRecordingAndItsSideFileByteForByte)
     key(QStringLiteral("Return"), true);
 
     const auto sameBytes = [](const QString& a, const QString& b) {
-        QFile fa(a), fb(b);
-        return fa.open(QIODevice::ReadOnly) && fb.open(QIODevice::ReadOnly) && fa.readAll() == fb.readAll();
+        return QFile::exists(a) && QFile::exists(b) && test::readFile(a) == test::readFile(b);
     };
     const QString copy = target + QStringLiteral("/drive.") + video.suffix();
     const QString sideCopy = target + QStringLiteral("/drive.NMEA");
@@ -341,12 +359,8 @@ TEST_F(Journey, ACopyOverAnExistingPairAsksAndKeepsBothWhenRefused)
     screenshot(QStringLiteral("replace-question"));
     key(QStringLiteral("Escape"), true); // the question's "No"
     EXPECT_TRUE(waitForLog(QStringLiteral("save a copy: the existing files are kept"), 30000, asked.capturedEnd()).hasMatch());
-    const auto readAll = [](const QString& file) {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
-    EXPECT_EQ(readAll(oldVideo), "old video");
-    EXPECT_EQ(readAll(oldSide), "old side");
+    EXPECT_EQ(test::readFile(oldVideo), "old video");
+    EXPECT_EQ(test::readFile(oldSide), "old side");
     EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
@@ -483,8 +497,10 @@ TEST_F(KeysJourney, EachKeyHasOneMeaningWithTheListOrThePanelFocused)
     // Page Down with nothing open plays the list's first recording.
     key(QStringLiteral("Next"));
     qsizetype at = waitForOpen(c.videos.at(0), listed);
-    // A click on the row that plays leaves it playing where it is; the list
-    // has the keys now.
+    // A click on the row that plays (its first tick says it does) leaves it
+    // playing where it is; the list has the keys now.
+    at = waitForLog(QStringLiteral("message 2032 lParam=\\d+"), 60000, at).capturedEnd();
+    ASSERT_GT(at, 0) << "the recording does not play";
     click(videoRow(c, 0).x(), videoRow(c, 0).y());
     const auto kept = waitForLog(QStringLiteral("row \\d+ plays already"), 30000, at);
     ASSERT_TRUE(kept.hasMatch()) << readLog().mid(at).toStdString();
@@ -614,16 +630,8 @@ protected:
         ASSERT_EQ(std::rename(QFile::encodeName(next).constData(), QFile::encodeName(m_mounts).constData()), 0);
     }
 
-    QProcessEnvironment environment() const override
-    {
-        QProcessEnvironment env = Journey::environment();
-        env.insert(QStringLiteral("WENDAX_MOUNT_TABLE"), m_mounts);
-        env.insert(QStringLiteral("WENDAX_SYS_BLOCK"), m_root.filePath(QStringLiteral("sys")));
-        return env;
-    }
-
     QString m_cardRoot;
-    QString m_mounts;
+    QString m_mounts; // the player's mount table (see PlayerFixture)
 };
 
 TEST_F(CardJourney, ACardAppearsInTheSelectorAndLeavingWhilePlayingReturnsToTheUserFolder)
@@ -640,9 +648,19 @@ TEST_F(CardJourney, ACardAppearsInTheSelectorAndLeavingWhilePlayingReturnsToTheU
     at = present.capturedEnd();
 
     // The user picks it in the drive selector (cards come first) and plays
-    // its first recording.
+    // its first recording. The selector's list opens as a window of its own.
+    const auto shown = [&] {
+        return QString::fromLatin1(xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                            QString::number(m_player->processId())})
+                                       .out)
+            .split(u'\n', Qt::SkipEmptyParts);
+    };
+    const QStringList before = shown();
     click(40, 20);
-    QThread::msleep(500);
+    ASSERT_TRUE(test::waitFor([&] {
+        const QStringList now = shown();
+        return std::any_of(now.begin(), now.end(), [&](const QString& id) { return !before.contains(id); });
+    }, 30000, 100)) << "the drive selector did not open";
     key(QStringLiteral("Home"));
     key(QStringLiteral("Return"));
     const auto listed = waitForLog(QStringLiteral("recordings list: (\\d+) videos in \\d+ drives from (") +
@@ -727,9 +745,10 @@ TEST_F(SuspendJourney, TheMachineGoingToSleepPausesPlayback)
     // messages stop (three seconds without one).
     const auto took = waitForLog(QStringLiteral("pause took effect : play=0"), 30000, at);
     ASSERT_TRUE(took.hasMatch()) << readLog().mid(at).toStdString();
-    const qsizetype paused = took.capturedEnd();
-    QThread::msleep(3000);
-    EXPECT_FALSE(readLog().mid(paused).contains(QStringLiteral("message 2032"))) << readLog().mid(at).toStdString();
+    // Waited for as long as three ticks would take: the test ends the
+    // moment one comes.
+    EXPECT_FALSE(waitForLog(QStringLiteral("message 2032"), 3000, took.capturedEnd()).hasMatch())
+        << readLog().mid(at).toStdString();
     EXPECT_EQ(m_player->state(), QProcess::Running);
 }
 

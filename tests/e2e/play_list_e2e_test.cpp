@@ -44,9 +44,7 @@ protected:
 
     std::unique_ptr<QProcess> startWithCard()
     {
-        QProcessEnvironment env = environment();
-        env.insert(QStringLiteral("WENDAX_MOUNT_TABLE"), m_root.filePath(QStringLiteral("mounts")));
-        env.insert(QStringLiteral("WENDAX_SYS_BLOCK"), m_root.filePath(QStringLiteral("sys")));
+        QProcessEnvironment env = environment(); // with the mount table written here
         env.insert(QStringLiteral("QT_LOGGING_RULES"),
                    QStringLiteral("wendax.ui.app.debug=true\nwendax.ui.files.debug=true\nwendax.ui.files.rows.debug=true\n"
                                   "wendax.ui.hub.debug=true"));
@@ -60,18 +58,10 @@ protected:
     // Reads the player's log until `text` appears after what was read so far.
     bool waitForLog(QProcess& p, const QString& text, int timeoutMs = 60000)
     {
-        const QDeadlineTimer deadline(timeoutMs);
-        for (;;) {
-            const qsizetype at = m_log.indexOf(text, m_seen);
-            if (at >= 0) {
-                m_seen = at + text.size();
-                return true;
-            }
-            if (deadline.hasExpired() || p.state() == QProcess::NotRunning)
-                return false;
-            p.waitForReadyRead(200);
-            m_log += QString::fromLocal8Bit(p.readAllStandardError());
-        }
+        const auto m = test::waitForLog(p, m_log, QRegularExpression::escape(text), timeoutMs, m_seen);
+        if (m.hasMatch())
+            m_seen = m.capturedEnd();
+        return m.hasMatch();
     }
 
     QByteArray xdotool(const QStringList& args) const

@@ -82,13 +82,9 @@ TEST_F(PlayerE2ETest, SecondInstanceHandsOverAndEndsWithoutAWindow)
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_EQ(playerWindows(), 1);
     // The first instance brought its window back.
-    QByteArray log;
-    const QDeadlineTimer deadline(10000);
-    while (!deadline.hasExpired() && !log.contains("restored and activated")) {
-        first->waitForReadyRead(200);
-        log += first->readAllStandardError();
-    }
-    EXPECT_TRUE(log.contains("restored and activated")) << log.toStdString();
+    QString log;
+    EXPECT_TRUE(test::waitForLog(*first, log, QStringLiteral("restored and activated"), 10000).hasMatch())
+        << log.toStdString();
     EXPECT_EQ(closeNormally(*first), 0);
 }
 
@@ -126,22 +122,17 @@ TEST_F(PlayerE2ETest, ARecordingOnTheCommandLinePlaysAndASecondStartHandsItsOneO
 
     auto player = startPlayer({first});
     ASSERT_TRUE(waitForWindow(*player));
-    QByteArray log;
-    auto logged = [&](const QByteArray& text) {
-        const QDeadlineTimer deadline(30000);
-        while (!deadline.hasExpired() && !log.contains(text)) {
-            player->waitForReadyRead(200);
-            log += player->readAllStandardError();
-        }
-        return log.contains(text);
+    QString log;
+    auto logged = [&](const QString& text) {
+        return test::waitForLog(*player, log, QRegularExpression::escape(text), 30000).hasMatch();
     };
-    EXPECT_TRUE(logged("playing " + first.toUtf8())) << log.toStdString();
+    EXPECT_TRUE(logged(QStringLiteral("playing ") + first)) << log.toStdString();
 
     auto again = startPlayer({second});
     ASSERT_TRUE(again->waitForFinished(20000));
     EXPECT_EQ(again->exitCode(), 0);
     EXPECT_EQ(playerWindows(), 1);
-    EXPECT_TRUE(logged("playing " + second.toUtf8())) << log.toStdString();
+    EXPECT_TRUE(logged(QStringLiteral("playing ") + second)) << log.toStdString();
     EXPECT_EQ(closeNormally(*player), 0);
     EXPECT_EQ(settings().value(QStringLiteral("BackupPath")).toString(), QDir(card).filePath(QStringLiteral("REC")));
 }

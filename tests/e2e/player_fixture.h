@@ -10,7 +10,6 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -91,6 +90,7 @@ protected:
             QDir().mkpath(m_root.filePath(QString::fromLatin1(sub)));
         QFile::setPermissions(m_root.filePath(QStringLiteral("runtime")),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        writeFile(m_root.path(), QStringLiteral("mounts"), "/dev/vda1 / ext4 rw,relatime 0 0\n");
     }
 
     virtual QProcessEnvironment environment() const
@@ -105,6 +105,10 @@ protected:
         env.insert(QStringLiteral("XDG_CONFIG_DIRS"), m_root.filePath(QStringLiteral("etc-xdg")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_root.filePath(QStringLiteral("runtime")));
         env.insert(QStringLiteral("WENDAX_TEMP_DIR"), m_root.filePath(QStringLiteral("tmp")));
+        // A mount table of the test's own: other tests of the run mount RAM
+        // disks, and the player would take each for a card event.
+        env.insert(QStringLiteral("WENDAX_MOUNT_TABLE"), m_root.filePath(QStringLiteral("mounts")));
+        env.insert(QStringLiteral("WENDAX_SYS_BLOCK"), m_root.filePath(QStringLiteral("sys")));
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("wendax.ui.app.debug=true"));
         return env;
     }
@@ -137,15 +141,9 @@ protected:
 
     bool waitForWindow(QProcess& p, int timeoutMs = 60000) const
     {
-        const QDeadlineTimer deadline(timeoutMs);
-        while (!deadline.hasExpired()) {
-            if (playerWindows() >= 1)
-                return true;
-            if (p.state() == QProcess::NotRunning)
-                return false;
-            QThread::msleep(200);
-        }
-        return false;
+        bool shown = false;
+        waitFor([&] { return (shown = playerWindows() >= 1) || p.state() == QProcess::NotRunning; }, timeoutMs, 200);
+        return shown;
     }
 
     // Closes as the desktop does at the end of a session: the window closes

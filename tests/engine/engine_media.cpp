@@ -5,13 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 
 namespace wendax::test {
 
@@ -51,7 +49,7 @@ QStringList testSound()
             QStringLiteral("sine=frequency=440:sample_rate=48000:duration=4")};
 }
 
-void encode(const QString& out, const QStringList& codecs, bool sound)
+bool encode(const QString& out, const QStringList& codecs, bool sound)
 {
     QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
                      QStringLiteral("-y")};
@@ -59,37 +57,15 @@ void encode(const QString& out, const QStringList& codecs, bool sound)
     if (sound)
         args << testSound();
     args << codecs << out;
-    ASSERT_TRUE(RunProgram(QStringLiteral("ffmpeg"), args)) << out.toStdString();
+    return RunProgram(QStringLiteral("ffmpeg"), args);
 }
 
-std::unique_ptr<QTemporaryDir>& mediaDir()
+// The files' places in `folder`.
+SEngineMedia mediaIn(const QString& folder)
 {
-    static std::unique_ptr<QTemporaryDir> dir;
-    return dir;
-}
-
-// CTest runs every test in a process of its own; the files are kept in the
-// build tree so that they are made once per build, not once per test.
-QString sharedMediaFolder()
-{
-    const QString bin = QString::fromLocal8Bit(qgetenv("WENDAX_BIN_DIR"));
-    return bin.isEmpty() ? QString() : QDir(bin).filePath(QStringLiteral("../tests/engine-media-1"));
-}
-
-SEngineMedia make()
-{
-    const QString shared = sharedMediaFolder();
-    const QString marker = QStringLiteral("complete");
-    const bool reuse = !shared.isEmpty() && QFile::exists(QDir(shared).filePath(marker));
-    mediaDir() = std::make_unique<QTemporaryDir>(shared.isEmpty() ? QDir::tempPath() + QStringLiteral("/engine-media-XXXXXX")
-                                                                 : shared + QStringLiteral("-XXXXXX"));
     SEngineMedia m;
-    m.folder = reuse ? QDir(shared).absolutePath() : mediaDir()->path();
-    const QDir d(m.folder);
-    const QStringList h264{QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
-                           QStringLiteral("yuv420p"), QStringLiteral("-g"), QStringLiteral("25"),
-                           QStringLiteral("-crf"), QStringLiteral("12")};
-    const QStringList aac{QStringLiteral("-c:a"), QStringLiteral("aac")};
+    m.folder = folder;
+    const QDir d(folder);
     m.h264AacMov = d.filePath(QStringLiteral("20150101_120000.MOV"));
     m.h264AacMp4 = d.filePath(QStringLiteral("h264_aac.mp4"));
     m.mjpegPcmMov = d.filePath(QStringLiteral("mjpeg_pcm.mov"));
@@ -97,49 +73,36 @@ SEngineMedia make()
     m.mpeg4Ac3Avi = d.filePath(QStringLiteral("mpeg4_ac3.avi"));
     m.h264Mp4NoSound = d.filePath(QStringLiteral("nosound.mp4"));
     m.notMedia = d.filePath(QStringLiteral("broken.mov"));
-    if (reuse)
-        return m;
-    encode(m.h264AacMov, h264 + aac, true);
-    encode(m.h264AacMp4, h264 + aac, true);
-    encode(m.mjpegPcmMov,
-           {QStringLiteral("-c:v"), QStringLiteral("mjpeg"), QStringLiteral("-q:v"), QStringLiteral("2"),
-            QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")},
-           true);
-    encode(m.h264AacTs, h264 + aac, true);
-    encode(m.mpeg4Ac3Avi,
-           {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-q:v"), QStringLiteral("2"),
-            QStringLiteral("-c:a"), QStringLiteral("ac3")},
-           true);
-    encode(m.h264Mp4NoSound, h264, false);
-    QFile f(m.notMedia);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(QByteArray(4096, 'x'));
-    f.close();
-    if (shared.isEmpty() || ::testing::Test::HasFailure())
-        return m;
-    // Publish the complete set under the shared name; when another test
-    // process got there first, its set is as good as ours.
-    QFile(QDir(m.folder).filePath(marker)).open(QIODevice::WriteOnly);
-    QDir().rename(m.folder, shared);
-    if (QFile::exists(QDir(shared).filePath(marker))) {
-        const QString own = m.folder;
-        SEngineMedia published = m;
-        for (QString* path : {&published.h264AacMov, &published.h264AacMp4, &published.mjpegPcmMov, &published.h264AacTs,
-                              &published.mpeg4Ac3Avi, &published.h264Mp4NoSound, &published.notMedia})
-            path->replace(own, QDir(shared).absolutePath());
-        published.folder = QDir(shared).absolutePath();
-        if (!QFile::exists(own))
-            mediaDir()->setAutoRemove(false); // it is the shared folder now
-        return published;
-    }
     return m;
+}
+
+bool fill(const QString& folder)
+{
+    const SEngineMedia m = mediaIn(folder);
+    const QStringList h264{QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                           QStringLiteral("yuv420p"), QStringLiteral("-g"), QStringLiteral("25"),
+                           QStringLiteral("-crf"), QStringLiteral("12")};
+    const QStringList aac{QStringLiteral("-c:a"), QStringLiteral("aac")};
+    QFile f(m.notMedia);
+    return encode(m.h264AacMov, h264 + aac, true) && encode(m.h264AacMp4, h264 + aac, true)
+        && encode(m.mjpegPcmMov,
+                  {QStringLiteral("-c:v"), QStringLiteral("mjpeg"), QStringLiteral("-q:v"), QStringLiteral("2"),
+                   QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")},
+                  true)
+        && encode(m.h264AacTs, h264 + aac, true)
+        && encode(m.mpeg4Ac3Avi,
+                  {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-q:v"), QStringLiteral("2"),
+                   QStringLiteral("-c:a"), QStringLiteral("ac3")},
+                  true)
+        && encode(m.h264Mp4NoSound, h264, false) && f.open(QIODevice::WriteOnly) && f.write(QByteArray(4096, 'x')) == 4096;
 }
 
 } // namespace
 
 const SEngineMedia& EngineMedia()
 {
-    static const SEngineMedia media = make();
+    // Made once per build tree: CTest runs every test in a process of its own.
+    static const SEngineMedia media = mediaIn(buildTreeFolder(QStringLiteral("engine-media-1"), fill));
     return media;
 }
 

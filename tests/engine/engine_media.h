@@ -1,6 +1,6 @@
 #pragma once
-// Recordings for the engine tests, made once per test run with the real
-// ffmpeg into a temporary folder: each container and codec a camera writes.
+// Recordings for the engine tests, made once per build tree with the real
+// ffmpeg: each container and codec a camera writes.
 
 #include <QImage>
 #include <QString>

@@ -8,12 +8,11 @@
 #include "engine/playback/open_protocol.h"
 #include "engine/playback/video_variants.h"
 #include "engine_media.h"
+#include "waiting.h"
 
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -96,14 +95,11 @@ TEST_F(EngineSeams, PositionAtTheEndEqualsTheDurationToTheSecond)
     ASSERT_GT(d, 3.0);
     v.SetPosition(d - 0.6);
     ASSERT_EQ(v.Play(), kS_OK);
-    QDeadlineTimer deadline(20000);
-    while (!v.IsAtEnd() && !deadline.hasExpired()) {
-        double p = 0;
-        v.GetPosition(p); // reads the bus as the panel's tick does
-        QThread::msleep(50);
-    }
-    ASSERT_TRUE(v.IsAtEnd());
     double p = 0;
+    ASSERT_TRUE(wendax::test::waitFor([&] {
+        v.GetPosition(p); // reads the bus as the panel's tick does
+        return v.IsAtEnd();
+    })) << "stopped at " << p;
     v.GetPosition(p);
     EXPECT_EQ(std::trunc(p), std::trunc(d));
     EXPECT_EQ(p, d);

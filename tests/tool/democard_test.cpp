@@ -541,14 +541,10 @@ TEST(DemoCardGeneratorTest, SameSeedGivesIdenticalBytesWhateverTheJobCountAndAno
 
     const std::set<QString> files = filesOf(a->root());
     ASSERT_EQ(files, filesOf(b->root()));
-    const auto bytes = [](const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
     for (const QString& f : files) {
-        const QByteArray content = bytes(QDir(a->root()).filePath(f));
+        const QByteArray content = test::readFile(QDir(a->root()).filePath(f));
         EXPECT_FALSE(content.isEmpty()) << f.toStdString();
-        EXPECT_EQ(content, bytes(QDir(b->root()).filePath(f))) << f.toStdString();
+        EXPECT_EQ(content, test::readFile(QDir(b->root()).filePath(f))) << f.toStdString();
     }
     EXPECT_EQ(a->manifest, b->manifest);
 
@@ -556,7 +552,7 @@ TEST(DemoCardGeneratorTest, SameSeedGivesIdenticalBytesWhateverTheJobCountAndAno
     const QJsonObject firstA = a->recordings()[0].toObject();
     const QJsonObject firstC = c->recordings()[0].toObject();
     EXPECT_NE(firstA[u"fixes"].toArray().last()[u"lat"].toDouble(), firstC[u"fixes"].toArray().last()[u"lat"].toDouble());
-    EXPECT_NE(bytes(a->path(firstA[u"path"])), bytes(c->path(firstC[u"path"])));
+    EXPECT_NE(test::readFile(a->path(firstA[u"path"])), test::readFile(c->path(firstC[u"path"])));
 }
 
 struct CardShape {

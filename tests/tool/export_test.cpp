@@ -23,6 +23,7 @@ namespace {
 
 using wendax::CGPSInfo;
 using wendax::test::ProcessResult;
+using wendax::test::readFile;
 using wendax::test::runProcess;
 using wendax::test::runTool;
 
@@ -109,12 +110,6 @@ int gpsbabelPoints(const QString& gpx)
     if (r.exitCode != 0)
         return -1;
     return int(r.out.trimmed().split('\n').size()) - 1; // less the header
-}
-
-QByteArray contentOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Nothing but what the test itself put in the folder.
@@ -244,11 +239,11 @@ TEST_P(ToolExportSpans, VideoTelemetryAndTrackHoldTheSpan)
             const int second = first + i;
             const QFileInfo video(videos.at(second / kSeconds));
             const QList<QByteArray> sentences =
-                contentOf(wendax::FindSideFile(video.path(), video.completeBaseName())).split('\n');
+                readFile(wendax::FindSideFile(video.path(), video.completeBaseName())).split('\n');
             for (int k = 0; k < 6; ++k)
                 expected += sentences.at((second % kSeconds) * 6 + k) + '\n';
         }
-        EXPECT_EQ(contentOf(written.value(u"nmea").toString()), expected);
+        EXPECT_EQ(readFile(written.value(u"nmea").toString()), expected);
     }
 
     // The drive's identifier and start (its first fix: the demo's GPS needs two seconds) in the metadata.
@@ -404,7 +399,7 @@ TEST_F(ToolExport, AFullDiskLeavesNothing)
         QStringList left;
         for (const QString& file : old) {
             left << QFileInfo(file).fileName();
-            EXPECT_EQ(contentOf(file), "old " + QFileInfo(file).fileName().toUtf8());
+            EXPECT_EQ(readFile(file), "old " + QFileInfo(file).fileName().toUtf8());
         }
         EXPECT_EQ(leftIn(disk.Path()), left);
     }
@@ -554,8 +549,8 @@ TEST_F(ToolExport, NeverWritesOverItsOwnInputs)
     ASSERT_TRUE(QFile::link(video, link));
     const QString hardLink = out.filePath(QStringLiteral("hard.mp4"));
     ASSERT_EQ(::link(QFile::encodeName(video).constData(), QFile::encodeName(hardLink).constData()), 0);
-    const QByteArray videoBytes = contentOf(video);
-    const QByteArray sideBytes = contentOf(side);
+    const QByteArray videoBytes = readFile(video);
+    const QByteArray sideBytes = readFile(side);
 
     struct Case {
         const char* name;
@@ -573,8 +568,8 @@ TEST_F(ToolExport, NeverWritesOverItsOwnInputs)
                                          QStringLiteral("1"), QStringLiteral("--to"), QStringLiteral("3"), c.target, video});
         EXPECT_EQ(r.exitCode, 1) << c.name;
         EXPECT_TRUE(r.err.contains("recording")) << c.name << ": " << r.err.toStdString();
-        EXPECT_EQ(contentOf(video), videoBytes) << c.name;
-        EXPECT_EQ(contentOf(side), sideBytes) << c.name;
+        EXPECT_EQ(readFile(video), videoBytes) << c.name;
+        EXPECT_EQ(readFile(side), sideBytes) << c.name;
         EXPECT_TRUE(temporariesIn(out.path()).isEmpty()) << c.name;
     }
     EXPECT_EQ(leftIn(out.path()).size(), 4) << leftIn(out.path()).join(u' ').toStdString();
@@ -597,7 +592,7 @@ TEST_F(ToolExport, AnOutputThatIsALinkNamesTheFileItReplaces)
                                             out.filePath(QStringLiteral("clip.mp4")), s_videos.first()});
     ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
     EXPECT_TRUE(exported.err.contains(real.toUtf8())) << exported.err.toStdString();
-    EXPECT_TRUE(contentOf(real).contains("<gpx")) << "written through the link";
+    EXPECT_TRUE(readFile(real).contains("<gpx")) << "written through the link";
 }
 
 TEST_F(ToolExport, AStoppedExportLeavesNoTemporaries)

@@ -12,18 +12,13 @@
 namespace {
 
 using wendax::test::ProcessResult;
+using wendax::test::readFile;
 
 struct SOutputs {
     QByteArray page;
     QByteArray gpx;
     QByteArray scan;
 };
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 } // namespace
 
@@ -59,8 +54,8 @@ TEST(ToolLanguages, PageGpxAndJsonAreTheSameInEveryLanguage)
         EXPECT_EQ(gpx.exitCode, 0) << lang << gpx.err.constData();
         const ProcessResult scan = wendax::test::runProcess(tool, {QStringLiteral("scan"), card}, 300000, env);
         EXPECT_EQ(scan.exitCode, 0) << lang << scan.err.constData();
-        o.page = readAll(out + QStringLiteral("/page.html"));
-        o.gpx = readAll(out + QStringLiteral("/drive.gpx"));
+        o.page = readFile(out + QStringLiteral("/page.html"));
+        o.gpx = readFile(out + QStringLiteral("/drive.gpx"));
         o.scan = scan.out;
         return o;
     };

@@ -19,14 +19,9 @@
 namespace {
 
 using wendax::test::ProcessResult;
+using wendax::test::readFile;
 using wendax::test::runProcess;
 using wendax::test::runTool;
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Two drives' worth of NMEA files: a crosses no date, b crosses midnight into
 // a new year; "gsensor-only" has no GPS record at all.
@@ -65,7 +60,7 @@ TEST_F(ToolPage, WritesTheDrivesMergedTrackAsTheMapPage)
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, page.toUtf8() + '\n');
     EXPECT_TRUE(r.err.isEmpty());
-    const QByteArray text = readAll(page);
+    const QByteArray text = readFile(page);
     EXPECT_TRUE(text.contains("flightPlanCoordinates = [\n"
                               "new google.maps.LatLng(22.500000,114.100000),\n"
                               "new google.maps.LatLng(22.500000,114.100000),\n"
@@ -85,9 +80,9 @@ TEST_F(ToolPage, WritesTheDrivesMergedTrackAsTheMapPage)
 
     // Without --period the player's default; the option may come anywhere.
     ASSERT_EQ(runTool({QStringLiteral("page"), page, a}).exitCode, 0);
-    EXPECT_TRUE(readAll(page).contains("setTimeout(\"StartTime()\",1000);"));
+    EXPECT_TRUE(readFile(page).contains("setTimeout(\"StartTime()\",1000);"));
     ASSERT_EQ(runTool({QStringLiteral("page"), page, a, QStringLiteral("--period=65535")}).exitCode, 0);
-    EXPECT_TRUE(readAll(page).contains("setTimeout(\"StartTime()\",65535);"));
+    EXPECT_TRUE(readFile(page).contains("setTimeout(\"StartTime()\",65535);"));
 
     // The open page for the same drive.
     ASSERT_EQ(runTool({QStringLiteral("page"), page, QStringLiteral("--provider"), QStringLiteral("osm"),
@@ -96,9 +91,9 @@ TEST_F(ToolPage, WritesTheDrivesMergedTrackAsTheMapPage)
               0);
     wendax::STrackPageConfig open;
     open.provider = QString::fromLatin1(wendax::kMapProviderOsm);
-    EXPECT_EQ(readAll(page), wendax::TrackPageText(track, 250, open));
+    EXPECT_EQ(readFile(page), wendax::TrackPageText(track, 250, open));
     ASSERT_EQ(runTool({QStringLiteral("page"), page, QStringLiteral("--provider=google"), a, noGps, b, QStringLiteral("--period=250")}).exitCode, 0);
-    EXPECT_EQ(readAll(page), text);
+    EXPECT_EQ(readFile(page), text);
 }
 
 TEST_F(ToolGpx, WritesValidFixesAsOneSegmentPerFile)
@@ -107,7 +102,7 @@ TEST_F(ToolGpx, WritesValidFixesAsOneSegmentPerFile)
     const ProcessResult r = runTool({QStringLiteral("gpx"), gpx, a, noGps, b});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, gpx.toUtf8() + '\n');
-    const QByteArray bytes = readAll(gpx);
+    const QByteArray bytes = readFile(gpx);
     EXPECT_TRUE(bytes.contains("<name>a&amp;&lt;b&gt;</name>"));
 
     const QString gpxNs = QStringLiteral("http://www.topografix.com/GPX/1/1");
@@ -216,7 +211,7 @@ TEST_F(ToolPageAndGpx, ReportUsageAndInputErrors)
     const QString missing = out("missing.MOV");
     const QString result = out("result");
     const QString noFolder = out("no/such/folder/result");
-    const QByteArray aBefore = readAll(a);
+    const QByteArray aBefore = readFile(a);
     const struct {
         QStringList args;
         int exitCode;
@@ -250,7 +245,7 @@ TEST_F(ToolPageAndGpx, ReportUsageAndInputErrors)
         EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
         EXPECT_FALSE(QFileInfo::exists(result)); // nothing written on any error
     }
-    EXPECT_EQ(readAll(a), aBefore);
+    EXPECT_EQ(readFile(a), aBefore);
 
     const ProcessResult help = runTool({QStringLiteral("--help")});
     EXPECT_TRUE(help.out.contains("page OUT.html [--period MS] [--provider google|osm] FILE..."));
@@ -326,7 +321,7 @@ TEST_F(ToolPageAndGpx, AFullDiskFailsWithOneLineAndKeepsTheOldOutput)
     EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("old.gpx")) << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty());
-    EXPECT_EQ(readAll(gpx), "old");
+    EXPECT_EQ(readFile(gpx), "old");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral(".part")), QStringList());
 
     wendax::test::SmallDisk disk(8);

@@ -23,12 +23,6 @@ using namespace wendax;
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QStringList namesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
@@ -71,17 +65,17 @@ TEST(SafeFile, WritesWholeFilesAndReplacesOnlyWhenAsked)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.gpx"));
     ASSERT_TRUE(WriteFileSafely(path, "first", EExisting::Keep));
-    EXPECT_EQ(readAll(path), "first");
+    EXPECT_EQ(test::readFile(path), "first");
 
     const SFileResult kept = WriteFileSafely(path, "second", EExisting::Keep);
     EXPECT_FALSE(kept);
     EXPECT_EQ(kept.errorNumber, EEXIST);
     EXPECT_TRUE(kept.error.contains(QStringLiteral("already exists"))) << kept.error.toStdString();
-    EXPECT_EQ(readAll(path), "first");
+    EXPECT_EQ(test::readFile(path), "first");
 
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
     ASSERT_TRUE(WriteFileSafely(path, "third", EExisting::Replace));
-    EXPECT_EQ(readAll(path), "third");
+    EXPECT_EQ(test::readFile(path), "third");
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u) << "a replaced file keeps its mode";
@@ -119,7 +113,7 @@ TEST(SafeFile, LinksAreWrittenThroughAndStayLinks)
     ASSERT_TRUE(QFile::link(real, link));
     ASSERT_TRUE(WriteFileSafely(link, "new", EExisting::Replace));
     EXPECT_EQ(typeOf(link), S_IFLNK);
-    EXPECT_EQ(readAll(real), "new");
+    EXPECT_EQ(test::readFile(real), "new");
 
     const QString fifo = dir.filePath(QStringLiteral("fifo"));
     const QString toFifo = dir.filePath(QStringLiteral("to-fifo"));
@@ -145,7 +139,7 @@ TEST(SafeFile, AFullDiskLeavesTheOldFileWholeAndNoTemporary)
     EXPECT_FALSE(written);
     EXPECT_EQ(written.errorNumber, ENOSPC);
     EXPECT_TRUE(written.error.contains(path)) << written.error.toStdString();
-    EXPECT_EQ(readAll(path), "old track");
+    EXPECT_EQ(test::readFile(path), "old track");
     EXPECT_EQ(namesIn(disk.Path()), QStringList{QStringLiteral("track.gpx")});
 }
 
@@ -173,7 +167,7 @@ TEST(SafeFile, ACopyOntoItsOwnSourceOrFromANodeIsRefused)
         CSafeFileWriter writer(hardLink, EExisting::Replace);
         EXPECT_FALSE(CopyIntoWriter(source, writer));
     }
-    EXPECT_EQ(readAll(source), "video");
+    EXPECT_EQ(test::readFile(source), "video");
 
     const QString fifo = dir.filePath(QStringLiteral("pipe.MOV"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
@@ -220,11 +214,11 @@ TEST(SafeFile, FilesCommittedTogetherReplaceTheOldSetOnlyWhenAllAreInPlace)
             ASSERT_TRUE(QDir().mkdir(side));
         }
         EXPECT_FALSE(CommitTogether({&first, &second, &third})) << c.name;
-        EXPECT_EQ(readAll(video), "old video") << c.name;
+        EXPECT_EQ(test::readFile(video), "old video") << c.name;
         EXPECT_FALSE(QFileInfo::exists(added)) << c.name << ": a new file goes again";
         EXPECT_EQ(namesIn(c.folder), (QStringList{QStringLiteral("clip.NMEA"), QStringLiteral("clip.mp4")})) << c.name;
         if (!c.plantFolder) {
-            EXPECT_EQ(readAll(side), "old side") << c.name;
+            EXPECT_EQ(test::readFile(side), "old side") << c.name;
         }
         QDir(side).removeRecursively();
         QFile::remove(side);
@@ -241,7 +235,7 @@ TEST(SafeFile, FilesCommittedTogetherReplaceTheOldSetOnlyWhenAllAreInPlace)
     a.Write("new video");
     b.Write("track");
     ASSERT_TRUE(CommitTogether({&a, &b}));
-    EXPECT_EQ(readAll(video), "new video");
+    EXPECT_EQ(test::readFile(video), "new video");
     EXPECT_EQ(namesIn(plain.path()), (QStringList{QStringLiteral("clip.gpx"), QStringLiteral("clip.mp4")}));
 }
 
@@ -284,7 +278,7 @@ TEST(SnapshotFiles, InsertingTheGpsBlockOnAFullDiskKeepsThePicture)
     const SFileResult inserted = InsertGpsExif(path, &fix);
     EXPECT_FALSE(inserted);
     EXPECT_TRUE(inserted.error.contains(QStringLiteral("frame.jpg"))) << inserted.error.toStdString();
-    EXPECT_EQ(readAll(path), kPicture) << "never a 0-byte or cut picture";
+    EXPECT_EQ(test::readFile(path), kPicture) << "never a 0-byte or cut picture";
 }
 
 TEST(SnapshotFiles, InsertingFailsWithAReasonOnFilesThatAreNotPictures)
@@ -296,7 +290,7 @@ TEST(SnapshotFiles, InsertingFailsWithAReasonOnFilesThatAreNotPictures)
     EXPECT_EQ(typeOf(fifo), S_IFIFO);
     const QString tiny = test::writeFile(dir.path(), QStringLiteral("tiny.jpg"), "\xFF\xD8");
     EXPECT_TRUE(InsertGpsExif(tiny, nullptr).error.contains(QStringLiteral("not a complete picture")));
-    EXPECT_EQ(readAll(tiny), "\xFF\xD8");
+    EXPECT_EQ(test::readFile(tiny), "\xFF\xD8");
 }
 
 TEST(SnapshotFiles, StoringFailsWithTheFolderAndTheReason)
@@ -310,7 +304,7 @@ TEST(SnapshotFiles, StoringFailsWithTheFolderAndTheReason)
     EXPECT_FALSE(missingParent);
     EXPECT_TRUE(missingParent.error.contains(QDir::toNativeSeparators(dir.filePath(QStringLiteral("card/REC/Images")))))
         << missingParent.error.toStdString();
-    EXPECT_EQ(readAll(jpeg), kPicture) << "the picture stays for another try";
+    EXPECT_EQ(test::readFile(jpeg), kPicture) << "the picture stays for another try";
 
     // The setting names a file, not a folder.
     test::writeFile(dir.path(), QStringLiteral("card/REC/Images"), "not a folder");
@@ -343,7 +337,7 @@ TEST(SnapshotFiles, StoringOnAFullCardLeavesNoEmptyFileToPushTheNextOne)
     const SStoredSnapshot stored = StoreSnapshotFile(jpeg, video, QStringLiteral("Images"), 1);
     EXPECT_EQ(stored.path, card.FilePath(QStringLiteral("Images/20150101_120000_00001000.jpg")))
         << "the first name is still free";
-    EXPECT_EQ(readAll(stored.path), kPicture);
+    EXPECT_EQ(test::readFile(stored.path), kPicture);
     EXPECT_FALSE(QFileInfo::exists(jpeg)) << "the intermediate picture is gone once stored";
 }
 
@@ -363,7 +357,7 @@ TEST(SnapshotFiles, ParallelCapturesOfOneSecondEachGetTheirOwnName)
     QStringList names;
     for (int i = 0; i < kCaptures; ++i) {
         ASSERT_FALSE(stored[i].isEmpty()) << i;
-        EXPECT_EQ(readAll(stored[i]), kPicture + QByteArray::number(i)) << "each name holds its own picture";
+        EXPECT_EQ(test::readFile(stored[i]), kPicture + QByteArray::number(i)) << "each name holds its own picture";
         names << QFileInfo(stored[i]).fileName();
     }
     names.sort();

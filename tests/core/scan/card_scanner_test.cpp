@@ -146,11 +146,17 @@ public:
     bool closeOnCancel = false; // the dialog's window goes away with the cancel
     std::function<void(int pos)> onPos; // runs on the scan's thread as each item shows
     std::function<void(int range)> onRange; // as each range shows, counted from 1
+    std::function<void()> onLook; // runs on the scan's thread each time it looks for the window
     std::mutex mutex;
     QStringList log;
 
 protected:
-    bool WindowExists() const override { return window; }
+    bool WindowExists() const override
+    {
+        if (onLook)
+            onLook();
+        return window;
+    }
     void ShowRange(int upper, int lower) override
     {
         ++ranges;
@@ -326,22 +332,39 @@ TEST_F(ScannerTest, NeverWritesToTheCard)
 
 TEST_F(ScannerTest, WorkerRepeatsTheRangeUntilTheWindowExistsThenClosesIt)
 {
-    addVideo(QStringLiteral("REC/a.MOV"), at(8, 0, 0));
-    addVideo(QStringLiteral("REC/b.MOV"), at(8, 1, 0));
-    FakeDialog dialog;
-    m_scanner.SetProgress(&dialog);
-    std::thread ui([&] {
-        std::this_thread::sleep_for(350ms); // the modal window shows up late
-        dialog.window = true;
-    });
-    EXPECT_EQ(m_scanner.ScanAll(), 2);
-    ui.join();
-    // Either the range landed before the items or the worker waited for the
-    // window at the end; in both cases it finished exactly once, last.
-    EXPECT_EQ(dialog.log.count(QStringLiteral("close")), 1);
-    EXPECT_EQ(dialog.log.last(), QStringLiteral("close"));
-    EXPECT_TRUE(dialog.bFinished);
-    EXPECT_FALSE(dialog.bRangeSet);
+    for (int minute = 0; minute < 2; ++minute) { // with positions: the drive's addresses are looked up
+        const QString name = QStringLiteral("REC/%1").arg(QChar(u'a' + minute));
+        addVideo(name + QStringLiteral(".MOV"), at(8, minute, 0));
+        test::writeFile(m_card, name + QStringLiteral(".NMEA"), nmeaTrack(at(8, minute, 0), 5, 121.4, 31.2));
+    }
+    // The modal window shows up late: after the worker first looked for it,
+    // or only once the scan's work is done and the drive's address lookups
+    // begin (while the worker waits for the window at the end).
+    for (const bool atTheEnd : {false, true}) {
+        SCOPED_TRACE(atTheEnd ? "window at the end" : "window after the first look");
+        FakeDialog dialog;
+        int looks = 0;
+        if (!atTheEnd)
+            dialog.onLook = [&] { dialog.window = ++looks > 1; };
+        m_scanner.SetGeocoder([&dialog, atTheEnd](std::int32_t, std::int32_t, SAddressInfo*) {
+            if (atTheEnd)
+                dialog.window = true;
+            return false;
+        });
+        m_scanner.SetProgress(&dialog);
+        EXPECT_EQ(m_scanner.ScanAll(), 2);
+        m_scanner.WaitForAddressWorker();
+        m_scanner.SetProgress(nullptr);
+        // Either way the worker finished exactly once, last.
+        EXPECT_EQ(dialog.log.count(QStringLiteral("close")), 1) << dialog.log.join(u',').toStdString();
+        EXPECT_EQ(dialog.log.last(), QStringLiteral("close"));
+        EXPECT_TRUE(dialog.bFinished);
+        EXPECT_FALSE(dialog.bRangeSet);
+        if (atTheEnd)
+            EXPECT_EQ(dialog.log, QStringList{QStringLiteral("close")}) << "shown to a window that did not exist";
+        else
+            EXPECT_TRUE(dialog.log.contains(QStringLiteral("range 0/2"))) << dialog.log.join(u',').toStdString();
+    }
 }
 
 TEST_F(ScannerTest, ProgressShowsEachItemAndCancelKeepsWhatWasDone)
@@ -672,8 +695,12 @@ TEST_F(ScannerTest, AddressWorkerTitlesDrivesOfItsOwnScanOnly)
         out->tszDistrict = QStringLiteral("District ");
         return true;
     };
-    std::atomic<bool> release{false};
-    m_scanner.SetGeocoder([&](std::int32_t, std::int32_t, SAddressInfo* out) {
+    std::atomic<bool> entered{false}, release{false};
+    // Held by the first scan's worker as long as it runs.
+    auto firstLookup = std::make_shared<int>();
+    const std::weak_ptr<int> firstWorker = firstLookup;
+    m_scanner.SetGeocoder([&entered, &release, held = std::move(firstLookup)](std::int32_t, std::int32_t, SAddressInfo* out) {
+        entered = true;
         for (int i = 0; i < 100 && !release; ++i)
             std::this_thread::sleep_for(50ms);
         out->tszStreet = QStringLiteral("Old road");
@@ -682,6 +709,7 @@ TEST_F(ScannerTest, AddressWorkerTitlesDrivesOfItsOwnScanOnly)
     std::atomic<int> named{0};
     m_scanner.SetSegmentNamedCallback([&] { ++named; });
     m_scanner.ScanAll();
+    ASSERT_TRUE(test::waitFor([&] { return entered.load(); })) << "the first scan's worker looked nothing up";
 
     m_scanner.SetGeocoder([&](std::int32_t lon, std::int32_t, SAddressInfo* out) { return lookup(lon, out); });
     m_scanner.ScanAll();
@@ -693,7 +721,7 @@ TEST_F(ScannerTest, AddressWorkerTitlesDrivesOfItsOwnScanOnly)
     EXPECT_EQ(named, 3);
 
     release = true; // the retired worker ends without writing or notifying
-    std::this_thread::sleep_for(400ms);
+    ASSERT_TRUE(test::waitFor([&] { return firstWorker.expired(); })) << "the first worker did not end";
     EXPECT_EQ(m_scanner.GetSegmentName(0), QStringLiteral("District Road 121 to District Road 121"));
     EXPECT_EQ(named, 3);
 }
@@ -709,22 +737,29 @@ TEST_F(ScannerTest, TitlesFromASlowServerLandInTheLatestScan)
     SGeocoderConfig config;
     config.baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
     config.accessKey = QStringLiteral("k");
-    config.totalTimeoutMs = 1500;
+    config.totalTimeoutMs = 3000; // longer than a new scan waits for the retired worker
     client.SetConfig(config);
-    m_scanner.SetGeocoder([&client](std::int32_t lon, std::int32_t lat, SAddressInfo* out) {
-        return client.ReverseGeocode(SGeoPoint{lon, lat}, out);
-    });
+    // Each scan's lookup of its own, the first held by its worker as long as it runs.
+    const auto lookup = [&client](std::shared_ptr<int> held) {
+        return [&client, held](std::int32_t lon, std::int32_t lat, SAddressInfo* out) {
+            return client.ReverseGeocode(SGeoPoint{lon, lat}, out);
+        };
+    };
+    auto firstLookup = std::make_shared<int>();
+    const std::weak_ptr<int> firstWorker = firstLookup;
+    m_scanner.SetGeocoder(lookup(std::move(firstLookup)));
 
     server.setSilent(std::chrono::seconds(5)); // the first scan's lookups hang until they time out
     m_scanner.ScanAll();
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(test::waitFor([&] { return !server.requests().isEmpty(); })) << "no lookup reached the server";
     server.setReply(test::HttpTestServer::response(
         200, "renderReverse&&renderReverse({\"status\":0,\"result\":{\"formatted_address\":\"1 Harbour Road\"}})"));
+    m_scanner.SetGeocoder(lookup(nullptr));
     m_scanner.ScanAll();
     m_scanner.WaitForAddressWorker();
     EXPECT_EQ(m_scanner.GetSegmentName(0), QStringLiteral("1 Harbour Road to 1 Harbour Road"));
     // The first worker gives up after its time-outs and must leave the new title alone.
-    std::this_thread::sleep_for(3500ms);
+    ASSERT_TRUE(test::waitFor([&] { return firstWorker.expired(); })) << "the first worker did not end";
     EXPECT_EQ(m_scanner.GetSegmentName(0), QStringLiteral("1 Harbour Road to 1 Harbour Road"));
 }
 
@@ -981,9 +1016,7 @@ TEST_F(ScannerTest, ARetiredWorkerGivesUpItsRequestAndKeepsNothingOfItsOwner)
     });
     scanner->SetSegmentNamedCallback([&] { ++named; });
     scanner->ScanAll();
-    for (int i = 0; i < 600 && server.connectionCount() == 0; ++i)
-        std::this_thread::sleep_for(50ms);
-    ASSERT_GT(server.connectionCount(), 0);
+    ASSERT_TRUE(test::waitFor([&] { return server.connectionCount() > 0; }, 30000));
 
     // Destroying the scanner retires the worker: its request is abandoned at
     // once (not after the minute the client would wait), and the worker is gone.
@@ -1007,9 +1040,7 @@ TEST_F(ScannerTest, RescanRetiresTheWorkerSoNoTitleFromOldPointsLands)
         return true;
     });
     m_scanner.ScanAll();
-    for (int i = 0; i < 600 && !entered; ++i)
-        std::this_thread::sleep_for(50ms);
-    ASSERT_TRUE(entered);
+    ASSERT_TRUE(test::waitFor([&] { return entered.load(); }, 30000));
 
     // The container has no telemetry: the new drive has no position and is
     // titled with the video's name by the new worker.

@@ -13,6 +13,7 @@
 
 #include "test_support.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDirIterator>
 #include <QThread>

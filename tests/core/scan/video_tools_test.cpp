@@ -216,8 +216,7 @@ TEST_F(FakeCheckerTest, ArgumentsReachTheCheckerUnchanged)
     const QString video = test::writeFile(work_.path(), kHostileName, "x");
     EXPECT_FALSE(IsVideoBroken(video));
     auto read = [this](const char* name) {
-        QFile f(Temp() + QString::fromLatin1(name));
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<missing>");
+        return QString::fromUtf8(test::readFile(Temp() + QString::fromLatin1(name), "<missing>"));
     };
     EXPECT_EQ(read("arg1"), program_.path());
     EXPECT_EQ(read("arg2"), video);
@@ -235,11 +234,23 @@ TEST_F(FakeCheckerTest, AnOldLogIsNotReadAgain)
 
 TEST_F(FakeCheckerTest, ChecksAtOnceReadTheirOwnLogs)
 {
-    // The scanner checks several files at the same time.
-    Checker("sleep 0.2\ncat \"$2\" > \"$WENDAX_CHECK_LOG_DIR/checkVideo.log\"\nsleep 0.2\n");
+    // The scanner checks several files at the same time. Each check here
+    // waits for all the others twice: every check has started before any
+    // writes its log, and every log is written before any check ends.
+    constexpr int kChecks = 6;
+    Checker("meet() {\n"
+            "  mkdir -p \"$WENDAX_CHECK_LOG_DIR/../$1\"\n"
+            "  : > \"$WENDAX_CHECK_LOG_DIR/../$1/$$\"\n"
+            "  n=0\n"
+            "  while [ \"$(ls \"$WENDAX_CHECK_LOG_DIR/../$1\" | wc -l)\" -lt " + QByteArray::number(kChecks)
+            + " ] && [ $n -lt 2000 ]; do sleep 0.01; n=$((n + 1)); done\n"
+              "}\n"
+              "meet started\n"
+              "cat \"$2\" > \"$WENDAX_CHECK_LOG_DIR/checkVideo.log\"\n"
+              "meet written\n");
     std::vector<std::thread> checks;
     std::atomic<int> wrong{0};
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < kChecks; ++i) {
         const bool broken = i % 2 == 0;
         const QString video = test::writeFile(work_.path(), QStringLiteral("v%1.mov").arg(i), broken ? "Invalid" : "fine");
         checks.emplace_back([&wrong, video, broken] { wrong += IsVideoBroken(video) != broken; });
@@ -270,14 +281,10 @@ TEST_F(FakeCheckerTest, ACheckerThatHangsIsStoppedAndCountsAsNotBroken)
     const pid_t child = pidFile.readAll().trimmed().toInt();
     ASSERT_GT(child, 0);
     // Killed with the group; the zombie is reaped by init shortly after.
-    bool gone = false;
-    for (int i = 0; i < 100 && !gone; ++i) {
+    EXPECT_TRUE(test::waitFor([child] {
         QFile status(QStringLiteral("/proc/%1/stat").arg(child));
-        gone = !status.open(QIODevice::ReadOnly) || status.readAll().contains(") Z ");
-        if (!gone)
-            ::usleep(50000);
-    }
-    EXPECT_TRUE(gone) << "the checker's child still runs";
+        return !status.open(QIODevice::ReadOnly) || status.readAll().contains(") Z ");
+    }, 5000)) << "the checker's child still runs";
 }
 
 // ---------------------------------------------------------------- frames and thumbnails

@@ -45,25 +45,10 @@ SRun run(const QStringList& args)
     return r;
 }
 
-// The demo card, written once per build (CTest runs each test in a process
-// of its own) into the build tree; the tests only read it.
+// The demo card, written once per build tree; the tests only read it.
 QString demoCard()
 {
-    static const QString card = [] {
-        const QDir bin(wendax::test::binDir());
-        const QString shared = bin.filePath(QStringLiteral("../tests/engine-democard-1"));
-        if (QFile::exists(QDir(shared).filePath(QStringLiteral("complete"))))
-            return QDir(shared).absolutePath();
-        QTemporaryDir dir(shared + QStringLiteral("-XXXXXX"));
-        if (!wendax::test::RunProgram(bin.filePath(QStringLiteral("wendax-democard")),
-                                      {QStringLiteral("--out"), dir.path()}, nullptr, 300000))
-            return QString();
-        QFile(QDir(dir.path()).filePath(QStringLiteral("complete"))).open(QIODevice::WriteOnly);
-        if (QDir().rename(dir.path(), shared))
-            dir.setAutoRemove(false);
-        return QFile::exists(QDir(shared).filePath(QStringLiteral("complete"))) ? QDir(shared).absolutePath()
-                                                                                 : QString();
-    }();
+    static const QString card = wendax::test::sharedDemoCard(QStringLiteral("engine-democard-1"));
     return card;
 }
 

@@ -24,14 +24,9 @@
 
 using namespace wendax;
 using wendax::test::EngineMedia;
+using wendax::test::readFile;
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QByteArray hex(const char* spaced) { return QByteArray::fromHex(QByteArray(spaced).replace(' ', "")); }
 
@@ -128,7 +123,7 @@ TEST(SnapshotGpsBlock, NoValidFixGivesNoBlockAndLeavesThePicture)
         EXPECT_TRUE(BuildGpsExifBlock(&c.fix).isEmpty());
         const QString path = wendax::test::writeFile(tmp.path(), QStringLiteral("x.jpg"), jpeg);
         EXPECT_TRUE(InsertGpsExif(path, &c.fix));
-        EXPECT_EQ(readAll(path), jpeg);
+        EXPECT_EQ(readFile(path), jpeg);
     }
     EXPECT_TRUE(BuildGpsExifBlock(nullptr).isEmpty());
 }
@@ -142,11 +137,11 @@ TEST(SnapshotGpsBlock, InsertedAfterTheFirstTwentyBytes)
     const QString path = wendax::test::writeFile(tmp.path(), QStringLiteral("x.jpg"), jpeg);
     const S_GPSINFO g = munichFix();
     ASSERT_TRUE(InsertGpsExif(path, &g));
-    EXPECT_EQ(readAll(path), jpeg.left(20) + BuildGpsExifBlock(&g) + jpeg.mid(20));
+    EXPECT_EQ(readFile(path), jpeg.left(20) + BuildGpsExifBlock(&g) + jpeg.mid(20));
 
     const QString tiny = wendax::test::writeFile(tmp.path(), QStringLiteral("tiny.jpg"), QByteArray("\xFF\xD8", 2));
     EXPECT_FALSE(InsertGpsExif(tiny, &g));
-    EXPECT_EQ(readAll(tiny), QByteArray("\xFF\xD8", 2)) << "a file too short is left as it was";
+    EXPECT_EQ(readFile(tiny), QByteArray("\xFF\xD8", 2)) << "a file too short is left as it was";
     EXPECT_FALSE(InsertGpsExif(tmp.filePath(QStringLiteral("missing.jpg")), &g));
     EXPECT_FALSE(QFile::exists(tmp.filePath(QStringLiteral("missing.jpg"))));
 }
@@ -181,7 +176,7 @@ TEST(SnapshotBmp, FileHeaderFollowsThePackedBitmap)
         dib.append(reinterpret_cast<const char*>(image.constScanLine(y)), 12);
     const QString path = tmp.filePath(QStringLiteral("a.bmp"));
     ASSERT_TRUE(WriteBmpFile(path, dib));
-    const QByteArray file = readAll(path);
+    const QByteArray file = readFile(path);
     EXPECT_EQ(file.left(14).toHex(' '), hex("424D 4E000000 0000 0000 36000000").toHex(' '));
     EXPECT_EQ(file.mid(14), dib);
     const QImage back(path, "BMP");
@@ -196,7 +191,7 @@ TEST(SnapshotBmp, FileHeaderFollowsThePackedBitmap)
     for (int i = 20; i < 24; ++i)
         indexed[i] = 0;
     ASSERT_TRUE(WriteBmpFile(path, indexed));
-    EXPECT_EQ(readAll(path).mid(10, 4), hex("36040000")); // 14 + 40 + 1024
+    EXPECT_EQ(readFile(path).mid(10, 4), hex("36040000")); // 14 + 40 + 1024
 
     EXPECT_FALSE(WriteBmpFile(path, dib.left(50))) << "pixels shorter than the header says";
 }
@@ -229,7 +224,7 @@ TEST(SnapshotStore, CollisionsGetNumbersAndNothingIsReplaced)
                                    QDir(folder).filePath(QStringLiteral("20150101_120000_00061500(2).jpg")),
                                    QDir(folder).filePath(QStringLiteral("20150101_120000_00061500(3).jpg"))}));
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(readAll(stored[i]), QByteArray::number(i));
+        EXPECT_EQ(readFile(stored[i]), QByteArray::number(i));
 
     const QString absolute = tmp.filePath(QStringLiteral("elsewhere"));
     const QString jpeg = wendax::test::writeFile(tmp.path(), QStringLiteral("t.jpg"), "x");
@@ -248,7 +243,7 @@ TEST(SnapshotJpeg, EncoderWritesTheJfifSegmentTheGpsBlockFollows)
     cVideo::SaveBmpAsJpeg(path);
     EXPECT_EQ(path, tmp.filePath(QStringLiteral("bmptest.jpg")));
     EXPECT_FALSE(QFile::exists(tmp.filePath(QStringLiteral("bmptest.bmp"))));
-    const QByteArray jpeg = readAll(path);
+    const QByteArray jpeg = readFile(path);
     ASSERT_GT(jpeg.size(), 20);
     EXPECT_EQ(jpeg.left(11), hex("FFD8 FFE0 0010 4A46494600"));
     EXPECT_EQ(quint8(jpeg[20]), 0xFF) << "a marker follows the 18-byte JFIF segment";
@@ -280,7 +275,7 @@ TEST(SnapshotJpeg, IdentifierCopyKeepsPixelsAndGps)
     const QImage after(out, "JPEG");
     ASSERT_FALSE(after.isNull());
     EXPECT_EQ(before, after) << "the pixels are not encoded again";
-    const QByteArray bytes = readAll(out);
+    const QByteArray bytes = readFile(out);
     EXPECT_TRUE(bytes.contains(IdentifierProperty(identifier)));
     EXPECT_EQ(ReadImageComment(out), identifier);
     // Snapshots written before the character code still read.

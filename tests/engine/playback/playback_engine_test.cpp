@@ -17,7 +17,6 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -375,7 +374,8 @@ TEST_P(PausedSnapshot, NamePictureAndGeotagAgree)
     std::vector<std::function<void()>> places{
         [&] {
             e.Play();
-            QTimer::singleShot(700, [&] { e.Pause(); });
+            ASSERT_TRUE(waitFor([&] { return e.Position() > 0.7; })) << e.Position();
+            e.Pause();
         },
         [&] { e.Seek(2.95); },
         [&] { e.Seek(5.5); },

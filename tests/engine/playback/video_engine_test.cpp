@@ -1,9 +1,10 @@
 // The video engine on real recordings and real pipelines.
 #include "core/files/file_name.h"
+#include "engine/engine_media.h"
 #include "engine/playback/engine_messages.h"
 #include "engine/playback/open_protocol.h"
 #include "engine/playback/video_variants.h"
-#include "engine/engine_media.h"
+#include "test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +12,6 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,7 @@
 
 using namespace wendax;
 using wendax::test::EngineMedia;
+using wendax::test::waitFor;
 
 namespace {
 
@@ -505,11 +506,12 @@ TEST(EnginePlayback, RateChangesHowFastThePositionMoves)
             ASSERT_TRUE(v.SetRate(rate));
             EXPECT_EQ(v.GetRate(), rate);
             ASSERT_EQ(v.Play(), kS_OK);
-            // Measure from the first moment the clock runs.
+            // Measure from the first moment the clock runs: the wall time it
+            // takes the position to move on by a second of the recording.
             const auto start = std::chrono::steady_clock::now();
-            double p0 = position(v);
-            QThread::msleep(1000);
-            const double p1 = position(v);
+            const double p0 = position(v);
+            double p1 = p0;
+            ASSERT_TRUE(waitFor([&] { return (p1 = position(v)) >= p0 + 1.0; })) << p1;
             const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             EXPECT_NEAR((p1 - p0) / wall, rate, 0.35 * rate) << (manual ? "manual " : "auto ") << rate;
         }
@@ -567,8 +569,13 @@ TEST(EnginePlayback, PlaysToTheEndWithoutSound)
     ASSERT_TRUE(v.OpenManual(EngineMedia().h264Mp4NoSound, kWindow, kRect));
     v.SetPosition(3.5);
     ASSERT_EQ(v.Play(), kS_OK);
-    QThread::msleep(900);
-    EXPECT_NEAR(position(v), 4.0, 0.15);
+    ASSERT_TRUE(waitFor([&] {
+        v.DrainBus();
+        return v.IsAtEnd();
+    })) << "stopped at " << position(v);
+    EXPECT_FALSE(v.HasFailed()) << v.LastError().toStdString();
+    EXPECT_EQ(position(v), duration(v));
+    EXPECT_NEAR(duration(v), 4.0, 0.15);
 }
 
 TEST(EngineLifecycle, SecondOpenReleasesTheFirstPipelineAndItsRegistration)
@@ -619,20 +626,23 @@ TEST(EngineFrames, RepaintCallbackHearsOfNewFrames)
     ASSERT_TRUE(v.OpenManual(EngineMedia().h264AacMov, kWindow, kRect));
     EXPECT_GE(frames.load(), 1) << "the prerolled frame";
     ASSERT_EQ(v.Play(), kS_OK);
-    QThread::msleep(500);
-    EXPECT_GE(frames.load(), 5);
+    EXPECT_TRUE(waitFor([&] { return frames.load() >= 5; })) << frames.load();
     v.Close();
 }
 
-// A busy X server may refuse a connection for a moment; the engine probes
-// the display again at the next open, as the player's retries would.
+// A busy X server may refuse a connection for a moment (every test process
+// of the run is its client); the engine probes the display again at the next
+// open, as the player's retries would: once the display takes a client again.
 template <typename Open>
 bool openOverlay(Open open)
 {
+    const auto displayTakesAClient = [] {
+        return wendax::test::runProcess(QStringLiteral("xdpyinfo"), {}, 10000).exitCode == 0;
+    };
     for (int attempt = 0; attempt < 5; ++attempt) {
         if (open())
             return true;
-        QThread::msleep(500);
+        waitFor(displayTakesAClient);
     }
     return false;
 }
@@ -654,7 +664,7 @@ TEST(EngineOverlay, OverlaySinkPlaysAndGrabsUnderAnXServer)
     ASSERT_TRUE(v.FrameOnScreen(&grabbed, nullptr));
     EXPECT_LT(wendax::test::MeanAbsDifference(grabbed, wendax::test::FfmpegFrame(EngineMedia().mjpegPcmMov, 2.0)), 6.0);
     EXPECT_EQ(v.Play(), kS_OK);
-    QThread::msleep(300);
+    EXPECT_TRUE(waitFor([&] { return position(v) > 2.2; })) << position(v);
     v.Repaint(nullptr);
 }
 
@@ -666,6 +676,6 @@ TEST(EngineOverlay, OverlaySinkUnderPlaybinUnderAnXServer)
     ASSERT_TRUE(openOverlay([&] { return v.OpenAuto(EngineMedia().h264AacMov, 0, kRect); }));
     EXPECT_TRUE(v.IsAutomatic());
     EXPECT_EQ(v.Play(), kS_OK);
-    QThread::msleep(300);
+    EXPECT_TRUE(waitFor([&] { return position(v) > 0.2; })) << position(v);
     v.Repaint(nullptr);
 }

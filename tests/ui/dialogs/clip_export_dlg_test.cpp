@@ -110,10 +110,7 @@ TEST_F(ClipExportDialog, RefusesTheRecordingItselfAndNamesTheFileALinkReplaces)
         return false;
     });
     const QString recording = span().videos.first();
-    const QByteArray before = [&] {
-        QFile f(recording);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
+    const QByteArray before = test::readFile(recording);
     dialog.TargetEdit()->setText(recording);
     dialog.ExportButton()->click();
     EXPECT_TRUE(questions.isEmpty()) << "refused before anything is asked";

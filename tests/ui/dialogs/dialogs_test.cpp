@@ -8,6 +8,7 @@
 #include "core/settings_sandbox.h"
 #include "core/settings_store.h"
 #include "ui/art/artwork.h"
+#include "waiting.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -24,7 +25,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -510,9 +513,22 @@ TEST(ProgressDlgTest, CallsWithoutAWindowChangeOnlyTheFlags)
     EXPECT_FALSE(dlg.isVisible());
 }
 
+// The dialog, counting the worker's looks for its window.
+class LookCountingDlg : public CProgressDlg {
+public:
+    mutable std::atomic<int> looks{0};
+
+protected:
+    bool WindowExists() const override
+    {
+        ++looks;
+        return CProgressDlg::WindowExists();
+    }
+};
+
 TEST(ProgressDlgTest, WorkerThatFinishesBeforeTheWindowExistsClosesItOnceShown)
 {
-    CProgressDlg dlg;
+    LookCountingDlg dlg;
     std::promise<void> waiting;
     std::thread worker([&] {
         dlg.SetProgressRange(0, 0);
@@ -521,9 +537,10 @@ TEST(ProgressDlgTest, WorkerThatFinishesBeforeTheWindowExistsClosesItOnceShown)
         dlg.FinishWhenShown();
     });
     waiting.get_future().wait();
+    const int looked = dlg.looks;
     EXPECT_FALSE(dlg.bRangeSet) << "no window yet";
-    // Give the worker time to be in its wait for the window.
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // In its wait for the window: it looked, found none, and looked again.
+    EXPECT_TRUE(test::waitFor([&] { return dlg.looks >= looked + 2; }));
     EXPECT_FALSE(dlg.bFinished) << "the worker waits for the window before finishing";
     bool timedOut = false;
     armWatchdog(dlg, &timedOut);
@@ -540,15 +557,22 @@ TEST(ProgressDlgTest, CancelFinishesTheRunAndStopsTheWorkerAtItsNextItem)
     constexpr int kItems = 100000;
     std::atomic<int> itemsDone{0};
     std::atomic<bool> workerFinishedIt{false};
+    std::mutex mutex;
+    std::condition_variable turned;
+    int turns = 0; // of the dialog's thread, counted by its poll
     std::thread worker([&] {
         dlg.SetProgressRange(kItems, 0);
         for (int i = 0; i < kItems; ++i) {
             dlg.RepeatRangeIfMissing(kItems, 0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
             if (dlg.bFinished)
                 break;
             dlg.SetProgressPos(i);
             ++itemsDone;
+            // Each item lasts a turn of the dialog's thread: the run still
+            // goes on when the user cancels.
+            std::unique_lock lock(mutex);
+            const int now = turns;
+            turned.wait(lock, [&] { return turns > now || dlg.bFinished; });
         }
         if (!dlg.bFinished)
             workerFinishedIt = true;
@@ -556,11 +580,16 @@ TEST(ProgressDlgTest, CancelFinishesTheRunAndStopsTheWorkerAtItsNextItem)
     });
     // Cancel once the worker's progress shows.
     auto* poll = new QTimer(&dlg);
-    QObject::connect(poll, &QTimer::timeout, &dlg, [&dlg, poll] {
-        if (dlg.bar()->value() >= 3) {
-            poll->stop();
-            dlg.cancelButton()->click();
+    QObject::connect(poll, &QTimer::timeout, &dlg, [&] {
+        {
+            const std::lock_guard lock(mutex);
+            ++turns;
+            if (dlg.bar()->value() >= 3) {
+                poll->stop();
+                dlg.cancelButton()->click();
+            }
         }
+        turned.notify_all();
     });
     poll->start(5);
     bool timedOut = false;

@@ -17,7 +17,7 @@
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QSettings>
-#include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
 #include <cerrno>
@@ -576,24 +576,23 @@ TEST_F(MainFrameTest, CardEventsWithinTwoSecondsRefreshTheSourcesOnceAfterTheLas
         ++refreshes;
         refreshedAt = clock.elapsed();
     });
-    auto runFor = [](int ms) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms) {
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-            QThread::msleep(5);
-        }
-    };
     EXPECT_EQ(frame->OnMyDeviceChange(0x0007), 0); // other device events are ignored
     EXPECT_FALSE(frame->IsDeviceTimerActive());
     clock.start();
     frame->OnMyDeviceChange(DBT_DEVICEARRIVAL);
-    runFor(1000);
-    const qint64 second = clock.elapsed();
-    frame->OnMyDeviceChange(DBT_DEVICEREMOVECOMPLETE);
-    runFor(3200);
-    EXPECT_EQ(refreshes, 1);
+    EXPECT_TRUE(frame->IsDeviceTimerActive());
+    // The card goes again a second later, within the first event's two seconds.
+    qint64 second = -1;
+    QTimer::singleShot(1000, Qt::PreciseTimer, frame.get(), [&] {
+        second = clock.elapsed();
+        frame->OnMyDeviceChange(DBT_DEVICEREMOVECOMPLETE);
+    });
+    ASSERT_TRUE(test::waitFor([&] { return refreshes > 0; }, 10000));
+    ASSERT_GE(second, 0) << "refreshed before the second event";
     EXPECT_GE(refreshedAt - second, 2000);
+    // Gathered into that one refresh: no other is on its way.
+    EXPECT_FALSE(frame->IsDeviceTimerActive());
+    EXPECT_EQ(refreshes, 1);
     EXPECT_EQ(g_calls.count(QStringLiteral("RefreshSources")), 1);
 }
 

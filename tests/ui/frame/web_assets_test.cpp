@@ -8,15 +8,10 @@
 #include <QTemporaryDir>
 
 using namespace wendax;
+using wendax::test::readFile;
 using wendax::test::writeFile;
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 class WebAssetsTest : public ::testing::Test {
 protected:
@@ -41,7 +36,7 @@ protected:
 
 TEST_F(WebAssetsTest, EmbeddedScriptIsTheLibraryWithoutTheNodeWrapper)
 {
-    const QByteArray script = readAll(kJQueryResource);
+    const QByteArray script = readFile(kJQueryResource);
     EXPECT_EQ(script.size(), 91556);
     EXPECT_TRUE(script.startsWith("/*!\n * jQuery JavaScript Library v1.6.2\n"));
     EXPECT_TRUE(script.endsWith("a.jQuery=a.$=f})(window);"));
@@ -55,9 +50,9 @@ TEST_F(WebAssetsTest, EnsureWritesBothFilesIntoProgramAndTemporaryFolder)
     for (const QLatin1StringView name : {kJQueryFileName, kMarkerFileName}) {
         SCOPED_TRACE(name.data());
         EXPECT_TRUE(QFile::exists(inProgram(name)));
-        EXPECT_EQ(readAll(inTemp(name)), readAll(inProgram(name)));
+        EXPECT_EQ(readFile(inTemp(name)), readFile(inProgram(name)));
     }
-    EXPECT_EQ(readAll(inTemp(kJQueryFileName)), readAll(kJQueryResource));
+    EXPECT_EQ(readFile(inTemp(kJQueryFileName)), readFile(kJQueryResource));
     const QImage marker(inTemp(kMarkerFileName));
     ASSERT_FALSE(marker.isNull());
     EXPECT_TRUE(marker.hasAlphaChannel());
@@ -65,11 +60,11 @@ TEST_F(WebAssetsTest, EnsureWritesBothFilesIntoProgramAndTemporaryFolder)
     // The open page's library goes nowhere without its licence.
     for (const QLatin1StringView name : kLeafletFiles) {
         SCOPED_TRACE(name.data());
-        EXPECT_FALSE(readAll(inTemp(name)).isEmpty());
-        EXPECT_EQ(readAll(inTemp(name)), readAll(inProgram(name)));
+        EXPECT_FALSE(readFile(inTemp(name)).isEmpty());
+        EXPECT_EQ(readFile(inTemp(name)), readFile(inProgram(name)));
     }
-    EXPECT_TRUE(readAll(inTemp(kLeafletFiles[0])).startsWith("/* @preserve\n * Leaflet 1.9.4"));
-    EXPECT_TRUE(readAll(inTemp(kLeafletLicenseFileName)).contains("BSD 2-Clause License"));
+    EXPECT_TRUE(readFile(inTemp(kLeafletFiles[0])).startsWith("/* @preserve\n * Leaflet 1.9.4"));
+    EXPECT_TRUE(readFile(inTemp(kLeafletLicenseFileName)).contains("BSD 2-Clause License"));
     RemoveWebAssets();
     for (const QLatin1StringView name : kLeafletFiles)
         EXPECT_FALSE(QFile::exists(inTemp(name)));
@@ -84,8 +79,8 @@ TEST_F(WebAssetsTest, ExistingCopiesStayUntilRemovedThenComeBackFresh)
     writeFile(m_temp, QStringLiteral("other.jpg"), "thumbnail");
 
     EnsureWebAssets();
-    EXPECT_EQ(readAll(inTemp(kMarkerFileName)), "older marker");
-    EXPECT_EQ(readAll(inTemp(kJQueryFileName)), "program folder copy") << "the program folder's file is copied";
+    EXPECT_EQ(readFile(inTemp(kMarkerFileName)), "older marker");
+    EXPECT_EQ(readFile(inTemp(kJQueryFileName)), "program folder copy") << "the program folder's file is copied";
 
     RemoveWebAssets();
     for (const QLatin1StringView name : {kJQueryFileName, kMarkerFileName, QLatin1StringView(kTrackPageName),
@@ -104,7 +99,7 @@ TEST_F(WebAssetsTest, ReadOnlyProgramFolderStillGivesThePageItsFiles)
     const QString blocker = writeFile(m_program.path(), QStringLiteral("blocker"), "x");
     SetProgramFolderOverride(blocker + QStringLiteral("/bin"));
     EnsureWebAssets();
-    EXPECT_EQ(readAll(inTemp(kJQueryFileName)), readAll(kJQueryResource));
+    EXPECT_EQ(readFile(inTemp(kJQueryFileName)), readFile(kJQueryResource));
     EXPECT_FALSE(QImage(inTemp(kMarkerFileName)).isNull());
 }
 

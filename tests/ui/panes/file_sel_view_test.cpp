@@ -439,10 +439,6 @@ TEST_F(FileSelViewTest, ACopyAsksByTheNamesWrittenAndWritesThePairOrNothing)
     const QString out = path(QStringLiteral("backup"));
     const QString oldVideo = test::writeFile(out, QStringLiteral("trip.MOV"), "old video");
     const QString oldSide = test::writeFile(out, QStringLiteral("trip.NMEA"), "old side");
-    const auto readAll = [](const QString& file) {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    };
     const auto saveAs = [&](const QString& typed) {
         view->SetSavePicker([&, typed](QWidget*, const QString&, const QString&) { return QDir(out).filePath(typed); });
         view->SaveSelectedAs();
@@ -453,8 +449,8 @@ TEST_F(FileSelViewTest, ACopyAsksByTheNamesWrittenAndWritesThePairOrNothing)
     ASSERT_EQ(m_questions.size(), 1);
     EXPECT_TRUE(m_questions[0].contains(QDir::toNativeSeparators(oldVideo))) << m_questions[0].toStdString();
     EXPECT_TRUE(m_questions[0].contains(QDir::toNativeSeparators(oldSide))) << m_questions[0].toStdString();
-    EXPECT_EQ(readAll(oldVideo), "old video");
-    EXPECT_EQ(readAll(oldSide), "old side");
+    EXPECT_EQ(test::readFile(oldVideo), "old video");
+    EXPECT_EQ(test::readFile(oldSide), "old side");
     EXPECT_TRUE(m_status.isEmpty());
 
     // Only the side file exists under the name typed: it alone is asked about.
@@ -464,14 +460,14 @@ TEST_F(FileSelViewTest, ACopyAsksByTheNamesWrittenAndWritesThePairOrNothing)
     EXPECT_TRUE(m_questions[1].contains(QStringLiteral("other.NMEA")));
     EXPECT_FALSE(m_questions[1].contains(QStringLiteral("other.MOV")));
     EXPECT_FALSE(QFileInfo::exists(QDir(out).filePath(QStringLiteral("other.MOV"))));
-    EXPECT_EQ(readAll(otherSide), "other side");
+    EXPECT_EQ(test::readFile(otherSide), "other side");
 
     // Yes replaces both; the status bar says so and the folder is remembered.
     m_answer = true;
     saveAs(QStringLiteral("trip.mp4"));
     EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
-    EXPECT_EQ(readAll(oldVideo), "video bytes");
-    EXPECT_EQ(readAll(oldSide), "$GPRMC,,V*00\r\n");
+    EXPECT_EQ(test::readFile(oldVideo), "video bytes");
+    EXPECT_EQ(test::readFile(oldSide), "$GPRMC,,V*00\r\n");
     EXPECT_TRUE(m_status.contains(QStringLiteral("trip.MOV"))) << m_status.toStdString();
     EXPECT_TRUE(m_statusDetails.contains(QDir::toNativeSeparators(oldSide)));
     EXPECT_EQ(ReadCopyFolder(), out);
@@ -508,10 +504,6 @@ TEST_F(FileSelViewTest, ACopyOfTwoCamerasTakesTheRearAlongIntoItsFolder)
     auto view = makeScannedView();
     ASSERT_EQ(view->List()->GetCount(), 2) << "one drive, one recording";
     view->List()->SelectRow(1);
-    const auto readAll = [](const QString& file) {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    };
     const auto saveAs = [&](const QString& folder) {
         view->SetSavePicker([folder](QWidget*, const QString&, const QString&) { return folder + QStringLiteral("/crash"); });
         view->SaveSelectedAs();
@@ -521,9 +513,9 @@ TEST_F(FileSelViewTest, ACopyOfTwoCamerasTakesTheRearAlongIntoItsFolder)
     QDir().mkpath(out);
     saveAs(out);
     EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
-    EXPECT_EQ(readAll(out + QStringLiteral("/crash.MOV")), "front bytes");
-    EXPECT_EQ(readAll(out + QStringLiteral("/crash.NMEA")), "$GPRMC,,V*00\r\n");
-    EXPECT_EQ(readAll(out + QStringLiteral("/Rear/crash.MOV")), "rear bytes");
+    EXPECT_EQ(test::readFile(out + QStringLiteral("/crash.MOV")), "front bytes");
+    EXPECT_EQ(test::readFile(out + QStringLiteral("/crash.NMEA")), "$GPRMC,,V*00\r\n");
+    EXPECT_EQ(test::readFile(out + QStringLiteral("/Rear/crash.MOV")), "rear bytes");
     EXPECT_TRUE(m_status.contains(QStringLiteral("Rear/crash.MOV"))) << m_status.toStdString();
 
     // Asked about by its name when it exists; kept when the user says no.
@@ -532,7 +524,7 @@ TEST_F(FileSelViewTest, ACopyOfTwoCamerasTakesTheRearAlongIntoItsFolder)
     saveAs(again);
     ASSERT_EQ(m_questions.size(), 1);
     EXPECT_TRUE(m_questions[0].contains(QDir::toNativeSeparators(oldRear))) << m_questions[0].toStdString();
-    EXPECT_EQ(readAll(oldRear), "old rear");
+    EXPECT_EQ(test::readFile(oldRear), "old rear");
     EXPECT_FALSE(QFileInfo::exists(again + QStringLiteral("/crash.MOV")));
 
     // Where the camera's folder cannot be made (a file holds its name), the

@@ -89,17 +89,7 @@ protected:
     }
 
     // Runs a script in the page and waits for its answer.
-    QVariant js(const QString& script)
-    {
-        QVariant result;
-        bool done = false;
-        view().Browser()->page()->runJavaScript(script, [&](const QVariant& v) {
-            result = v;
-            done = true;
-        });
-        test::waitFor([&] { return done; }, 10000);
-        return result;
-    }
+    QVariant js(const QString& script) { return test::pageValue(*view().Browser()->page(), script); }
     QJsonValue jsonOf(const QString& expression)
     {
         const QString text = js(QStringLiteral("JSON.stringify(%1)").arg(expression)).toString();

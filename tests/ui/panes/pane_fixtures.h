@@ -8,6 +8,7 @@
 #include "core/telemetry/gps_info.h"
 #include "core/track_page.h"
 #include "test_support.h"
+#include "ui/panes/html_map_view.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -23,9 +24,12 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QWebEnginePage>
 
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace wendax::test {
 
@@ -57,27 +61,12 @@ inline void addSecond(CGPSInfo& info, bool valid, double latDeg, double lonDeg, 
 // written once per build tree; the tests only read it.
 inline QString smallDemoCard()
 {
-    static const QString card = [] {
-        const QDir bin(binDir());
-        const QString shared = bin.filePath(QStringLiteral("../tests/ui-democard-1"));
-        if (QFile::exists(QDir(shared).filePath(QStringLiteral("complete"))))
-            return QDir(shared).absolutePath();
-        QTemporaryDir dir(shared + QStringLiteral("-XXXXXX"));
-        const ProcessResult made = runProcess(
-            bin.filePath(QStringLiteral("wendax-democard")),
-            {QStringLiteral("--out"), dir.path(), QStringLiteral("--drives"), QStringLiteral("1"),
-             QStringLiteral("--videos-per-drive"), QStringLiteral("2"), QStringLiteral("--seconds"),
-             QStringLiteral("14"), QStringLiteral("--size"), QStringLiteral("64x48"), QStringLiteral("--fps"),
-             QStringLiteral("5"), QStringLiteral("--emergency"), QStringLiteral("0"), QStringLiteral("--broken"),
-             QStringLiteral("0"), QStringLiteral("--manifest"), QDir(dir.path()).filePath(QStringLiteral("manifest.json"))});
-        if (made.exitCode != 0)
-            return QString();
-        QFile(QDir(dir.path()).filePath(QStringLiteral("complete"))).open(QIODevice::WriteOnly);
-        if (QDir().rename(dir.path(), shared))
-            dir.setAutoRemove(false);
-        return QFile::exists(QDir(shared).filePath(QStringLiteral("complete"))) ? QDir(shared).absolutePath()
-                                                                                 : QString();
-    }();
+    static const QString card = sharedDemoCard(
+        QStringLiteral("ui-democard-1"),
+        {QStringLiteral("--drives"), QStringLiteral("1"), QStringLiteral("--videos-per-drive"), QStringLiteral("2"),
+         QStringLiteral("--seconds"), QStringLiteral("14"), QStringLiteral("--size"), QStringLiteral("64x48"),
+         QStringLiteral("--fps"), QStringLiteral("5"), QStringLiteral("--emergency"), QStringLiteral("0"),
+         QStringLiteral("--broken"), QStringLiteral("0")});
     return card;
 }
 
@@ -161,6 +150,32 @@ inline void serveTilesAround(LocalWebServer& server, const STrackPoints& track)
     for (int dx = -4; dx <= 4; ++dx)
         for (int dy = -4; dy <= 4; ++dy)
             server.serve(QStringLiteral("/15/%1/%2.png").arg(tx + dx).arg(ty + dy), "image/png", tile);
+}
+
+// Runs `script` in the page and waits for its value (invalid when none came).
+inline QVariant pageValue(QWebEnginePage& page, const QString& script)
+{
+    const auto answer = std::make_shared<std::optional<QVariant>>();
+    page.runJavaScript(script, [answer](const QVariant& v) { *answer = v; });
+    waitFor([&] { return answer->has_value(); }, 10000);
+    return answer->value_or(QVariant());
+}
+
+// The open map page has drawn the drive: its tiles are in (faded in
+// whole) and the marker stands at the fix the position file names.
+inline bool openPageDrawn(CXRKHtmlMapView& view)
+{
+    if (!view.Browser())
+        return false;
+    const int index = readFile(QDir(GetTempFolder()).filePath(QStringLiteral("GMaplatlng.txt")), "-1").trimmed().toInt();
+    return pageValue(*view.Browser()->page(),
+                     QStringLiteral("typeof companyMarker !== 'undefined' && !!companyMarker"
+                                    " && !!document.querySelector('.leaflet-tile-loaded')"
+                                    " && !document.querySelector('.leaflet-tile:not(.leaflet-tile-loaded)')"
+                                    " && [...document.querySelectorAll('.leaflet-tile')].every(t => getComputedStyle(t).opacity === '1')"
+                                    " && companyMarker.getLatLng().equals(L.latLng(flightPlanCoordinates[%1]))")
+                         .arg(index))
+        .toBool();
 }
 
 // A port on 127.0.0.1 that nothing listens on.

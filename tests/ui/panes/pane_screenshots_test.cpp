@@ -11,8 +11,10 @@
 #include "ui/art/instruments_art.h"
 #include "ui/frame/main_frame.h"
 #include "ui/frame/web_assets.h"
+#include "ui/panes/file_sel_view.h"
 #include "ui/panes/html_map_view.h"
 #include "ui/panes/movie_info_view.h"
+#include "ui/panes/movie_panel_view.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -47,6 +49,22 @@ struct DemoDrive {
         }
     }
 };
+
+// The open page drawn on screen: the marker where the position file says
+// and the tiles (their colour, see serveTilesAround) in the picture of `view`.
+bool pageOnScreen(CXRKHtmlMapView& view)
+{
+    if (!test::openPageDrawn(view))
+        return false;
+    const QImage shot = view.grab().toImage();
+    for (int y = 0; y < shot.height(); y += 4)
+        for (int x = 0; x < shot.width(); x += 4) {
+            const QRgb c = shot.pixel(x, y);
+            if (std::abs(qRed(c) - 242) <= 3 && std::abs(qGreen(c) - 239) <= 3 && std::abs(qBlue(c) - 233) <= 3)
+                return true;
+        }
+    return false;
+}
 
 class PaneScreenshots : public test::PaneTest {
 protected:
@@ -125,7 +143,7 @@ TEST_F(PaneScreenshots, MapAndPlaceholders)
     QObject::connect(&view, &CXRKHtmlMapView::pageLoaded, [&](bool) { loaded = true; });
     view.ShowTrack(drive.track);
     ASSERT_TRUE(test::waitFor([&] { return loaded; }));
-    test::waitFor([] { return false; }, 3000); // tiles and the first poll
+    ASSERT_TRUE(test::waitFor([&] { return pageOnScreen(view); })) << "tiles and the first poll";
     save(view, "map-open-page.png");
 }
 
@@ -138,18 +156,28 @@ TEST_F(PaneScreenshots, WindowDuringPlayback)
     test::serveTilesAround(server, drive.track);
     setMapService(server.origin(), QStringLiteral("osm"));
     CMainFrame frame(DefaultPaneFactory());
+    // The file view's first scan stops playback: the recording opens after it.
+    bool scanned = false;
+    if (auto* fileSel = dynamic_cast<CXRKFileSelView*>(frame.GetPane(kLayoutFileSel)))
+        QObject::connect(fileSel, &CXRKFileSelView::recordingListFilled, [&scanned](int) { scanned = true; });
     frame.resize(1280, 760);
     frame.show();
-    QApplication::processEvents();
+    ASSERT_TRUE(test::waitFor([&] { return scanned; }));
     frame.HandleHubMessage(SHubMessage{UM_OPEN_RECORDING, 0, drive.videos.back().get(), nullptr, nullptr});
-    for (int second = 0; second <= 6; ++second) {
+    auto* panel = dynamic_cast<CXRKMoviePanelView*>(frame.GetPane(kLayoutPanel));
+    auto* map = dynamic_cast<CXRKHtmlMapView*>(frame.GetPane(kLayoutMap));
+    ASSERT_TRUE(panel && map);
+    for (int second = 0; second <= 6; ++second)
         frame.HandleHubMessage(SHubMessage{UM_PLAY_POSITION, second, nullptr, nullptr, nullptr});
-        test::waitFor([] { return false; }, 400);
-    }
-    test::waitFor([] { return false; }, 2000);
+    // The picture of the recording, and the map of the drive at that second.
+    ASSERT_TRUE(test::waitFor([&] { return panel->FramesPainted() > 0 && pageOnScreen(*map); }, 30000));
     save(frame, "window-playback.png");
+    const QRect wide = panel->VideoRect();
     frame.resize(480, 310);
-    test::waitFor([] { return false; }, 1500);
+    // Laid out anew (the panel alone), and a frame painted since.
+    ASSERT_TRUE(test::waitFor([&] { return panel->VideoRect() != wide; }));
+    const int painted = panel->FramesPainted();
+    ASSERT_TRUE(test::waitFor([&] { return panel->FramesPainted() > painted; }));
     save(frame, "window-minimum.png");
     frame.DestroyWindow();
 }

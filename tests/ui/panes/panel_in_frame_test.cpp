@@ -105,8 +105,12 @@ TEST_F(PanelInFrameTest, FrameOpensTheRecordingInThePanelAndHearsThePosition)
     const QString shots = qEnvironmentVariable("WENDAX_SCREENSHOT_DIR");
     if (!shots.isEmpty()) {
         frame.grab().save(QDir(shots).filePath(QStringLiteral("frame-playing.png")));
+        const QRect wide = panel->VideoRect();
         frame.resize(480, 310); // the smallest window
-        waitFor([] { return false; }, 1500);
+        // Laid out anew, and a frame painted since.
+        waitFor([&] { return panel->VideoRect() != wide; });
+        const int painted = panel->FramesPainted();
+        waitFor([&] { return panel->FramesPainted() > painted; });
         frame.grab().save(QDir(shots).filePath(QStringLiteral("frame-minimum.png")));
         frame.resize(1000, 700);
     }
