@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QScopeGuard>
+
+#include <utility>
 
 namespace wendax {
 
@@ -53,6 +56,20 @@ void CXRKFileSelView::SaveSelectedAs()
         video = static_cast<const SXRKImageExtItem*>(entry)->pVideoItem;
     if (!video)
         return;
+    // The recording stays in the catalog while the dialogs are open: the list
+    // under them neither moves on at the end of play nor scans, and what was
+    // asked for meanwhile (a card that came or went, a path handed over) is
+    // done once they are closed.
+    m_bSavingCopy = true;
+    const auto saved = qScopeGuard([this] {
+        m_bSavingCopy = false;
+        if (IsBusy())
+            return;
+        if (std::exchange(m_bRefreshPending, false))
+            QMetaObject::invokeMethod(this, &CXRKFileSelView::RefreshSources, Qt::QueuedConnection);
+        if (!m_strPendingOpen.isEmpty())
+            QMetaObject::invokeMethod(this, [this] { OpenPath(std::exchange(m_strPendingOpen, {})); }, Qt::QueuedConnection);
+    });
     const QString extension = QFileInfo(video->VideoPath()).suffix();
     // The folder of the last copy, while it is still there; else the user's folder.
     QString startFolder = ReadCopyFolder();

@@ -88,8 +88,9 @@ public:
     int CycleMode() const { return m_nCycleMode; }
     // The last card-present value the view told the frame.
     bool CardPresent() const { return m_bCardPresent; }
-    // A run of the scan runner is under way: the catalog is not ours.
-    bool IsBusy() const { return m_runner.IsRunning(); }
+    // A run of the scan runner is under way, or a copy is being saved: the
+    // catalog is not ours to change.
+    bool IsBusy() const { return m_runner.IsRunning() || m_bSavingCopy; }
 
 signals:
     // A full scan ended and the list was refilled (tests, benchmarks).
@@ -174,6 +175,7 @@ private:
     int m_nSourceIndex = -1;
     bool m_bCardPresent = false;
     bool m_bRefreshPending = false;
+    bool m_bSavingCopy = false; // SaveSelectedAs's dialogs are open
     bool m_bListed = false;          // a scan has filled the list
     QString m_strPendingRecording;   // to play once the list is filled
     QString m_strPendingOpen;        // handed over during a scan: opened after it

@@ -594,6 +594,39 @@ TEST_F(FileSelViewTest, ARecordingHandedOverDuringAScanIsPlayedAfterIt)
     EXPECT_TRUE(waitFor([&] { return played() == recording; })) << played().toStdString();
 }
 
+// While the save dialog is open the list stays as it is: the end of play
+// moving on to the next recording and a path handed over wait, and the copy
+// is of the recording the dialog was opened for.
+TEST_F(FileSelViewTest, TheListWaitsWhileACopyIsBeingSaved)
+{
+    const QString first = addVideo(m_program + QStringLiteral("/a.MOV"), 1, "first video");
+    addVideo(m_program + QStringLiteral("/b.MOV"), 2, "second video");
+    const QString other = path(QStringLiteral("other"));
+    const QString handed = addVideo(other + QStringLiteral("/c.avi"), 3);
+    auto view = makeScannedView();
+    CListBoxCH* list = view->List();
+    ASSERT_GE(list->FindRow(view->Scanner().GetVideo(0)), 0);
+    list->SelectRow(list->FindRow(view->Scanner().GetVideo(0)));
+    const QString out = path(QStringLiteral("backup"));
+    QDir().mkpath(out);
+    bool movedOn = true;
+    int selectedInDialog = -1;
+    view->SetSavePicker([&](QWidget*, const QString&, const QString&) {
+        // What the end of play asks of the list, then a second start.
+        movedOn = view->SelectRelative(1);
+        selectedInDialog = list->GetCurSel();
+        view->OpenPath(handed);
+        return out + QStringLiteral("/copy.MOV");
+    });
+    const int selected = list->GetCurSel();
+    view->SaveSelectedAs();
+    EXPECT_FALSE(movedOn);
+    EXPECT_EQ(selectedInDialog, selected);
+    EXPECT_EQ(test::readFile(out + QStringLiteral("/copy.MOV")), test::readFile(first));
+    // The path handed over meanwhile is opened once the dialogs are closed.
+    EXPECT_TRUE(waitFor([&] { return view->GetSourcePath() == other; })) << view->GetSourcePath().toStdString();
+}
+
 // In the player's window the frame shows the notice: a label in its status
 // bar whose tooltip lists the files as plain text.
 TEST_F(FileSelViewTest, TheNoticeSitsInTheWindowsStatusBar)
