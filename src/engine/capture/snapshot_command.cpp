@@ -3,7 +3,6 @@
 #include "core/command_args.h"
 #include "core/files/recording_id.h"
 #include "core/files/safe_file.h"
-#include "core/media_utils.h"
 #include "core/seconds_text.h"
 #include "core/settings_store.h"
 #include "core/telemetry/gps_info.h"
