@@ -21,8 +21,6 @@ struct Snapshot {
 
 namespace wendax {
 
-BoundedText<260> g_szLastSnapshot;
-
 namespace {
 
 void putLe16(QByteArray& b, std::uint16_t v)
@@ -278,6 +276,7 @@ SStoredSnapshot StoreSnapshotFile(const QString& jpegPath, const QString& videoP
                                   double positionSeconds, const QString& channel)
 {
     SStoredSnapshot stored;
+    stored.seconds = positionSeconds;
     if (const SFileResult regular = CheckRegularFile(jpegPath); !regular) {
         stored.error = regular.error;
         return stored;

@@ -3,7 +3,6 @@
 // inserted into the JPEG, the identifier property, and the final name and
 // place of the picture beside its recording.
 
-#include "core/bounded_text.h"
 #include "core/files/safe_file.h"
 #include "core/telemetry/gps_info.h"
 
@@ -14,9 +13,6 @@
 #include <cstdint>
 
 namespace wendax {
-
-// Path of the snapshot being finished, handed from one capture step to the next.
-extern BoundedText<260> g_szLastSnapshot;
 
 // Name of the grabbed frame in the temporary folder.
 inline constexpr char kSnapshotBmpName[] = "bmptest.bmp";
@@ -92,10 +88,12 @@ bool ReadSnapshotName(QStringView fileName, QStringView videoName, double* secon
 // The list's label of a snapshot at `seconds`: "mm:ss" below an hour, else "hh:mm:ss".
 QString SnapshotLabel(double seconds);
 
-// Where a finished snapshot went: its path, or the reason it was not stored
-// (for the user: it names the folder and what the system said).
+// Where a finished snapshot went: its path and the time of the frame it
+// shows, or the reason it was not stored (for the user: it names the folder
+// and what the system said).
 struct SStoredSnapshot {
     QString path;
+    double seconds = 0; // the frame's time in the recording, as its name gives it
     QString error;
     explicit operator bool() const { return !path.isEmpty(); }
 };

@@ -1,5 +1,6 @@
 #include "engine/capture/snapshot_capture.h"
 
+#include "core/files/folders.h"
 #include "core/files/snapshot_files.h"
 #include "engine/capture/frame_image.h"
 #include "engine/playback/video_engine.h"
@@ -12,11 +13,13 @@
 
 namespace wendax {
 
-SLastCapture g_lastCapture;
+namespace {
 
-QString CaptureFrameToJpeg(const QImage& frame, const QString& tempFolder)
+// Encodes `frame` through a bitmap into a JPEG in `tempFolder`, under a name
+// reserved for this capture; the JPEG's path, empty when nothing was written.
+QString encodeFrame(const QImage& frame, const QString& tempFolder)
 {
-    if (frame.isNull() || tempFolder.isEmpty())
+    if (frame.isNull())
         return {};
     // A unique name reserved by creating it: "bmptest-XXXXXX.bmp".
     const QString stem = QFileInfo(QLatin1String(kSnapshotBmpName)).completeBaseName();
@@ -34,34 +37,38 @@ QString CaptureFrameToJpeg(const QImage& frame, const QString& tempFolder)
     return QFileInfo::exists(path) ? path : QString();
 }
 
-SStoredSnapshot FinishSnapshot(const QString& jpegPath, const SSnapshotContext& context, const QString& channel)
-{
-    const QString unsaved = QObject::tr("The picture could not be saved in the temporary folder %1.")
-                                .arg(QDir::toNativeSeparators(context.tempFolder));
-    if (jpegPath.isEmpty() || !QFileInfo::exists(jpegPath))
-        return {{}, unsaved};
-    QString path = jpegPath;
-    const SFileResult tagged = InsertGpsExif(path, context.gps);
-    cVideo::WriteIdentifierJpeg(path, context.identifier,
-                                SnapshotTimes(context.videoPath, context.seconds, context.gps));
-    // The encoded picture stays only until its copy with the identifier is made.
-    QFile::remove(jpegPath);
-    if (!tagged || !QFileInfo::exists(path)) {
-        QFile::remove(path);
-        return {{}, tagged ? unsaved : tagged.error};
-    }
-    g_szLastSnapshot = path;
-    const SStoredSnapshot stored = StoreSnapshotFile(path, context.videoPath, context.snapShotPath, context.seconds, channel);
-    if (stored)
-        g_szLastSnapshot = stored.path;
-    else
-        QFile::remove(path);
-    return stored;
-}
+} // namespace
 
 SStoredSnapshot CaptureSnapshot(const QImage& frame, const SSnapshotContext& context)
 {
-    return FinishSnapshot(CaptureFrameToJpeg(frame, context.tempFolder), context);
+    SStoredSnapshot failed;
+    failed.seconds = context.seconds;
+    // Without a private temporary folder nothing is written at all.
+    const QString temp = GetTempFolder(&failed.error);
+    if (temp.isEmpty())
+        return failed;
+    const QString unsaved = QObject::tr("The picture could not be saved in the temporary folder %1.")
+                                .arg(QDir::toNativeSeparators(temp));
+    const QString jpeg = encodeFrame(frame, temp);
+    if (jpeg.isEmpty()) {
+        failed.error = unsaved;
+        return failed;
+    }
+    QString path = jpeg;
+    const SFileResult tagged = InsertGpsExif(path, context.gps);
+    cVideo::WriteIdentifierJpeg(path, context.identifier, SnapshotTimes(context.videoPath, context.seconds, context.gps));
+    // The encoded picture stays only until its copy with the identifier is made.
+    QFile::remove(jpeg);
+    if (!tagged || !QFileInfo::exists(path)) {
+        QFile::remove(path);
+        failed.error = tagged ? unsaved : tagged.error;
+        return failed;
+    }
+    const SStoredSnapshot stored =
+        StoreSnapshotFile(path, context.videoPath, context.snapShotPath, context.seconds, context.channel);
+    if (!stored)
+        QFile::remove(path);
+    return stored;
 }
 
 } // namespace wendax

@@ -1,8 +1,9 @@
 #pragma once
-// A snapshot from the frame on screen, in the stages the player splits
-// between the panel (encode) and the info view (GPS block, identifier, final
-// name and place): the tool runs the same stages in one go. The picture, its
-// name and its geotag all come from one frame and that frame's time.
+// A snapshot in one call: the frame on screen becomes a JPEG named after its
+// recording and its time, geotagged with the fix of its second, marked with
+// the recording's identifier and filed in the snapshot folder. The panel and
+// the tool take their snapshots through it; the picture, its name and its
+// geotag all come from one frame and that frame's time.
 
 #include "core/files/snapshot_files.h"
 #include "core/telemetry/gps_info.h"
@@ -13,36 +14,20 @@
 namespace wendax {
 
 struct SSnapshotContext {
-    QString tempFolder;   // the per-user private temporary folder
     QString videoPath;    // full path of the open recording
     QString snapShotPath; // the snapshot folder setting
     const S_GPSINFO* gps = nullptr; // record of the frame's second, null when none
     QString identifier;   // the recording's identifier, for the EXIF user comment
     double seconds = 0;   // the time of the captured frame in the recording
+    QString channel;      // the camera channel pictured ("rear") for the file name; empty: the recording's own file
 };
 
-// What the panel captured last, for the stages the info view runs when it
-// hears of the capture (the path itself is in g_szLastSnapshot).
-struct SLastCapture {
-    double seconds = 0;
-    QString identifier;
-    QString channel; // empty: the recording's own file
-};
-extern SLastCapture g_lastCapture;
-
-// Encodes `frame` through a bitmap of its own into a JPEG in `tempFolder`
-// (names of their own per capture, so that captures of several processes
-// never share a file); returns the JPEG's path, empty when nothing was written.
-QString CaptureFrameToJpeg(const QImage& frame, const QString& tempFolder);
-
-// The stages after the encoding, on the JPEG at `jpegPath`: GPS block,
-// identifier copy, final name (from context.seconds) and place. Answers the
-// snapshot's path, or why there is none (a sentence for the user).
-// `channel` names the camera channel pictured ("rear") in the file name;
-// empty for the recording's own file.
-SStoredSnapshot FinishSnapshot(const QString& jpegPath, const SSnapshotContext& context, const QString& channel = {});
-
-// Every stage on one frame.
+// Takes the snapshot of `frame`. The stages go through files of their own in
+// the private temporary folder (so that captures of several processes never
+// share one), none of which is left behind. Answers the snapshot's path and
+// the frame's time, or why nothing was written, in words for the user: no
+// frame, no private temporary folder, a snapshot folder that cannot be made
+// or written.
 SStoredSnapshot CaptureSnapshot(const QImage& frame, const SSnapshotContext& context);
 
 } // namespace wendax

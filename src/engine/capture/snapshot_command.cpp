@@ -55,11 +55,6 @@ int RunSnapshotCommand(const QStringList& args, QTextStream& out, QTextStream& e
         err << "snapshot: " << regular.error << "\n";
         return kExitInput;
     }
-    const QString temp = GetTempFolder();
-    if (temp.isEmpty()) {
-        err << "snapshot: no private temporary folder can be used\n";
-        return kExitInput;
-    }
 
     // The command answers in one line; what the engine says on the way is
     // for the debug log (QT_LOGGING_RULES="wendax.engine.debug=true").
@@ -90,9 +85,9 @@ int RunSnapshotCommand(const QStringList& args, QTextStream& out, QTextStream& e
     // The telemetry as the player loads it; none is fine (no GPS block values).
     CGPSInfo telemetry;
     LoadRecordingTelemetry(video, telemetry);
-    SSnapshotContext context{temp, video, folder.value_or(ReadSnapShotPath()), nullptr, ComputeRecordingId(video),
-                             shown};
-    context.gps = telemetry.GetGPSInfo(static_cast<std::size_t>(std::trunc(shown)));
+    const SSnapshotContext context{video, folder.value_or(ReadSnapShotPath()),
+                                   telemetry.GetGPSInfo(static_cast<std::size_t>(std::trunc(shown))),
+                                   ComputeRecordingId(video), shown, {}};
     const SStoredSnapshot stored = CaptureSnapshot(frame, context);
     if (!stored) {
         err << "snapshot: " << stored.error << "\n";

@@ -6,8 +6,6 @@
 
 namespace wendax {
 
-CPlaybackEngine* g_pVideo = nullptr;
-
 CPlaybackEngine::CPlaybackEngine(std::unique_ptr<cVideo> video, QObject* parent)
     : QObject(parent), m_video(std::move(video))
 {

@@ -162,9 +162,4 @@ private:
     std::atomic<bool> m_busCalled{false};
 };
 
-// The engine of the playback panel; null before the panel exists and after
-// it is gone. Only the panel drives it: the other panes hear what it does
-// through the main frame.
-extern CPlaybackEngine* g_pVideo;
-
 } // namespace wendax

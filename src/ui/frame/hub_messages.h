@@ -11,6 +11,7 @@
 
 namespace wendax {
 
+struct SStoredSnapshot;
 struct STrackPoints;
 struct SXRKImageExtItem;
 struct SXRKVideoExtItem;
@@ -30,7 +31,7 @@ enum UiMessage : int {
     UM_OPEN_RECORDING = WM_USER + 1006,       // 2030, pVideo or null
     UM_STOP_PLAYBACK = WM_USER + 1007,        // 2031
     UM_PLAY_POSITION = WM_USER + 1008,        // 2032, lParam the whole second, pStatus the panel's time text and rate
-    UM_SNAPSHOT_TAKEN = WM_USER + 1010,       // 2034, lParam the second
+    UM_SNAPSHOT_TAKEN = WM_USER + 1010,       // 2034, lParam the second, pSnapshot what came of it
     UM_SHOW_SNAPSHOT = WM_USER + 1013,        // 2037, pImage
     UM_RESELECT_OPENED = WM_USER + 1014,      // 2038
     UM_CARD_PRESENT = WM_USER + 1020,         // 2044, lParam 1 when a camera card exists
@@ -65,6 +66,7 @@ struct SHubMessage {
     SXRKImageExtItem* pImage = nullptr;   // not owned
     const STrackPoints* pTrack = nullptr; // not owned, valid during the send only
     const SPlayStatus* pStatus = nullptr; // not owned, valid during the send only
+    const SStoredSnapshot* pSnapshot = nullptr; // not owned, valid during the send only
 };
 
 // The receiver of the messages: the main frame.

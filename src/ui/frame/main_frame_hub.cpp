@@ -88,8 +88,8 @@ std::int64_t CMainFrame::HandleHubMessage(const SHubMessage& message)
         onPlayPosition(message.lParam, message.pStatus);
         break;
     case UM_SNAPSHOT_TAKEN:
-        if (IInfoPane* i = info())
-            i->OnSnapshot(int(message.lParam), m_bRecordingShown ? m_strFileText : QString());
+        if (IInfoPane* i = info(); i && message.pSnapshot)
+            i->OnSnapshot(*message.pSnapshot);
         break;
     case UM_SHOW_SNAPSHOT:
         if (message.pImage && message.pImage->nType == kEntryImage)
@@ -201,6 +201,7 @@ void CMainFrame::onOpenRecording(SXRKVideoExtItem* video)
                 driveStart = QDateTime::fromSecsSinceEpoch(segment->tStart, Qt::UTC);
         }
         p->SetDriveRecordings(drive, driveId, driveStart);
+        p->SetNextTelemetry(m_pCurrentVideo->gpsInfo);
         p->OpenRecording(m_strFileText, m_pCurrentVideo->szMD5.str());
     }
     SXRKSegmentExtItem* segment = m_pCurrentVideo->pSegment;
@@ -231,8 +232,10 @@ void CMainFrame::onPlayPosition(std::int64_t second, const SPlayStatus* status)
 void CMainFrame::onReopenRecording()
 {
     if (IPanelPane* p = panel(); p && p->IsRecordingOpen()) {
-        if (m_pCurrentVideo)
+        if (m_pCurrentVideo) {
             p->SetNextChannels(m_pCurrentVideo->eChannel, m_pCurrentVideo->vecChannels);
+            p->SetNextTelemetry(m_pCurrentVideo->gpsInfo);
+        }
         p->OpenRecording(m_strFileText, m_pCurrentVideo ? m_pCurrentVideo->szMD5.str() : QString());
     }
 }

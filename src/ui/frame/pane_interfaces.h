@@ -17,6 +17,7 @@ namespace wendax {
 
 class CGPSInfo;
 enum class EChannel : std::uint8_t;
+struct SStoredSnapshot;
 struct STrackPoints;
 struct SXRKChannelItem;
 struct SXRKImageExtItem;
@@ -87,6 +88,10 @@ public:
         (void)own;
         (void)channels;
     }
+    // The telemetry of the recording the next OpenRecording opens: each
+    // snapshot of it is geotagged with the fix of its frame's second. None
+    // given: its snapshots carry no position.
+    virtual void SetNextTelemetry(const CGPSInfo& telemetry) { (void)telemetry; }
     // The drive of the recording about to open: its recordings in order, its
     // identifier and when it started (camera clock; invalid when not known).
     // A span marked for export may run across its recordings.
@@ -111,11 +116,9 @@ public:
     virtual void WritePositionFile(int index) = 0;
     // True when the record of that second has a valid fix.
     virtual bool SetCurrentIndex(int second) = 0;
-    // The panel has captured the frame of `second` (UM_SNAPSHOT_TAKEN):
-    // the picture is geotagged and filed beside `openRecording`, the
-    // recording the main frame has open (empty when none is shown; the
-    // strip's own recording then).
-    virtual void OnSnapshot(int second, const QString& openRecording) = 0;
+    // The panel has taken a snapshot (UM_SNAPSHOT_TAKEN): where it was
+    // filed, or why it could not be, which the user is told.
+    virtual void OnSnapshot(const SStoredSnapshot& snapshot) = 0;
     // Nothing is open any more (the catalog may be about to go): forget
     // every pointer into it.
     virtual void ReleaseRecording() {}

@@ -7,7 +7,6 @@
 #include "core/telemetry/gsensor_colours.h"
 #include "core/telemetry/track_merge.h"
 #include "core/track_page.h"
-#include "engine/capture/snapshot_capture.h"
 #include "ui/art/instruments_art.h"
 #include "ui/frame/hub_messages.h"
 #include "ui/widgets/gradient_fill.h"
@@ -130,7 +129,6 @@ void CXRKMovieInfoView::LoadTrack(SXRKSegmentExtItem* segment, SXRKVideoExtItem*
     m_bHasContainer = false;
     m_gps.clear();
     m_gsensor.clear();
-    m_strVideoPath.clear();
     m_nPlayingTrackStart = 0;
     m_nRecordCount = 0;
     m_nCurrentIndex = 0;
@@ -166,7 +164,6 @@ void CXRKMovieInfoView::LoadTrack(SXRKSegmentExtItem* segment, SXRKVideoExtItem*
         m_gsensor.reserve(info.GetGSensorCount());
         for (std::size_t i = 0; i < info.GetGSensorCount(); ++i)
             m_gsensor.push_back(*info.GetGSensor(i));
-        m_strVideoPath = playingVideo->VideoPath();
         m_nPlayingTrackStart = playingVideo->nTrackStart;
         m_bHasContainer = true;
     }
@@ -195,39 +192,25 @@ bool CXRKMovieInfoView::SetCurrentIndex(int second)
     return true;
 }
 
-void CXRKMovieInfoView::OnSnapshot(int second, const QString& openRecording)
+void CXRKMovieInfoView::OnSnapshot(const SStoredSnapshot& snapshot)
 {
-    // The panel has encoded the picture and left its path in g_szLastSnapshot.
-    // The picture is filed beside the recording the main frame has open. A
-    // recording opened without a drive leaves this strip with the records of
-    // the one before: those must not tag the picture.
-    const QString videoPath = openRecording.isEmpty() ? m_strVideoPath : openRecording;
-    // The fix of the captured frame's second, not of the last tick.
-    const S_GPSINFO* record = videoPath == m_strVideoPath ? recordAt(second) : nullptr;
-    const S_GPSINFO* fix = record && record->cStatus == 'A' ? record : nullptr;
-    const SSnapshotContext context{GetTempFolder(), videoPath,        RenderSettings().SnapShotPath,
-                                   fix,             g_lastCapture.identifier, g_lastCapture.seconds};
-    const SStoredSnapshot stored = FinishSnapshot(g_szLastSnapshot.str(), context, g_lastCapture.channel);
-    if (!stored) {
-        // Told as the panel tells its messages: modal to the window, without
-        // an event loop of its own.
-        auto* box = new QMessageBox(QMessageBox::Warning, window()->windowTitle(),
-                                    tr("The snapshot could not be saved.") + u'\n' + stored.error, QMessageBox::Ok,
-                                    window());
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setWindowModality(Qt::WindowModal);
-        box->setObjectName(QStringLiteral("snapshotFailed"));
-        box->open();
-    }
+    if (snapshot)
+        return;
+    // Told as the panel tells its messages: modal to the window, without an
+    // event loop of its own.
+    auto* box = new QMessageBox(QMessageBox::Warning, window()->windowTitle(),
+                                tr("The snapshot could not be saved.") + u'\n' + snapshot.error, QMessageBox::Ok, window());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setObjectName(QStringLiteral("snapshotFailed"));
+    box->open();
 }
 
-const S_GPSINFO* CXRKMovieInfoView::currentRecord() const { return recordAt(m_nCurrentIndex); }
-
-const S_GPSINFO* CXRKMovieInfoView::recordAt(int second) const
+const S_GPSINFO* CXRKMovieInfoView::currentRecord() const
 {
-    if (!m_bHasContainer || second < 0 || std::size_t(second) >= m_gps.size())
+    if (!m_bHasContainer || m_nCurrentIndex < 0 || std::size_t(m_nCurrentIndex) >= m_gps.size())
         return nullptr;
-    return &m_gps[std::size_t(second)];
+    return &m_gps[std::size_t(m_nCurrentIndex)];
 }
 
 const S_GSENSOR* CXRKMovieInfoView::currentSample() const

@@ -6,8 +6,8 @@
 // merged track: when a recording is chosen it joins the telemetry of the
 // drive's videos, hands the positions to the map (through the main frame)
 // and keeps the graph points; during playback it writes the position file
-// and selects the record of the second; after a capture it geotags the
-// picture and files it beside the recording.
+// and selects the record of the second; it tells the user of a snapshot
+// that could not be filed.
 
 #include "core/settings_store.h"
 #include "core/telemetry/gps_info.h"
@@ -82,7 +82,7 @@ public:
     void LoadTrack(SXRKSegmentExtItem* segment, SXRKVideoExtItem* playingVideo) override;
     void WritePositionFile(int index) override;
     bool SetCurrentIndex(int second) override;
-    void OnSnapshot(int second, const QString& openRecording) override;
+    void OnSnapshot(const SStoredSnapshot& snapshot) override;
 
     // State, for the frame's tests and the screenshots.
     int RecordCount() const { return m_nRecordCount; }
@@ -102,7 +102,6 @@ protected:
 private:
     void computeGraphPoints();
     const S_GPSINFO* currentRecord() const;
-    const S_GPSINFO* recordAt(int second) const;
     // The graph's frame at the width the layout gives it, drawn once per width.
     const QPixmap& graphFramePicture();
     const S_GSENSOR* currentSample() const;
@@ -118,7 +117,6 @@ private:
     bool m_bHasContainer = false;
     std::vector<S_GPSINFO> m_gps;
     std::vector<S_GSENSOR> m_gsensor;
-    QString m_strVideoPath;
     int m_nPlayingTrackStart = 0;
 
     int m_nRecordCount = 0;

@@ -1,11 +1,11 @@
 // The panel's snapshots: the frame on screen of the main picture (S, the
-// Capture button) or of every camera (Shift+S), encoded here and handed on
-// with UM_SNAPSHOT_TAKEN, which the info view answers by geotagging and
-// filing the picture.
+// Capture button) or of every camera (Shift+S), each taken whole here and
+// told to the other panes with UM_SNAPSHOT_TAKEN.
 #include "ui/panes/movie_panel_view.h"
 
 #include "core/files/folders.h"
 #include "core/files/snapshot_files.h"
+#include "core/settings_store.h"
 #include "engine/capture/snapshot_capture.h"
 #include "ui/frame/hub_messages.h"
 
@@ -44,18 +44,20 @@ void CXRKMoviePanelView::fileCaptures(const std::vector<CChannelPictures::SFrame
     // name and its geotag all belong to it, whatever the pause below shows next.
     const bool wasPlaying = m_ctl->PauseForCapture();
     updateLook();
-    // Encoded here; the info view adds the position and the identifier and
-    // files the picture when the main frame hands it UM_SNAPSHOT_TAKEN.
-    // Without a private temporary folder nothing is written. A recording of
-    // one camera keeps the plain name; with several, a picture of all of them
-    // or of another than the recording's own file names its channel.
+    // A recording of one camera keeps the plain name; with several, a
+    // picture of all of them or of another than the recording's own file
+    // names its channel.
     const bool nameChannels = captures.size() > 1 || captures.front().picture != 0;
     for (const CChannelPictures::SFrame& shot : captures) {
-        g_szLastSnapshot = shot.have ? CaptureFrameToJpeg(shot.frame, GetTempFolder()) : QString();
-        g_lastCapture = SLastCapture{shot.seconds, m_identifier, nameChannels ? PictureName(shot.picture) : QString()};
-        SendToMainFrame(UM_SNAPSHOT_TAKEN, CMoviePanelController::Seconds(shot.seconds));
+        const int second = CMoviePanelController::Seconds(shot.seconds);
+        const S_GPSINFO* fix = second >= 0 && std::size_t(second) < m_fixes.size() ? &m_fixes[std::size_t(second)] : nullptr;
+        const SSnapshotContext context{m_recordingPath, RenderSettings().SnapShotPath, fix, m_identifier, shot.seconds,
+                                       nameChannels ? PictureName(shot.picture) : QString()};
+        const SStoredSnapshot snapshot = CaptureSnapshot(shot.have ? shot.frame : QImage(), context);
+        SHubMessage taken{UM_SNAPSHOT_TAKEN, second};
+        taken.pSnapshot = &snapshot;
+        SendToMainFrame(taken);
     }
-    g_lastCapture.channel.clear();
     const int second = CMoviePanelController::Seconds(captures.front().seconds);
     if (wasPlaying)
         m_ctl->ResumeAfterCapture();

@@ -23,6 +23,7 @@
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace wendax {
 
@@ -62,7 +63,6 @@ CXRKMoviePanelView::CXRKMoviePanelView(QWidget* parent, EngineFactory factory) :
     };
     hooks.messageBox = [this](const QString& text) { showMessage(text); };
     m_ctl = std::make_unique<CMoviePanelController>(m_engineAdapter, std::move(hooks), ReadVolume());
-    g_pVideo = nullptr;
 
     setAttribute(Qt::WA_OpaquePaintEvent); // the background is never erased: paintEvent covers it all
     // A click on the picture or the bar (whose controls take no focus) gives
@@ -74,7 +74,6 @@ CXRKMoviePanelView::CXRKMoviePanelView(QWidget* parent, EngineFactory factory) :
     createEngine(factory);
     m_pictures = std::make_unique<CChannelPictures>(this, m_engine.get(), m_videoWindow);
     m_engineAdapter.Reset(m_engine.get());
-    g_pVideo = m_engine.get();
     createShortcuts();
 }
 
@@ -88,8 +87,6 @@ CXRKMoviePanelView::~CXRKMoviePanelView()
         m_engine->disconnect(this);
     }
     m_engineAdapter.Reset(nullptr);
-    if (g_pVideo == m_engine.get())
-        g_pVideo = nullptr;
     m_engine.reset();
 }
 
@@ -290,6 +287,14 @@ void CXRKMoviePanelView::SetNextChannels(EChannel own, const std::vector<SXRKCha
     m_pictures->SetNext(own, channels);
 }
 
+void CXRKMoviePanelView::SetNextTelemetry(const CGPSInfo& telemetry)
+{
+    m_nextFixes.clear();
+    m_nextFixes.reserve(telemetry.GetGPSCount());
+    for (std::size_t i = 0; i < telemetry.GetGPSCount(); ++i)
+        m_nextFixes.push_back(*telemetry.GetGPSInfo(i));
+}
+
 std::vector<SPicturePlace> CXRKMoviePanelView::PicturePlaces() const
 {
     return IsRecordingOpen() ? m_pictures->Places(m_rcVideo) : std::vector<SPicturePlace>();
@@ -320,6 +325,7 @@ void CXRKMoviePanelView::OpenRecording(const QString& path, const QString& ident
     m_framesPainted = 0;
     m_identifier = identifier;
     m_recordingPath = path;
+    m_fixes = std::exchange(m_nextFixes, {});
     m_marks.SetCurrent(path);
     m_ctl->Reset();
     if (!m_engine) {

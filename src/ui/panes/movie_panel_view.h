@@ -31,6 +31,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QMessageBox;
 
@@ -85,6 +86,7 @@ public:
     void PausePlayback() override;
     void SetDriveRecordings(const QStringList& videos, const QString& driveId, const QDateTime& start) override;
     void SetNextChannels(EChannel own, const std::vector<SXRKChannelItem>& channels) override;
+    void SetNextTelemetry(const CGPSInfo& telemetry) override;
 
     // The time text and the rate; the main frame hears them with each
     // position (UM_PLAY_POSITION).
@@ -177,6 +179,10 @@ private:
 
     std::unique_ptr<CPlaybackEngine> m_engine;
     QString m_identifier; // of the recording opened last
+    // The GPS records of the recording opened last, one a second, and of the
+    // one the next open opens (SetNextTelemetry).
+    std::vector<S_GPSINFO> m_fixes;
+    std::vector<S_GPSINFO> m_nextFixes;
     QString m_recordingPath; // the recording opened last
     CClipMarks m_marks;
     CVideoPanelEngine m_engineAdapter;

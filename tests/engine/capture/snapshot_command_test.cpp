@@ -6,10 +6,12 @@
 #include "core/telemetry/gps_info.h"
 #include "core/telemetry/telemetry_source.h"
 #include "engine/capture/snapshot_command.h"
+#include "engine/capture/capture_demo_card.h"
 #include "engine/engine_media.h"
 #include "test_support.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -45,13 +47,6 @@ SRun run(const QStringList& args)
     return r;
 }
 
-// The demo card, written once per build tree; the tests only read it.
-QString demoCard()
-{
-    static const QString card = wendax::test::sharedDemoCard(QStringLiteral("engine-democard-1"));
-    return card;
-}
-
 QJsonObject exifOf(const QString& path)
 {
     QByteArray out;
@@ -74,7 +69,7 @@ protected:
     void SetUp() override
     {
         SetTempFolderBase(m_temp.path());
-        m_card = demoCard();
+        m_card = wendax::test::captureDemoCard();
         ASSERT_FALSE(m_card.isEmpty()) << "the demo card generator did not run";
     }
     void TearDown() override { SetTempFolderBase({}); }
@@ -194,6 +189,23 @@ TEST_F(SnapshotCommand, UsageAndInputErrors)
                                                         << r.err.toStdString();
         }
     }
+}
+
+// The snapshot's own reason, in one line, and no file.
+TEST_F(SnapshotCommand, WithoutAPrivateTemporaryFolderItSaysWhyAndWritesNothing)
+{
+    const QString planted = wendax::test::writeFile(m_temp.filePath(QStringLiteral("planted")),
+                                                    QStringLiteral("wendax-%1").arg(::getuid()), "not a folder");
+    SetTempFolderBase(QFileInfo(planted).path());
+    const QString folder = m_temp.filePath(QStringLiteral("stills"));
+    const SRun r = run({QDir(m_card).filePath(QStringLiteral("REC/20261216_091732_0004.MOV")), QStringLiteral("--at"),
+                        QStringLiteral("2"), QStringLiteral("--snapshot-folder"), folder});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("snapshot: ")) && r.err.contains(QDir::toNativeSeparators(planted)))
+        << r.err.toStdString();
+    EXPECT_EQ(r.err.trimmed().count(u'\n'), 0) << r.err.toStdString();
+    EXPECT_FALSE(QDir(folder).exists());
 }
 
 TEST_F(SnapshotCommand, TheEndGivesTheLastFrameNamedWithItsTime)

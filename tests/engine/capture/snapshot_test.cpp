@@ -1,7 +1,12 @@
 // Snapshot files: the BMP of the grabbed frame, the GPS block, the identifier
-// property, names and collisions, and a whole capture read back by exiftool.
+// property, names and collisions; then the snapshot call: whole captures of
+// real recordings read back by exiftool, and its failures.
+#include "core/files/folders.h"
 #include "core/files/image_comment.h"
+#include "core/files/recording_id.h"
 #include "core/files/snapshot_files.h"
+#include "core/telemetry/telemetry_source.h"
+#include "engine/capture/capture_demo_card.h"
 #include "engine/capture/snapshot_capture.h"
 #include "engine/playback/video_variants.h"
 #include "engine/engine_media.h"
@@ -9,6 +14,7 @@
 
 #include <QDir>
 #include <QDateTime>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -21,6 +27,8 @@
 
 #include <cmath>
 #include <cstdlib>
+
+#include <unistd.h>
 
 using namespace wendax;
 using wendax::test::EngineMedia;
@@ -336,17 +344,36 @@ QStringList gpsTags(const QString& path)
     return names;
 }
 
+// Every file below `folder`, with its size: what a capture left there.
+QStringList filesUnder(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo file = it.nextFileInfo();
+        files << file.filePath() + u' ' + QString::number(file.size());
+    }
+    files.sort();
+    return files;
+}
+
+// Each test with a private temporary folder of its own.
+class SnapshotCall : public ::testing::Test {
+protected:
+    SnapshotCall() { SetTempFolderBase(m_tmp.path()); }
+    ~SnapshotCall() override { SetTempFolderBase({}); }
+
+    QTemporaryDir m_tmp;
+};
+
 } // namespace
 
-TEST(SnapshotCapture, WholeCaptureIsReadBackByExiftool)
+TEST_F(SnapshotCall, WholeCaptureIsReadBackByExiftool)
 {
-    QTemporaryDir tmp;
-    const QString card = tmp.filePath(QStringLiteral("card"));
+    const QString card = m_tmp.filePath(QStringLiteral("card"));
     QDir().mkpath(card);
     const QString video = QDir(card).filePath(QStringLiteral("20150101_120000.MOV"));
     ASSERT_TRUE(QFile::copy(EngineMedia().h264AacMov, video));
-    const QString temp = tmp.filePath(QStringLiteral("temp"));
-    QDir().mkpath(temp);
 
     cVideo9 v;
     ASSERT_TRUE(v.OpenManual(video, 0, QRect(0, 0, 320, 240)));
@@ -356,14 +383,14 @@ TEST(SnapshotCapture, WholeCaptureIsReadBackByExiftool)
     ASSERT_TRUE(v.FrameOnScreen(&frame, &shown));
     EXPECT_DOUBLE_EQ(shown, 2.5);
     const S_GPSINFO g = munichFix();
-    const SSnapshotContext context{temp, video, QStringLiteral("Images/"), &g,
-                                   QStringLiteral("00112233445566778899aabbccddeeff"), shown};
+    const SSnapshotContext context{video, QStringLiteral("Images/"), &g, QStringLiteral("00112233445566778899aabbccddeeff"),
+                                   shown, {}};
 
-    const QString first = CaptureSnapshot(frame, context).path;
+    const SStoredSnapshot stored = CaptureSnapshot(frame, context);
+    const QString first = stored.path;
     EXPECT_EQ(first, QDir(card).filePath(QStringLiteral("Images/20150101_120000_00002500.jpg")));
-    EXPECT_EQ(g_szLastSnapshot.str(), first);
-    EXPECT_TRUE(QDir(temp).entryList(QDir::Files).isEmpty()) << "no stage's file is left behind";
-
+    EXPECT_DOUBLE_EQ(stored.seconds, 2.5);
+    EXPECT_TRUE(QDir(GetTempFolder()).entryList(QDir::Files).isEmpty()) << "no stage's file is left behind";
     const QJsonObject tags = exiftool(first);
     EXPECT_NEAR(tags.value(QStringLiteral("GPSLatitude")).toDouble(), 48 + 7 / 60.0 + 2.2799 / 3600, 1e-7);
     EXPECT_NEAR(tags.value(QStringLiteral("GPSLongitude")).toDouble(), 11 + 34 / 60.0 + 56.7891 / 3600, 1e-7);
@@ -396,12 +423,9 @@ TEST(SnapshotCapture, WholeCaptureIsReadBackByExiftool)
     EXPECT_TRUE(QFile::exists(first));
 }
 
-TEST(SnapshotCapture, WithoutAFixNoGpsTagButTheIdentifierAndTheTime)
+TEST_F(SnapshotCall, WithoutAFixNoGpsTagButTheIdentifierAndTheTime)
 {
-    QTemporaryDir tmp;
-    const QString video = wendax::test::writeFile(tmp.path(), QStringLiteral("20150101_120000.MOV"), "recording");
-    const QString temp = tmp.filePath(QStringLiteral("temp"));
-    QDir().mkpath(temp);
+    const QString video = wendax::test::writeFile(m_tmp.path(), QStringLiteral("20150101_120000.MOV"), "recording");
     QImage frame(320, 240, QImage::Format_RGB32);
     frame.fill(qRgb(90, 120, 150));
     S_GPSINFO invalid = munichFix();
@@ -409,8 +433,8 @@ TEST(SnapshotCapture, WithoutAFixNoGpsTagButTheIdentifierAndTheTime)
     const S_GPSINFO* const records[] = {nullptr, &invalid};
     for (const S_GPSINFO* gps : records) {
         SCOPED_TRACE(gps ? "status V" : "no record");
-        const SSnapshotContext context{temp, video, QStringLiteral("Images/"), gps,
-                                       QStringLiteral("00112233445566778899aabbccddeeff"), 4.0};
+        const SSnapshotContext context{video, QStringLiteral("Images/"), gps,
+                                       QStringLiteral("00112233445566778899aabbccddeeff"), 4.0, {}};
         const SStoredSnapshot stored = CaptureSnapshot(frame, context);
         ASSERT_TRUE(stored) << stored.error.toStdString();
         EXPECT_EQ(gpsTags(stored.path).join(u' ').toStdString(), "");
@@ -423,13 +447,103 @@ TEST(SnapshotCapture, WithoutAFixNoGpsTagButTheIdentifierAndTheTime)
     }
 }
 
-TEST(SnapshotCapture, NothingIsWrittenWithoutAFrame)
+// A recording of the demo card as the camera wrote it, with its side file:
+// its GPS has no fix in the first two seconds.
+TEST_F(SnapshotCall, ARecordingsSnapshotsAreNamedWithTheirTimeAndTaggedWithTheFixOfTheirSecond)
 {
-    QTemporaryDir tmp;
-    const SSnapshotContext context{tmp.path(), tmp.filePath(QStringLiteral("x.MOV")), QStringLiteral("Images/"),
-                                   nullptr,    QString(),                              0.0};
-    const SStoredSnapshot none = CaptureSnapshot(QImage(), context);
-    EXPECT_EQ(none.path, QString());
-    EXPECT_FALSE(none.error.isEmpty());
-    EXPECT_TRUE(QDir(tmp.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    const QString card = wendax::test::captureDemoCard();
+    ASSERT_FALSE(card.isEmpty()) << "the demo card generator did not run";
+    const QString video = QDir(card).filePath(QStringLiteral("REC/20261216_081500_0001.MOV"));
+    CGPSInfo telemetry;
+    ASSERT_TRUE(LoadRecordingTelemetry(video, telemetry));
+    const QString identifier = ComputeRecordingId(video);
+    // Absolute: the shared card stays as it was made.
+    const QString folder = m_tmp.filePath(QStringLiteral("Stills"));
+    cVideo9 engine;
+    ASSERT_TRUE(engine.OpenManual(video, 0, QRect(0, 0, 320, 240)));
+
+    QStringList written;
+    for (const double at : {0.5, 3.25, 3.25}) {
+        SCOPED_TRACE(at);
+        engine.SetPosition(at);
+        QImage frame;
+        double shown = -1;
+        ASSERT_TRUE(engine.FrameOnScreen(&frame, &shown));
+        ASSERT_NEAR(shown, at, 0.2);
+        const int second = int(std::trunc(shown));
+        const S_GPSINFO* record = telemetry.GetGPSInfo(std::size_t(second));
+        ASSERT_NE(record, nullptr);
+        ASSERT_EQ(record->cStatus, second >= 2 ? 'A' : 'V') << "the demo's GPS needs two seconds for a fix";
+
+        const SStoredSnapshot stored =
+            CaptureSnapshot(frame, SSnapshotContext{video, folder, record, identifier, shown, {}});
+        ASSERT_TRUE(stored) << stored.error.toStdString();
+        EXPECT_DOUBLE_EQ(stored.seconds, shown);
+        const QString name = QString::asprintf("20261216_081500_0001_%08d", int(std::trunc(shown * 1000)));
+        const QString expected = written.contains(QDir(folder).filePath(name + QStringLiteral(".jpg")))
+                                     ? name + QStringLiteral("(2).jpg")
+                                     : name + QStringLiteral(".jpg");
+        EXPECT_EQ(stored.path, QDir(folder).filePath(expected));
+        written << stored.path;
+        EXPECT_EQ(wendax::test::DrawnSecond(QImage(stored.path, "JPEG")), second) << "the picture of that second";
+        EXPECT_EQ(ReadImageComment(stored.path), identifier);
+        const QJsonObject tags = exiftool(stored.path);
+        if (record->cStatus == 'A') {
+            EXPECT_NEAR(tags.value(QStringLiteral("GPSLatitude")).toDouble(), record->dbLatitude / 1e6, 1e-4);
+            EXPECT_NEAR(tags.value(QStringLiteral("GPSLongitude")).toDouble(), record->dbLongitude / 1e6, 1e-4);
+        } else {
+            EXPECT_EQ(gpsTags(stored.path).join(u' ').toStdString(), "") << "no position without a fix";
+        }
+    }
+    written.removeDuplicates();
+    EXPECT_EQ(written.size(), 3) << "the same second twice: two files";
+    for (const QString& path : written)
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+    EXPECT_TRUE(QDir(GetTempFolder()).entryList(QDir::Files).isEmpty());
+}
+
+// Each failure answers why, in words that name what failed, and leaves no
+// file anywhere: not in the snapshot folder, not in the temporary folder.
+TEST_F(SnapshotCall, AFailureSaysWhyAndWritesNothing)
+{
+    const QString video = wendax::test::writeFile(m_tmp.filePath(QStringLiteral("card/REC")),
+                                                  QStringLiteral("20150101_120000.MOV"), "recording");
+    QImage frame(320, 240, QImage::Format_RGB32);
+    frame.fill(qRgb(90, 120, 150));
+    const S_GPSINFO g = munichFix();
+    wendax::test::SmallDisk readOnly(64, true);
+    // Someone else's file where the private temporary folder would be.
+    const QString planted = m_tmp.filePath(QStringLiteral("planted"));
+    wendax::test::writeFile(planted, QStringLiteral("wendax-%1").arg(::getuid()), "not a folder");
+    const struct {
+        const char* what;
+        QImage frame;
+        QString videoPath;
+        QString snapShotPath;
+        QString tempBase; // empty: the test's own
+        QString reason;   // a part of the error
+    } cases[] = {
+        {"no frame", QImage(), video, QStringLiteral("Images"), {}, QStringLiteral("temporary folder")},
+        {"no private temporary folder", frame, video, QStringLiteral("Images"), planted,
+         QDir::toNativeSeparators(planted + QStringLiteral("/wendax-%1").arg(::getuid()))},
+        {"the recording's folder is gone", frame, m_tmp.filePath(QStringLiteral("pulled/REC/20150101_120000.MOV")),
+         QStringLiteral("Images"), {}, QDir::toNativeSeparators(m_tmp.filePath(QStringLiteral("pulled/REC/Images")))},
+        {"a read-only snapshot folder", frame, video, readOnly.Path(), {}, QStringLiteral("Read-only file system")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.snapShotPath == readOnly.Path() && !readOnly.Mounted())
+            continue; // only root can mount one
+        if (!c.tempBase.isEmpty())
+            SetTempFolderBase(c.tempBase);
+        const QStringList before = filesUnder(m_tmp.path());
+        const SStoredSnapshot stored =
+            CaptureSnapshot(c.frame, SSnapshotContext{c.videoPath, c.snapShotPath, &g, QStringLiteral("id"), 61.5, {}});
+        SetTempFolderBase(m_tmp.path());
+        EXPECT_FALSE(stored);
+        EXPECT_EQ(stored.path, QString());
+        EXPECT_DOUBLE_EQ(stored.seconds, 61.5);
+        EXPECT_TRUE(stored.error.contains(c.reason)) << stored.error.toStdString();
+        EXPECT_EQ(filesUnder(m_tmp.path()), before);
+    }
 }

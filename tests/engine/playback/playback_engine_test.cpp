@@ -1,5 +1,6 @@
 #include "engine/playback/playback_engine.h"
 
+#include "core/files/folders.h"
 #include "core/telemetry/gps_info.h"
 #include "core/telemetry/telemetry_source.h"
 #include "engine/capture/snapshot_capture.h"
@@ -15,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -367,8 +369,8 @@ TEST_P(PausedSnapshot, NamePictureAndGeotagAgree)
     SignalLog log(e);
     ASSERT_TRUE(openAndWait(e, video));
 
-    const QString temp = tmp.filePath(QStringLiteral("temp"));
-    QDir().mkpath(temp);
+    SetTempFolderBase(tmp.path());
+    const auto restoreTemp = qScopeGuard([] { SetTempFolderBase({}); });
     // Paused after playing, then paused after seeks to just before a
     // second's end and into the middle of one.
     std::vector<std::function<void()>> places{
@@ -395,8 +397,8 @@ TEST_P(PausedSnapshot, NamePictureAndGeotagAgree)
         const int second = int(std::trunc(s));
         EXPECT_EQ(DrawnSecond(frame), second) << "place " << i << " at " << s << " s";
 
-        SSnapshotContext context{temp, video, QStringLiteral("Images"), nullptr, QStringLiteral("0123456789abcdef0123456789abcdef"), s};
-        context.gps = telemetry.GetGPSInfo(std::size_t(second));
+        const SSnapshotContext context{video, QStringLiteral("Images"), telemetry.GetGPSInfo(std::size_t(second)),
+                                       QStringLiteral("0123456789abcdef0123456789abcdef"), s, {}};
         ASSERT_NE(context.gps, nullptr);
         const QString stored = CaptureSnapshot(frame, context).path;
         EXPECT_TRUE(QFileInfo(stored).fileName().contains(QString::asprintf("_%08d", int(std::trunc(s * 1000)))))

@@ -2,6 +2,7 @@
 // lookup, the collapse and sizing rules, every message of the hub, the status
 // bar's texts and the card and power events. Settings live in a sandbox.
 
+#include "core/files/snapshot_files.h"
 #include "core/scan/recording_records.h"
 #include "core/settings_sandbox.h"
 #include "core/settings_store.h"
@@ -60,6 +61,10 @@ class TestPanel : public CGradientPane, public IPanelPane {
 public:
     using CGradientPane::CGradientPane;
     void OpenRecording(const QString& path, const QString& = {}) override { g_calls << QStringLiteral("OpenRecording(%1)").arg(path); }
+    void SetNextTelemetry(const CGPSInfo& telemetry) override
+    {
+        g_calls << QStringLiteral("SetNextTelemetry(%1)").arg(telemetry.GetGPSCount());
+    }
     void ResetPanel() override { g_calls << QStringLiteral("ResetPanel"); }
     void SeekToSnapshot(SXRKImageExtItem* s) override { g_calls << QStringLiteral("SeekToSnapshot(%1)").arg(s->dbSeconds); }
     void PausePlayback() override { g_calls << QStringLiteral("PausePlayback"); }
@@ -79,9 +84,9 @@ public:
         g_calls << QStringLiteral("SetCurrentIndex(%1)").arg(second);
         return validFix;
     }
-    void OnSnapshot(int second, const QString& openRecording) override
+    void OnSnapshot(const SStoredSnapshot& snapshot) override
     {
-        g_calls << QStringLiteral("OnSnapshot(%1, %2)").arg(second).arg(openRecording);
+        g_calls << QStringLiteral("OnSnapshot(%1, %2)").arg(snapshot.path, snapshot.error);
     }
     void ReleaseRecording() override { g_calls << QStringLiteral("ReleaseRecording"); }
 };
@@ -191,6 +196,9 @@ TEST_F(MainFrameTest, PlaceholdersStandInForMissingPanesAndEveryMessageIsHarmles
     Recording rec(true);
     STrackPoints track;
     SXRKImageExtItem image(rec.video.get(), QStringLiteral("/s.jpg"), QStringLiteral("0:05"), 5.0);
+    SStoredSnapshot filed, failed;
+    filed.path = QStringLiteral("/card/REC/Images/0815_00007250.jpg");
+    failed.error = QStringLiteral("no room");
     for (int number : {2024, 2025, 2026, 2027, 2029, 2030, 2031, 2032, 2034, 2037, 2038, 2044, 2047, 2051, 2052,
                        2053, 2054, 2324})
         frame->HandleHubMessage(SHubMessage{number, 1, rec.video.get(), &image, &track});
@@ -204,6 +212,9 @@ TEST_F(MainFrameTest, MessagesReachTheAddressedPane)
     auto frame = makeFrame();
     Recording rec(true);
     SXRKImageExtItem image(rec.video.get(), QStringLiteral("/s.jpg"), QStringLiteral("0:05"), 5.0);
+    SStoredSnapshot filed, failed;
+    filed.path = QStringLiteral("/card/REC/Images/0815_00007250.jpg");
+    failed.error = QStringLiteral("no room");
     STrackPoints empty, two;
     two.nCount = 2;
     two.dbLatitudes = {1, 2};
@@ -217,7 +228,10 @@ TEST_F(MainFrameTest, MessagesReachTheAddressedPane)
         {{UM_SELECT_RELATIVE, -1, nullptr, nullptr, nullptr}, {QStringLiteral("SelectRelative(-1)"), QStringLiteral("PlaySelected")}},
         {{UM_SELECT_RELATIVE, 0, nullptr, nullptr, nullptr}, {}},
         {{UM_STOP_PLAYBACK, 0, nullptr, nullptr, nullptr}, {QStringLiteral("ResetPanel")}},
-        {{UM_SNAPSHOT_TAKEN, 7, nullptr, nullptr, nullptr}, {QStringLiteral("OnSnapshot(7, )")}},
+        {{UM_SNAPSHOT_TAKEN, 7, nullptr, nullptr, nullptr, nullptr, &filed},
+         {QStringLiteral("OnSnapshot(/card/REC/Images/0815_00007250.jpg, )")}},
+        {{UM_SNAPSHOT_TAKEN, 7, nullptr, nullptr, nullptr, nullptr, &failed}, {QStringLiteral("OnSnapshot(, no room)")}},
+        {{UM_SNAPSHOT_TAKEN, 7, nullptr, nullptr, nullptr}, {}},
         {{UM_SHOW_SNAPSHOT, 0, nullptr, &image, nullptr}, {QStringLiteral("SeekToSnapshot(5)")}},
         {{UM_RESELECT_OPENED, 3, nullptr, nullptr, nullptr}, {QStringLiteral("ReselectOpenedVideo")}},
         {{UM_SAVE_RECORDING_AS, 0, nullptr, nullptr, nullptr}, {QStringLiteral("SaveSelectedAs")}},
@@ -266,10 +280,13 @@ TEST_F(MainFrameTest, RecordingWithStartPointShowsMapAndInfoPanes)
     storeLayout(900, 600, 300, 120, 400);
     auto frame = makeFrame();
     Recording rec(true);
+    for (int second = 0; second < 3; ++second)
+        rec.video->gpsInfo.AddGPSInfo(S_GPSINFO{});
     open(*frame, rec.video.get());
     const QString path = rec.video->VideoPath();
-    EXPECT_EQ(g_calls, (QStringList{QStringLiteral("SetState(1)"), QStringLiteral("OpenRecording(%1)").arg(path),
-                                    QStringLiteral("LoadTrack(0815)")}));
+    // The panel gets the recording's telemetry for its snapshots.
+    EXPECT_EQ(g_calls, (QStringList{QStringLiteral("SetState(1)"), QStringLiteral("SetNextTelemetry(3)"),
+                                    QStringLiteral("OpenRecording(%1)").arg(path), QStringLiteral("LoadTrack(0815)")}));
     EXPECT_TRUE(frame->IsInfoShown());
     // A file list of at least 200 over the map; the panel taller than 300 gives 200 to the info pane.
     EXPECT_EQ(frame->FileListHeight(), 200);
@@ -339,10 +356,6 @@ TEST_F(MainFrameTest, PlayPositionWritesTrackIndexAndSetsMapStateFromTheFix)
     SendToMainFrame(UM_PLAY_POSITION, 6); // without the panel's word: the texts stay
     EXPECT_EQ(g_calls.last(), QStringLiteral("SetState(1)"));
     EXPECT_EQ(frame->TimeText(), QStringLiteral("00:05 / 01:00"));
-    // A snapshot is filed beside the recording the frame has open.
-    g_calls.clear();
-    SendToMainFrame(UM_SNAPSHOT_TAKEN, 6);
-    EXPECT_EQ(g_calls, QStringList{QStringLiteral("OnSnapshot(6, %1)").arg(rec.video->VideoPath())});
 }
 
 TEST_F(MainFrameTest, BeforeAScanPlaybackStopsAndNoPaneKeepsACatalogPointer)

@@ -1,15 +1,13 @@
 // The telemetry strip: its drawing rules as a table, then the real strip and
 // map in a real main frame, driven by the frame's messages: the merge, the
-// position file, the painted instruments, the height fit and the snapshot
-// filing on a real engine.
+// position file, the painted instruments, the height fit and the word on a
+// snapshot that could not be filed.
 
 #include "pane_fixtures.h"
 
 #include "core/files/snapshot_files.h"
 #include "core/scan/recording_records.h"
 #include "core/settings_store.h"
-#include "core/telemetry/telemetry_source.h"
-#include "engine/capture/snapshot_capture.h"
 #include "ui/art/instruments_art.h"
 #include "ui/frame/main_frame.h"
 #include "ui/frame/view_layout.h"
@@ -17,13 +15,9 @@
 #include "ui/panes/movie_info_view.h"
 #include "ui/widgets/gradient_fill.h"
 
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QImage>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMessageBox>
 #include <gtest/gtest.h>
 
@@ -414,97 +408,28 @@ TEST_F(InfoViewTest, ResizingAboveTheStripHeightAsksTheFrameToFit)
     ASSERT_TRUE(test::waitFor([&] { return info()->height() <= 141; }, 5000)) << info()->height();
 }
 
-// The capture example: FILE0001.MOV at 12.3456 s with the relative snapshot
-// folder Snap; the second capture at the same place gets (2).
-TEST_F(InfoViewTest, SnapshotIsGeotaggedAndFiledBesideItsRecording)
+// The panel's word of a snapshot: one that could not be filed is told in a
+// box that names why, modal to the window; a filed one needs no word.
+TEST_F(InfoViewTest, ASnapshotThatCouldNotBeFiledIsToldWithItsReason)
 {
-    const QString card = test::smallDemoCard();
-    ASSERT_FALSE(card.isEmpty());
-    QFile manifestFile(QDir(card).filePath(QStringLiteral("manifest.json")));
-    ASSERT_TRUE(manifestFile.open(QIODevice::ReadOnly));
-    const QJsonObject manifest = QJsonDocument::fromJson(manifestFile.readAll()).object();
-    const QJsonObject recording = manifest.value(QStringLiteral("recordings")).toArray().at(0).toObject();
-    const QString folder = m_temp.filePath(QStringLiteral("card"));
-    QDir().mkpath(folder);
-    const QString video = QDir(folder).filePath(QStringLiteral("FILE0001.MOV"));
-    ASSERT_TRUE(QFile::copy(QDir(card).filePath(recording.value(QStringLiteral("path")).toString()), video));
-    ASSERT_TRUE(QFile::copy(QDir(card).filePath(recording.value(QStringLiteral("sideFile")).toString()),
-                            QDir(folder).filePath(QStringLiteral("FILE0001.NMEA"))));
+    SStoredSnapshot snapshot;
+    snapshot.path = m_temp.filePath(QStringLiteral("Images/FILE0001_00012345.jpg"));
+    snapshot.seconds = 12.3456;
+    const auto tell = [&] {
+        SHubMessage taken{UM_SNAPSHOT_TAKEN, 12};
+        taken.pSnapshot = &snapshot;
+        m_frame->HandleHubMessage(taken);
+    };
+    tell();
+    EXPECT_EQ(m_frame->findChild<QMessageBox*>(QStringLiteral("snapshotFailed")), nullptr);
 
-    Drive drive;
-    SXRKVideoExtItem* item = drive.add(folder, QStringLiteral("FILE0001"));
-    ASSERT_EQ(item->VideoPath(), video);
-    ASSERT_TRUE(LoadRecordingTelemetry(video, item->gpsInfo));
-    open(item);
-    // The last tick said second 10; the frame captured is of 12.3456 s.
-    play(10);
-    const S_GPSINFO* expected = item->gpsInfo.GetGPSInfo(12);
-    ASSERT_NE(expected, nullptr);
-    ASSERT_EQ(expected->cStatus, 'A');
-    ASSERT_NE(expected->dbLatitude, item->gpsInfo.GetGPSInfo(10)->dbLatitude);
-    g_lastCapture = SLastCapture{12.3456, QStringLiteral("00112233445566778899aabbccddeeff"), {}};
-    RenderSettings().SnapShotPath = QStringLiteral("Snap");
-
-    QStringList filed;
-    SXRKVideoExtItem alone(&drive.ext, folder, QStringLiteral("FILE0002"), QString(), false);
-    for (int capture = 0; capture < 3; ++capture) {
-        if (capture == 2)
-            open(&alone); // a recording without a drive: the strip keeps the last drive
-        // The panel's part: the frame encoded as JPEG in the temporary folder.
-        const QString jpeg = tempFile(QStringLiteral("bmptest.jpg"));
-        QImage frame(64, 48, QImage::Format_RGB32);
-        frame.fill(qRgb(40, 80, 120 + capture));
-        ASSERT_TRUE(frame.save(jpeg, "JPEG"));
-        g_szLastSnapshot = jpeg;
-        m_frame->HandleHubMessage(SHubMessage{UM_SNAPSHOT_TAKEN, 12, nullptr, nullptr, nullptr});
-        filed << g_szLastSnapshot.str();
-    }
-
-    EXPECT_EQ(filed.value(0), QDir(folder).filePath(QStringLiteral("Snap/FILE0001_00012345.jpg")));
-    EXPECT_EQ(filed.value(1), QDir(folder).filePath(QStringLiteral("Snap/FILE0001_00012345(2).jpg")));
-    EXPECT_EQ(filed.value(2), QDir(folder).filePath(QStringLiteral("Snap/FILE0002_00012345.jpg")))
-        << "filed beside the recording that is open";
-    const test::ProcessResult read = test::runProcess(
-        QStringLiteral("exiftool"), {QStringLiteral("-j"), QStringLiteral("-n"), QStringLiteral("-GPSLatitude"),
-                                     QStringLiteral("-GPSLongitude"), QStringLiteral("-UserComment"),
-                                     QStringLiteral("-DateTimeOriginal"), QStringLiteral("-GPSDateStamp"),
-                                     QStringLiteral("-GPSTimeStamp"), QStringLiteral("-Warning"), filed.value(0)});
-    ASSERT_EQ(read.exitCode, 0) << read.err.constData();
-    EXPECT_TRUE(read.err.isEmpty()) << read.err.constData();
-    const QJsonObject exif = QJsonDocument::fromJson(read.out).array().at(0).toObject();
-    EXPECT_FALSE(exif.contains(QStringLiteral("Warning"))) << read.out.constData();
-    // Sorted by photo tools: the recording's time plus the frame's second,
-    // and the fix's own UTC date and time.
-    EXPECT_EQ(exif.value(QStringLiteral("DateTimeOriginal")).toString(),
-              QFileInfo(video).lastModified().addSecs(12).toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")));
-    const SSystemTime& at = expected->stTime;
-    EXPECT_EQ(exif.value(QStringLiteral("GPSDateStamp")).toString(),
-              QString::asprintf("%04d:%02d:%02d", at.wYear, at.wMonth, at.wDay));
-    EXPECT_EQ(exif.value(QStringLiteral("GPSTimeStamp")).toString(),
-              QString::asprintf("%02d:%02d:%02d", at.wHour, at.wMinute, at.wSecond));
-    EXPECT_NEAR(exif.value(QStringLiteral("GPSLatitude")).toDouble(), expected->dbLatitude / 1e6, 1e-4);
-    EXPECT_NEAR(exif.value(QStringLiteral("GPSLongitude")).toDouble(), expected->dbLongitude / 1e6, 1e-4);
-    EXPECT_EQ(exif.value(QStringLiteral("UserComment")).toString(), QStringLiteral("00112233445566778899aabbccddeeff"));
-
-    const test::ProcessResult other = test::runProcess(
-        QStringLiteral("exiftool"), {QStringLiteral("-j"), QStringLiteral("-n"), QStringLiteral("-GPSLatitude"), filed.value(2)});
-    EXPECT_FALSE(QJsonDocument::fromJson(other.out).array().at(0).toObject().contains(QStringLiteral("GPSLatitude")))
-        << "the last drive's position does not tag another recording's picture, nor does 0°0'0\"";
-    // A snapshot folder that cannot be made (a file has its name): said in a
-    // box that names it, and nothing is left behind.
-    RenderSettings().SnapShotPath = QStringLiteral("blocked");
-    wendax::test::writeFile(folder, QStringLiteral("blocked"), QByteArray("not a folder"));
-    const QString jpeg = tempFile(QStringLiteral("bmptest-failed.jpg"));
-    QImage frame(64, 48, QImage::Format_RGB32);
-    frame.fill(Qt::gray);
-    ASSERT_TRUE(frame.save(jpeg, "JPEG"));
-    g_szLastSnapshot = jpeg;
-    m_frame->HandleHubMessage(SHubMessage{UM_SNAPSHOT_TAKEN, 12, nullptr, nullptr, nullptr});
+    snapshot.path.clear();
+    snapshot.error = QStringLiteral("Cannot make the snapshot folder /card/blocked: File exists");
+    tell();
     auto* box = m_frame->findChild<QMessageBox*>(QStringLiteral("snapshotFailed"));
     ASSERT_NE(box, nullptr);
-    EXPECT_TRUE(box->text().contains(QStringLiteral("blocked"))) << box->text().toStdString();
+    EXPECT_EQ(box->text(), QStringLiteral("The snapshot could not be saved.\n") + snapshot.error);
     EXPECT_EQ(box->windowModality(), Qt::WindowModal);
-    EXPECT_FALSE(QFile::exists(jpeg));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ui/panes/movie_panel_view.h"
 
 #include "core/files/folders.h"
+#include "core/files/image_comment.h"
 #include "core/files/snapshot_files.h"
 #include "core/reg_key.h"
 #include "core/settings_sandbox.h"
@@ -9,6 +10,7 @@
 #include "engine/capture/snapshot_capture.h"
 #include "engine/engine_media.h"
 #include "engine/playback/video_variants.h"
+#include "pane_fixtures.h"
 #include "test_support.h"
 #include "ui/dialogs/setting_dlg.h"
 #include "ui/frame/hub_messages.h"
@@ -20,6 +22,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -47,12 +52,15 @@ class RecordingHub : public IMessageHub {
 public:
     std::vector<SHubMessage> sent;
     std::vector<SHubMessage> posted;
+    std::vector<SStoredSnapshot> snapshots; // what each UM_SNAPSHOT_TAKEN told
     std::mutex mutex;
     std::function<void(const SHubMessage&)> onSend;
 
     std::int64_t HandleHubMessage(const SHubMessage& m) override
     {
         sent.push_back(m);
+        if (m.nMessage == UM_SNAPSHOT_TAKEN && m.pSnapshot)
+            snapshots.push_back(*m.pSnapshot);
         if (onSend)
             onSend(m);
         return 0;
@@ -103,6 +111,8 @@ protected:
         SetTempFolderBase(m_temp.path());
         g_bFullScreen = 0;
         RenderSettings() = SRenderSettings{};
+        // Snapshots of the shared recordings go here, not beside them.
+        RenderSettings().SnapShotPath = m_temp.filePath(QStringLiteral("shots"));
     }
     ~PanelTest() override
     {
@@ -124,9 +134,9 @@ protected:
     }
 
     // Opening goes on in the engine: true once the recording is open.
-    static bool openRecording(CXRKMoviePanelView& panel, const QString& path)
+    static bool openRecording(CXRKMoviePanelView& panel, const QString& path, const QString& identifier = {})
     {
-        panel.OpenRecording(path);
+        panel.OpenRecording(path, identifier);
         return waitFor([&] { return panel.Engine()->IsOpen(); });
     }
 
@@ -151,10 +161,8 @@ TEST_F(PanelTest, CreatesItsControlsIdle)
     EXPECT_EQ(panel->Button(1000)->text(), QStringLiteral("Play"));
     EXPECT_EQ(panel->Button(1000)->toolTip(), QStringLiteral("Play (Space)"));
     EXPECT_EQ(panel->VolumeSlider()->GetPos(), 99);
-    EXPECT_EQ(g_pVideo, panel->Engine());
+    EXPECT_NE(panel->Engine(), nullptr);
     saveScreenshot(*panel, QStringLiteral("panel-idle"));
-    panel.reset();
-    EXPECT_EQ(g_pVideo, nullptr);
 }
 
 TEST_F(PanelTest, LayoutAtTheUsualSize)
@@ -297,7 +305,13 @@ TEST_F(PanelTest, PlaysSeeksChangesRateCapturesAndAsksForTheNextFile)
 {
     auto panel = makePanel();
     const QString video = test::EngineMedia().h264AacMov; // 4 s
-    ASSERT_TRUE(openRecording(*panel, video));
+    // Its telemetry, from the main frame: a fix each second, further north each.
+    CGPSInfo telemetry;
+    for (int second = 0; second < 4; ++second)
+        test::addSecond(telemetry, true, 48.1 + second * 0.01, 11.5, 20, 90);
+    panel->SetNextTelemetry(telemetry);
+    const QString identifier = QStringLiteral("00112233445566778899aabbccddeeff");
+    ASSERT_TRUE(openRecording(*panel, video, identifier));
     EXPECT_EQ(panel->TimeText(), QStringLiteral("00:00 / 00:04"));
     EXPECT_EQ(panel->Controller().nPlayState(), 1);
     EXPECT_EQ(panel->Button(1000)->ImageShown(), 1);
@@ -324,17 +338,28 @@ TEST_F(PanelTest, PlaysSeeksChangesRateCapturesAndAsksForTheNextFile)
     ASSERT_TRUE(waitFor([&] { return hub.countSent(UM_PLAY_POSITION, 2) == 1; }));
     EXPECT_DOUBLE_EQ(panel->Engine()->Position(), 2.0);
 
-    // Capture while paused: the JPEG is in the temporary folder, 2034 and
-    // 2038 carry the second.
+    // Capture while paused: the snapshot is filed in the snapshot folder with
+    // the recording's identifier and the fix of its second; 2034 tells where
+    // with the second, then 2038 has the list show it.
     panel->OnCommand(1007);
     EXPECT_EQ(hub.countSent(UM_SNAPSHOT_TAKEN, 2), 1);
     EXPECT_EQ(hub.countSent(UM_RESELECT_OPENED, 2), 1);
-    const QString jpeg = g_szLastSnapshot.str();
-    EXPECT_TRUE(QFileInfo(jpeg).fileName().startsWith(QStringLiteral("bmptest-"))) << jpeg.toStdString();
-    EXPECT_DOUBLE_EQ(g_lastCapture.seconds, 2.0);
-    QImageReader reader(jpeg);
+    ASSERT_EQ(hub.snapshots.size(), 1u);
+    const SStoredSnapshot& taken = hub.snapshots.front();
+    EXPECT_EQ(taken.path, QDir(RenderSettings().SnapShotPath).filePath(QFileInfo(video).completeBaseName() +
+                                                                       QStringLiteral("_00002000.jpg")))
+        << taken.error.toStdString();
+    EXPECT_DOUBLE_EQ(taken.seconds, 2.0);
+    QImageReader reader(taken.path);
     EXPECT_EQ(reader.format(), QByteArray("jpeg"));
     EXPECT_EQ(reader.size(), QSize(320, 240));
+    EXPECT_EQ(ReadImageComment(taken.path), identifier);
+    const test::ProcessResult exif = test::runProcess(
+        QStringLiteral("exiftool"), {QStringLiteral("-j"), QStringLiteral("-n"), QStringLiteral("-GPSLatitude"), taken.path});
+    EXPECT_NEAR(QJsonDocument::fromJson(exif.out).array().at(0).toObject().value(QStringLiteral("GPSLatitude")).toDouble(),
+                48.12, 1e-4)
+        << exif.out.constData();
+    EXPECT_TRUE(QDir(GetTempFolder()).entryList(QDir::Files).isEmpty()) << "nothing is left in the temporary folder";
 
     // Rates: only while playing.
     panel->OnCommand(1004);
@@ -351,6 +376,8 @@ TEST_F(PanelTest, PlaysSeeksChangesRateCapturesAndAsksForTheNextFile)
     // Capture while playing keeps playing at 1.0.
     panel->OnCommand(1007);
     EXPECT_EQ(panel->Controller().nPlayState(), 1);
+    ASSERT_EQ(hub.snapshots.size(), 2u);
+    EXPECT_TRUE(hub.snapshots.back()) << hub.snapshots.back().error.toStdString();
 
     // The end of the recording asks for the next file, once.
     ASSERT_TRUE(waitFor([&] { return hub.countSent(UM_SELECT_RELATIVE, 1) > 0; }, 30000))
@@ -489,7 +516,8 @@ TEST_F(PanelTest, OverlayRendererDrawsIntoThePanelsWindow)
     // The frame grab of the capture works on this renderer too.
     panel->OnCommand(1000);
     panel->OnCommand(1007);
-    EXPECT_EQ(QImageReader(g_szLastSnapshot.str()).format(), QByteArray("jpeg"));
+    ASSERT_EQ(hub.snapshots.size(), 1u);
+    EXPECT_EQ(QImageReader(hub.snapshots.front().path).format(), QByteArray("jpeg"));
     panel->ResetPanel();
     EXPECT_FALSE(videoWindow->isVisible());
 }
@@ -698,27 +726,26 @@ TEST_F(PanelTest, ChannelsPlayInStepInsetSideBySideOrAlone)
     shot = panel->grab().toImage();
     EXPECT_NEAR(seenIn(shot, panel->PicturePlaces()[0].box).hue, kRearHue, 15);
     EXPECT_NEAR(seenIn(shot, panel->PicturePlaces()[1].box).hue, kFrontHue, 15);
-    std::vector<std::pair<QString, QString>> captured; // channel, JPEG
-    hub.onSend = [&](const SHubMessage& m) {
-        if (m.nMessage == UM_SNAPSHOT_TAKEN)
-            captured.emplace_back(g_lastCapture.channel, g_szLastSnapshot.str());
+    // The recording's name, the frame's time and the channel pictured.
+    const auto named = [](const SStoredSnapshot& taken, const QString& channel) {
+        return QDir(RenderSettings().SnapShotPath).filePath(SnapshotFileName(channelCard().front, taken.seconds, channel));
     };
     panel->OnCommand(CXRKMoviePanelView::IDC_CAPTURE);
-    ASSERT_EQ(captured.size(), 1u);
-    EXPECT_EQ(captured[0].first, QStringLiteral("rear"));
-    QImage picture(captured[0].second);
-    EXPECT_NEAR(picture.pixelColor(240, 4).hsvHue(), kRearHue, 15);
-    EXPECT_EQ(g_lastCapture.identifier, QString()) << "the recording's identifier (none given here)";
+    ASSERT_EQ(hub.snapshots.size(), 1u);
+    const SStoredSnapshot rearShot = hub.snapshots[0];
+    EXPECT_EQ(rearShot.path, named(rearShot, QStringLiteral("rear"))) << rearShot.error.toStdString();
+    EXPECT_NEAR(rearShot.seconds, 4.0, 0.05);
+    EXPECT_NEAR(QImage(rearShot.path).pixelColor(240, 4).hsvHue(), kRearHue, 15);
 
-    // Shift+S: one picture of each channel, named with it.
-    captured.clear();
+    // Shift+S: one picture of each channel, named with it; the rear's frame
+    // again gets a name of its own.
+    hub.snapshots.clear();
     panel->CaptureAllChannels(); // Shift+S
-    ASSERT_EQ(captured.size(), 2u);
-    EXPECT_EQ(captured[0].first, QStringLiteral("front"));
-    EXPECT_EQ(captured[1].first, QStringLiteral("rear"));
-    EXPECT_NEAR(QImage(captured[0].second).pixelColor(240, 4).hsvHue(), kFrontHue, 15);
-    EXPECT_NEAR(QImage(captured[1].second).pixelColor(240, 4).hsvHue(), kRearHue, 15);
-    EXPECT_EQ(SnapshotFileName(card.front, 4.0, QStringLiteral("rear")), QStringLiteral("20261216_081500_0001F_00004000_rear.jpg"));
+    ASSERT_EQ(hub.snapshots.size(), 2u);
+    EXPECT_EQ(hub.snapshots[0].path, named(hub.snapshots[0], QStringLiteral("front")));
+    EXPECT_EQ(hub.snapshots[1].path, rearShot.path.chopped(4) + QStringLiteral("(2).jpg"));
+    EXPECT_NEAR(QImage(hub.snapshots[0].path).pixelColor(240, 4).hsvHue(), kFrontHue, 15);
+    EXPECT_NEAR(QImage(hub.snapshots[1].path).pixelColor(240, 4).hsvHue(), kRearHue, 15);
 
     // A drag: key frames while it goes on, then both land exactly where it stopped.
     panel->ScrubTo(2);
