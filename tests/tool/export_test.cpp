@@ -643,7 +643,7 @@ TEST_F(ToolExport, AStoppedExportLeavesNoTemporaries)
         p.setProcessEnvironment(wendax::test::privateSettingsEnvironment());
         p.start(wendax::test::binDir() + QStringLiteral("/wendax-tool"), args + drive(0, 3));
         EXPECT_TRUE(p.waitForStarted());
-        // The three temporaries are made before any frame is read.
+        // The three temporaries are made before any frame is written.
         EXPECT_TRUE(wendax::test::waitFor([&] { return temporariesIn(out.path()).size() == 4; }, 60000));
         kill ? p.kill() : p.terminate();
         EXPECT_TRUE(p.waitForFinished(60000));

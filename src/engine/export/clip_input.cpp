@@ -113,16 +113,23 @@ bool CClipInput::Open(const std::atomic<bool>& cancel, QString& error, std::opti
     }
     // 0: no seek. A time beyond the end is in a later recording
     // (tsdemux fails a seek there).
-    const GstClockTime time = seekTo && *seekTo < m_timeline.duration ? *seekTo : 0;
-    // To the key frame at or before the time. The demuxer picks it by
-    // decode time, and an open GOP's key frame decodes well before it
-    // shows: when the frame found shows after the time, again from
-    // further back. A stream that starts before its first frame (an
-    // empty edit) goes to the first frame for a start at 0.
+    m_start = seekTo && *seekTo < m_timeline.duration ? *seekTo : 0;
+    return startAt(cancel, error, false);
+}
+
+// To the key frame at or before m_start. The demuxer picks it by decode
+// time, and an open GOP's key frame decodes well before it shows: when the
+// frame found shows after the time, again from further back. A stream that
+// starts before its first frame (an empty edit) goes to the first frame for
+// a start at 0. A pipeline that has `moved` since it prerolled seeks in any
+// case.
+bool CClipInput::startAt(const std::atomic<bool>& cancel, QString& error, bool moved)
+{
+    const GstClockTime time = m_start;
     GstClockTime back = 0;
     for (int attempt = 0;; ++attempt) {
         const GstClockTime target = time > back ? time - back : 0;
-        if (target > 0 || m_timeline.origin > 0) {
+        if (moved || target > 0 || m_timeline.origin > 0) {
             const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_BEFORE);
             if (!gst_element_seek_simple(m_pipeline.get(), GST_FORMAT_TIME, flags, gint64(target + m_timeline.origin))
                 || !waitPrerolled(cancel, error)) {
@@ -143,59 +150,53 @@ bool CClipInput::Open(const std::atomic<bool>& cancel, QString& error, std::opti
 
 bool CClipInput::FindKeyFrame(GstClockTime time, const std::atomic<bool>& cancel)
 {
-    // What the export is fed first: the samples from the last key frame
-    // found on. Frames come in decode order: once one decodes after the
-    // time, every later one shows after it. The sound goes on piling up in
-    // its sink meanwhile.
-    std::vector<SamplePtr> kept;
-    const auto consider = [&](SamplePtr sample) {
-        const std::optional<SClipSample> s = ReadClipSample(sample.get(), Origin());
-        const bool more = !s || s->dts <= GstClockTimeDiff(time) + kSlack;
-        if (more && s && s->key && s->pts <= GstClockTimeDiff(time) + kSlack) {
+    if (AudioSink())
+        g_object_set(AudioSink(), "drop", TRUE, "max-buffers", 1u, nullptr);
+    const auto consider = [&](GstSample* sample) {
+        const std::optional<SClipSample> s = ReadClipSample(sample, Origin());
+        if (!s)
+            return true;
+        // Frames come in decode order: once one decodes after the time,
+        // every later one shows after it.
+        if (s->dts > GstClockTimeDiff(time) + kSlack)
+            return false;
+        if (s->key && s->pts <= GstClockTimeDiff(time) + kSlack)
             m_first = s->pts;
-            kept.clear();
-        }
-        kept.push_back(std::move(sample));
-        return more;
+        return true;
     };
     bool more = true;
-    for (SamplePtr& sample : std::exchange(m_heldVideo, {})) {
-        if (more)
-            more = consider(std::move(sample));
-        else
-            kept.push_back(std::move(sample));
-    }
-    if (more) {
-        gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING);
-        while (more && !cancel) {
-            SamplePtr sample(gst_app_sink_try_pull_sample(VideoSink(), 100 * GST_MSECOND));
-            if (!sample) {
-                if (gst_app_sink_is_eos(VideoSink()))
-                    break;
-                continue;
-            }
-            more = consider(OwnClipSample(sample.get()));
+    for (const SamplePtr& sample : m_heldVideo)
+        more = more && consider(sample.get());
+    gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING);
+    while (more && !cancel) {
+        SamplePtr sample(gst_app_sink_try_pull_sample(VideoSink(), 100 * GST_MSECOND));
+        if (!sample) {
+            if (gst_app_sink_is_eos(VideoSink()))
+                break;
+            continue;
         }
-        // Paused again before anything is taken from the sinks: once the
-        // state is set no sink renders (each one waits with its next buffer),
-        // so what they hold is all there is until the export plays the input
-        // on. Not waited for: a sink whose stream ran more than a queue's
-        // length ahead gets its next buffer only once the other is fed.
-        gst_element_set_state(m_pipeline.get(), GST_STATE_PAUSED);
+        more = consider(sample.get());
     }
-    m_heldVideo = std::move(kept);
+    // Held still; Rewind makes it ready to be fed again.
+    gst_element_set_state(m_pipeline.get(), GST_STATE_PAUSED);
     return !cancel;
 }
 
-std::vector<SamplePtr> CClipInput::TakeHeld(bool video)
+bool CClipInput::Rewind(const std::atomic<bool>& cancel, QString& error)
 {
-    std::vector<SamplePtr> held = std::exchange(video ? m_heldVideo : m_heldAudio, {});
-    if (GstAppSink* sink = video ? VideoSink() : AudioSink()) {
-        while (SamplePtr sample{gst_app_sink_try_pull_sample(sink, 0)})
-            held.push_back(OwnClipSample(sample.get()));
+    if (AudioSink())
+        g_object_set(AudioSink(), "drop", FALSE, "max-buffers", 0u, nullptr);
+    if (!startAt(cancel, error, true))
+        return false;
+    // The search may have played to the end: an end it left on the bus is
+    // not the feed's.
+    const GstRef<GstBus> bus(gst_element_get_bus(m_pipeline.get()));
+    while (MessagePtr{gst_bus_pop_filtered(bus.get(), GST_MESSAGE_EOS)}) {
     }
-    return held;
+    return true;
 }
+
+std::vector<SamplePtr> CClipInput::TakeHeld(bool video) { return std::exchange(video ? m_heldVideo : m_heldAudio, {}); }
 
 CapsRef CClipInput::sinkCaps(GstElement* sink)
 {

@@ -45,12 +45,13 @@ public:
     bool Open(const std::atomic<bool>& cancel, QString& error, std::optional<GstClockTime> seekTo);
 
     // Plays the video on from where Open left it to find the last key frame
-    // at or before `time`: where a copy must start. The input stays ready
-    // to be fed from that key frame (see TakeHeld). False when cancelled.
+    // at or before `time`: where a copy must start. False when cancelled.
     bool FindKeyFrame(GstClockTime time, const std::atomic<bool>& cancel);
+    // Back to where Open left the input, in the same pipeline, to be fed
+    // from there. False with the reason when it cannot seek.
+    bool Rewind(const std::atomic<bool>& cancel, QString& error);
 
-    // The samples read so far and not handed on, oldest first, to be handed
-    // on before any other; the input is paused meanwhile.
+    // The samples Open took out of a sink, to be handed on before any other.
     std::vector<SamplePtr> TakeHeld(bool video);
 
     const QString& Path() const { return m_path; }
@@ -70,6 +71,7 @@ public:
 
 private:
     static CapsRef sinkCaps(GstElement* sink);
+    bool startAt(const std::atomic<bool>& cancel, QString& error, bool moved);
     bool takeFirst();
     bool waitPrerolled(const std::atomic<bool>& cancel, QString& error);
     static void padAdded(GstElement*, GstPad* pad, gpointer data);
@@ -80,6 +82,7 @@ private:
     ElementRef m_audio;
     std::atomic<bool> m_noMorePads{false};
     SRecordingTimeline m_timeline;
+    GstClockTime m_start = 0; // where Open went: the key frame at or before it
     GstClockTimeDiff m_first = 0;
     std::vector<SamplePtr> m_heldVideo;
     std::vector<SamplePtr> m_heldAudio;

@@ -53,14 +53,18 @@ std::unique_ptr<CClipLook::SFound> lookAt(const SClipRequest& span, const std::a
             f.firstInSpan = std::size_t(i);
         if (f.firstInSpan)
             f.formats.push_back({input->Path(), input->VideoCaps(), input->AudioCaps()});
+        const bool keep = f.firstInSpan && !startOnly && kept < kKeptOpen;
         if (f.firstInSpan == std::size_t(i)) {
             if (!input->FindKeyFrame(GstClockTime(from - offset), cancel))
                 return failed(SClipResult::Cancelled, {});
             f.keyFrame = offset + input->First();
             if (startOnly)
                 return found;
+            if (keep && !input->Rewind(cancel, error))
+                return failed(SClipResult::InputError, error);
         }
-        f.open.emplace_back(f.firstInSpan && !startOnly && kept++ < kKeptOpen ? std::move(input) : nullptr);
+        kept += keep ? 1 : 0;
+        f.open.emplace_back(keep ? std::move(input) : nullptr);
         offset += duration;
     }
     f.end = std::min(f.end, offset);

@@ -262,12 +262,12 @@ QByteArray packetList(const QString& file)
 } // namespace
 
 // The look at the recordings is the export's first step, taken once: an
-// export handed a look feeds the recordings it left open from where it
-// stopped (the first one at its key frame) and opens none again, and one
-// without a look takes its own and does the same. A second export with the
-// same look finds the recordings taken, opens them anew and writes the
-// same clip, packet for packet.
-TEST(ClipExport, EachRecordingIsOpenedOnceAndALookHandedOnGoesOnFromWhereItStopped)
+// export handed a look feeds the recordings it left open (the first one
+// back where the look began to read it, in the same pipeline) and opens
+// none again, and one without a look takes its own and does the same. A
+// second export with the same look finds the recordings taken, opens them
+// anew and writes the same clip, packet for packet.
+TEST(ClipExport, EachRecordingIsOpenedOnceAndTheOnesALookLeftOpenAreFed)
 {
     QTemporaryDir card, out;
     const QStringList hevc{QStringLiteral("-c:v"), QStringLiteral("libx265"), QStringLiteral("-x265-params"),
@@ -469,6 +469,7 @@ TEST(ClipExport, AMissingElementLeavesNoElementBehind)
         EXPECT_EQ(result.outcome, SClipResult::OutputError);
         EXPECT_TRUE(result.error.contains(QStringLiteral("x264enc"))) << result.error.toStdString();
     }
-    EXPECT_EQ(leaks.Alive(), QStringList());
+    const QStringList alive = leaks.Alive();
+    EXPECT_TRUE(alive.isEmpty()) << alive.join(QStringLiteral(", ")).toStdString();
     EXPECT_TRUE(filesIn(out.path()).isEmpty());
 }
