@@ -277,10 +277,14 @@ TEST(ClipExport, EachRecordingIsOpenedOnceAndTheOnesALookLeftOpenAreFed)
         QStringList args;
         double from;
         bool overlay;
+        double copyStart;
     } cases[] = {
-        {"h264", {}, 3.96, false},
-        {"hevc", hevc, 3.96, false}, // open GOPs: the key frame decodes half a second before it shows
-        {"overlay", {}, 3.5, true},
+        {"h264", {}, 3.96, false, 3.0},
+        {"hevc", hevc, 3.96, false, 3.0}, // open GOPs: the key frame decodes half a second before it shows
+        {"overlay", {}, 3.5, true, 3.0},
+        // More video between the key frame and the mark than the output
+        // takes ahead of the sound.
+        {"long GOP", {QStringLiteral("-g"), QStringLiteral("150")}, 5.5, false, 0.0},
     };
     const std::atomic<bool> never{false};
     for (const auto& c : cases) {
@@ -305,11 +309,11 @@ TEST(ClipExport, EachRecordingIsOpenedOnceAndTheOnesALookLeftOpenAreFed)
             r.target = out.filePath(name);
             const SClipResult result = ExportClip(r, never);
             EXPECT_TRUE(result.ok()) << result.error.toStdString();
-            EXPECT_NEAR(result.start, c.overlay ? c.from : 3.0, 1e-6);
+            EXPECT_NEAR(result.start, c.overlay ? c.from : c.copyStart, 1e-6);
             return packetList(result.files.video);
         };
         r.look = LookAtClip(r, never);
-        EXPECT_NEAR(r.look->CopyStart(), 3.0, 1e-6);
+        EXPECT_NEAR(r.look->CopyStart(), c.copyStart, 1e-6);
         const QByteArray handedOn = exported(QStringLiteral("handed.mp4"));
         openedEach(1);
         EXPECT_EQ(exported(QStringLiteral("again.mp4")), handedOn);
@@ -317,7 +321,7 @@ TEST(ClipExport, EachRecordingIsOpenedOnceAndTheOnesALookLeftOpenAreFed)
         r.look.reset();
         EXPECT_EQ(exported(QStringLiteral("own.mp4")), handedOn);
         openedEach(3);
-        EXPECT_GT(handedOn.count('\n'), 8 * wendax::test::kCountedFps) << "video and sound from 3 s to 12.5 s";
+        EXPECT_GT(handedOn.count('\n'), (12.5 - 3.0) * wendax::test::kCountedFps) << "video and sound from the start to 12.5 s";
     }
 }
 
