@@ -60,7 +60,8 @@ std::unique_ptr<CClipLook::SFound> lookAt(const SClipRequest& span, const std::a
             f.keyFrame = offset + input->First();
             if (startOnly)
                 return found;
-            if (keep && !input->Rewind(cancel, error))
+            // Kept (the first always is): back to where the export starts feeding it.
+            if (!input->Rewind(cancel, error))
                 return failed(SClipResult::InputError, error);
         }
         kept += keep ? 1 : 0;
