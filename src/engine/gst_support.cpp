@@ -33,18 +33,44 @@ GstElement* MakeElement(const QString& factory, const char* name)
     return gst_element_factory_make(factory.toUtf8().constData(), name);
 }
 
-// The caps a factory's always-present sink pad takes; null when it has none.
+namespace {
+
+// Calls `take` with each static pad template of the factory until it answers
+// true; false when the factory is missing or none answered true.
+template <typename Take>
+bool findPadTemplate(const char* factoryName, Take take)
+{
+    const GstRef<GstElementFactory> factory(gst_element_factory_find(factoryName));
+    if (!factory)
+        return false;
+    for (const GList* l = gst_element_factory_get_static_pad_templates(factory.get()); l; l = l->next) {
+        if (take(*static_cast<GstStaticPadTemplate*>(l->data)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 CapsRef SinkTemplateCaps(const QString& factoryName)
 {
-    const GstRef<GstElementFactory> factory(gst_element_factory_find(factoryName.toUtf8().constData()));
-    if (!factory)
-        return {};
-    for (const GList* l = gst_element_factory_get_static_pad_templates(factory.get()); l; l = l->next) {
-        auto* tmpl = static_cast<GstStaticPadTemplate*>(l->data);
-        if (tmpl->direction == GST_PAD_SINK)
-            return CapsRef(gst_static_caps_get(&tmpl->static_caps));
-    }
-    return {};
+    CapsRef caps;
+    findPadTemplate(factoryName.toUtf8().constData(), [&](GstStaticPadTemplate& tmpl) {
+        if (tmpl.direction == GST_PAD_SINK)
+            caps = CapsRef(gst_static_caps_get(&tmpl.static_caps));
+        return bool(caps);
+    });
+    return caps;
+}
+
+bool PadTemplateTakes(const char* factoryName, const char* templateName, const GstCaps* caps)
+{
+    return findPadTemplate(factoryName, [&](GstStaticPadTemplate& tmpl) {
+        if (!g_str_has_prefix(tmpl.name_template, templateName))
+            return false;
+        const CapsRef taken(gst_static_pad_template_get_caps(&tmpl));
+        return gst_caps_can_intersect(taken.get(), caps) != FALSE;
+    });
 }
 
 QString PadStreamKind(GstPad* pad)

@@ -162,6 +162,10 @@ GstElement* MakeElement(const QString& factory, const char* name = nullptr);
 
 // The caps a factory's always-present sink pad takes; null when it has none.
 CapsRef SinkTemplateCaps(const QString& factoryName);
+// True when one of the factory's pad templates whose name starts with
+// `templateName` ("video" for a muxer's video_%u) takes `caps`; false when
+// the factory is missing.
+bool PadTemplateTakes(const char* factoryName, const char* templateName, const GstCaps* caps);
 // "video" or "audio" from a demuxer's pad name (video_0, audio_1, ...); empty otherwise.
 QString PadStreamKind(GstPad* pad);
 

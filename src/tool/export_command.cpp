@@ -49,10 +49,15 @@ int RunExport(const QStringList& args)
         PrintError(allowed.error);
         return kExitInputError;
     }
+    // The recordings are looked at once: for the name here, and by the
+    // export, which goes on from where the look left them.
+    const std::atomic<bool> never{false};
+    request.look = LookAtClip(request, never);
     // A copy is written in the container its codecs are at home in, under a name that says so.
-    if (const QString target = ClipVideoTarget(request.target, request.videos, request.overlay); target != request.target) {
+    const QStringList outsideMp4 = request.look->CodecsOutsideMp4();
+    if (const QString target = ClipVideoTarget(request.target, outsideMp4, request.overlay); target != request.target) {
         PrintError(QStringLiteral("an MP4 file cannot carry %1 as recorded: writing the QuickTime file %2")
-                       .arg(ClipCodecsOutsideMp4(request.videos).join(QStringLiteral(" and ")), target));
+                       .arg(outsideMp4.join(QStringLiteral(" and ")), target));
         request.target = target;
     }
     request.speedInMph = ReadSpeedUnitIsMph();
@@ -62,7 +67,6 @@ int RunExport(const QStringList& args)
         for (const QString& output : {outputs.video, outputs.nmea, outputs.gpx})
             SayWhatALinkReplaces(output);
     }
-    const std::atomic<bool> never{false};
     const SClipResult result = ExportClip(request, never);
     if (!result.ok()) {
         PrintError(result.error);

@@ -314,6 +314,38 @@ TEST_F(ToolExport, CopyStartsAtTheKeyFrameAtOrBeforeTheSpan)
     EXPECT_EQ(copy.GetGPSCount(), 10u) << "seconds 3 to 12 of the drive";
 }
 
+// The tool looks at the recordings once, for the clip's name and for the
+// export, which goes on from where the look left them: each recording is
+// opened once (the export's debug trace tells each open).
+TEST_F(ToolExport, OpensEachRecordingOnce)
+{
+    QProcessEnvironment env = wendax::test::privateSettingsEnvironment();
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("wendax.engine.export.debug=true"));
+    const QStringList videos = drive(0, 3);
+    const struct {
+        const char* name;
+        double from, to;
+        bool overlay;
+        std::vector<int> opens; // of each of the drive's recordings
+    } cases[] = {
+        {"a copy across two recordings", 7.0, 14.35, false, {1, 1, 0}},
+        {"from the second recording to the third, with the overlay", 12.0, 25.0, true, {1, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList args{QStringLiteral("export"), QStringLiteral("--replace"), QStringLiteral("--from"), QString::number(c.from),
+                         QStringLiteral("--to"), QString::number(c.to)};
+        if (c.overlay)
+            args << QStringLiteral("--overlay");
+        const ProcessResult r = runProcess(wendax::test::binDir() + QStringLiteral("/wendax-tool"),
+                                           args + QStringList{out.filePath(QStringLiteral("clip.mp4"))} + videos, 60000, env);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        for (qsizetype i = 0; i < videos.size(); ++i)
+            EXPECT_EQ(r.err.count("clip export opens " + QFile::encodeName(videos.at(i)) + '\n'), c.opens[std::size_t(i)])
+                << videos.at(i).toStdString() << "\n" << r.err.toStdString();
+    }
+}
+
 TEST_F(ToolExport, UsageErrorsExitWithTwo)
 {
     const QString target = out.filePath(QStringLiteral("clip.mp4"));
@@ -606,7 +638,7 @@ TEST_F(ToolExport, AStoppedExportLeavesNoTemporaries)
         p.setProcessEnvironment(wendax::test::privateSettingsEnvironment());
         p.start(wendax::test::binDir() + QStringLiteral("/wendax-tool"), args + drive(0, 3));
         EXPECT_TRUE(p.waitForStarted());
-        // The three temporaries are made before any frame is read.
+        // The three temporaries are made before any frame is written.
         EXPECT_TRUE(wendax::test::waitFor([&] { return temporariesIn(out.path()).size() == 4; }, 60000));
         kill ? p.kill() : p.terminate();
         EXPECT_TRUE(p.waitForFinished(60000));

@@ -18,8 +18,12 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace wendax {
+
+class CClipLook;
+class CGPSInfo;
 
 struct SClipRequest {
     QStringList videos;      // consecutive recordings of one drive, in order
@@ -33,6 +37,13 @@ struct SClipRequest {
     EExisting existing = EExisting::Keep;
     QString driveId;         // the drive's identifier; empty: that of videos[0]
     QDateTime driveStart;    // camera clock; invalid: the first valid fix of videos[0]
+    // What LookAtClip found for this span (the same videos, from, to and
+    // toVideo); null: the export looks itself.
+    std::shared_ptr<const CClipLook> look;
+    // The telemetry records of each of `videos` as the catalog read them;
+    // null: the export reads them from the recordings. Side files are still
+    // read for their sentences, which the clip's side file copies.
+    std::shared_ptr<const std::vector<CGPSInfo>> telemetry;
 };
 
 struct SClipResult {
@@ -51,21 +62,54 @@ struct SClipResult {
 SClipResult ExportClip(const SClipRequest& request, const std::atomic<bool>& cancel,
                        const std::function<void(double)>& progress = {});
 
+// What a look at the recordings of a span found before anything is written:
+// each recording's length and formats, the key frame a copy starts at, the
+// codecs an MP4 file cannot carry, why the recordings cannot be joined, or
+// why one of them cannot be read. The recordings it opened stay open (a few
+// of them at most) for the export it is handed to, which goes on from where
+// the look left them instead of opening them again; a later export with the
+// same look opens its own.
+class CClipLook {
+public:
+    struct SFound; // engine/export/clip_look.h
+    explicit CClipLook(std::unique_ptr<SFound> found);
+    ~CClipLook();
+    CClipLook(const CClipLook&) = delete;
+    CClipLook& operator=(const CClipLook&) = delete;
+
+    // Where a copy starts: the key frame at or before the span's start, in
+    // seconds from the start of videos[0]; `from` when it cannot be told.
+    double CopyStart() const;
+    // See ClipCodecsOutsideMp4.
+    const QStringList& CodecsOutsideMp4() const;
+    const SFound& Found() const { return *m_found; }
+
+private:
+    std::unique_ptr<SFound> m_found;
+};
+
+// Opens each recording of the span once, on the calling thread; `cancel` is
+// polled. A failure is kept in the look and told by the export it is handed to.
+std::shared_ptr<const CClipLook> LookAtClip(const SClipRequest& span, const std::atomic<bool>& cancel);
+
 // The codecs of the recordings (their first, which the others must match)
 // that an MP4 file cannot carry as recorded ("MJPEG", "PCM"); empty when it
 // can carry them all or the recording cannot be read.
 QStringList ClipCodecsOutsideMp4(const QStringList& videos);
 
-// The file a clip of `videos` asked for as `target` is written to. A clip
-// is what its name says: a .mov name is a QuickTime file, any other an MP4
-// file. A copy whose codecs MP4 cannot carry is a QuickTime file, so a .mp4
-// name becomes .mov for it; an encoded clip (the overlay: H.264 and AAC)
-// keeps the name asked for. ExportClip refuses a copy it cannot write
-// under the name given; callers pick the name with this first.
-QString ClipVideoTarget(const QString& target, const QStringList& videos, bool overlay);
+// The file a clip asked for as `target` is written to, where
+// `codecsOutsideMp4` are the recordings' codecs an MP4 file cannot carry
+// (ClipCodecsOutsideMp4, CClipLook). A clip is what its name says: a .mov
+// name is a QuickTime file, any other an MP4 file. A copy whose codecs MP4
+// cannot carry is a QuickTime file, so a .mp4 name becomes .mov for it; an
+// encoded clip (the overlay: H.264 and AAC) keeps the name asked for.
+// ExportClip refuses a copy it cannot write under the name given; callers
+// pick the name with this first.
+QString ClipVideoTarget(const QString& target, const QStringList& codecsOutsideMp4, bool overlay);
 
 // The key frame at or before `from` (seconds from the start of videos[0])
 // where a copied export would start; `from` itself when it cannot be told.
+// Opens the recordings up to the one `from` falls in.
 double ClipCopyStart(const QStringList& videos, double from);
 
 // The export on a thread of its own, for the window: progress and the end

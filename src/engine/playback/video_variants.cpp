@@ -47,6 +47,16 @@ bool sinkOpens(const char* factory)
 
 } // namespace
 
+bool cVideoVariant::OpenManual(const QString& path, WId window, const QRect& videoRect)
+{
+    return OpenVariant(true, path, window, videoRect, m_manualRendererName);
+}
+
+bool cVideoVariant::OpenAuto(const QString& path, WId window, const QRect& videoRect)
+{
+    return OpenVariant(false, path, window, videoRect, QStringLiteral("Video"));
+}
+
 // ---- cVideo7 ----
 
 cVideo7::~cVideo7()
@@ -56,16 +66,6 @@ cVideo7::~cVideo7()
         dwRotRegister = 0;
     }
     cVideo7::Close();
-}
-
-bool cVideo7::OpenManual(const QString& path, WId window, const QRect& videoRect)
-{
-    return OpenVariant(true, path, window, videoRect, QStringLiteral("Video Mixing Renderer"));
-}
-
-bool cVideo7::OpenAuto(const QString& path, WId window, const QRect& videoRect)
-{
-    return OpenVariant(false, path, window, videoRect, QStringLiteral("Video"));
 }
 
 void cVideo7::Close()
@@ -155,16 +155,6 @@ void cVideo7::Repaint(QPainter*)
 // ---- cVideo9 ----
 
 cVideo9::~cVideo9() { cVideo9::Close(); }
-
-bool cVideo9::OpenManual(const QString& path, WId window, const QRect& videoRect)
-{
-    return OpenVariant(true, path, window, videoRect, QStringLiteral("Video"));
-}
-
-bool cVideo9::OpenAuto(const QString& path, WId window, const QRect& videoRect)
-{
-    return OpenVariant(false, path, window, videoRect, QStringLiteral("Video"));
-}
 
 void cVideo9::Close()
 {

@@ -16,16 +16,29 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace wendax {
 
-class cVideo7 : public cVideo {
+// What both variants open alike: the renderer goes in under its own name in
+// the manual build and under "Video" through playbin.
+class cVideoVariant : public cVideo {
 public:
-    cVideo7() = default;
-    ~cVideo7() override;
-
     bool OpenManual(const QString& path, WId window, const QRect& videoRect) override;
     bool OpenAuto(const QString& path, WId window, const QRect& videoRect) override;
+
+protected:
+    explicit cVideoVariant(QString manualRendererName) : m_manualRendererName(std::move(manualRendererName)) {}
+
+private:
+    QString m_manualRendererName;
+};
+
+class cVideo7 : public cVideoVariant {
+public:
+    cVideo7() : cVideoVariant(QStringLiteral("Video Mixing Renderer")) {}
+    ~cVideo7() override;
+
     void Close() override;
     void SetVideoRect(const QRect& rect) override;
     void GetVideoSize(int& width, int& height) override;
@@ -45,13 +58,11 @@ private:
     ElementRef m_sink;
 };
 
-class cVideo9 : public cVideo {
+class cVideo9 : public cVideoVariant {
 public:
-    cVideo9() = default;
+    cVideo9() : cVideoVariant(QStringLiteral("Video")) {}
     ~cVideo9() override;
 
-    bool OpenManual(const QString& path, WId window, const QRect& videoRect) override;
-    bool OpenAuto(const QString& path, WId window, const QRect& videoRect) override;
     void Close() override;
     void SetVideoRect(const QRect& rect) override;
     void GetVideoSize(int& width, int& height) override;

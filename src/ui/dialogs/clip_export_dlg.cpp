@@ -142,21 +142,15 @@ CClipExportDlg::CClipExportDlg(const SClipRequest& request, QWidget* parent, Ask
     updateNote();
 
     // Where a copy starts and whether MP4 can carry it are found off the
-    // window's thread: it plays the recording on to its key frame.
+    // window's thread: the look plays the recording on to its key frame.
+    // The export is handed the look and goes on from there.
     if (!request.videos.isEmpty()) {
-        struct SProbe {
-            double start = 0;
-            QStringList outsideMp4;
-        };
-        auto result = std::make_shared<SProbe>();
-        result->start = request.from;
-        QThread* probe = QThread::create([videos = request.videos, from = request.from, result] {
-            result->outsideMp4 = ClipCodecsOutsideMp4(videos);
-            result->start = ClipCopyStart(videos, from);
-        });
-        connect(probe, &QThread::finished, this, [this, result] {
-            m_copyStart = result->start;
-            m_outsideMp4 = result->outsideMp4;
+        auto look = std::make_shared<std::shared_ptr<const CClipLook>>();
+        QThread* probe = QThread::create([request, look, cancel = m_probeCancel] { *look = LookAtClip(request, *cancel); });
+        connect(probe, &QThread::finished, this, [this, look] {
+            m_look = *look;
+            m_copyStart = m_look->CopyStart();
+            m_outsideMp4 = m_look->CodecsOutsideMp4();
             m_formatKnown = true;
             updateSuffix();
             updateNote();
@@ -166,7 +160,7 @@ CClipExportDlg::CClipExportDlg(const SClipRequest& request, QWidget* parent, Ask
     }
 }
 
-CClipExportDlg::~CClipExportDlg() = default;
+CClipExportDlg::~CClipExportDlg() { *m_probeCancel = true; }
 
 bool CClipExportDlg::IsExporting() const { return m_exporter->IsRunning(); }
 
@@ -316,6 +310,7 @@ void CClipExportDlg::startExport()
         updateNote();
     }
     request.target = target;
+    request.look = m_look;
     request.speedInMph = ReadSpeedUnitIsMph();
     request.existing = EExisting::Keep;
     // A clip never takes the place of what it is made from; say so before asking anything.

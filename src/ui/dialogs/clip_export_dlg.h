@@ -7,7 +7,9 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QLabel;
@@ -64,6 +66,10 @@ private:
     SClipRequest m_request;
     Ask m_ask;
     CClipExport* m_exporter = nullptr;
+    // What the look at the recordings found, once it is done; the export
+    // is handed it. The look stops early when the dialog goes.
+    std::shared_ptr<const CClipLook> m_look;
+    std::shared_ptr<std::atomic<bool>> m_probeCancel = std::make_shared<std::atomic<bool>>(false);
     double m_copyStart = -1; // where a copy starts, once known
     bool m_formatKnown = false;
     QStringList m_outsideMp4;      // the recordings' codecs an MP4 file cannot carry, once known

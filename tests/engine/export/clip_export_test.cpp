@@ -3,11 +3,14 @@
 #include "core/telemetry/gps_info.h"
 #include "core/telemetry/gsensor_colours.h"
 #include "engine/export/clip_export.h"
+#include "engine/export/clip_open_counter.h"
 #include "engine/export/clip_overlay.h"
 #include "engine/engine_media.h"
+#include "engine/gst_support.h"
 #include "test_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -242,4 +245,235 @@ TEST(ClipExport, AClipOfTsRecordingsStartsWithTheFrameAtItsMark)
         shown.resize(std::min(shown.size(), c.frames.size()));
         EXPECT_EQ(shown, c.frames);
     }
+}
+
+namespace {
+
+// The packets of a file as ffprobe lists them: stream, times, size, flags.
+QByteArray packetList(const QString& file)
+{
+    const ProcessResult r = runProcess(QStringLiteral("ffprobe"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+         QStringLiteral("packet=stream_index,pts,dts,duration,size,flags"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), file});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    return r.out;
+}
+
+} // namespace
+
+// The look at the recordings is the export's first step, taken once: an
+// export handed a look feeds the recordings it left open (the first one
+// back where the look began to read it, in the same pipeline) and opens
+// none again, and one without a look takes its own and does the same. A
+// second export with the same look finds the recordings taken, opens them
+// anew and writes the same clip, packet for packet.
+TEST(ClipExport, EachRecordingIsOpenedOnceAndTheOnesALookLeftOpenAreFed)
+{
+    QTemporaryDir card, out;
+    const QStringList hevc{QStringLiteral("-c:v"), QStringLiteral("libx265"), QStringLiteral("-x265-params"),
+                           QStringLiteral("log-level=error:keyint=25:min-keyint=25:scenecut=0"), QStringLiteral("-tag:v"), QStringLiteral("hvc1")};
+    const struct {
+        const char* name;
+        QStringList args;
+        double from;
+        bool overlay;
+        double copyStart;
+    } cases[] = {
+        {"h264", {}, 3.96, false, 3.0},
+        {"hevc", hevc, 3.96, false, 3.0}, // open GOPs: the key frame decodes half a second before it shows
+        {"overlay", {}, 3.5, true, 3.0},
+        // More video between the key frame and the mark than the output
+        // takes ahead of the sound.
+        {"long GOP", {QStringLiteral("-g"), QStringLiteral("150")}, 5.5, false, 0.0},
+    };
+    const std::atomic<bool> never{false};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList videos;
+        for (int i = 0; i < 2; ++i) {
+            videos << card.filePath(QStringLiteral("%1_%2.mov").arg(QLatin1String(c.name)).arg(i));
+            wendax::test::MakeCountedVideo(videos.last(), c.args);
+        }
+        SClipRequest r;
+        r.videos = videos;
+        r.from = c.from;
+        r.to = 12.5;
+        r.overlay = c.overlay;
+        r.existing = EExisting::Replace;
+        const wendax::test::COpenCounter opens;
+        const auto openedEach = [&](int times) {
+            for (const QString& video : videos)
+                EXPECT_EQ(opens.Opens(video), times) << video.toStdString();
+        };
+        const auto exported = [&](const QString& name) {
+            r.target = out.filePath(name);
+            const SClipResult result = ExportClip(r, never);
+            EXPECT_TRUE(result.ok()) << result.error.toStdString();
+            EXPECT_NEAR(result.start, c.overlay ? c.from : c.copyStart, 1e-6);
+            return packetList(result.files.video);
+        };
+        r.look = LookAtClip(r, never);
+        EXPECT_NEAR(r.look->CopyStart(), c.copyStart, 1e-6);
+        const QByteArray handedOn = exported(QStringLiteral("handed.mp4"));
+        openedEach(1);
+        EXPECT_EQ(exported(QStringLiteral("again.mp4")), handedOn);
+        openedEach(2);
+        r.look.reset();
+        EXPECT_EQ(exported(QStringLiteral("own.mp4")), handedOn);
+        openedEach(3);
+        EXPECT_GT(handedOn.count('\n'), (12.5 - 3.0) * wendax::test::kCountedFps) << "video and sound from the start to 12.5 s";
+    }
+}
+
+// Records handed with the request (the catalog's) make the clip's track;
+// the recordings' side files are read for their sentences only.
+TEST(ClipExport, TelemetryHandedOnIsNotReadAgain)
+{
+    QTemporaryDir card, out;
+    const QStringList videos = demoDrive(card);
+    ASSERT_EQ(videos.size(), 2);
+    // Ten seconds of fixes at 40 degrees north each, where the demo drives elsewhere.
+    auto records = std::make_shared<std::vector<CGPSInfo>>(2);
+    for (CGPSInfo& info : *records) {
+        std::string text;
+        for (int second = 0; second < 10; ++second) {
+            const std::string body = "GPRMC,0815" + std::to_string(10 + second) + ".000,A,4000.0000,N,10000.0000,E,10.00,90.00,161226,,,A";
+            unsigned sum = 0;
+            for (const char ch : body)
+                sum ^= static_cast<unsigned char>(ch);
+            char checksum[4];
+            std::snprintf(checksum, sizeof checksum, "%02X", sum);
+            text += "$" + body + "*" + checksum + "\r\n";
+        }
+        info.LoadNmeaText(text);
+        ASSERT_EQ(info.GetGPSCount(), 10u);
+    }
+    SClipRequest r;
+    r.videos = videos;
+    r.from = 8.0;
+    r.to = 13.0;
+    r.target = out.filePath(QStringLiteral("clip.mov"));
+    r.telemetry = records;
+    const std::atomic<bool> never{false};
+    const SClipResult result = ExportClip(r, never);
+    ASSERT_TRUE(result.ok()) << result.error.toStdString();
+    QFile gpx(result.files.gpx);
+    ASSERT_TRUE(gpx.open(QIODevice::ReadOnly));
+    const QByteArray track = gpx.readAll();
+    EXPECT_EQ(track.count("<trkpt "), 5) << track.toStdString();
+    EXPECT_EQ(track.count("lat=\"40.0"), 5) << track.toStdString();
+    // The side file copies the camera's own sentences of those seconds.
+    CGPSInfo copy;
+    ASSERT_TRUE(copy.LoadNmeaFile(result.files.nmea));
+    ASSERT_EQ(copy.GetGPSCount(), 5u);
+    EXPECT_GT(std::abs(copy.GetGPSInfo(0)->dbLatitude - 40e6), 1e6);
+}
+
+namespace {
+
+// The elements made while it is alive that are not gone yet, by the leaks
+// tracer's checkpoints (the tracer made here, not through GST_TRACERS, so
+// that the process needs no environment of its own).
+class CElementLeaks {
+public:
+    CElementLeaks()
+    {
+        EnsureGstInitialized();
+        // Kept for the process: its hooks stay registered with GStreamer.
+        static GObject* const tracer = [] {
+            const GstRef<GstPluginFeature> factory(gst_registry_find_feature(gst_registry_get(), "leaks", GST_TYPE_TRACER_FACTORY));
+            const GstRef<GstPluginFeature> loaded(factory ? gst_plugin_feature_load(factory.get()) : nullptr);
+            return loaded ? G_OBJECT(g_object_ref_sink(g_object_new(gst_tracer_factory_get_tracer_type(GST_TRACER_FACTORY(loaded.get())), nullptr)))
+                          : nullptr;
+        }();
+        m_tracer = tracer;
+        if (m_tracer)
+            g_signal_emit_by_name(m_tracer, "activity-start-tracking");
+    }
+    ~CElementLeaks()
+    {
+        if (m_tracer)
+            g_signal_emit_by_name(m_tracer, "activity-stop-tracking");
+    }
+    bool Tracing() const { return m_tracer != nullptr; }
+
+    QStringList Alive() const
+    {
+        GstStructure* raw = nullptr;
+        g_signal_emit_by_name(m_tracer, "activity-get-checkpoint", &raw);
+        const std::unique_ptr<GstStructure, decltype(&gst_structure_free)> checkpoint(raw, &gst_structure_free);
+        const auto listed = [&](const char* field) {
+            QStringList objects;
+            const GValue* list = gst_structure_get_value(checkpoint.get(), field);
+            for (guint i = 0; list && i < gst_value_list_get_size(list); ++i) {
+                const GstStructure* object = gst_value_get_structure(gst_value_list_get_value(list, i));
+                const GType type = g_type_from_name(gst_structure_get_string(object, "type-name"));
+                if (type && g_type_is_a(type, GST_TYPE_ELEMENT))
+                    objects << QString::fromUtf8(gst_structure_get_string(object, "type-name")) + u'@'
+                                   + QString::fromUtf8(gst_structure_get_string(object, "address"));
+            }
+            return objects;
+        };
+        QStringList alive = listed("objects-created-list");
+        for (const QString& removed : listed("objects-removed-list"))
+            alive.removeOne(removed);
+        return alive;
+    }
+
+private:
+    GObject* m_tracer = nullptr;
+};
+
+// Takes factories out of the registry, as a system without their plugins
+// would be, until it goes.
+class CMissingFactories {
+public:
+    explicit CMissingFactories(std::initializer_list<const char*> names)
+    {
+        for (const char* name : names) {
+            if (GstPluginFeature* feature = gst_registry_lookup_feature(gst_registry_get(), name)) {
+                gst_registry_remove_feature(gst_registry_get(), feature);
+                m_removed.emplace_back(feature);
+            }
+        }
+    }
+    ~CMissingFactories()
+    {
+        for (const GstRef<GstPluginFeature>& feature : m_removed)
+            gst_registry_add_feature(gst_registry_get(), feature.get());
+    }
+    std::size_t Count() const { return m_removed.size(); }
+
+private:
+    std::vector<GstRef<GstPluginFeature>> m_removed;
+};
+
+} // namespace
+
+// A missing plugin fails the export with its name, and the elements made
+// before the missing one go with the pipeline instead of being left alive.
+TEST(ClipExport, AMissingElementLeavesNoElementBehind)
+{
+    const CElementLeaks leaks;
+    ASSERT_TRUE(leaks.Tracing()) << "no leaks tracer (gstreamer1.0's core tracers)";
+    QTemporaryDir out;
+    SClipRequest r;
+    r.videos = {wendax::test::EngineMedia().h264AacMov};
+    r.from = 1.0;
+    r.to = 3.0;
+    r.target = out.filePath(QStringLiteral("clip.mp4"));
+    const std::atomic<bool> never{false};
+    {
+        // Without the AAC parser the recording's sound is left unread; without
+        // the encoder the overlay cannot be built.
+        const CMissingFactories missing{"aacparse", "x264enc"};
+        ASSERT_EQ(missing.Count(), 2u);
+        r.overlay = true;
+        const SClipResult result = ExportClip(r, never);
+        EXPECT_EQ(result.outcome, SClipResult::OutputError);
+        EXPECT_TRUE(result.error.contains(QStringLiteral("x264enc"))) << result.error.toStdString();
+    }
+    const QStringList alive = leaks.Alive();
+    EXPECT_TRUE(alive.isEmpty()) << alive.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(filesIn(out.path()).isEmpty());
 }

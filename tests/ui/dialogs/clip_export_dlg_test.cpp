@@ -4,6 +4,7 @@
 #include "core/reg_key.h"
 #include "core/settings_store.h"
 #include "engine/engine_media.h"
+#include "engine/export/clip_open_counter.h"
 #include "test_support.h"
 #include "ui/dialogs/clip_export_dlg.h"
 
@@ -100,6 +101,26 @@ TEST_F(ClipExportDialog, AsksBeforeReplacingAndExportsInTheBackground)
     ASSERT_TRUE(replaced.open(QIODevice::ReadOnly));
     EXPECT_NE(replaced.readAll(), QByteArray("mine")) << "replaced once the user said so (this recording has no telemetry)";
     EXPECT_EQ(ReadCopyFolder(), out.path()) << "the next export starts there";
+}
+
+// The dialog's look at the recording (where a copy starts, what MP4 can
+// carry) is handed to the export, which goes on from it: the recording is
+// opened once.
+TEST_F(ClipExportDialog, TheExportGoesOnFromTheDialogsLookAtTheRecording)
+{
+    const test::COpenCounter opens;
+    const QString recording = span().videos.first();
+    CClipExportDlg dialog(span(), nullptr, [](QWidget*, const QString&) { return true; });
+    int finished = 0;
+    QObject::connect(&dialog, &CClipExportDlg::exportFinished, [&] { ++finished; });
+    dialog.TargetEdit()->setText(out.filePath(QStringLiteral("clip.mp4")));
+    ASSERT_TRUE(test::waitFor([&] { return dialog.NoteLabel()->text().contains(QStringLiteral("starts at")); }, 30000))
+        << dialog.NoteLabel()->text().toStdString();
+    EXPECT_EQ(opens.Opens(recording), 1);
+    dialog.ExportButton()->click();
+    ASSERT_TRUE(test::waitFor([&] { return finished > 0; }, 120000));
+    ASSERT_TRUE(dialog.Result().ok()) << dialog.Result().error.toStdString();
+    EXPECT_EQ(opens.Opens(recording), 1);
 }
 
 TEST_F(ClipExportDialog, RefusesTheRecordingItselfAndNamesTheFileALinkReplaces)
