@@ -212,37 +212,6 @@ bool cVideo::FrameOnScreen(QImage* image, double* seconds) const
     return true;
 }
 
-void cVideo::OpenChannels()
-{
-    std::function<void()> callback;
-    {
-        std::lock_guard lock(m_channelMutex);
-        callback = m_channelFrameCallback;
-    }
-    std::vector<std::shared_ptr<CChannelPlayer>> channels;
-    for (const QString& path : m_channelPaths) {
-        auto channel = std::make_shared<CChannelPlayer>(path);
-        channel->SetFrameCallback(callback);
-        channels.push_back(channel->Open(m_openDeadline) ? std::move(channel) : nullptr);
-    }
-    if (std::any_of(channels.begin(), channels.end(), [](const auto& c) { return c != nullptr; }))
-        KeepVideoSinkOnClock();
-    std::lock_guard lock(m_channelMutex);
-    m_channels = std::move(channels);
-}
-
-void cVideo::CloseChannels()
-{
-    std::vector<std::shared_ptr<CChannelPlayer>> channels;
-    {
-        std::lock_guard lock(m_channelMutex);
-        channels.swap(m_channels);
-    }
-    for (const auto& channel : channels)
-        if (channel)
-            channel->Close();
-}
-
 void cVideo::FollowChannels()
 {
     if (m_channels.empty() || !pGraph)
@@ -255,27 +224,6 @@ void cVideo::FollowChannels()
 }
 
 bool cVideo::MainIsPlaying() const { return pGraph && GST_STATE_TARGET(pGraph.get()) == GST_STATE_PLAYING; }
-
-bool cVideo::ChannelFrame(int index, QImage* image, double* seconds) const
-{
-    std::shared_ptr<CChannelPlayer> channel;
-    {
-        std::lock_guard lock(m_channelMutex);
-        if (index < 0 || std::size_t(index) >= m_channels.size())
-            return false;
-        channel = m_channels[std::size_t(index)];
-    }
-    return channel && channel->FrameOnScreen(image, seconds);
-}
-
-void cVideo::SetChannelFrameCallback(std::function<void()> callback)
-{
-    std::lock_guard lock(m_channelMutex);
-    m_channelFrameCallback = callback;
-    for (const auto& channel : m_channels)
-        if (channel)
-            channel->SetFrameCallback(callback);
-}
 
 bool cVideo::RenderFile(const QString& path)
 {
@@ -576,17 +524,6 @@ void cVideo::SetPosition(double seconds, ESeekMode mode)
     SeekChannels(landed, resume, mode);
     DrainBus();
     m_atEnd = m_atEnd || toEnd;
-}
-
-void cVideo::SeekChannels(double seconds, bool resume, ESeekMode mode)
-{
-    for (const auto& channel : m_channels)
-        if (channel)
-            channel->Seek(seconds, m_rate, mode);
-    if (resume) {
-        gst_element_set_state(pGraph.get(), GST_STATE_PLAYING);
-        FollowChannels();
-    }
 }
 
 void cVideo::SetVolume(long volume)
