@@ -1,5 +1,6 @@
 #include "core/telemetry/gpmf_telemetry.h"
 
+#include "core/telemetry/gpmf_track.h"
 #include "core/telemetry/gps_info.h"
 #include "core/telemetry/mp4_box.h"
 
@@ -19,13 +20,6 @@ constexpr double kStandardGravity = 9.80665; // m/s² in one g
 constexpr double kAccelLimit = 20000.0; // thousandths of g; as far as a container record reaches
 constexpr double kMsToKmh = 3.6;
 constexpr int kMaxNesting = 4;
-// Larger than any payload or table a camera writes (payloads are tens of
-// KiB a second); a size beyond it comes from a broken table and would
-// only allocate.
-constexpr qint64 kMaxReadSize = 16 * 1024 * 1024;
-// Longer than any recording kept in one file; more seconds come only from
-// a broken time table.
-constexpr std::uint64_t kMaxSeconds = 24 * 3600;
 // A payload holds about a second; one that claims more than a minute comes
 // from a broken time table, and the seconds it claims would all be empty.
 constexpr std::uint64_t kMaxSecondsPerPayload = 60;
@@ -246,145 +240,6 @@ struct Decoder {
     }
 };
 
-// ---------------------------------------------------------------- track
-
-struct Sample {
-    std::uint64_t offset = 0; // a broken table may point anywhere, even past 2^63
-    std::uint32_t size = 0;
-    std::uint64_t start = 0; // in track ticks
-    std::uint64_t duration = 0;
-};
-
-struct Track {
-    std::uint64_t timescale = 1;
-    std::vector<Sample> samples;
-};
-
-// The body of a full box (after version and flags), read whole.
-bool readTable(QIODevice& file, const SMp4Box& stbl, std::uint32_t type, std::vector<unsigned char>& body)
-{
-    SMp4Box box;
-    if (!FindMp4Child(file, stbl, type, box) || box.end - box.body < 8 || box.end - box.body > kMaxReadSize)
-        return false;
-    body.resize(std::size_t(box.end - box.body - 4));
-    return ReadMp4Bytes(file, box.body + 4, body.data(), qint64(body.size()));
-}
-
-// The entry count of a table and how many entries of `width` bytes it
-// really holds after the count.
-std::size_t entries(const std::vector<unsigned char>& t, std::size_t headerWidth, std::size_t width)
-{
-    if (t.size() < headerWidth)
-        return 0;
-    return std::min<std::size_t>(Be32(t.data() + headerWidth - 4), (t.size() - headerWidth) / width);
-}
-
-//   stsd: 00 00 00 00  00 00 00 01  00 00 00 1c 'g' 'p' 'm' 'd' ...
-bool isGpmfTrack(QIODevice& file, const SMp4Box& stbl)
-{
-    std::vector<unsigned char> stsd;
-    return readTable(file, stbl, Mp4Type("stsd"), stsd) && stsd.size() >= 12 && Be32(stsd.data() + 8) == Mp4Type("gpmd");
-}
-
-//   mdhd version 0: 00 000000, created, modified, timescale, duration (32-bit each)
-//   mdhd version 1: 01 000000, created, modified (64-bit), timescale (32-bit), duration (64-bit)
-std::uint64_t timescaleOf(QIODevice& file, const SMp4Box& mdia)
-{
-    SMp4Box mdhd;
-    unsigned char head[24];
-    if (!FindMp4Child(file, mdia, Mp4Type("mdhd"), mdhd) || mdhd.end - mdhd.body < 24
-        || !ReadMp4Bytes(file, mdhd.body, head, 24))
-        return 0;
-    return head[0] == 1 ? Be32(head + 20) : Be32(head + 12);
-}
-
-// The samples of the track from its size, chunk and time tables.
-//   stsz: 00 000000, size for all (0: listed), count, sizes
-//   stco: 00 000000, count, 32-bit offsets (co64: 64-bit)
-//   stsc: 00 000000, count, (first chunk, samples per chunk, description)...
-//   stts: 00 000000, count, (sample count, duration)...
-std::vector<Sample> samplesOf(QIODevice& file, const SMp4Box& stbl, std::uint64_t timescale)
-{
-    std::vector<unsigned char> stsz, stco, stsc, stts;
-    if (!readTable(file, stbl, Mp4Type("stsz"), stsz) || stsz.size() < 8)
-        return {};
-    const bool wide = !readTable(file, stbl, Mp4Type("stco"), stco);
-    if (wide && !readTable(file, stbl, Mp4Type("co64"), stco))
-        return {};
-    readTable(file, stbl, Mp4Type("stsc"), stsc);
-    readTable(file, stbl, Mp4Type("stts"), stts);
-
-    const std::uint32_t commonSize = Be32(stsz.data());
-    const std::size_t count = commonSize ? std::min<std::size_t>(Be32(stsz.data() + 4), kMaxSeconds) : entries(stsz, 8, 4);
-    std::vector<Sample> samples(count);
-    for (std::size_t s = 0; s < count; ++s)
-        samples[s].size = commonSize ? commonSize : Be32(stsz.data() + 8 + 4 * s);
-
-    // Chunks hold runs of samples; a chunk takes the samples-per-chunk of
-    // the last stsc entry that starts at or before it (one without stsc).
-    const std::size_t chunks = entries(stco, 4, wide ? 8 : 4);
-    const std::size_t runs = entries(stsc, 4, 12);
-    std::size_t s = 0;
-    for (std::size_t c = 0, run = 0; c < chunks && s < count; ++c) {
-        while (run + 1 < runs && Be32(stsc.data() + 4 + 12 * (run + 1)) <= c + 1)
-            ++run;
-        const std::uint64_t perChunk = runs ? Be32(stsc.data() + 4 + 12 * run + 4) : 1;
-        std::uint64_t offset = wide ? Be64(stco.data() + 4 + 8 * c) : Be32(stco.data() + 4 + 4 * c);
-        for (std::uint64_t k = 0; k < perChunk && s < count; ++k, ++s) {
-            samples[s].offset = offset;
-            offset += samples[s].size;
-        }
-    }
-    // Samples without a chunk, and those from the first one that runs past
-    // the end of the file on (a file cut short), are not in the file.
-    const std::uint64_t fileSize = std::uint64_t(file.size());
-    const auto past = std::find_if(samples.begin(), samples.begin() + std::ptrdiff_t(s),
-                                   [&](const Sample& x) { return x.offset > fileSize || x.size > fileSize - x.offset; });
-    samples.erase(past, samples.end());
-
-    // A sample past the time table lasts as long as the one before it (a
-    // second when there is no table).
-    std::uint64_t t = 0, duration = timescale;
-    const std::size_t times = entries(stts, 4, 8);
-    std::size_t e = 0;
-    std::uint32_t left = 0; // samples the current entry still times
-    for (Sample& x : samples) {
-        for (; left == 0 && e < times; ++e) {
-            left = Be32(stts.data() + 4 + 8 * e);
-            duration = Be32(stts.data() + 4 + 8 * e + 4);
-        }
-        if (left > 0)
-            --left;
-        x.start = t;
-        x.duration = duration;
-        t += duration;
-    }
-    return samples;
-}
-
-// The first track whose sample description is `gpmd`.
-bool findGpmfTrack(QIODevice& file, Track& track)
-{
-    SMp4Box moov;
-    if (!FindMp4Child(file, Mp4File(file), Mp4Type("moov"), moov))
-        return false;
-    SMp4Box trak;
-    for (qint64 at = moov.body; ReadMp4Box(file, at, moov.end, trak); at = trak.end) {
-        SMp4Box mdia, minf, stbl;
-        if (trak.type != Mp4Type("trak") || !FindMp4Child(file, trak, Mp4Type("mdia"), mdia)
-            || !FindMp4Child(file, mdia, Mp4Type("minf"), minf) || !FindMp4Child(file, minf, Mp4Type("stbl"), stbl)
-            || !isGpmfTrack(file, stbl))
-            continue;
-        // Without a usable time scale each payload counts as a second.
-        track.timescale = timescaleOf(file, mdia);
-        if (track.timescale == 0)
-            track.timescale = 1;
-        track.samples = samplesOf(file, stbl, track.timescale);
-        return true;
-    }
-    return false;
-}
-
 // ---------------------------------------------------------------- records
 
 // Decoded payloads by sample index, kept while a cursor may still need them.
@@ -393,7 +248,7 @@ bool findGpmfTrack(QIODevice& file, Track& track)
 // larger (the same bytes listed over and over) is read no further than that.
 class PayloadCache {
 public:
-    PayloadCache(QIODevice& file, const Track& track) : m_file(file), m_track(track), m_budget(std::uint64_t(file.size())) {}
+    PayloadCache(QIODevice& file, const SGpmfTrack& track) : m_file(file), m_track(track), m_budget(std::uint64_t(file.size())) {}
 
     const SGpmfPayload& get(std::size_t index)
     {
@@ -401,8 +256,8 @@ public:
         if (found != m_decoded.end())
             return found->second;
         SGpmfPayload& payload = m_decoded[index];
-        const Sample& s = m_track.samples[index];
-        if (s.size > 0 && s.size <= kMaxReadSize && s.size <= m_budget && s.offset <= std::uint64_t(m_file.size())) {
+        const SGpmfSample& s = m_track.samples[index];
+        if (s.size > 0 && s.size <= kMaxGpmfReadSize && s.size <= m_budget && s.offset <= std::uint64_t(m_file.size())) {
             m_budget -= s.size;
             m_bytes.resize(s.size);
             if (ReadMp4Bytes(m_file, qint64(s.offset), m_bytes.data(), s.size))
@@ -415,7 +270,7 @@ public:
 
 private:
     QIODevice& m_file;
-    const Track& m_track;
+    const SGpmfTrack& m_track;
     std::map<std::size_t, SGpmfPayload> m_decoded;
     std::vector<unsigned char> m_bytes;
     std::uint64_t m_budget; // bytes still to be read
@@ -430,11 +285,11 @@ struct Cursor {
     // none before tick `until`. `sample` is its index in the payload and
     // `offset` its ticks after the payload's start.
     template<typename Count>
-    bool find(PayloadCache& cache, const Track& track, std::uint64_t from, std::uint64_t until, Count count,
+    bool find(PayloadCache& cache, const SGpmfTrack& track, std::uint64_t from, std::uint64_t until, Count count,
               std::size_t& sample, std::uint64_t& offset)
     {
         for (; payload < track.samples.size(); ++payload) {
-            const Sample& s = track.samples[payload];
+            const SGpmfSample& s = track.samples[payload];
             const std::size_t n = count(cache.get(payload));
             if (n == 0)
                 continue;
@@ -571,15 +426,15 @@ bool DecodeGpmfPayload(const unsigned char* data, std::size_t size, SGpmfPayload
 
 bool ReadGpmfTelemetry(QIODevice& file, CGPSInfo& info)
 {
-    Track track;
-    if (!findGpmfTrack(file, track))
+    SGpmfTrack track;
+    if (!FindGpmfTrack(file, track))
         return false;
     info.ClearRecords();
     if (track.samples.empty())
         return true;
 
     const std::uint64_t ticks = track.samples.back().start + track.samples.back().duration;
-    const std::uint64_t seconds = std::min({(ticks + track.timescale - 1) / track.timescale, kMaxSeconds,
+    const std::uint64_t seconds = std::min({(ticks + track.timescale - 1) / track.timescale, kMaxGpmfSeconds,
                                             track.samples.size() * kMaxSecondsPerPayload});
     PayloadCache cache(file, track);
     Cursor gpsCursor, accelCursor;
