@@ -9,6 +9,10 @@
 
 namespace wendax {
 
+// How a command of the tool ends: 0 success, 1 an input could not be read
+// (or an output not written), 2 a usage error.
+enum ExitCode { kExitOk = 0, kExitInputError = 1, kExitUsage = 2 };
+
 // A command's words sorted into its flags ("--overlay"), its options with a
 // value ("--from 3" or "--from=3"; the last one given counts) and its
 // operands: every other word, "-" alone among them, and every word after

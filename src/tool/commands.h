@@ -8,8 +8,6 @@
 
 namespace wendax::tool {
 
-enum ExitCode { kExitOk = 0, kExitInputError = 1, kExitUsage = 2 };
-
 int RunTelemetry(const QStringList& args);
 int RunId(const QStringList& args);
 int RunScan(const QStringList& args);

@@ -151,6 +151,7 @@ be written, 2 a usage error.
 
 int main(int argc, char** argv)
 {
+    using namespace wendax;
     using namespace wendax::tool;
     // The offscreen platform's remark about XDG_RUNTIME_DIR is no error of
     // the command's; stderr carries only the command's own line.

@@ -21,14 +21,6 @@
 
 namespace wendax {
 
-namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitInput = 1;
-constexpr int kExitUsage = 2;
-
-} // namespace
-
 QString SnapshotCommandUsage()
 {
     return QStringLiteral("wendax-tool snapshot VIDEO --at SECONDS [--snapshot-folder PATH]");
@@ -53,7 +45,7 @@ int RunSnapshotCommand(const QStringList& args, QTextStream& out, QTextStream& e
     // when it holds bytes that are not text.
     if (const SFileResult regular = CheckRegularFile(video); !regular) {
         err << "snapshot: " << regular.error << "\n";
-        return kExitInput;
+        return kExitInputError;
     }
 
     // The command answers in one line; what the engine says on the way is
@@ -64,7 +56,7 @@ int RunSnapshotCommand(const QStringList& args, QTextStream& out, QTextStream& e
     engine.SetMessageSink([](const QString& text) { qCDebug(lcEngine) << "Error :" << text; });
     if (!OpenRecordingWithRetries(engine, false, video, 0, QRect(), {})) {
         err << "snapshot: the engine cannot open " << video << "\n";
-        return kExitInput;
+        return kExitInputError;
     }
     double duration = 0;
     engine.GetDuration(duration);
@@ -79,7 +71,7 @@ int RunSnapshotCommand(const QStringList& args, QTextStream& out, QTextStream& e
     double shown = 0;
     if (!engine.FrameOnScreen(&frame, &shown)) {
         err << "snapshot: no picture at " << seconds << " s in " << video << "\n";
-        return kExitInput;
+        return kExitInputError;
     }
 
     // The telemetry as the player loads it; none is fine (no GPS block values).
@@ -91,7 +83,7 @@ int RunSnapshotCommand(const QStringList& args, QTextStream& out, QTextStream& e
     const SStoredSnapshot stored = CaptureSnapshot(frame, context);
     if (!stored) {
         err << "snapshot: " << stored.error << "\n";
-        return kExitInput;
+        return kExitInputError;
     }
     out << QDir::toNativeSeparators(stored.path) << "\n";
     out.flush();
