@@ -34,6 +34,7 @@ namespace {
 struct SFolderState {
     QMutex mutex;
     QString programFolderOverride;
+    QString programFolder; // the executable's, once asked
     QString tempFolderBase;
 };
 
@@ -50,16 +51,18 @@ constexpr std::int64_t kUnixEpochAsFileTime = 116444736000000000LL;
 
 QString GetProgramFolder()
 {
-    {
-        SFolderState& s = State();
-        QMutexLocker lock(&s.mutex);
-        if (!s.programFolderOverride.isEmpty())
-            return s.programFolderOverride;
-    }
+    SFolderState& s = State();
+    QMutexLocker lock(&s.mutex);
+    if (!s.programFolderOverride.isEmpty())
+        return s.programFolderOverride;
     // applicationDirPath() warns and answers "" without an application object.
     if (!QCoreApplication::instance())
         return {};
-    return QCoreApplication::applicationDirPath();
+    // Asked once, under the lock: Qt fills its own cache of the path without
+    // one, and the scan's workers ask at the same time.
+    if (s.programFolder.isEmpty())
+        s.programFolder = QCoreApplication::applicationDirPath();
+    return s.programFolder;
 }
 
 void SetProgramFolderOverride(const QString& folder)
