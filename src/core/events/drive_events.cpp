@@ -434,6 +434,21 @@ const char* EventKindName(EEventKind kind)
     return "";
 }
 
+std::uint64_t EventThresholdsKey(const SEventThresholds& t)
+{
+    // FNV-1a over the thresholds in the units the settings keep, and the
+    // version of the rules (raise it when the detection changes).
+    constexpr std::uint64_t kRulesVersion = 1;
+    const std::int64_t words[] = {std::int64_t(kRulesVersion), std::llround(t.brakeG * 1000), std::llround(t.turnG * 1000),
+                                  std::llround(t.impactG * 1000), t.stopSeconds, std::llround(t.speedLimitKmh * 10),
+                                  std::int64_t(t.kinds)};
+    std::uint64_t hash = 1469598103934665603ull;
+    for (const std::int64_t w : words)
+        for (int i = 0; i < 8; ++i)
+            hash = (hash ^ ((std::uint64_t(w) >> (8 * i)) & 0xff)) * 1099511628211ull;
+    return hash;
+}
+
 std::int32_t RecordingSeconds(const CGPSInfo* telemetry)
 {
     if (!telemetry)

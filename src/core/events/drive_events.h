@@ -43,6 +43,11 @@ struct SEventThresholds {
     bool operator==(const SEventThresholds&) const = default;
 };
 
+// A number that differs between thresholds that find different events
+// (what a cache of events is valid for). Its value may change between
+// versions of the program, so old caches are simply not taken.
+std::uint64_t EventThresholdsKey(const SEventThresholds& thresholds);
+
 // Speeds (km/h) and lengths the detection rests on.
 inline constexpr double kStopSpeedKmh = 3;       // below this the vehicle stands
 inline constexpr double kMinTurnSpeedKmh = 10;   // slower, the course is the receiver's noise

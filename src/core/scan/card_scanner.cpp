@@ -11,6 +11,7 @@
 #include "core/scan/probe_worker.h"
 #include "core/scan/progress_protocol.h"
 #include "core/scan/scan_cache.h"
+#include "core/scan/segment_events.h"
 #include "core/scan/video_tools.h"
 #include "core/telemetry/telemetry_source.h"
 
@@ -67,6 +68,8 @@ void CXRKFileDetect::ClearCatalog()
     m_segments.clear();
     m_found.clear();
     m_containerRead.clear();
+    m_telemetryRead.clear();
+    m_cacheKeys.clear();
 }
 
 // The folder listings of one scan: each folder is listed once, however many
@@ -176,8 +179,10 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
     for (FoundFile& f : files)
         f.mayBeChannel = MayBecomeChannel(channelCandidate(f), m_channelPatterns);
 
-    CScanCache cache;
-    QString cacheFile;
+    CScanCache& cache = m_cache;
+    QString& cacheFile = m_cacheFile;
+    cache.Parse({}, {});
+    cacheFile.clear();
     if (m_useScanCache) {
         const QString temp = GetTempFolder();
         if (!temp.isEmpty())
@@ -248,6 +253,7 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
             MakeThumbnail(f.path(), kThumbnailWidth, kThumbnailHeight);
         video->eChannel = pairing.channel[i];
         videoOf[i] = video.get();
+        m_cacheKeys.emplace(video.get(), f.key());
         m_found.push_back(std::move(video));
         ++added;
     }
@@ -373,6 +379,7 @@ int CXRKFileDetect::ScanAll()
         if (!side.isEmpty()) {
             video.gpsInfo.LoadNmeaFile(side);
             sideFileLoaded = true;
+            m_telemetryRead.insert(&video);
         }
         SummarizeTelemetry(video, segment);
         if (m_progress) {
@@ -392,6 +399,7 @@ int CXRKFileDetect::ScanAll()
         MergeTouchingSegments(m_segments);
         AssignBackPointers(m_segments);
     }
+    findEvents(0, m_segments.size());
     m_addressWorker.Start(m_segments, false);
     if (m_progress)
         m_progress->FinishWhenShown();
@@ -399,6 +407,46 @@ int CXRKFileDetect::ScanAll()
                     << m_stats.checked << "checked," << m_stats.broken << "broken," << m_stats.unreadable
                     << "unreadable," << m_stats.vanished << "vanished," << m_stats.skipped << "left out";
     return GetCount();
+}
+
+void CXRKFileDetect::findEvents(std::size_t first, std::size_t last)
+{
+    const std::uint64_t key = EventThresholdsKey(m_eventThresholds);
+    const auto read = [this](const SXRKVideoExtItem& v) { return m_telemetryRead.contains(&v); };
+    const auto cached = [&](const SXRKVideoExtItem& v) -> const SRecordingEvents* {
+        const auto it = m_cacheKeys.find(&v);
+        if (it == m_cacheKeys.end())
+            return nullptr;
+        // Held by the cache's entry, which no store below changes: only
+        // videos whose telemetry was read are stored.
+        const SRecordingEvents* kept = m_cache.EventsOf(it->second);
+        return kept && kept->thresholds == key ? kept : nullptr;
+    };
+    bool changed = false;
+    for (std::size_t i = first; i < last; ++i) {
+        SXRKSegmentExtItem& segment = m_segments[i];
+        FindSegmentEvents(segment, m_eventThresholds, read, cached);
+        for (std::size_t k = 0; k < segment.vecVideo.size(); ++k) {
+            const SXRKVideoExtItem* video = segment.vecVideo[k];
+            const auto it = m_cacheKeys.find(video);
+            if (read(*video) && it != m_cacheKeys.end())
+                changed = m_cache.StoreEvents(it->second, RecordingEventsOf(segment, k, m_eventThresholds)) || changed;
+        }
+    }
+    if (changed && m_useScanCache && !m_cache.Save(m_cacheFile))
+        qCDebug(lcScan) << "cannot keep the scan cache at" << m_cacheFile;
+}
+
+void CXRKFileDetect::RefindEvents()
+{
+    if (m_progress) {
+        m_progress->SetProgressPhase(QCoreApplication::translate("Scan", "Finding events"));
+        m_progress->SetProgressRange(0, 0);
+        m_progress->RepeatRangeIfMissing(0, 0);
+    }
+    findEvents(0, m_segments.size());
+    if (m_progress)
+        m_progress->FinishWhenShown();
 }
 
 bool CXRKFileDetect::keepIfStillThere(SXRKVideoExtItem& video)
@@ -452,10 +500,13 @@ void CXRKFileDetect::RescanVideo(int index)
             MergeTouchingSegments(rebuilt);
             if (m_progress)
                 m_progress->SetProgressPos(index);
+            m_containerRead.insert(&video);
+            m_telemetryRead.insert(&video);
+            const std::size_t first = std::size_t(holder - m_segments.begin());
             const auto at = m_segments.erase(holder);
             m_segments.insert(at, std::make_move_iterator(rebuilt.begin()), std::make_move_iterator(rebuilt.end()));
             AssignBackPointers(m_segments);
-            m_containerRead.insert(&video);
+            findEvents(first, first + rebuilt.size());
             // The new drives and any the retired worker had not reached yet.
             m_addressWorker.Start(m_segments, true);
         }
