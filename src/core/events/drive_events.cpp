@@ -44,9 +44,10 @@ struct SSecond {
     double speed = 0;   // km/h
     int course = 0;
     double lat = 0, lon = 0; // millionths of a degree
+    double cosLat = 1;       // of the latitude, near enough for metres
     std::int32_t recording = 0;
     std::int32_t recordingSecond = 0;
-    std::int64_t time = -1; // the fix's time, seconds since 1970
+    const S_GPSINFO* fix = nullptr;
 };
 
 std::int64_t fixTime(const S_GPSINFO& g)
@@ -58,18 +59,22 @@ std::int64_t fixTime(const S_GPSINFO& g)
     return QDateTime(date, time, Qt::UTC).toSecsSinceEpoch();
 }
 
+constexpr double kMicroDegreeToRad = std::numbers::pi / 180e6;
+
 // Metres between two fixes, flat over the short distances compared here.
 double metres(const SSecond& a, const SSecond& b)
 {
-    const double toRad = std::numbers::pi / 180e6;
-    const double dLat = (b.lat - a.lat) * toRad;
-    const double dLon = (b.lon - a.lon) * toRad * std::cos((a.lat + b.lat) * 0.5 * toRad);
+    const double dLat = (b.lat - a.lat) * kMicroDegreeToRad;
+    const double dLon = (b.lon - a.lon) * kMicroDegreeToRad * a.cosLat;
     return kEarthRadiusM * std::sqrt(dLat * dLat + dLon * dLon);
 }
 
 std::vector<SSecond> timeline(std::span<const SDriveRecording> drive)
 {
     std::vector<SSecond> seconds;
+    // The cosine changes by a thousandth over a tenth of a degree: taken
+    // again only when the latitude has moved that far.
+    double cosAt = 1e12, cosLat = 1;
     for (std::size_t k = 0; k < drive.size(); ++k) {
         const CGPSInfo* info = drive[k].telemetry;
         const std::int32_t n = RecordingSeconds(info);
@@ -84,7 +89,12 @@ std::vector<SSecond> timeline(std::span<const SDriveRecording> drive)
                 s.course = ((g->nAngle % 360) + 360) % 360;
                 s.lat = g->dbLatitude;
                 s.lon = g->dbLongitude;
-                s.time = fixTime(*g);
+                if (std::abs(s.lat - cosAt) > 100000) {
+                    cosAt = s.lat;
+                    cosLat = std::cos(s.lat * kMicroDegreeToRad);
+                }
+                s.cosLat = cosLat;
+                s.fix = g;
             }
             seconds.push_back(s);
         }
@@ -159,11 +169,10 @@ public:
         m_starts.resize(drive.size() + 1, 0);
         for (std::size_t k = 0; k < drive.size(); ++k)
             m_starts[k + 1] = m_starts[k] + RecordingSeconds(drive[k].telemetry);
-        for (std::size_t i = 0; i < t.size(); ++i)
-            if (t[i].good && t[i].time >= 0) {
+        // The first good fix with a date dates the drive's seconds.
+        for (std::size_t i = 0; i < t.size() && m_datedSecond < 0; ++i)
+            if (t[i].good && (m_startTime = fixTime(*t[i].fix)) >= 0)
                 m_datedSecond = std::int32_t(i);
-                break;
-            }
     }
 
     // The event of the drive seconds first ... first + duration.
@@ -198,7 +207,7 @@ public:
             e.lon = std::int32_t(std::lround(m_t[std::size_t(at)].lon));
         }
         if (m_datedSecond >= 0)
-            e.startTime = m_t[std::size_t(m_datedSecond)].time + (first - m_datedSecond);
+            e.startTime = m_startTime + (first - m_datedSecond);
         return e;
     }
 
@@ -208,6 +217,7 @@ private:
     const std::vector<SSecond>& m_t;
     std::vector<std::int32_t> m_starts;
     std::int32_t m_datedSecond = -1;
+    std::int64_t m_startTime = -1; // of m_datedSecond
 };
 
 // Whether the positions around fix `f` cover the way its speed claims,
@@ -256,11 +266,10 @@ std::vector<char> settledFixes(const std::vector<SSecond>& t)
 // Consecutive good fixes up to three seconds apart (a fix or two lost or
 // thrown out between them) whose speed changed at the threshold's rate:
 // braking (falling) or acceleration (rising).
-void findSpeedChanges(const std::vector<SSecond>& t, double thresholdG, std::vector<SSpan>& braking,
-                      std::vector<SSpan>& accelerating)
+void findSpeedChanges(const std::vector<SSecond>& t, const std::vector<char>& settled, double thresholdG,
+                      std::vector<SSpan>& braking, std::vector<SSpan>& accelerating)
 {
     const std::int32_t n = std::int32_t(t.size());
-    const std::vector<char> settled = settledFixes(t);
     // A hair under the threshold still counts: speeds come in knots and
     // tenths, and a rate at the threshold must not fall to rounding.
     const double threshold = thresholdG - 1e-9;
@@ -281,10 +290,9 @@ void findSpeedChanges(const std::vector<SSecond>& t, double thresholdG, std::vec
 
 // Lateral acceleration v · dθ/dt between consecutive settled fixes (at most
 // two seconds apart), both moving faster than kMinTurnSpeedKmh.
-void findTurns(const std::vector<SSecond>& t, double thresholdG, std::vector<SSpan>& turns)
+void findTurns(const std::vector<SSecond>& t, const std::vector<char>& settled, double thresholdG, std::vector<SSpan>& turns)
 {
     const std::int32_t n = std::int32_t(t.size());
-    const std::vector<char> settled = settledFixes(t);
     std::int32_t j = -1;
     for (std::int32_t i = 0; i < n; ++i) {
         const SSecond& b = t[std::size_t(i)];
@@ -480,10 +488,11 @@ std::vector<SDriveEvent> FindDriveEvents(std::span<const SDriveRecording> drive,
     };
 
     std::vector<SSpan> braking, accelerating, turns, impacts, stops, speeding, lost;
+    const std::vector<char> settled = settledFixes(t);
     if (wanted(EEventKind::HardBraking) || wanted(EEventKind::HardAcceleration))
-        findSpeedChanges(t, thresholds.brakeG, braking, accelerating);
+        findSpeedChanges(t, settled, thresholds.brakeG, braking, accelerating);
     if (wanted(EEventKind::SharpTurn))
-        findTurns(t, thresholds.turnG, turns);
+        findTurns(t, settled, thresholds.turnG, turns);
     if (wanted(EEventKind::Impact))
         findImpacts(drive, maker, thresholds.impactG, impacts);
     if (wanted(EEventKind::Stop))
