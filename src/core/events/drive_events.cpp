@@ -2,6 +2,7 @@
 
 #include "core/telemetry/gps_info.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
@@ -438,6 +439,21 @@ const char* EventKindName(EEventKind kind)
     case EEventKind::Speeding: return "speeding";
     case EEventKind::NoGps: return "no_gps";
     case EEventKind::Camera: return "camera";
+    }
+    return "";
+}
+
+const char* EventKindTitle(EEventKind kind)
+{
+    switch (kind) {
+    case EEventKind::HardBraking: return QT_TRANSLATE_NOOP("Events", "Hard braking");
+    case EEventKind::HardAcceleration: return QT_TRANSLATE_NOOP("Events", "Hard acceleration");
+    case EEventKind::SharpTurn: return QT_TRANSLATE_NOOP("Events", "Sharp turn");
+    case EEventKind::Impact: return QT_TRANSLATE_NOOP("Events", "Impact");
+    case EEventKind::Stop: return QT_TRANSLATE_NOOP("Events", "Stop");
+    case EEventKind::Speeding: return QT_TRANSLATE_NOOP("Events", "Speeding");
+    case EEventKind::NoGps: return QT_TRANSLATE_NOOP("Events", "No GPS");
+    case EEventKind::Camera: return QT_TRANSLATE_NOOP("Events", "Camera event");
     }
     return "";
 }

@@ -31,6 +31,11 @@ inline constexpr std::uint32_t EventKindBit(EEventKind kind) { return 1u << unsi
 // "speeding", "no_gps", "camera": the names wendax-tool writes.
 const char* EventKindName(EEventKind kind);
 
+// "Hard braking", "Hard acceleration", "Sharp turn", "Impact", "Stop",
+// "Speeding", "No GPS", "Camera event": English, as the map page shows them;
+// the window translates them in the context "Events".
+const char* EventKindTitle(EEventKind kind);
+
 // What counts as an event. Accelerations in g, speeds in km/h.
 struct SEventThresholds {
     double brakeG = 0.35;   // hard braking and hard acceleration
