@@ -138,6 +138,9 @@ private:
     void onShowTrack(const STrackPoints* track);
     void onSelectRelative(std::int64_t step);
     void onOpenRecording(SXRKVideoExtItem* video);
+    // Plays event `index` of the open drive from its lead-in, opening its
+    // recording when it is another one.
+    void onPlayEvent(std::int64_t index);
     void onPlayPosition(std::int64_t second, const SPlayStatus* status);
     void onReopenRecording();
     void showListNotice(const SPaneNotice& notice);

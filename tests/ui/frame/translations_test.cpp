@@ -174,7 +174,7 @@ TEST(Translations, FilesThePlayerWritesStayTheSame)
     CGPSInfo fixes;
     for (int i = 0; i < 3; ++i)
         test::addSecond(fixes, true, 48.1173 + i * 0.00012, 11.5167 + i * 0.00015, 22.4 + i * 0.35, 84.4, 125, -500, 1000);
-    const STrackPoints track{{48111730.5, 48111850.25}, {11516700.75, 11516850.5}, 2};
+    const STrackPoints track{{48111730.5, 48111850.25}, {11516700.75, 11516850.5}, 2, {}};
     STrackPageConfig open;
     open.provider = QStringLiteral("osm");
     const auto files = [&] {
