@@ -242,6 +242,53 @@
     </message>
 </context>
 <context>
+    <name>Events</name>
+    <message>
+        <source>Hard braking</source>
+        <translation>Starkes Bremsen</translation>
+    </message>
+    <message>
+        <source>Hard acceleration</source>
+        <translation>Starkes Beschleunigen</translation>
+    </message>
+    <message>
+        <source>Sharp turn</source>
+        <translation>Scharfe Kurve</translation>
+    </message>
+    <message>
+        <source>Impact</source>
+        <translation>Aufprall</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Halt</translation>
+    </message>
+    <message>
+        <source>Speeding</source>
+        <translation>Zu schnell</translation>
+    </message>
+    <message>
+        <source>No GPS</source>
+        <translation>Kein GPS</translation>
+    </message>
+    <message>
+        <source>Camera event</source>
+        <translation>Kameraereignis</translation>
+    </message>
+    <message>
+        <source>%1 g</source>
+        <translation>%1 g</translation>
+    </message>
+    <message>
+        <source>%1 mph</source>
+        <translation>%1 mph</translation>
+    </message>
+    <message>
+        <source>%1 km/h</source>
+        <translation>%1 km/h</translation>
+    </message>
+</context>
+<context>
     <name>Instruments</name>
     <message>
         <source>3-axis accelerometer</source>
@@ -338,6 +385,10 @@
     <message>
         <source>Reading the recording&apos;s telemetry</source>
         <translation>Telemetrie der Aufnahme wird gelesen</translation>
+    </message>
+    <message>
+        <source>Finding events</source>
+        <translation>Ereignisse werden gesucht</translation>
     </message>
 </context>
 <context>
@@ -581,6 +632,45 @@ Möchten Sie sie ersetzen?</translation>
     <message>
         <source>Exporting... about %1 left</source>
         <translation>Export läuft... noch etwa %1</translation>
+    </message>
+</context>
+<context>
+    <name>wendax::CEventList</name>
+    <message>
+        <source>Event</source>
+        <translation>Ereignis</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Zeit</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Wert</translation>
+    </message>
+    <message>
+        <source>Event (%1)</source>
+        <translation>Ereignis (%1)</translation>
+    </message>
+    <message>
+        <source>This drive has no telemetry, so no events.</source>
+        <translation>Diese Fahrt hat keine Telemetrie und daher keine Ereignisse.</translation>
+    </message>
+    <message>
+        <source>No events in this drive.</source>
+        <translation>Keine Ereignisse in dieser Fahrt.</translation>
+    </message>
+    <message>
+        <source>The drive&apos;s events are found when its telemetry is read.</source>
+        <translation>Die Ereignisse der Fahrt werden gefunden, sobald ihre Telemetrie gelesen ist.</translation>
+    </message>
+    <message>
+        <source>Play from just before it</source>
+        <translation>Kurz davor abspielen</translation>
+    </message>
+    <message>
+        <source>Export this event...</source>
+        <translation>Dieses Ereignis exportieren...</translation>
     </message>
 </context>
 <context>
@@ -944,6 +1034,10 @@ Sie wurden aus der Liste entfernt.</translation>
     <message>
         <source>Export clip... (Ctrl+E)</source>
         <translation>Clip exportieren... (Strg+E)</translation>
+    </message>
+    <message>
+        <source>Export this event (%1)</source>
+        <translation>Dieses Ereignis exportieren (%1)</translation>
     </message>
 </context>
 </TS>

@@ -242,6 +242,53 @@
     </message>
 </context>
 <context>
+    <name>Events</name>
+    <message>
+        <source>Hard braking</source>
+        <translation>急刹车</translation>
+    </message>
+    <message>
+        <source>Hard acceleration</source>
+        <translation>急加速</translation>
+    </message>
+    <message>
+        <source>Sharp turn</source>
+        <translation>急转弯</translation>
+    </message>
+    <message>
+        <source>Impact</source>
+        <translation>碰撞</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停车</translation>
+    </message>
+    <message>
+        <source>Speeding</source>
+        <translation>超速</translation>
+    </message>
+    <message>
+        <source>No GPS</source>
+        <translation>无 GPS</translation>
+    </message>
+    <message>
+        <source>Camera event</source>
+        <translation>摄像机事件</translation>
+    </message>
+    <message>
+        <source>%1 g</source>
+        <translation>%1 g</translation>
+    </message>
+    <message>
+        <source>%1 mph</source>
+        <translation>%1 英里/小时</translation>
+    </message>
+    <message>
+        <source>%1 km/h</source>
+        <translation>%1 公里/小时</translation>
+    </message>
+</context>
+<context>
     <name>Instruments</name>
     <message>
         <source>3-axis accelerometer</source>
@@ -338,6 +385,10 @@
     <message>
         <source>Reading the recording&apos;s telemetry</source>
         <translation>正在读取录像的行车数据</translation>
+    </message>
+    <message>
+        <source>Finding events</source>
+        <translation>正在查找事件</translation>
     </message>
 </context>
 <context>
@@ -579,6 +630,45 @@ Do you want to replace them?</source>
     <message>
         <source>Exporting... about %1 left</source>
         <translation>正在导出... 约剩 %1</translation>
+    </message>
+</context>
+<context>
+    <name>wendax::CEventList</name>
+    <message>
+        <source>Event</source>
+        <translation>事件</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>时间</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>数值</translation>
+    </message>
+    <message>
+        <source>Event (%1)</source>
+        <translation>事件（%1）</translation>
+    </message>
+    <message>
+        <source>This drive has no telemetry, so no events.</source>
+        <translation>此行程没有遥测数据，因此没有事件。</translation>
+    </message>
+    <message>
+        <source>No events in this drive.</source>
+        <translation>此行程中没有事件。</translation>
+    </message>
+    <message>
+        <source>The drive&apos;s events are found when its telemetry is read.</source>
+        <translation>读取遥测数据后即可找到此行程的事件。</translation>
+    </message>
+    <message>
+        <source>Play from just before it</source>
+        <translation>从事件前稍早处播放</translation>
+    </message>
+    <message>
+        <source>Export this event...</source>
+        <translation>导出此事件...</translation>
     </message>
 </context>
 <context>
@@ -942,6 +1032,10 @@ They were removed from the list.</source>
     <message>
         <source>Export clip... (Ctrl+E)</source>
         <translation>导出片段...（Ctrl+E）</translation>
+    </message>
+    <message>
+        <source>Export this event (%1)</source>
+        <translation>导出此事件（%1）</translation>
     </message>
 </context>
 </TS>
