@@ -50,6 +50,8 @@ public:
     QWidget* GetPane(int id) const;
     CLayoutSplitter* GetSplitter(int id) const;
     CMMStatusBar* StatusBar() const { return m_wndStatusBar; }
+    // The recording open now (null: none); the catalog owns it.
+    SXRKVideoExtItem* CurrentVideo() const { return m_pCurrentVideo; }
 
     // The message hub.
     std::int64_t HandleHubMessage(const SHubMessage& message) override;
