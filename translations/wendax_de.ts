@@ -674,6 +674,61 @@ Möchten Sie sie ersetzen?</translation>
     </message>
 </context>
 <context>
+    <name>wendax::CEventSettingsDlg</name>
+    <message>
+        <source> s</source>
+        <translation> s</translation>
+    </message>
+    <message>
+        <source>Events</source>
+        <translation>Ereignisse</translation>
+    </message>
+    <message>
+        <source>Hard braking and acceleration from</source>
+        <translation>Starkes Bremsen und Beschleunigen ab</translation>
+    </message>
+    <message>
+        <source>Sharp turn from</source>
+        <translation>Scharfe Kurve ab</translation>
+    </message>
+    <message>
+        <source>Impact from</source>
+        <translation>Aufprall ab</translation>
+    </message>
+    <message>
+        <source>Stops of at least</source>
+        <translation>Halte von mindestens</translation>
+    </message>
+    <message>
+        <source> mph</source>
+        <translation> mph</translation>
+    </message>
+    <message>
+        <source> km/h</source>
+        <translation> km/h</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Aus</translation>
+    </message>
+    <message>
+        <source>Speeding above</source>
+        <translation>Zu schnell über</translation>
+    </message>
+    <message>
+        <source>An event&apos;s clip starts before it by</source>
+        <translation>Der Clip eines Ereignisses beginnt davor um</translation>
+    </message>
+    <message>
+        <source>and ends after it by</source>
+        <translation>und endet danach um</translation>
+    </message>
+    <message>
+        <source>Look for</source>
+        <translation>Suchen nach</translation>
+    </message>
+</context>
+<context>
     <name>wendax::CListBoxCH</name>
     <message>
         <source>Can&apos;t find thumbnail image.</source>
@@ -839,6 +894,10 @@ Speicherkarte der Kamera einlegen, oben mit der Ordner-Schaltfläche einen Ordne
     <message>
         <source>The settings could not be saved: the settings file cannot be written (it may be read-only). They apply until the program ends.</source>
         <translation>Die Einstellungen konnten nicht gespeichert werden: Die Einstellungsdatei ist nicht beschreibbar (vielleicht schreibgeschützt). Sie gelten bis zum Ende des Programms.</translation>
+    </message>
+    <message>
+        <source>Events...</source>
+        <translation>Ereignisse...</translation>
     </message>
 </context>
 <context>

@@ -672,6 +672,61 @@ Do you want to replace them?</source>
     </message>
 </context>
 <context>
+    <name>wendax::CEventSettingsDlg</name>
+    <message>
+        <source> s</source>
+        <translation> 秒</translation>
+    </message>
+    <message>
+        <source>Events</source>
+        <translation>事件</translation>
+    </message>
+    <message>
+        <source>Hard braking and acceleration from</source>
+        <translation>急刹车和急加速阈值</translation>
+    </message>
+    <message>
+        <source>Sharp turn from</source>
+        <translation>急转弯阈值</translation>
+    </message>
+    <message>
+        <source>Impact from</source>
+        <translation>碰撞阈值</translation>
+    </message>
+    <message>
+        <source>Stops of at least</source>
+        <translation>停车至少</translation>
+    </message>
+    <message>
+        <source> mph</source>
+        <translation> 英里/小时</translation>
+    </message>
+    <message>
+        <source> km/h</source>
+        <translation> 公里/小时</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Speeding above</source>
+        <translation>超速阈值</translation>
+    </message>
+    <message>
+        <source>An event&apos;s clip starts before it by</source>
+        <translation>事件片段提前开始</translation>
+    </message>
+    <message>
+        <source>and ends after it by</source>
+        <translation>并在事件后延续</translation>
+    </message>
+    <message>
+        <source>Look for</source>
+        <translation>查找</translation>
+    </message>
+</context>
+<context>
     <name>wendax::CListBoxCH</name>
     <message>
         <source>Can&apos;t find thumbnail image.</source>
@@ -837,6 +892,10 @@ Put in the camera&apos;s memory card, or choose a folder with the folder button 
     <message>
         <source>The settings could not be saved: the settings file cannot be written (it may be read-only). They apply until the program ends.</source>
         <translation>无法保存设置：设置文件无法写入（可能是只读的）。这些设置在程序结束前有效。</translation>
+    </message>
+    <message>
+        <source>Events...</source>
+        <translation>事件...</translation>
     </message>
 </context>
 <context>

@@ -399,7 +399,7 @@ int CXRKFileDetect::ScanAll()
         MergeTouchingSegments(m_segments);
         AssignBackPointers(m_segments);
     }
-    findEvents(0, m_segments.size());
+    findEvents(m_segments, 0, m_segments.size());
     m_addressWorker.Start(m_segments, false);
     if (m_progress)
         m_progress->FinishWhenShown();
@@ -409,7 +409,7 @@ int CXRKFileDetect::ScanAll()
     return GetCount();
 }
 
-void CXRKFileDetect::findEvents(std::size_t first, std::size_t last)
+void CXRKFileDetect::findEvents(std::vector<SXRKSegmentExtItem>& segments, std::size_t first, std::size_t last)
 {
     const std::uint64_t key = EventThresholdsKey(m_eventThresholds);
     const auto read = [this](const SXRKVideoExtItem& v) { return m_telemetryRead.contains(&v); };
@@ -424,7 +424,7 @@ void CXRKFileDetect::findEvents(std::size_t first, std::size_t last)
     };
     bool changed = false;
     for (std::size_t i = first; i < last; ++i) {
-        SXRKSegmentExtItem& segment = m_segments[i];
+        SXRKSegmentExtItem& segment = segments[i];
         FindSegmentEvents(segment, m_eventThresholds, read, cached);
         for (std::size_t k = 0; k < segment.vecVideo.size(); ++k) {
             const SXRKVideoExtItem* video = segment.vecVideo[k];
@@ -444,9 +444,20 @@ void CXRKFileDetect::RefindEvents()
         m_progress->SetProgressRange(0, 0);
         m_progress->RepeatRangeIfMissing(0, 0);
     }
-    findEvents(0, m_segments.size());
+    m_refound = m_segments;
+    findEvents(m_refound, 0, m_refound.size());
     if (m_progress)
         m_progress->FinishWhenShown();
+}
+
+void CXRKFileDetect::ApplyRefoundEvents()
+{
+    if (m_refound.size() == m_segments.size())
+        for (std::size_t i = 0; i < m_segments.size(); ++i) {
+            m_segments[i].vecEvents = std::move(m_refound[i].vecEvents);
+            m_segments[i].eEvents = m_refound[i].eEvents;
+        }
+    m_refound.clear();
 }
 
 bool CXRKFileDetect::keepIfStillThere(SXRKVideoExtItem& video)
@@ -506,7 +517,7 @@ void CXRKFileDetect::RescanVideo(int index)
             const auto at = m_segments.erase(holder);
             m_segments.insert(at, std::make_move_iterator(rebuilt.begin()), std::make_move_iterator(rebuilt.end()));
             AssignBackPointers(m_segments);
-            findEvents(first, first + rebuilt.size());
+            findEvents(m_segments, first, first + rebuilt.size());
             // The new drives and any the retired worker had not reached yet.
             m_addressWorker.Start(m_segments, true);
         }

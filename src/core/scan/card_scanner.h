@@ -122,7 +122,10 @@ public:
 
     // Finds the events of every drive again with the thresholds set now
     // (they changed); long for a large card, so the runner's thread runs it.
+    // The drives keep their events until ApplyRefoundEvents, on the owner's
+    // thread, puts the new ones in: the window may paint the old meanwhile.
     void RefindEvents();
+    void ApplyRefoundEvents();
 
     // Index of the recording RescanVideo works on; set by the caller first.
     int m_nCurrentIndex = 0;
@@ -138,8 +141,9 @@ private:
     // Whether a found video can still be read at the telemetry pass; a gone
     // channel file is taken from it. What is gone is left out and named.
     bool keepIfStillThere(SXRKVideoExtItem& video);
-    // The events of segments [first, last) of m_segments, kept in the cache.
-    void findEvents(std::size_t first, std::size_t last);
+    // The events of segments [first, last) of `segments` (m_segments or a
+    // copy of it), kept in the cache.
+    void findEvents(std::vector<SXRKSegmentExtItem>& segments, std::size_t first, std::size_t last);
 
     CXRKExtList m_exts;
     std::vector<std::unique_ptr<SXRKVideoExtItem>> m_found; // discovery order, owned
@@ -157,6 +161,7 @@ private:
     // Videos whose telemetry has been read (a side file, or the container).
     std::unordered_set<const SXRKVideoExtItem*> m_telemetryRead;
     SEventThresholds m_eventThresholds;
+    std::vector<SXRKSegmentExtItem> m_refound; // RefindEvents' drives, until applied
     // The scan cache of the last scan, its file, and each video's entry.
     CScanCache m_cache;
     QString m_cacheFile;

@@ -47,6 +47,8 @@ enum UiMessage : int {
     UM_LIST_NOTICE = WM_USER + 1303,          // 2327, the play list's notice changed (IFileSelPane::ListNotice)
     UM_PLAY_EVENT = WM_USER + 1304,           // 2328, lParam the event's index in the open drive's events
     UM_EXPORT_EVENT = WM_USER + 1305,         // 2329, lParam the same
+    UM_EVENT_SETTINGS_CHANGED = WM_USER + 1306, // 2330, the settings dialog stored new event settings
+    UM_EVENTS_FOUND = WM_USER + 1307,         // 2331, the play list put the drives' new events in
 };
 
 // What a second instance tells the first.

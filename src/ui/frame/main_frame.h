@@ -143,6 +143,10 @@ private:
     // Plays event `index` of the open drive from its lead-in, opening its
     // recording when it is another one.
     void onPlayEvent(std::int64_t index);
+    // The open drive's events to the panel; the play list, the graph and
+    // the map hear them again after new settings found them anew.
+    void tellDriveEvents(IPanelPane& panel) const;
+    void onEventsFound();
     void onPlayPosition(std::int64_t second, const SPlayStatus* status);
     void onReopenRecording();
     void showListNotice(const SPaneNotice& notice);

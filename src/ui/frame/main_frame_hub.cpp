@@ -126,6 +126,13 @@ std::int64_t CMainFrame::HandleHubMessage(const SHubMessage& message)
         if (IPanelPane* p = panel())
             p->ExportEvent(int(message.lParam));
         break;
+    case UM_EVENT_SETTINGS_CHANGED:
+        if (IFileSelPane* f = fileSel())
+            f->RefindEvents();
+        break;
+    case UM_EVENTS_FOUND:
+        onEventsFound();
+        break;
     case UM_SAVE_RENDER_SETTINGS:
         answer = SaveRenderSettings(RenderSettings()) ? 1 : 0;
         // The unit of speeds and distances may have changed: the panes draw
@@ -213,11 +220,7 @@ void CMainFrame::onOpenRecording(SXRKVideoExtItem* video)
                 driveStart = QDateTime::fromSecsSinceEpoch(segment->tStart, Qt::UTC);
         }
         p->SetDriveRecordings(drive, driveId, driveStart);
-        const SXRKSegmentExtItem* segment = m_pCurrentVideo->pSegment;
-        std::vector<int> seconds;
-        for (const SXRKVideoExtItem* v : segment ? segment->vecVideo : std::vector<SXRKVideoExtItem*>{})
-            seconds.push_back(RecordingSeconds(&v->gpsInfo));
-        p->SetDriveEvents(segment && !segment->vecVideo.empty() ? segment->vecEvents : std::vector<SDriveEvent>{}, seconds);
+        tellDriveEvents(*p);
         p->SetNextTelemetry(m_pCurrentVideo->gpsInfo);
         p->OpenRecording(m_strFileText, m_pCurrentVideo->szMD5.str());
     }
@@ -230,6 +233,30 @@ void CMainFrame::onOpenRecording(SXRKVideoExtItem* video)
     if (!showTelemetryPanes(segment->bTelemetryMarker || segment->nStartLon != 0 || segment->nStartLat != 0))
         return;
     infoPane->LoadTrack(segment, m_pCurrentVideo);
+}
+
+void CMainFrame::tellDriveEvents(IPanelPane& panel) const
+{
+    const SXRKSegmentExtItem* segment = m_pCurrentVideo ? m_pCurrentVideo->pSegment : nullptr;
+    std::vector<int> seconds;
+    if (segment)
+        for (const SXRKVideoExtItem* v : segment->vecVideo)
+            seconds.push_back(RecordingSeconds(&v->gpsInfo));
+    panel.SetDriveEvents(segment && !segment->vecVideo.empty() ? segment->vecEvents : std::vector<SDriveEvent>{}, seconds);
+}
+
+void CMainFrame::onEventsFound()
+{
+    if (!m_pCurrentVideo)
+        return;
+    SXRKSegmentExtItem* segment = m_pCurrentVideo->pSegment;
+    if (IPanelPane* p = panel())
+        tellDriveEvents(*p);
+    if (IFileSelPane* f = fileSel())
+        f->ShowDriveEvents(segment);
+    // The graph's marks and the map's pins come with the track.
+    if (IInfoPane* i = info(); i && segment && m_bInfoShown)
+        i->LoadTrack(segment, m_pCurrentVideo);
 }
 
 void CMainFrame::onPlayEvent(std::int64_t index)

@@ -71,6 +71,9 @@ public:
         (void)segment;
         (void)current;
     }
+    // Finds every drive's events again with the stored event settings,
+    // behind the progress dialog; sends UM_EVENTS_FOUND when they are in.
+    virtual void RefindEvents() {}
     // Selects the row of `video` and plays it, as a click on it does.
     virtual void PlayVideo(SXRKVideoExtItem* video) { (void)video; }
 };

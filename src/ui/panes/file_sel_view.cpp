@@ -580,6 +580,18 @@ void CXRKFileSelView::ShowDriveEvents(const SXRKSegmentExtItem* segment, int cur
     layoutLists();
 }
 
+void CXRKFileSelView::RefindEvents()
+{
+    m_scanner.SetEventThresholds(ReadEventSettings().thresholds);
+    if (IsBusy() || !m_bListed)
+        return; // the next scan finds them with these
+    RunBehindProgress([this] { return m_runner.StartRefindEvents(); }, [this] {
+        m_scanner.ApplyRefoundEvents();
+        m_list->viewport()->update();
+        SendToMainFrame(UM_EVENTS_FOUND);
+    });
+}
+
 void CXRKFileSelView::PlayVideo(SXRKVideoExtItem* video)
 {
     if (IsBusy() || !video)

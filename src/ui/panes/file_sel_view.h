@@ -57,6 +57,7 @@ public:
     SPaneNotice ListNotice() const override { return m_notice; }
     void ShowDriveEvents(const SXRKSegmentExtItem* segment, int current = -1) override;
     void PlayVideo(SXRKVideoExtItem* video) override;
+    void RefindEvents() override;
     // The folder scanned last.
     QString GetSourcePath() const { return m_scanner.GetRootPath(); }
 

@@ -116,6 +116,8 @@ TEST_F(SegmentEventsTest, NewThresholdsFindTheEventsOfEveryDriveAgain)
     keen.brakeG = 0.15;
     scanner.SetEventThresholds(keen);
     scanner.RefindEvents();
+    EXPECT_TRUE(first->vecEvents.empty()) << "the drives keep theirs until the new ones are applied";
+    scanner.ApplyRefoundEvents();
     first = scanner.GetVideo(0)->pSegment;
     ASSERT_FALSE(first->vecEvents.empty());
     for (const SDriveEvent& e : first->vecEvents) {
