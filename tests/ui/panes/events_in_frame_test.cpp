@@ -4,8 +4,10 @@
 // too), N and Shift+N, and the export of an event through the clip export.
 #include "pane_fixtures.h"
 
+#include "core/app_globals.h"
 #include "core/files/folders.h"
 #include "core/scan/recording_records.h"
+#include "core/telemetry/track_merge.h"
 #include "test_support.h"
 #include "ui/dialogs/clip_export_dlg.h"
 #include "ui/frame/main_frame.h"
@@ -13,6 +15,7 @@
 #include "ui/panes/event_list.h"
 #include "ui/panes/event_texts.h"
 #include "ui/panes/file_sel_view.h"
+#include "ui/panes/html_map_view.h"
 #include "ui/panes/movie_info_view.h"
 #include "ui/panes/movie_panel_view.h"
 #include "ui/panes/recording_delegate.h"
@@ -32,6 +35,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +127,7 @@ protected:
     // a hard acceleration at second 8 of the second.
     void SetUp() override
     {
+        g_bAppClosing = false; // a frame of an earlier test in this process has gone
         const QString demo = test::smallDemoCard();
         ASSERT_FALSE(demo.isEmpty());
         QFile manifest(QDir(demo).filePath(QStringLiteral("manifest.json")));
@@ -272,5 +278,53 @@ TEST_F(EventsInFrameTest, TheDrivesEventsAreMarkedListedPlayedAndExported)
     EXPECT_TRUE(QFileInfo::exists(result.files.video)) << result.files.video.toStdString();
     EXPECT_EQ(result.files.nmea, m_temp.filePath(QStringLiteral("braking.NMEA")));
     EXPECT_TRUE(QFileInfo::exists(result.files.nmea));
+    frame.DestroyWindow();
+}
+
+// The open map page draws a pin for each event, with its kind and time in
+// the tooltip, in a real browser; with WENDAX_SCREENSHOTS set the whole
+// window is pictured for the README just after the braking.
+TEST_F(EventsInFrameTest, TheMapPinsTheEventsInTheRealPage)
+{
+    CMainFrame frame;
+    auto* fileSel = dynamic_cast<CXRKFileSelView*>(frame.GetPane(kLayoutFileSel));
+    auto* map = dynamic_cast<CXRKHtmlMapView*>(frame.GetPane(kLayoutMap));
+    auto* panel = dynamic_cast<CXRKMoviePanelView*>(frame.GetPane(kLayoutPanel));
+    ASSERT_TRUE(fileSel && map && panel);
+    int fills = 0;
+    QObject::connect(fileSel, &CXRKFileSelView::recordingListFilled, [&fills](int) { ++fills; });
+    frame.resize(1280, 760);
+    frame.show();
+    ASSERT_TRUE(waitFor([&] { return fills > 0; }));
+    fileSel->OpenFolder(m_card);
+    ASSERT_TRUE(waitFor([&] { return fills > 1 && fileSel->Scanner().GetCount() == 2; }));
+    SXRKVideoExtItem* first = fileSel->Scanner().GetVideo(0);
+    test::LocalWebServer server;
+    test::serveTilesAround(server, MergeSegmentTrack(*first->pSegment));
+    setMapService(server.origin(), QStringLiteral("osm"));
+
+    fileSel->PlayVideo(first);
+    ASSERT_TRUE(waitFor([&] { return panel->IsRecordingOpen(); }));
+    panel->PlayFrom(first->VideoPath(), 9);
+    ASSERT_TRUE(waitFor([&] { return panel->Engine()->Position() >= 9.5; }));
+    panel->OnCommand(CXRKMoviePanelView::IDC_PLAY); // paused just after the braking
+    ASSERT_TRUE(waitFor([&] { return test::openPageDrawn(*map); }, 30000));
+    QWebEnginePage& page = *map->Browser()->page();
+    EXPECT_EQ(test::pageValue(page, QStringLiteral("Object.values(map._layers).filter(l => l.getTooltip && l.getTooltip())"
+                                                   ".map(l => l.getTooltip().getContent()).join('|')"))
+                  .toString(),
+              QStringLiteral("Hard braking 08:15:07|Hard acceleration 08:15:22"));
+    EXPECT_EQ(test::pageValue(page, QStringLiteral("document.querySelectorAll('path.leaflet-interactive').length")).toInt(),
+              3) << "the track and two pins";
+
+    const QString shots = qEnvironmentVariable("WENDAX_SCREENSHOTS");
+    if (!shots.isEmpty()) {
+        // Over the braking's mark, so its tooltip names it.
+        CBitSlider* slider = panel->SeekSlider();
+        const QPoint mark(slider->XForValue(7), slider->height() / 2);
+        QMouseEvent hover(QEvent::MouseMove, mark, slider->mapToGlobal(mark), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(slider, &hover);
+        frame.grab().save(QDir(shots).filePath(QStringLiteral("window-events.png")));
+    }
     frame.DestroyWindow();
 }
