@@ -12,7 +12,8 @@
 // list is emptied before and refilled after, and every request that would
 // read the catalog meanwhile waits for the end of the run or is ignored.
 // Saving a copy, drops and the rows' tooltips have files of their own
-// (file_sel_save.cpp, file_sel_drop.cpp, file_sel_tooltips.cpp).
+// (file_sel_save.cpp, file_sel_drop.cpp, file_sel_tooltips.cpp), and so do
+// the drive's events under the list (file_sel_events.cpp).
 
 #include "core/files/safe_file.h"
 #include "core/scan/card_scanner.h"
