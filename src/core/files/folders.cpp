@@ -211,7 +211,7 @@ bool WriteResourceToFile(const QString& filePath, const QString& resourcePath, q
     const QByteArray bytes = byteCount < 0 ? resource.readAll() : resource.read(byteCount);
     if (byteCount >= 0 && bytes.size() != byteCount)
         return false;
-    return bool(WriteFileSafely(filePath, bytes, EExisting::Replace, EFlush::ToOperatingSystem));
+    return WriteFileSafely(filePath, bytes, EExisting::Replace, EFlush::ToOperatingSystem).ok();
 }
 
 std::int64_t GetLocalFileTime(const QString& path)

@@ -8,6 +8,7 @@
 // cancel leaves nothing behind and an existing file is replaced only when
 // the caller asked for it.
 #include "core/clip_span.h"
+#include "core/error.h"
 #include "core/files/safe_file.h"
 
 #include <QDateTime>
@@ -49,7 +50,7 @@ struct SClipRequest {
 struct SClipResult {
     enum EOutcome { Done, Cancelled, InputError, OutputError };
     EOutcome outcome = InputError;
-    QString error;      // a sentence for the user; empty when Done or Cancelled
+    SError error;       // area Export, for the user and the log; empty when Done or Cancelled
     SClipFiles files;   // what was written (Done only)
     double start = 0;   // where the video starts, seconds from the start of videos[0]:
                         // the key frame at or before `from` when copied, `from` with overlay

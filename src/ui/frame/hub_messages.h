@@ -11,6 +11,7 @@
 
 namespace wendax {
 
+struct SError;
 struct SStoredSnapshot;
 struct STrackPoints;
 struct SXRKImageExtItem;
@@ -45,6 +46,7 @@ enum UiMessage : int {
     UM_PLAY_FIRST = WM_USER + 1301,           // 2325, the panel's Page keys with nothing open
     UM_PLAYS_SHORT_OF_END = WM_USER + 1302,   // 2326, pVideo; answers 1 when the panel holds it open before its end
     UM_LIST_NOTICE = WM_USER + 1303,          // 2327, the play list's notice changed (IFileSelPane::ListNotice)
+    UM_REPORT_ERROR = WM_USER + 1304,         // 2328, pError: a pane's error for the user (ReportError)
 };
 
 // What a second instance tells the first.
@@ -67,6 +69,7 @@ struct SHubMessage {
     const STrackPoints* pTrack = nullptr; // not owned, valid during the send only
     const SPlayStatus* pStatus = nullptr; // not owned, valid during the send only
     const SStoredSnapshot* pSnapshot = nullptr; // not owned, valid during the send only
+    const SError* pError = nullptr;             // not owned, valid during the send only
 };
 
 // The receiver of the messages: the main frame.

@@ -173,7 +173,7 @@ void CMainFrame::timerEvent(QTimerEvent* event)
 void CMainFrame::OpenPath(const QString& path)
 {
     if (const QString why = WhyPathCannotOpen(path); !why.isEmpty()) {
-        ShowNotice(why);
+        ShowError(SError::Because(why).In(EErrorArea::Request, {}));
         m_bPathNotice = true;
         return;
     }

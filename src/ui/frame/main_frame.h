@@ -11,8 +11,9 @@
 // (main_frame_status.cpp) and the hub's message dispatch (main_frame_hub.cpp).
 
 #include "core/settings_store.h"
-#include "ui/frame/pane_interfaces.h"
+#include "ui/frame/error_report.h"
 #include "ui/frame/hub_messages.h"
+#include "ui/frame/pane_interfaces.h"
 #include "ui/frame/view_layout.h"
 
 #include <QBasicTimer>
@@ -81,6 +82,10 @@ public:
     // do, or that the last run ended abruptly; empty when there is none.
     QString Notice() const { return m_strNotice; }
     void ShowNotice(const QString& text);
+    // Every error the user is told of ends here (the panes' through
+    // UM_REPORT_ERROR): logged, then shown in a box or in the status bar as
+    // its area says (ui/frame/error_report.h).
+    void ShowError(const SError& error);
 
     // Runs the destruction sequence once: closing flag, settings, thumbnails,
     // layout saved, panes destroyed. Closing the window runs it.
@@ -150,6 +155,7 @@ private:
     QString m_strNotice;
     bool m_bPathNotice = false; // the notice says what OpenPath could not open
     CMMStatusBar* m_wndStatusBar = nullptr;
+    CErrorBoxes m_errorBoxes{this};
     QLabel* m_listNotice = nullptr; // the play list's notice, made with the first one
     QIcon m_hCardIcon;
     QIcon m_hRecordingIcon;

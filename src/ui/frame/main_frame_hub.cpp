@@ -5,6 +5,7 @@
 
 #include "core/scan/recording_records.h"
 #include "core/track_page.h"
+#include "core/files/snapshot_files.h"
 #include "engine/playback/decoder_settings.h"
 #include "ui/frame/status_bar.h"
 
@@ -88,8 +89,12 @@ std::int64_t CMainFrame::HandleHubMessage(const SHubMessage& message)
         onPlayPosition(message.lParam, message.pStatus);
         break;
     case UM_SNAPSHOT_TAKEN:
-        if (IInfoPane* i = info(); i && message.pSnapshot)
-            i->OnSnapshot(*message.pSnapshot);
+        if (message.pSnapshot && !*message.pSnapshot)
+            ShowError(message.pSnapshot->error);
+        break;
+    case UM_REPORT_ERROR:
+        if (message.pError)
+            ShowError(*message.pError);
         break;
     case UM_SHOW_SNAPSHOT:
         if (message.pImage && message.pImage->nType == kEntryImage)

@@ -17,7 +17,6 @@ namespace wendax {
 
 class CGPSInfo;
 enum class EChannel : std::uint8_t;
-struct SStoredSnapshot;
 struct STrackPoints;
 struct SXRKChannelItem;
 struct SXRKImageExtItem;
@@ -116,9 +115,6 @@ public:
     virtual void WritePositionFile(int index) = 0;
     // True when the record of that second has a valid fix.
     virtual bool SetCurrentIndex(int second) = 0;
-    // The panel has taken a snapshot (UM_SNAPSHOT_TAKEN): where it was
-    // filed, or why it could not be, which the user is told.
-    virtual void OnSnapshot(const SStoredSnapshot& snapshot) = 0;
     // Nothing is open any more (the catalog may be about to go): forget
     // every pointer into it.
     virtual void ReleaseRecording() {}

@@ -72,7 +72,7 @@ void CXRKMoviePanelView::ExportSpan()
     CClipExportDlg dialog(m_marks.Request(), this);
     connect(&dialog, &CClipExportDlg::exportFinished, this, [&dialog] {
         qCDebug(lcClip).noquote() << "clip export: outcome" << int(dialog.Result().outcome) << dialog.Result().files.video
-                                  << dialog.Result().error;
+                                  << dialog.Result().error.LogText();
     });
     dialog.exec();
 }

@@ -24,7 +24,6 @@
 #include <QBasicTimer>
 #include <QList>
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QRect>
 #include <QWidget>
 
@@ -33,9 +32,10 @@
 #include <memory>
 #include <vector>
 
-class QMessageBox;
 
 namespace wendax {
+
+struct SError;
 
 // "wendax.ui.panel": what the keys did and where the controls are, one line each.
 Q_DECLARE_LOGGING_CATEGORY(lcPanel)
@@ -173,9 +173,7 @@ private:
     // Puts the overlay renderer's window and the channels' windows in their places.
     void placePictureWindows();
     void onOpened();
-    void onFailed(const QString& text);
-    void showMessage(const QString& text);
-    void showBox(QWidget* owner, const QString& caption, const QString& text);
+    void onFailed(const SError& error);
 
     std::unique_ptr<CPlaybackEngine> m_engine;
     QString m_identifier; // of the recording opened last
@@ -196,7 +194,6 @@ private:
     std::atomic<bool> m_channelFramePending{false};
     QBasicTimer m_channelFrameWait; // a channel's new frame waiting for the recording's
     int m_framesPainted = 0;
-    QList<QPointer<QMessageBox>> m_boxes; // the message boxes shown, until they close
 };
 
 } // namespace wendax

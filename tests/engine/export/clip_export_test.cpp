@@ -68,7 +68,7 @@ TEST(ClipExport, RunsInTheBackgroundAndACancelLeavesNothing)
     ASSERT_TRUE(waitFor([&] { return finished > 0; }, 60000));
     EXPECT_FALSE(exporter.IsRunning());
     EXPECT_EQ(exporter.Result().outcome, SClipResult::Cancelled);
-    EXPECT_TRUE(exporter.Result().error.isEmpty());
+    EXPECT_TRUE(exporter.Result().error.ok());
     EXPECT_TRUE(filesIn(out.path()).isEmpty()) << filesIn(out.path()).join(u' ').toStdString();
 
     // The same export to its end: progress climbs to 1, the three files are there.
@@ -76,7 +76,7 @@ TEST(ClipExport, RunsInTheBackgroundAndACancelLeavesNothing)
     finished = 0;
     exporter.Start(request);
     ASSERT_TRUE(waitFor([&] { return finished > 0; }, 120000));
-    ASSERT_TRUE(exporter.Result().ok()) << exporter.Result().error.toStdString();
+    ASSERT_TRUE(exporter.Result().ok()) << exporter.Result().error.UserText().toStdString();
     ASSERT_FALSE(progress.empty());
     double last = 0;
     for (const double p : progress) {
@@ -236,7 +236,7 @@ TEST(ClipExport, AClipOfTsRecordingsStartsWithTheFrameAtItsMark)
         r.existing = EExisting::Replace;
         const std::atomic<bool> never{false};
         const SClipResult result = ExportClip(r, never);
-        ASSERT_TRUE(result.ok()) << result.error.toStdString();
+        ASSERT_TRUE(result.ok()) << result.error.UserText().toStdString();
         EXPECT_NEAR(result.start, c.start, 1e-6);
         EXPECT_NEAR(result.end, c.to, 1e-6);
         // A copy may end with the frames the last ones refer to (B-frames).
@@ -308,7 +308,7 @@ TEST(ClipExport, EachRecordingIsOpenedOnceAndTheOnesALookLeftOpenAreFed)
         const auto exported = [&](const QString& name) {
             r.target = out.filePath(name);
             const SClipResult result = ExportClip(r, never);
-            EXPECT_TRUE(result.ok()) << result.error.toStdString();
+            EXPECT_TRUE(result.ok()) << result.error.UserText().toStdString();
             EXPECT_NEAR(result.start, c.overlay ? c.from : c.copyStart, 1e-6);
             return packetList(result.files.video);
         };
@@ -356,7 +356,7 @@ TEST(ClipExport, TelemetryHandedOnIsNotReadAgain)
     r.telemetry = records;
     const std::atomic<bool> never{false};
     const SClipResult result = ExportClip(r, never);
-    ASSERT_TRUE(result.ok()) << result.error.toStdString();
+    ASSERT_TRUE(result.ok()) << result.error.UserText().toStdString();
     QFile gpx(result.files.gpx);
     ASSERT_TRUE(gpx.open(QIODevice::ReadOnly));
     const QByteArray track = gpx.readAll();
@@ -471,7 +471,7 @@ TEST(ClipExport, AMissingElementLeavesNoElementBehind)
         r.overlay = true;
         const SClipResult result = ExportClip(r, never);
         EXPECT_EQ(result.outcome, SClipResult::OutputError);
-        EXPECT_TRUE(result.error.contains(QStringLiteral("x264enc"))) << result.error.toStdString();
+        EXPECT_TRUE(result.error.why.contains(QStringLiteral("x264enc"))) << result.error.UserText().toStdString();
     }
     const QStringList alive = leaks.Alive();
     EXPECT_TRUE(alive.isEmpty()) << alive.join(QStringLiteral(", ")).toStdString();

@@ -72,6 +72,11 @@ protected:
 
     std::int64_t HandleHubMessage(const SHubMessage& m) override
     {
+        // What the user would read in the frame's box, kept apart.
+        if (m.nMessage == UM_REPORT_ERROR) {
+            m_messages << m.pError->UserText();
+            return 0;
+        }
         m_sent.push_back(m);
         return m.nMessage == UM_PLAYS_SHORT_OF_END ? m_shortOfEnd : 0;
     }
@@ -123,7 +128,6 @@ protected:
         auto view = std::make_unique<CXRKFileSelView>(nullptr, startFolder);
         view->Scanner().SetMakeThumbnails(false);
         view->Scanner().SetGeocoder(ReverseGeocodeFn{});
-        view->SetMessageSink([this](QWidget*, const QString& text) { m_messages << text; });
         view->SetQuestionSink([this](QWidget*, const QString& text) {
             m_questions << text;
             return m_answer;
