@@ -10,6 +10,7 @@
 #include "core/clip_span.h"
 #include "core/error.h"
 #include "core/files/safe_file.h"
+#include "core/telemetry/gps_info.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -24,7 +25,6 @@
 namespace wendax {
 
 class CClipLook;
-class CGPSInfo;
 
 struct SClipRequest {
     QStringList videos;      // consecutive recordings of one drive, in order
@@ -42,9 +42,10 @@ struct SClipRequest {
     // toVideo); null: the export looks itself.
     std::shared_ptr<const CClipLook> look;
     // The telemetry records of each of `videos` as the catalog read them;
-    // null: the export reads them from the recordings. Side files are still
-    // read for their sentences, which the clip's side file copies.
-    std::shared_ptr<const std::vector<CGPSInfo>> telemetry;
+    // null (or none for one of them): the export reads them from the
+    // recording. Side files are still read for their sentences, which the
+    // clip's side file copies.
+    std::shared_ptr<const DriveRecords> telemetry;
 };
 
 struct SClipResult {

@@ -60,7 +60,7 @@ void CClipJob::loadTelemetry(const std::vector<double>& durations, double videoS
 {
     // Each side file is read once: its records and its sentences come from
     // the same bytes. Records the catalog holds are not read again.
-    const std::vector<CGPSInfo>* catalog =
+    const DriveRecords* catalog =
         m_request.telemetry && m_request.telemetry->size() == std::size_t(m_request.videos.size()) ? m_request.telemetry.get() : nullptr;
     std::vector<CGPSInfo> loaded(durations.size());
     std::vector<std::vector<SNmeaSecond>> sideFiles(durations.size());
@@ -68,18 +68,19 @@ void CClipJob::loadTelemetry(const std::vector<double>& durations, double videoS
     std::vector<SSpanTelemetrySource> sources;
     for (std::size_t i = 0; i < durations.size(); ++i) {
         const QFileInfo video(m_request.videos.at(qsizetype(i)));
-        const CGPSInfo* records = catalog ? &catalog->at(i) : &loaded[i];
+        const bool held = catalog && catalog->at(i).has_value();
+        const CGPSInfo* records = held ? &*catalog->at(i) : &loaded[i];
         const QString side = FindSideFile(video.path(), video.completeBaseName());
         QFile file;
         if (!side.isEmpty() && OpenFile(file, side, QIODevice::ReadOnly)) {
             const QByteArray text = file.readAll();
             const std::string_view sentences(text.constData(), std::size_t(text.size()));
-            if (!catalog)
+            if (!held)
                 loaded[i].LoadNmeaText(sentences);
             sideFiles[i] = SplitNmeaSeconds(sentences);
             sources.push_back({records, &sideFiles[i]});
         } else {
-            if (!catalog)
+            if (!held)
                 LoadRecordingTelemetry(video.filePath(), loaded[i]);
             sources.push_back({records, nullptr});
         }

@@ -197,15 +197,20 @@ void CMainFrame::onOpenRecording(SXRKVideoExtItem* video)
         QStringList drive{path};
         QString driveId = m_pCurrentVideo->szMD5.str();
         QDateTime driveStart;
+        auto records = std::make_shared<DriveRecords>();
         if (const SXRKSegmentExtItem* segment = m_pCurrentVideo->pSegment; segment && !segment->vecVideo.empty()) {
             drive.clear();
-            for (const SXRKVideoExtItem* v : segment->vecVideo)
+            for (const SXRKVideoExtItem* v : segment->vecVideo) {
                 drive << v->VideoPath();
+                records->push_back(v->bRecordsRead ? std::optional(v->gpsInfo) : std::nullopt);
+            }
             driveId = segment->vecVideo.front()->szMD5.str();
             if (segment->tStart >= 0)
                 driveStart = QDateTime::fromSecsSinceEpoch(segment->tStart, Qt::UTC);
         }
-        p->SetDriveRecordings(drive, driveId, driveStart);
+        if (records->empty())
+            records->push_back(m_pCurrentVideo->bRecordsRead ? std::optional(m_pCurrentVideo->gpsInfo) : std::nullopt);
+        p->SetDriveRecordings(drive, driveId, driveStart, std::move(records));
         p->SetNextTelemetry(m_pCurrentVideo->gpsInfo);
         p->OpenRecording(m_strFileText, m_pCurrentVideo->szMD5.str());
     }

@@ -5,17 +5,19 @@
 // is missing, or the plain gradient pane that holds the place until the real
 // one exists).
 
+#include "core/telemetry/gps_info.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace wendax {
 
-class CGPSInfo;
 enum class EChannel : std::uint8_t;
 struct STrackPoints;
 struct SXRKChannelItem;
@@ -92,9 +94,13 @@ public:
     // given: its snapshots carry no position.
     virtual void SetNextTelemetry(const CGPSInfo& telemetry) { (void)telemetry; }
     // The drive of the recording about to open: its recordings in order, its
-    // identifier and when it started (camera clock; invalid when not known).
-    // A span marked for export may run across its recordings.
-    virtual void SetDriveRecordings(const QStringList& /*videos*/, const QString& /*driveId*/, const QDateTime& /*start*/) {}
+    // identifier, when it started (camera clock; invalid when not known) and
+    // the telemetry records the catalog holds for each (null: none). A span
+    // marked for export may run across its recordings.
+    virtual void SetDriveRecordings(const QStringList& /*videos*/, const QString& /*driveId*/, const QDateTime& /*start*/,
+                                    std::shared_ptr<const DriveRecords> /*records*/ = {})
+    {
+    }
     // A recording is open (not merely asked for).
     virtual bool IsRecordingOpen() const { return false; }
     // A recording is open and its position is short of its end (playing or

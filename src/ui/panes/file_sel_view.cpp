@@ -325,6 +325,7 @@ void CXRKFileSelView::PlaySelected()
     const QString side = RecordingSideFile(*video, [](const QString& folder, const QString& name) { return FindSideFile(folder, name); });
     if (!side.isEmpty()) {
         video->gpsInfo.LoadNmeaFile(side);
+        video->bRecordsRead = true;
     } else if (IsTelemetryContainer(video->VideoPath()) && !m_scanner.ContainerTelemetryRead(*video)) {
         // Read once since the scan: the drive it gave is kept, and the
         // recording opens at once when chosen again.

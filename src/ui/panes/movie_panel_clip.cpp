@@ -14,9 +14,10 @@ namespace wendax {
 
 Q_LOGGING_CATEGORY(lcClip, "wendax.ui.clip", QtWarningMsg)
 
-void CXRKMoviePanelView::SetDriveRecordings(const QStringList& videos, const QString& driveId, const QDateTime& start)
+void CXRKMoviePanelView::SetDriveRecordings(const QStringList& videos, const QString& driveId, const QDateTime& start,
+                                            std::shared_ptr<const DriveRecords> records)
 {
-    m_marks.SetDrive(videos, driveId, start);
+    m_marks.SetDrive(videos, driveId, start, std::move(records));
     updateSpanMarks();
 }
 
