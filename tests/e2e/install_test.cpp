@@ -98,14 +98,19 @@ QTemporaryDir* InstalledTree::s_dir = nullptr;
 
 TEST_F(InstalledTree, LaysOutProgramsHelpersAndDesktopFiles)
 {
-    for (const char* program : {"bin/wendax-player", "bin/wendax-tool", "bin/cmd.sh"}) {
+    // bin/ holds the two programs and nothing else; what they run and read
+    // has folders of its own.
+    EXPECT_EQ(QDir(installed(QStringLiteral("bin"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{QStringLiteral("wendax-player"), QStringLiteral("wendax-tool")}));
+    for (const char* program : {"bin/wendax-player", "bin/wendax-tool", "libexec/wendax/cmd.sh", "libexec/wendax/wendax-probe"}) {
         const QFileInfo info(installed(QString::fromLatin1(program)));
         EXPECT_TRUE(info.isFile() && info.isExecutable()) << program;
     }
-    EXPECT_TRUE(QFileInfo(installed(QStringLiteral("bin/codec"))).isDir());
-    EXPECT_EQ(pngSize(installed(QStringLiteral("bin/current.png"))).isEmpty(), false);
-    EXPECT_GT(QFileInfo(installed(QStringLiteral("bin/jquery-1.6.2.min.js"))).size(), 80000);
-    for (const char* file : {"bin/leaflet.js", "bin/leaflet.css", "bin/leaflet-LICENSE.txt"})
+    EXPECT_TRUE(QFileInfo(installed(QStringLiteral("libexec/wendax/codec"))).isDir());
+    EXPECT_EQ(pngSize(installed(QStringLiteral("share/wendax/current.png"))).isEmpty(), false);
+    EXPECT_GT(QFileInfo(installed(QStringLiteral("share/wendax/jquery-1.6.2.min.js"))).size(), 80000);
+    for (const char* file : {"share/wendax/leaflet.js", "share/wendax/leaflet.css", "share/wendax/leaflet-LICENSE.txt",
+                             "share/wendax/jquery-LICENSE.txt"})
         EXPECT_TRUE(QFileInfo(installed(QString::fromLatin1(file))).isFile()) << file;
     for (int size : {16, 24, 32, 48, 64, 128, 256}) {
         const QString icon = installed(QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(QLatin1String(kAppId)));
@@ -153,7 +158,7 @@ TEST_F(InstalledTree, InstalledToolScansACardWithTheCheckerBesideIt)
     tool.start(installed(QStringLiteral("bin/wendax-tool")), {QStringLiteral("scan"), card.path()});
     ASSERT_TRUE(tool.waitForFinished(300000));
     ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
-    // The broken recording is left out only when cmd.sh beside the program ran.
+    // The broken recording is left out only when the helpers in libexec/wendax ran.
     EXPECT_EQ(QJsonDocument::fromJson(tool.readAllStandardOutput()).object().value(u"count").toInt(), 6);
 }
 
