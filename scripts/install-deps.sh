@@ -29,8 +29,15 @@ PACKAGES=(
   ffmpeg xvfb xauth gpsbabel libimage-exiftool-perl imagemagick
   # end-to-end tests find the window (xwininfo) and click in it (xdotool)
   x11-utils xdotool
-  # the installed tree's desktop entry and AppStream file are validated
-  appstream desktop-file-utils
+  # the installed tree's desktop entry and AppStream file are validated, and
+  # the desktop's default handler of recordings is asked
+  appstream desktop-file-utils xdg-utils
+  # the Debian package is built and checked (scripts/package.sh)
+  dpkg-dev debhelper lintian fakeroot
+  # the manual pages are rendered, the tool's completion is run
+  man-db groff-base bash-completion
+  # the desktop's player controls are driven on a private session bus
+  dbus-daemon libglib2.0-bin playerctl
   # the end-to-end journeys press keys and click in the real window
   xdotool
   # the dialogs' own texts are Chinese
