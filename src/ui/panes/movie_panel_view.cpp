@@ -113,6 +113,7 @@ void CXRKMoviePanelView::createEngine(const EngineFactory& factory)
     connect(m_engine.get(), &CPlaybackEngine::message, this,
             [this](const QString& text) { showBox(this, tr("Error"), text); });
     connect(m_engine.get(), &CPlaybackEngine::seekDone, this, [this](double seconds) {
+        ++m_seeksLanded;
         m_ctl->SeekLanded(seconds);
         updateLook();
         DrawTimeText();
@@ -218,6 +219,7 @@ void CXRKMoviePanelView::updateLook()
     if (m_videoWindow)
         m_videoWindow->setVisible(IsRecordingOpen());
     placePictureWindows();
+    tellPlayerState();
 }
 
 void CXRKMoviePanelView::DrawTimeText() { update(m_bar->TimeRect()); }
