@@ -4,6 +4,7 @@
 # asking the network. Every name below is a real package that dpkg-query reports
 # once installed (no virtual packages), so a second run does nothing.
 #   --check   only lists what is missing (exit 1 when something is)
+#   --list    prints every package of the list, one a line
 set -euo pipefail
 check_only=0
 [ "${1:-}" = "--check" ] && check_only=1
@@ -52,6 +53,11 @@ PACKAGES=(
 # jQuery for the map page comes from npm during the build. A machine may already
 # have node and npm from another source, which conflicts with Debian's npm.
 command -v npm >/dev/null 2>&1 || PACKAGES+=(nodejs npm)
+
+if [ "${1:-}" = "--list" ]; then
+  printf '%s\n' "${PACKAGES[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

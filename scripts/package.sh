@@ -24,6 +24,14 @@ if [ "$version" != "$project" ]; then
   exit 1
 fi
 
+# What the package is built with is what the set-up script installs (npm
+# may come from elsewhere; debhelper-compat is debhelper's).
+listed=$(scripts/install-deps.sh --list; echo nodejs; echo npm)
+for dep in $(sed -n '/^Build-Depends:/,/^[A-Z]/{/^ /p}' debian/control | sed 's/[ ,]//g; s/(.*//'); do
+  [ "$dep" = debhelper-compat ] && dep=debhelper
+  grep -qx -- "$dep" <<<"$listed" || { echo "package.sh: $dep is not installed by scripts/install-deps.sh" >&2; exit 1; }
+done
+
 work=$build/package
 rm -rf "$work"
 mkdir -p "$work/wendax-player-$version"
