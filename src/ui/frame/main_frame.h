@@ -80,8 +80,6 @@ public:
     void DesktopOpen(const QString& path) override { OpenPath(path); }
     void DesktopRaise() override { RestoreAndActivate(); }
     void DesktopQuit() override;
-    CMprisService* Mpris() const { return m_mpris; }
-    CSleepInhibitor* SleepInhibitor() const { return m_sleepInhibitor; }
     // A folder or a recording from outside the window (the command line, a
     // second start; see IFileSelPane::OpenPath). Anything else (a name that
     // does not exist, a pipe, a device, a name too long for the system) is
