@@ -757,6 +757,13 @@ Speicherkarte der Kamera einlegen, oben mit der Ordner-Schaltfläche einen Ordne
     </message>
 </context>
 <context>
+    <name>wendax::CSleepInhibitor</name>
+    <message>
+        <source>Playing a recording</source>
+        <translation>Eine Aufnahme wird abgespielt</translation>
+    </message>
+</context>
+<context>
     <name>wendax::CXRK5App</name>
     <message>
         <source>%1 is scanned, but the settings file cannot be written (it may be read-only): the next start begins with the folder stored before</source>

@@ -755,6 +755,13 @@ Put in the camera&apos;s memory card, or choose a folder with the folder button 
     </message>
 </context>
 <context>
+    <name>wendax::CSleepInhibitor</name>
+    <message>
+        <source>Playing a recording</source>
+        <translation>正在播放录像</translation>
+    </message>
+</context>
+<context>
     <name>wendax::CXRK5App</name>
     <message>
         <source>%1 is scanned, but the settings file cannot be written (it may be read-only): the next start begins with the folder stored before</source>

@@ -65,6 +65,22 @@ QString GetProgramFolder()
     return s.programFolder;
 }
 
+namespace {
+
+QString BesideProgramFolder(const char* relative)
+{
+    const QString program = GetProgramFolder();
+    if (program.isEmpty())
+        return {};
+    return QDir::cleanPath(program + QStringLiteral("/../") + QLatin1String(relative));
+}
+
+} // namespace
+
+QString GetHelperFolder() { return BesideProgramFolder(WENDAX_HELPER_SUBDIR); }
+
+QString GetDataFolder() { return BesideProgramFolder(WENDAX_DATA_SUBDIR); }
+
 void SetProgramFolderOverride(const QString& folder)
 {
     SFolderState& s = State();

@@ -6,7 +6,6 @@
 #include "engine/playback/decoder_settings.h"
 #include "engine/playback/recording_timeline.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -65,8 +64,7 @@ cVideo::cVideo() : m_elements(SEngineElements::Defaults())
 {
     // GStreamer starts with the first pipeline (on a fresh home it builds its
     // plugin registry first, which takes a good part of a second).
-    if (QCoreApplication::instance())
-        m_programFolder = QCoreApplication::applicationDirPath();
+    m_helperFolder = GetHelperFolder();
 }
 
 cVideo::~cVideo()

@@ -147,8 +147,8 @@ public:
     void SetEngineElements(const SEngineElements& elements) { m_elements = elements; }
     // False: sound goes to a clocked fakesink even when a device exists.
     void SetSoundDevice(bool enabled) { m_soundDevice = enabled; }
-    // Folder whose codec/ subfolder may hold plugin files (default: the program's folder).
-    void SetProgramFolder(const QString& folder) { m_programFolder = folder; }
+    // Folder whose codec/ subfolder may hold plugin files (default: the program's helper folder).
+    void SetHelperFolder(const QString& folder) { m_helperFolder = folder; }
 
     // Bounds the waits of the opens that follow (probe, preroll) so that
     // a file that cannot play does not hold the window for long; Forever
@@ -226,7 +226,7 @@ protected:
     SDecoderSettings m_decoderSettings;
     std::optional<SDecoderSettings> m_decoderOverride;
     SEngineElements m_elements;
-    QString m_programFolder;
+    QString m_helperFolder;
     double m_rate = 1.0;
     // The open recording's timeline (ReadRecordingTimeline): the stream
     // time of its first frame, read by the frame readers on any thread,

@@ -47,6 +47,7 @@ enum UiMessage : int {
     UM_PLAYS_SHORT_OF_END = WM_USER + 1302,   // 2326, pVideo; answers 1 when the panel holds it open before its end
     UM_LIST_NOTICE = WM_USER + 1303,          // 2327, the play list's notice changed (IFileSelPane::ListNotice)
     UM_REPORT_ERROR = WM_USER + 1304,         // 2328, pError: a pane's error for the user (ReportError)
+    UM_PLAYER_STATE = WM_USER + 1305,         // 2329, posted by the panel: what the desktop's player controls show changed
 };
 
 // What a second instance tells the first.

@@ -136,6 +136,9 @@ std::int64_t CMainFrame::HandleHubMessage(const SHubMessage& message)
     case UM_RESET_SETTINGS:
         ResetSettings(RenderSettings());
         break;
+    case UM_PLAYER_STATE:
+        onPlayerState();
+        break;
     default:
         break;
     }

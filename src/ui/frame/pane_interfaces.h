@@ -63,6 +63,13 @@ public:
     // What the status bar says for the play list (files a scan left out, a
     // copy saved); the pane sends UM_LIST_NOTICE when it changes.
     virtual SPaneNotice ListNotice() const { return {}; }
+    // The title of the drive `video` belongs to (the street addresses of its
+    // start and end), empty while it has none.
+    virtual QString DriveTitle(const SXRKVideoExtItem& video) const
+    {
+        (void)video;
+        return {};
+    }
 };
 
 class IMapPane {
@@ -75,6 +82,24 @@ public:
     // connection check, or for the connection to come back, is dropped.
     virtual void ForgetTrack() {}
 };
+
+// What the desktop's player controls (MPRIS) show of the panel.
+struct SPlayerState {
+    enum class EStatus { Stopped, Paused, Playing };
+    EStatus status = EStatus::Stopped; // Stopped: no recording open
+    QString path;                      // the recording open
+    double position = 0.0;             // seconds, of the frame on screen
+    double length = 0.0;               // seconds
+    double rate = 1.0;
+    double volume = 0.0; // 0 silent to 1 full, as the volume slider (0 while muted)
+    int seeks = 0;       // seeks landed so far: when it grows, the position jumped
+    bool operator==(const SPlayerState&) const = default;
+};
+
+// What the desktop's player controls ask. The panel takes those about the
+// open recording; the main frame the others (Next, Previous, Stop, and Play
+// with nothing open).
+enum class EPlayerRequest { Play, Pause, PlayPause, Stop, Next, Previous, SeekBy, SetPosition, SetRate, SetVolume };
 
 class IPanelPane {
 public:
@@ -110,6 +135,16 @@ public:
     virtual void SeekToSnapshot(SXRKImageExtItem* snapshot) = 0;
     // Engine paused, position timer stopped, play state 0.
     virtual void PausePlayback() = 0;
+    // The desktop's player controls: what they show, and a request about the
+    // open recording as the panel's own keys would do it (`value`: seconds
+    // for SeekBy and SetPosition, the rate, the volume from 0 to 1). The
+    // panel posts UM_PLAYER_STATE when what they show changed.
+    virtual SPlayerState PlayerState() const { return {}; }
+    virtual void PlayerRequest(EPlayerRequest request, double value)
+    {
+        (void)request;
+        (void)value;
+    }
     // (The panel's time text and rate come with each UM_PLAY_POSITION.)
 };
 

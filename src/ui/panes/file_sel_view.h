@@ -54,6 +54,7 @@ public:
     void RefreshSources() override;
     void RepaintRecordingList() override;
     SPaneNotice ListNotice() const override { return m_notice; }
+    QString DriveTitle(const SXRKVideoExtItem& video) const override;
     // The folder scanned last.
     QString GetSourcePath() const { return m_scanner.GetRootPath(); }
 

@@ -112,6 +112,7 @@ void CXRKMoviePanelView::createEngine(const EngineFactory& factory)
     connect(m_engine.get(), &CPlaybackEngine::failed, this, &CXRKMoviePanelView::onFailed);
     connect(m_engine.get(), &CPlaybackEngine::message, this, [](const SError& error) { ReportError(error); });
     connect(m_engine.get(), &CPlaybackEngine::seekDone, this, [this](double seconds) {
+        ++m_seeksLanded;
         m_ctl->SeekLanded(seconds);
         updateLook();
         DrawTimeText();
@@ -217,6 +218,7 @@ void CXRKMoviePanelView::updateLook()
     if (m_videoWindow)
         m_videoWindow->setVisible(IsRecordingOpen());
     placePictureWindows();
+    tellPlayerState();
 }
 
 void CXRKMoviePanelView::DrawTimeText() { update(m_bar->TimeRect()); }

@@ -88,6 +88,9 @@ public:
                             std::shared_ptr<const DriveRecords> records = {}) override;
     void SetNextChannels(EChannel own, const std::vector<SXRKChannelItem>& channels) override;
     void SetNextTelemetry(const CGPSInfo& telemetry) override;
+    // The desktop's player controls (movie_panel_player.cpp).
+    SPlayerState PlayerState() const override;
+    void PlayerRequest(EPlayerRequest request, double value) override;
 
     // The time text and the rate; the main frame hears them with each
     // position (UM_PLAY_POSITION).
@@ -161,6 +164,9 @@ private:
     void updateSpanMarks();
     void layoutControls(int W, int H);
     void updateLook();
+    // Posts UM_PLAYER_STATE when what the desktop's player controls show
+    // changed since the last time (movie_panel_player.cpp); updateLook does.
+    void tellPlayerState();
     // One trace line of the panel's state after `cause`.
     void traceState(const QString& cause) const;
     // Repaints the pictures after new frames came.
@@ -195,6 +201,8 @@ private:
     std::atomic<bool> m_channelFramePending{false};
     QBasicTimer m_channelFrameWait; // a channel's new frame waiting for the recording's
     int m_framesPainted = 0;
+    SPlayerState m_toldPlayerState; // as last posted with UM_PLAYER_STATE
+    int m_seeksLanded = 0;
 };
 
 } // namespace wendax

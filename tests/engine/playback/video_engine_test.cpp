@@ -263,7 +263,7 @@ TEST(EngineManual, PluginFilesOfTheCodecFolderAreLoadedByTheFirstManualBuild)
 {
     QTemporaryDir program;
     cVideo9 v;
-    v.SetProgramFolder(program.path());
+    v.SetHelperFolder(program.path());
     ASSERT_TRUE(v.OpenManual(EngineMedia().h264AacMov, kWindow, kRect));
     EXPECT_FALSE(v.HasLoadedModules()) << "no codec folder: the installed elements serve";
 
@@ -278,7 +278,7 @@ TEST(EngineManual, PluginFilesOfTheCodecFolderAreLoadedByTheFirstManualBuild)
     QDir().mkpath(program.filePath(QStringLiteral("codec/LAV")));
     ASSERT_TRUE(QFile::copy(file, program.filePath(QStringLiteral("codec/LAV/") + QFileInfo(file).fileName())));
     cVideo9 w;
-    w.SetProgramFolder(program.path());
+    w.SetHelperFolder(program.path());
     ASSERT_TRUE(w.OpenManual(EngineMedia().h264AacMov, kWindow, kRect));
     EXPECT_TRUE(w.HasLoadedModules());
     EXPECT_TRUE(w.GraphElementNames().contains(QStringLiteral("LAV Splitter")));

@@ -1,0 +1,49 @@
+# bash completion for wendax-tool: its commands, each command's options, the
+# values of --provider, and files (videos, telemetry, outputs) or folders.
+
+_wendax_tool()
+{
+    local cur prev words cword
+    _init_completion || return
+
+    local commands="telemetry id page gpx scan snapshot export help"
+    if [[ $cword -eq 1 ]]; then
+        COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
+        return
+    fi
+
+    local command=${words[1]} options=""
+    case $command in
+        page) options="--period --provider" ;;
+        scan) options="--snapshot-folder --thumbnails --titles" ;;
+        snapshot) options="--at --snapshot-folder" ;;
+        export) options="--from --to --overlay --replace" ;;
+        help)
+            [[ $cword -eq 2 ]] && COMPREPLY=($(compgen -W "${commands% help}" -- "$cur"))
+            return
+            ;;
+    esac
+
+    case $prev in
+        --provider)
+            COMPREPLY=($(compgen -W "google osm" -- "$cur"))
+            return
+            ;;
+        --period | --at | --from | --to)
+            return # a number
+            ;;
+        --snapshot-folder)
+            _filedir -d
+            return
+            ;;
+    esac
+
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "$options --help" -- "$cur"))
+        return
+    fi
+    case $command in
+        scan) _filedir -d ;;
+        *) _filedir ;;
+    esac
+} && complete -F _wendax_tool wendax-tool
