@@ -4,6 +4,7 @@
 # asking the network. Every name below is a real package that dpkg-query reports
 # once installed (no virtual packages), so a second run does nothing.
 #   --check   only lists what is missing (exit 1 when something is)
+#   --list    prints every package of the list, one a line
 set -euo pipefail
 check_only=0
 [ "${1:-}" = "--check" ] && check_only=1
@@ -29,8 +30,15 @@ PACKAGES=(
   ffmpeg xvfb xauth gpsbabel libimage-exiftool-perl imagemagick
   # end-to-end tests find the window (xwininfo) and click in it (xdotool)
   x11-utils xdotool
-  # the installed tree's desktop entry and AppStream file are validated
-  appstream desktop-file-utils
+  # the installed tree's desktop entry and AppStream file are validated, and
+  # the desktop's default handler of recordings is asked
+  appstream desktop-file-utils xdg-utils
+  # the Debian package is built and checked (scripts/package.sh)
+  dpkg-dev debhelper lintian fakeroot
+  # the manual pages are rendered, the tool's completion is run
+  man-db groff-base bash-completion
+  # the desktop's player controls are driven on a private session bus
+  dbus-daemon libglib2.0-bin playerctl
   # the end-to-end journeys press keys and click in the real window
   xdotool
   # the dialogs' own texts are Chinese
@@ -45,6 +53,11 @@ PACKAGES=(
 # jQuery for the map page comes from npm during the build. A machine may already
 # have node and npm from another source, which conflicts with Debian's npm.
 command -v npm >/dev/null 2>&1 || PACKAGES+=(nodejs npm)
+
+if [ "${1:-}" = "--list" ]; then
+  printf '%s\n' "${PACKAGES[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

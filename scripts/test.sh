@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test:
-#   1. the normal build (warnings are errors) and all its tests,
+#   1. the normal build (warnings are errors) and all its tests, then its
+#      Debian package (scripts/package.sh),
 #   2. the core, tool and engine tests again under AddressSanitizer, UBSan and
 #      LeakSanitizer,
 #   3. every fuzz target for a few seconds (scripts/fuzz.sh runs them long).
@@ -14,6 +15,9 @@ scripts/build.sh build -DWENDAX_WERROR=ON
 # fails the run: none is tried again.
 xvfb-run -a -s "-screen 0 1920x1080x24" \
   ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 600
+# The Debian package of that build, checked by lintian, installed, run and
+# purged in an overlay of this machine (nothing is compiled again).
+scripts/package.sh build
 
 scripts/build.sh build-asan -DWENDAX_WERROR=ON -DWENDAX_SANITIZE=ON -DWENDAX_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug \
   -- wendax_core_tests wendax_tool_tests wendax_engine_tests

@@ -30,9 +30,30 @@ inline QString envPath(const char* name, const char* builtIn)
 
 // Folder of the real-world telemetry files no one here wrote.
 inline QString realDataDir() { return envPath("WENDAX_REALDATA", WENDAX_TEST_REALDATA); }
-// The program folder of the build: executables, cmd.sh, codec/.
+// The program folder of the build (bin/, the executables); its helpers and
+// data sit beside it as in an installed tree.
 inline QString binDir() { return envPath("WENDAX_BIN_DIR", WENDAX_TEST_BIN_DIR); }
+inline QString helperDir() { return QDir::cleanPath(binDir() + QStringLiteral("/../libexec/wendax")); }
 inline QString sourceDir() { return envPath("WENDAX_SOURCE_DIR", WENDAX_TEST_SOURCE_DIR); }
+
+// A program tree of a test's own, laid out as the installed one: give bin()
+// to SetProgramFolderOverride, put helpers into helpers() and the map page's
+// files into data().
+class ProgramTree {
+public:
+    ProgramTree()
+    {
+        for (const QString& folder : {bin(), helpers(), data()})
+            QDir().mkpath(folder);
+    }
+    QString root() const { return m_root.path(); }
+    QString bin() const { return m_root.filePath(QStringLiteral("bin")); }
+    QString helpers() const { return m_root.filePath(QStringLiteral("libexec/wendax")); }
+    QString data() const { return m_root.filePath(QStringLiteral("share/wendax")); }
+
+private:
+    QTemporaryDir m_root;
+};
 
 // Writes bytes to dir/name and returns the full path.
 inline QString writeFile(const QString& dir, const QString& name, const QByteArray& bytes)

@@ -1,9 +1,9 @@
 #!/bin/sh
 # Broken-file checker of the player.
 #
-#   cmd.sh PROGRAM_FOLDER VIDEO
+#   cmd.sh HELPER_FOLDER VIDEO
 #
-# Probes VIDEO with ffprobe (the one in PROGRAM_FOLDER when there is one, else
+# Probes VIDEO with ffprobe (the one in HELPER_FOLDER when there is one, else
 # the system's) and writes what ffprobe complains about to checkVideo.log in
 # the folder named by WENDAX_CHECK_LOG_DIR (the player sets it: a private
 # folder of this check inside its temporary folder). The player reads only that log: the word
@@ -14,7 +14,7 @@ prog_dir=$1
 video=$2
 
 if [ -z "$video" ]; then
-    echo "usage: cmd.sh PROGRAM_FOLDER VIDEO" >&2
+    echo "usage: cmd.sh HELPER_FOLDER VIDEO" >&2
     exit 2
 fi
 

@@ -9,6 +9,13 @@
     </message>
 </context>
 <context>
+    <name>CErrorBoxes</name>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+</context>
+<context>
     <name>CXRK5App</name>
     <message>
         <source>Wendax Player cannot start.</source>
@@ -205,6 +212,10 @@
     <message>
         <source>Cannot write the creation time into %1</source>
         <translation>Die Erstellungszeit kann nicht in %1 geschrieben werden</translation>
+    </message>
+    <message>
+        <source>The clip was not exported; nothing was written.</source>
+        <translation>Der Clip wurde nicht exportiert; es wurde nichts geschrieben.</translation>
     </message>
 </context>
 <context>
@@ -417,6 +428,10 @@
         <source>The snapshot folder %1 has no free name left for %2</source>
         <translation>Im Standbildordner %1 ist kein freier Name für %2 mehr übrig</translation>
     </message>
+    <message>
+        <source>The snapshot could not be saved.</source>
+        <translation>Das Standbild konnte nicht gespeichert werden.</translation>
+    </message>
 </context>
 <context>
     <name>TempFolder</name>
@@ -443,10 +458,6 @@
 </context>
 <context>
     <name>cVideo</name>
-    <message>
-        <source>Error</source>
-        <translation>Fehler</translation>
-    </message>
     <message>
         <source>ffdshow video error&lt;%1&gt;!!</source>
         <translation>ffdshow-Videofehler &lt;%1&gt;!</translation>
@@ -602,12 +613,6 @@ Möchten Sie sie ersetzen?</translation>
     <message>
         <source>The export was cancelled; nothing was written.</source>
         <translation>Der Export wurde abgebrochen; es wurde nichts geschrieben.</translation>
-    </message>
-    <message>
-        <source>The clip was not exported; nothing was written.
-%1</source>
-        <translation>Der Clip wurde nicht exportiert; es wurde nichts geschrieben.
-%1</translation>
     </message>
     <message>
         <source>%1 (the file the link %2 names)</source>
@@ -901,6 +906,13 @@ Speicherkarte der Kamera einlegen, oben mit der Ordner-Schaltfläche einen Ordne
     </message>
 </context>
 <context>
+    <name>wendax::CSleepInhibitor</name>
+    <message>
+        <source>Playing a recording</source>
+        <translation>Eine Aufnahme wird abgespielt</translation>
+    </message>
+</context>
+<context>
     <name>wendax::CXRK5App</name>
     <message>
         <source>%1 is scanned, but the settings file cannot be written (it may be read-only): the next start begins with the folder stored before</source>
@@ -970,12 +982,6 @@ Do you want to replace them?</source>
 Möchten Sie sie ersetzen?</translation>
     </message>
     <message>
-        <source>The copy was not saved.
-%1</source>
-        <translation>Die Kopie wurde nicht gespeichert.
-%1</translation>
-    </message>
-    <message>
         <source>Copy saved: %1</source>
         <translation>Kopie gespeichert: %1</translation>
     </message>
@@ -1029,6 +1035,10 @@ Sie wurden aus der Liste entfernt.</translation>
         <source>damaged: it holds no video (its index was overwritten)</source>
         <translation>beschädigt: sie enthält kein Video (ihr Index wurde überschrieben)</translation>
     </message>
+    <message>
+        <source>The copy was not saved.</source>
+        <translation>Die Kopie wurde nicht gespeichert.</translation>
+    </message>
 </context>
 <context>
     <name>wendax::CXRKHtmlMapView</name>
@@ -1044,20 +1054,12 @@ Sie wurden aus der Liste entfernt.</translation>
 <context>
     <name>wendax::CXRKMovieInfoView</name>
     <message>
-        <source>The snapshot could not be saved.</source>
-        <translation>Das Standbild konnte nicht gespeichert werden.</translation>
-    </message>
-    <message>
         <source>%1min</source>
         <translation>%1 min</translation>
     </message>
 </context>
 <context>
     <name>wendax::CXRKMoviePanelView</name>
-    <message>
-        <source>Error</source>
-        <translation>Fehler</translation>
-    </message>
     <message>
         <source>Pause (Space)</source>
         <translation>Pause (Leertaste)</translation>
@@ -1075,10 +1077,6 @@ Sie wurden aus der Liste entfernt.</translation>
         <translation>Vollbild (F)</translation>
     </message>
     <message>
-        <source>The recording stopped playing: %1</source>
-        <translation>Die Wiedergabe der Aufnahme wurde beendet: %1</translation>
-    </message>
-    <message>
         <source>Start the clip here (I)</source>
         <translation>Clip hier beginnen (I)</translation>
     </message>
@@ -1093,6 +1091,10 @@ Sie wurden aus der Liste entfernt.</translation>
     <message>
         <source>Export clip... (Ctrl+E)</source>
         <translation>Clip exportieren... (Strg+E)</translation>
+    </message>
+    <message>
+        <source>The recording stopped playing.</source>
+        <translation>Die Wiedergabe der Aufnahme wurde beendet.</translation>
     </message>
     <message>
         <source>Export this event (%1)</source>

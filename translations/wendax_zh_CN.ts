@@ -9,6 +9,13 @@
     </message>
 </context>
 <context>
+    <name>CErrorBoxes</name>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+</context>
+<context>
     <name>CXRK5App</name>
     <message>
         <source>Wendax Player cannot start.</source>
@@ -205,6 +212,10 @@
     <message>
         <source>Cannot write the creation time into %1</source>
         <translation>无法将创建时间写入 %1</translation>
+    </message>
+    <message>
+        <source>The clip was not exported; nothing was written.</source>
+        <translation>片段未能导出；未写入任何文件。</translation>
     </message>
 </context>
 <context>
@@ -417,6 +428,10 @@
         <source>The snapshot folder %1 has no free name left for %2</source>
         <translation>截图文件夹 %1 中已没有可用于 %2 的文件名</translation>
     </message>
+    <message>
+        <source>The snapshot could not be saved.</source>
+        <translation>截图无法保存。</translation>
+    </message>
 </context>
 <context>
     <name>TempFolder</name>
@@ -443,10 +458,6 @@
 </context>
 <context>
     <name>cVideo</name>
-    <message>
-        <source>Error</source>
-        <translation>错误</translation>
-    </message>
     <message>
         <source>ffdshow video error&lt;%1&gt;!!</source>
         <translation>ffdshow 视频错误&lt;%1&gt;！</translation>
@@ -600,12 +611,6 @@ Do you want to replace them?</source>
     <message>
         <source>The export was cancelled; nothing was written.</source>
         <translation>导出已取消；未写入任何文件。</translation>
-    </message>
-    <message>
-        <source>The clip was not exported; nothing was written.
-%1</source>
-        <translation>片段未能导出；未写入任何文件。
-%1</translation>
     </message>
     <message>
         <source>%1 (the file the link %2 names)</source>
@@ -899,6 +904,13 @@ Put in the camera&apos;s memory card, or choose a folder with the folder button 
     </message>
 </context>
 <context>
+    <name>wendax::CSleepInhibitor</name>
+    <message>
+        <source>Playing a recording</source>
+        <translation>正在播放录像</translation>
+    </message>
+</context>
+<context>
     <name>wendax::CXRK5App</name>
     <message>
         <source>%1 is scanned, but the settings file cannot be written (it may be read-only): the next start begins with the folder stored before</source>
@@ -968,12 +980,6 @@ Do you want to replace them?</source>
 要替换它们吗？</translation>
     </message>
     <message>
-        <source>The copy was not saved.
-%1</source>
-        <translation>副本未保存。
-%1</translation>
-    </message>
-    <message>
         <source>Copy saved: %1</source>
         <translation>副本已保存：%1</translation>
     </message>
@@ -1027,6 +1033,10 @@ They were removed from the list.</source>
         <source>damaged: it holds no video (its index was overwritten)</source>
         <translation>已损坏：其中没有视频（其索引已被覆盖）</translation>
     </message>
+    <message>
+        <source>The copy was not saved.</source>
+        <translation>副本未保存。</translation>
+    </message>
 </context>
 <context>
     <name>wendax::CXRKHtmlMapView</name>
@@ -1042,20 +1052,12 @@ They were removed from the list.</source>
 <context>
     <name>wendax::CXRKMovieInfoView</name>
     <message>
-        <source>The snapshot could not be saved.</source>
-        <translation>截图无法保存。</translation>
-    </message>
-    <message>
         <source>%1min</source>
         <translation>%1分钟</translation>
     </message>
 </context>
 <context>
     <name>wendax::CXRKMoviePanelView</name>
-    <message>
-        <source>Error</source>
-        <translation>错误</translation>
-    </message>
     <message>
         <source>Pause (Space)</source>
         <translation>暂停（空格）</translation>
@@ -1073,10 +1075,6 @@ They were removed from the list.</source>
         <translation>全屏（F）</translation>
     </message>
     <message>
-        <source>The recording stopped playing: %1</source>
-        <translation>录像停止播放：%1</translation>
-    </message>
-    <message>
         <source>Start the clip here (I)</source>
         <translation>片段从此开始（I）</translation>
     </message>
@@ -1091,6 +1089,10 @@ They were removed from the list.</source>
     <message>
         <source>Export clip... (Ctrl+E)</source>
         <translation>导出片段...（Ctrl+E）</translation>
+    </message>
+    <message>
+        <source>The recording stopped playing.</source>
+        <translation>录像停止播放。</translation>
     </message>
     <message>
         <source>Export this event (%1)</source>

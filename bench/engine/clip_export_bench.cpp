@@ -98,7 +98,7 @@ void ourExport(benchmark::State& state, bool overlay, double& seconds)
         total += t;
         seconds = total / ++runs;
         if (!result.ok())
-            state.SkipWithError(result.error.toUtf8().constData());
+            state.SkipWithError(result.error.UserText().toUtf8().constData());
     }
 }
 

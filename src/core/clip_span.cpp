@@ -133,7 +133,7 @@ SClipFiles ClipFilesFor(const QString& videoTarget)
     return {videoTarget, stem + QStringLiteral(".NMEA"), stem + QStringLiteral(".gpx")};
 }
 
-SFileResult CheckClipOutputs(const SClipFiles& files, const QStringList& videos)
+SError CheckClipOutputs(const SClipFiles& files, const QStringList& videos)
 {
     const auto shown = [](const QString& path) { return QDir::toNativeSeparators(path); };
     const QFileInfo nmea(files.nmea);
@@ -143,18 +143,18 @@ SFileResult CheckClipOutputs(const SClipFiles& files, const QStringList& videos)
         const QString side = FindSideFile(info.path(), info.completeBaseName());
         for (const QString& output : {files.video, files.nmea, files.gpx}) {
             if (IsSameFile(output, video))
-                return SFileResult::Fail(ClipSpan::tr("%1 is the recording %2 itself; choose another name or folder")
+                return SError::Because(ClipSpan::tr("%1 is the recording %2 itself; choose another name or folder")
                                              .arg(shown(output), shown(video)));
             if (!side.isEmpty() && IsSameFile(output, side))
-                return SFileResult::Fail(ClipSpan::tr("%1 is the side file of the recording %2; choose another name or folder")
+                return SError::Because(ClipSpan::tr("%1 is the side file of the recording %2; choose another name or folder")
                                              .arg(shown(output), shown(video)));
         }
         if (!outputFolder.isEmpty() && QFileInfo(info.absolutePath()).canonicalFilePath() == outputFolder
             && nmea.completeBaseName().compare(info.completeBaseName(), Qt::CaseInsensitive) == 0)
-            return SFileResult::Fail(ClipSpan::tr("%1 would become the side file of the recording %2; choose another name or folder")
+            return SError::Because(ClipSpan::tr("%1 would become the side file of the recording %2; choose another name or folder")
                                          .arg(shown(files.nmea), shown(video)));
     }
-    return SFileResult::Ok();
+    return SError{};
 }
 
 bool ReadSpeedUnitIsMph()

@@ -68,7 +68,7 @@ SClipFiles ClipFilesFor(const QString& videoTarget);
 // recordings or a recording's side file under any name (a link, a hard link,
 // another case), and a side file that would be taken for a recording's own
 // (the same folder and name as one of them). Ok otherwise.
-SFileResult CheckClipOutputs(const SClipFiles& files, const QStringList& videos);
+SError CheckClipOutputs(const SClipFiles& files, const QStringList& videos);
 
 } // namespace wendax
 

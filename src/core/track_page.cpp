@@ -278,7 +278,7 @@ QByteArray TrackPageText(const STrackPoints& track, std::uint16_t updateFrequenc
     return page;
 }
 
-SFileResult WriteTrackPageTo(const QString& filePath, const STrackPoints& track, std::uint16_t updateFrequency,
+SError WriteTrackPageTo(const QString& filePath, const STrackPoints& track, std::uint16_t updateFrequency,
                              const STrackPageConfig& config)
 {
     return WriteFileSafely(filePath, TrackPageText(track, updateFrequency, config), EExisting::Replace);
@@ -290,8 +290,8 @@ QString WriteTrackPage(const QString& folder, const STrackPoints& track, std::ui
     if (folder.isEmpty())
         return {};
     const QString path = QDir(folder).filePath(QLatin1String(kTrackPageName));
-    if (const SFileResult written = WriteTrackPageTo(path, track, updateFrequency, config); !written)
-        qCDebug(lcTrackPage) << written.error;
+    if (const SError written = WriteTrackPageTo(path, track, updateFrequency, config); !written.ok())
+        qCDebug(lcTrackPage) << written.why;
     return path;
 }
 
@@ -303,7 +303,7 @@ bool WritePositionFile(const QString& folder, std::int32_t index)
     // reading half a number, and nothing is forced to disk (the file is
     // worth nothing after the program ends; the folder is private).
     const QString path = QDir(folder).filePath(QLatin1String(kPositionFileName));
-    return bool(WriteFileSafely(path, QByteArray::number(index), EExisting::Replace, EFlush::ToOperatingSystem));
+    return WriteFileSafely(path, QByteArray::number(index), EExisting::Replace, EFlush::ToOperatingSystem).ok();
 }
 
 } // namespace wendax

@@ -96,7 +96,7 @@ QByteArray TrackPageText(const STrackPoints& track, std::uint16_t updateFrequenc
 // replaces the old page only once complete (WriteFileSafely), so a full disk
 // never leaves half a page. Fails with the reason when it could not be
 // written (an older page then stays) or filePath is not a regular file.
-SFileResult WriteTrackPageTo(const QString& filePath, const STrackPoints& track, std::uint16_t updateFrequency,
+SError WriteTrackPageTo(const QString& filePath, const STrackPoints& track, std::uint16_t updateFrequency,
                       const STrackPageConfig& config = {});
 
 // Writes Track.html into `folder` (the program's private temporary folder)

@@ -99,8 +99,8 @@ int RunEvents(const QStringList& args)
     th = {*brake, *turn, *impact, int(*stop), *limit, *kinds};
 
     for (const QString& path : parsed.operands) {
-        if (const SFileResult regular = CheckRegularFile(path); !regular) {
-            PrintError(regular.error);
+        if (const SError regular = CheckRegularFile(path); !regular.ok()) {
+            PrintError(regular.why);
             return kExitInputError;
         }
     }

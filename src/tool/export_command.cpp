@@ -45,8 +45,8 @@ int RunExport(const QStringList& args)
     request.videos = files;
     // The names asked for are refused as they stand (one of them may be a
     // link to a recording) before the copy's name may change.
-    if (const SFileResult allowed = CheckClipOutputs(ClipFilesFor(request.target), request.videos); !allowed) {
-        PrintError(allowed.error);
+    if (const SError allowed = CheckClipOutputs(ClipFilesFor(request.target), request.videos); !allowed.ok()) {
+        PrintError(allowed.why);
         return kExitInputError;
     }
     // The recordings are looked at once: for the name here, and by the
@@ -69,7 +69,7 @@ int RunExport(const QStringList& args)
     }
     const SClipResult result = ExportClip(request, never);
     if (!result.ok()) {
-        PrintError(result.error);
+        PrintError(result.error.why);
         return kExitInputError;
     }
     JsonWriter json;

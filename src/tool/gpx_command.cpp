@@ -23,8 +23,8 @@ int RunGpx(const QStringList& args)
         segments.push_back(info.get());
     SayWhatALinkReplaces(out);
     // The track is named after the drive's first recording (files[0] is OUT).
-    if (const SFileResult written = WriteGpxFile(out, segments, QFileInfo(files.at(1)).completeBaseName()); !written) {
-        PrintError(written.error);
+    if (const SError written = WriteGpxFile(out, segments, QFileInfo(files.at(1)).completeBaseName()); !written.ok()) {
+        PrintError(written.why);
         return kExitInputError;
     }
     PrintOut(QFileInfo(out).absoluteFilePath().toStdString() + '\n');

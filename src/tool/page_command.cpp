@@ -58,8 +58,8 @@ int RunPage(const QStringList& args)
     STrackPoints track;
     for (const auto& info : loaded)
         AppendGpsRecords(track, *info);
-    if (const SFileResult written = WriteTrackPageTo(out, track, period, config); !written) {
-        PrintError(written.error);
+    if (const SError written = WriteTrackPageTo(out, track, period, config); !written.ok()) {
+        PrintError(written.why);
         return kExitInputError;
     }
     PrintOut(QFileInfo(out).absoluteFilePath().toStdString() + '\n');

@@ -72,8 +72,8 @@ int RunTelemetry(const QStringList& args)
         return kExitUsage;
     }
     const QString& path = args.front();
-    if (const SFileResult regular = CheckRegularFile(path); !regular) {
-        PrintError(regular.error);
+    if (const SError regular = CheckRegularFile(path); !regular.ok()) {
+        PrintError(regular.why);
         return kExitInputError;
     }
     const bool container = IsTelemetryContainer(path);
@@ -97,8 +97,8 @@ int RunId(const QStringList& args)
     }
     // The identifier of an unreadable file is the digest of no data, as the
     // catalog computes it; the tool says so instead of printing it.
-    if (const SFileResult regular = CheckRegularFile(args.front()); !regular) {
-        PrintError(regular.error);
+    if (const SError regular = CheckRegularFile(args.front()); !regular.ok()) {
+        PrintError(regular.why);
         return kExitInputError;
     }
     // By the name's bytes: a name that is not text is still the user's file.

@@ -22,8 +22,8 @@ namespace wendax::tool {
 inline bool LoadTelemetryInputs(const QStringList& paths, std::vector<std::unique_ptr<CGPSInfo>>& loaded)
 {
     for (const QString& path : paths) {
-        if (const SFileResult regular = CheckRegularFile(path); !regular) {
-            PrintError(regular.error);
+        if (const SError regular = CheckRegularFile(path); !regular.ok()) {
+            PrintError(regular.why);
             return false;
         }
     }

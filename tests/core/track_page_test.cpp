@@ -190,7 +190,7 @@ TEST(TrackPage, FullDiskKeepsTheOldPageWhole)
     bool written = true;
     {
         const test::FileSizeLimit limit(200); // far less than a page
-        written = bool(WriteTrackPageTo(path, trackOf({{30, 120}, {30.1, 120.1}}), 1000));
+        written = WriteTrackPageTo(path, trackOf({{30, 120}, {30.1, 120.1}}), 1000).ok();
     }
     EXPECT_FALSE(written);
     EXPECT_EQ(test::readFile(path), goldenPage());

@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSize>
 
 namespace wendax {
@@ -98,14 +99,22 @@ QTemporaryDir* InstalledTree::s_dir = nullptr;
 
 TEST_F(InstalledTree, LaysOutProgramsHelpersAndDesktopFiles)
 {
-    for (const char* program : {"bin/wendax-player", "bin/wendax-tool", "bin/cmd.sh"}) {
+    // bin/ holds the two programs and nothing else; what they run and read
+    // has folders of its own.
+    EXPECT_EQ(QDir(installed(QStringLiteral("bin"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{QStringLiteral("wendax-player"), QStringLiteral("wendax-tool")}));
+    for (const char* program : {"bin/wendax-player", "bin/wendax-tool", "libexec/wendax/cmd.sh", "libexec/wendax/wendax-probe"}) {
         const QFileInfo info(installed(QString::fromLatin1(program)));
         EXPECT_TRUE(info.isFile() && info.isExecutable()) << program;
     }
-    EXPECT_TRUE(QFileInfo(installed(QStringLiteral("bin/codec"))).isDir());
-    EXPECT_EQ(pngSize(installed(QStringLiteral("bin/current.png"))).isEmpty(), false);
-    EXPECT_GT(QFileInfo(installed(QStringLiteral("bin/jquery-1.6.2.min.js"))).size(), 80000);
-    for (const char* file : {"bin/leaflet.js", "bin/leaflet.css", "bin/leaflet-LICENSE.txt"})
+    EXPECT_TRUE(QFileInfo(installed(QStringLiteral("libexec/wendax/codec"))).isDir());
+    EXPECT_EQ(pngSize(installed(QStringLiteral("share/wendax/current.png"))).isEmpty(), false);
+    EXPECT_GT(QFileInfo(installed(QStringLiteral("share/wendax/jquery-1.6.2.min.js"))).size(), 80000);
+    for (const char* file : {"share/wendax/leaflet.js", "share/wendax/leaflet.css", "share/wendax/leaflet-LICENSE.txt",
+                             "share/wendax/jquery-LICENSE.txt"})
+        EXPECT_TRUE(QFileInfo(installed(QString::fromLatin1(file))).isFile()) << file;
+    for (const char* file : {"share/man/man1/wendax-player.1", "share/man/man1/wendax-tool.1",
+                             "share/bash-completion/completions/wendax-tool"})
         EXPECT_TRUE(QFileInfo(installed(QString::fromLatin1(file))).isFile()) << file;
     for (int size : {16, 24, 32, 48, 64, 128, 256}) {
         const QString icon = installed(QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(QLatin1String(kAppId)));
@@ -138,6 +147,59 @@ TEST_F(InstalledTree, BothProgramsAnswerVersionAndHelpWithoutADisplay)
     EXPECT_TRUE(help.out.contains("--version"));
 }
 
+// The player's manual names the options its --help lists, and groff renders
+// it without a complaint.
+TEST_F(InstalledTree, PlayersManualListsItsOptions)
+{
+    const QString page = installed(QStringLiteral("share/man/man1/wendax-player.1"));
+    QString roff = QString::fromUtf8(test::readFile(page));
+    roff.replace(QStringLiteral("\\-"), QStringLiteral("-"));
+    const QString options = roff.section(QStringLiteral("\n.SH OPTIONS\n"), 1).section(QStringLiteral("\n.SH "), 0, 0);
+    const test::ProcessResult help = runWithoutDisplay(installed(QStringLiteral("bin/wendax-player")), {QStringLiteral("--help")});
+    static const QRegularExpression option(QStringLiteral("(?<![\\w-])--?[a-z][a-z-]*"));
+    QStringList listed;
+    for (auto it = option.globalMatch(QString::fromUtf8(help.out).section(QStringLiteral("Options:"), 1).section(QStringLiteral("Arguments:"), 0, 0));
+         it.hasNext();)
+        listed << it.next().captured();
+    ASSERT_FALSE(listed.isEmpty()) << help.out.toStdString();
+    for (const QString& name : listed)
+        EXPECT_TRUE(options.contains(name)) << name.toStdString();
+    for (const char* section : {".SH EXIT STATUS", ".SH FILES", ".SH ENVIRONMENT", ".SH EXAMPLES", "Wendax.conf",
+                                "wendax-player " WENDAX_VERSION})
+        EXPECT_TRUE(roff.contains(QLatin1String(section))) << section;
+    const test::ProcessResult man = test::runProcess(
+        QStringLiteral("man"), {QStringLiteral("--warnings"), QStringLiteral("-E"), QStringLiteral("UTF-8"), QStringLiteral("-l"),
+                                QStringLiteral("-Tutf8"), QStringLiteral("-Z"), page});
+    EXPECT_EQ(man.exitCode, 0);
+    EXPECT_TRUE(man.err.isEmpty()) << man.err.toStdString();
+}
+
+// With the installed entry the only one a desktop knows (private XDG
+// folders), it is the default handler of every container the scanner reads
+// and of folders (a card's folder opened from the file manager).
+TEST_F(InstalledTree, DesktopEntryIsTheDefaultHandlerOfRecordingsAndFolders)
+{
+    QTemporaryDir xdg;
+    const QString applications = xdg.filePath(QStringLiteral("data/applications"));
+    QDir().mkpath(applications);
+    const QString entry = QStringLiteral("%1.desktop").arg(QLatin1String(kAppId));
+    ASSERT_TRUE(QFile::copy(installed(QStringLiteral("share/applications/") + entry), applications + u'/' + entry));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), xdg.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_DATA_DIRS"), xdg.filePath(QStringLiteral("none")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), xdg.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_CONFIG_DIRS"), xdg.filePath(QStringLiteral("none")));
+    env.insert(QStringLiteral("HOME"), xdg.path());
+    env.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
+    env.remove(QStringLiteral("DESKTOP_SESSION"));
+    ASSERT_EQ(test::runProcess(QStringLiteral("update-desktop-database"), {applications}, 60000, env).exitCode, 0);
+    for (const char* type : {"video/quicktime", "video/mp4", "video/mp2t", "video/x-msvideo", "inode/directory"}) {
+        const test::ProcessResult r = test::runProcess(
+            QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), QString::fromLatin1(type)}, 60000, env);
+        EXPECT_EQ(r.out.trimmed(), entry.toUtf8()) << type << ' ' << r.err.toStdString();
+    }
+}
+
 TEST_F(InstalledTree, InstalledToolScansACardWithTheCheckerBesideIt)
 {
     QTemporaryDir card;
@@ -153,7 +215,7 @@ TEST_F(InstalledTree, InstalledToolScansACardWithTheCheckerBesideIt)
     tool.start(installed(QStringLiteral("bin/wendax-tool")), {QStringLiteral("scan"), card.path()});
     ASSERT_TRUE(tool.waitForFinished(300000));
     ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
-    // The broken recording is left out only when cmd.sh beside the program ran.
+    // The broken recording is left out only when the helpers in libexec/wendax ran.
     EXPECT_EQ(QJsonDocument::fromJson(tool.readAllStandardOutput()).object().value(u"count").toInt(), 6);
 }
 

@@ -4,7 +4,6 @@
 #include "core/reg_key.h"
 #include "core/settings_sandbox.h"
 #include "engine/playback/decoder_settings.h"
-#include "engine/playback/engine_messages.h"
 #include "engine/playback/open_protocol.h"
 #include "engine/playback/video_variants.h"
 #include "engine_media.h"
@@ -46,11 +45,11 @@ const QRect kRect(0, 0, 320, 240);
 
 class EngineSeams : public test::SettingsTest {
 protected:
-    EngineSeams()
+    // The errors `video` tells its user of land in `messages`.
+    void listen(cVideo& video)
     {
-        SetEngineMessageHook([this](WId, const QString& text, const QString&) { messages.push_back(text); });
+        video.SetMessageSink([this](const SError& error) { messages.push_back(error.UserText()); });
     }
-    ~EngineSeams() override { SetEngineMessageHook({}); }
     std::vector<QString> messages;
 };
 
@@ -64,6 +63,7 @@ TEST_F(EngineSeams, UsersDecoderSettingCountsAtTheNextManualBuildAndRegistration
         ASSERT_EQ(key.SetDWORDValue(0, u"h264"), ERROR_SUCCESS);
     }
     cVideo9 v;
+    listen(v);
     int registrations = 0;
     std::vector<EOpenMethod> attempts;
     // Manual first (AutoRender off): the first manual attempt sees h264=0 and

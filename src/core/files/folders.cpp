@@ -65,6 +65,22 @@ QString GetProgramFolder()
     return s.programFolder;
 }
 
+namespace {
+
+QString BesideProgramFolder(const char* relative)
+{
+    const QString program = GetProgramFolder();
+    if (program.isEmpty())
+        return {};
+    return QDir::cleanPath(program + QStringLiteral("/../") + QLatin1String(relative));
+}
+
+} // namespace
+
+QString GetHelperFolder() { return BesideProgramFolder(WENDAX_HELPER_SUBDIR); }
+
+QString GetDataFolder() { return BesideProgramFolder(WENDAX_DATA_SUBDIR); }
+
 void SetProgramFolderOverride(const QString& folder)
 {
     SFolderState& s = State();
@@ -211,7 +227,7 @@ bool WriteResourceToFile(const QString& filePath, const QString& resourcePath, q
     const QByteArray bytes = byteCount < 0 ? resource.readAll() : resource.read(byteCount);
     if (byteCount >= 0 && bytes.size() != byteCount)
         return false;
-    return bool(WriteFileSafely(filePath, bytes, EExisting::Replace, EFlush::ToOperatingSystem));
+    return WriteFileSafely(filePath, bytes, EExisting::Replace, EFlush::ToOperatingSystem).ok();
 }
 
 std::int64_t GetLocalFileTime(const QString& path)

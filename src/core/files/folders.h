@@ -22,6 +22,15 @@ QString GetProgramFolder();
 // folder than their helpers). An empty text restores the executable's folder.
 void SetProgramFolderOverride(const QString& folder);
 
+// The program's own files sit in the same tree as its folder (bin/): the
+// helper programs (cmd.sh, wendax-probe, an ffmpeg of its own) and the codec
+// folder in libexec/wendax/, the map page's files in share/wendax/. The build
+// tree has the same layout, so a tree works wherever it is installed or moved
+// to. Both are found from GetProgramFolder(), without a trailing separator;
+// empty when it is.
+QString GetHelperFolder();
+QString GetDataFolder();
+
 // The per-user private temporary folder, with a trailing '/':
 // <base>/wendax-<uid>/, created with mode 0700. The base is, in this order,
 // the one given to SetTempFolderBase(), the environment variable

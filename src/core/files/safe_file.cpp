@@ -60,9 +60,9 @@ QString kindOf(mode_t mode)
     return SafeFile::tr("not a regular file");
 }
 
-SFileResult notRegular(const QString& path, mode_t mode)
+SError notRegular(const QString& path, mode_t mode)
 {
-    return SFileResult::Fail(SafeFile::tr("%1 is %2, not a regular file; it is left as it is").arg(shown(path), kindOf(mode)));
+    return SError::Because(SafeFile::tr("%1 is %2, not a regular file; it is left as it is").arg(shown(path), kindOf(mode)));
 }
 
 // Moves `from` to `to` without ever replacing a file at `to`. File systems
@@ -169,16 +169,16 @@ void onTerminationSignal(int signalNumber)
 
 } // namespace
 
-SFileResult CheckRegularFile(const QString& path)
+SError CheckRegularFile(const QString& path)
 {
     struct stat st {};
     if (::stat(EncodeFileName(path).constData(), &st) != 0) {
         const int error = errno;
-        return SFileResult::Fail(SafeFile::tr("Cannot read %1: %2").arg(shown(path), systemReason(error)), error);
+        return SError::Because(SafeFile::tr("Cannot read %1: %2").arg(shown(path), systemReason(error)), error);
     }
     if (!S_ISREG(st.st_mode))
         return notRegular(path, st.st_mode);
-    return SFileResult::Ok();
+    return SError{};
 }
 
 // ---------------------------------------------------------------- writer
@@ -190,23 +190,23 @@ CSafeFileWriter::CSafeFileWriter(const QString& target, EExisting existing, EFlu
 
 CSafeFileWriter::~CSafeFileWriter() { Discard(); }
 
-SFileResult CSafeFileWriter::fail(const QString& what, int error)
+SError CSafeFileWriter::fail(const QString& what, int error)
 {
-    m_status = SFileResult::Fail(SafeFile::tr("%1 %2: %3").arg(what, shown(m_target), systemReason(error)), error);
+    m_status = SError::Because(SafeFile::tr("%1 %2: %3").arg(what, shown(m_target), systemReason(error)), error);
     Discard();
     return m_status;
 }
 
-SFileResult CSafeFileWriter::Open()
+SError CSafeFileWriter::Open()
 {
     if (m_target.isEmpty())
-        return m_status = SFileResult::Fail(SafeFile::tr("No file name given"));
+        return m_status = SError::Because(SafeFile::tr("No file name given"));
     struct stat st {};
     const bool exists = ::lstat(EncodeFileName(m_target).constData(), &st) == 0;
     if (exists && S_ISLNK(st.st_mode)) {
         // A link stays a link: the file it names is what gets written.
         if (::stat(EncodeFileName(m_target).constData(), &st) != 0) {
-            return m_status = SFileResult::Fail(
+            return m_status = SError::Because(
                        SafeFile::tr("%1 is a link to a file that does not exist; it is left as it is").arg(shown(m_target)));
         }
         m_target = QFileInfo(m_target).canonicalFilePath();
@@ -214,7 +214,7 @@ SFileResult CSafeFileWriter::Open()
     if (exists && !S_ISREG(st.st_mode))
         return m_status = notRegular(m_target, st.st_mode);
     if (exists && m_existing == EExisting::Keep)
-        return m_status = SFileResult::Fail(SafeFile::tr("%1 already exists").arg(shown(m_target)), EEXIST);
+        return m_status = SError::Because(SafeFile::tr("%1 already exists").arg(shown(m_target)), EEXIST);
 
     const CCreation creation;
     for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
@@ -236,7 +236,7 @@ SFileResult CSafeFileWriter::Open()
     m_live = registerTemporary(EncodeFileName(m_temporary));
     if (exists)
         ::fchmod(m_fd, st.st_mode & 07777); // a replaced file keeps its permissions
-    return m_status = SFileResult::Ok();
+    return m_status = SError{};
 }
 
 bool CSafeFileWriter::Write(const char* data, qint64 size)
@@ -244,7 +244,7 @@ bool CSafeFileWriter::Write(const char* data, qint64 size)
     if (!m_status.ok())
         return false;
     if (m_fd < 0) {
-        m_status = SFileResult::Fail(SafeFile::tr("Cannot write %1: not opened").arg(shown(m_target)));
+        m_status = SError::Because(SafeFile::tr("Cannot write %1: not opened").arg(shown(m_target)));
         return false;
     }
     while (size > 0) {
@@ -262,18 +262,18 @@ bool CSafeFileWriter::Write(const char* data, qint64 size)
     return true;
 }
 
-SFileResult CSafeFileWriter::Commit()
+SError CSafeFileWriter::Commit()
 {
-    if (const SFileResult finished = finish(); !finished)
+    if (const SError finished = finish(); !finished.ok())
         return finished;
     return place(nullptr);
 }
 
-SFileResult CSafeFileWriter::finish()
+SError CSafeFileWriter::finish()
 {
     if (!m_status.ok() || m_fd < 0) {
         Discard();
-        return m_status.ok() ? SFileResult::Fail(SafeFile::tr("Cannot write %1: not opened").arg(shown(m_target))) : m_status;
+        return m_status.ok() ? SError::Because(SafeFile::tr("Cannot write %1: not opened").arg(shown(m_target))) : m_status;
     }
     // Delayed allocation reports a full disk only here, not in write().
     if (m_flush == EFlush::ToDisk && ::fsync(m_fd) != 0)
@@ -285,10 +285,10 @@ SFileResult CSafeFileWriter::finish()
     return m_status;
 }
 
-SFileResult CSafeFileWriter::place(QString* oldKept)
+SError CSafeFileWriter::place(QString* oldKept)
 {
     if (!m_status.ok() || m_temporary.isEmpty())
-        return m_status.ok() ? SFileResult::Fail(SafeFile::tr("Cannot write %1: not opened").arg(shown(m_target))) : m_status;
+        return m_status.ok() ? SError::Because(SafeFile::tr("Cannot write %1: not opened").arg(shown(m_target))) : m_status;
     const QByteArray from = EncodeFileName(m_temporary);
     const QByteArray to = EncodeFileName(m_target);
     // The target may have changed since Open: a node planted meanwhile is
@@ -325,7 +325,7 @@ SFileResult CSafeFileWriter::place(QString* oldKept)
         kept.clear();
     }
     if (error == EEXIST) {
-        m_status = SFileResult::Fail(SafeFile::tr("%1 already exists").arg(shown(m_target)), EEXIST);
+        m_status = SError::Because(SafeFile::tr("%1 already exists").arg(shown(m_target)), EEXIST);
         Discard();
         return m_status;
     }
@@ -353,14 +353,14 @@ void CSafeFileWriter::Discard()
     m_live = nullptr;
 }
 
-SFileResult CommitTogether(const std::vector<CSafeFileWriter*>& writers)
+SError CommitTogether(const std::vector<CSafeFileWriter*>& writers)
 {
     const auto discardAll = [&] {
         for (CSafeFileWriter* writer : writers)
             writer->Discard();
     };
     for (CSafeFileWriter* writer : writers) {
-        if (const SFileResult finished = writer->finish(); !finished) {
+        if (const SError finished = writer->finish(); !finished.ok()) {
             discardAll();
             return finished;
         }
@@ -372,7 +372,7 @@ SFileResult CommitTogether(const std::vector<CSafeFileWriter*>& writers)
     std::vector<SPlaced> placed;
     for (CSafeFileWriter* writer : writers) {
         QString kept;
-        if (const SFileResult done = writer->place(&kept); !done) {
+        if (const SError done = writer->place(&kept); !done.ok()) {
             // Back to the set as it was, the last put in place first.
             for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
                 if (it->kept.isEmpty())
@@ -389,7 +389,7 @@ SFileResult CommitTogether(const std::vector<CSafeFileWriter*>& writers)
         if (!p.kept.isEmpty())
             ::unlink(p.kept.constData());
     }
-    return SFileResult::Ok();
+    return SError{};
 }
 
 void RemoveStaleTemporaries(const QString& folder)
@@ -443,29 +443,29 @@ bool IsSameFile(const QString& a, const QString& b)
            && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-SFileResult WriteFileSafely(const QString& target, const QByteArray& bytes, EExisting existing, EFlush flush)
+SError WriteFileSafely(const QString& target, const QByteArray& bytes, EExisting existing, EFlush flush)
 {
     CSafeFileWriter writer(target, existing, flush);
-    if (const SFileResult opened = writer.Open(); !opened)
+    if (const SError opened = writer.Open(); !opened.ok())
         return opened;
     writer.Write(bytes);
     return writer.Commit();
 }
 
-SFileResult CopyIntoWriter(const QString& source, CSafeFileWriter& writer)
+SError CopyIntoWriter(const QString& source, CSafeFileWriter& writer)
 {
     const QByteArray from = EncodeFileName(source);
     // O_NONBLOCK keeps a FIFO swapped in after the check from blocking the open.
     const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0)
-        return SFileResult::Fail(SafeFile::tr("Cannot read %1: %2").arg(shown(source), systemReason(errno)));
+        return SError::Because(SafeFile::tr("Cannot read %1: %2").arg(shown(source), systemReason(errno)));
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{in};
     struct stat src {};
     if (::fstat(in, &src) != 0)
-        return SFileResult::Fail(SafeFile::tr("Cannot read %1: %2").arg(shown(source), systemReason(errno)));
+        return SError::Because(SafeFile::tr("Cannot read %1: %2").arg(shown(source), systemReason(errno)));
     if (!S_ISREG(src.st_mode))
         return notRegular(source, src.st_mode);
     // The same file under another name too (a hard link, a link, a
@@ -473,10 +473,10 @@ SFileResult CopyIntoWriter(const QString& source, CSafeFileWriter& writer)
     struct stat dst {};
     if (::stat(EncodeFileName(writer.Target()).constData(), &dst) == 0 && dst.st_dev == src.st_dev
         && dst.st_ino == src.st_ino) {
-        return SFileResult::Fail(
+        return SError::Because(
             SafeFile::tr("%1 is the recording itself; choose another name or folder").arg(shown(writer.Target())));
     }
-    if (const SFileResult opened = writer.Open(); !opened)
+    if (const SError opened = writer.Open(); !opened.ok())
         return opened;
     QByteArray block(1 << 20, Qt::Uninitialized);
     for (;;) {
@@ -484,13 +484,13 @@ SFileResult CopyIntoWriter(const QString& source, CSafeFileWriter& writer)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            const SFileResult failed =
-                SFileResult::Fail(SafeFile::tr("Cannot read %1: %2").arg(shown(source), systemReason(errno)));
+            const SError failed =
+                SError::Because(SafeFile::tr("Cannot read %1: %2").arg(shown(source), systemReason(errno)));
             writer.Discard();
             return failed;
         }
         if (n == 0)
-            return SFileResult::Ok();
+            return SError{};
         if (!writer.Write(block.constData(), n))
             return writer.Status();
     }

@@ -8,23 +8,13 @@
 // a socket, a folder) is refused and never touched; an existing file is
 // replaced only when the caller asked for it.
 
+#include "core/error.h"
+
 #include <QByteArray>
 #include <QString>
 #include <vector>
 
 namespace wendax {
-
-// The outcome of a file operation: success, or the reason as a sentence the
-// user can be shown ("Cannot write /a/b.jpg: No space left on device").
-struct SFileResult {
-    QString error;       // empty on success
-    int errorNumber = 0; // the system's errno when it gave one; EEXIST for "already exists"
-
-    static SFileResult Ok() { return {}; }
-    static SFileResult Fail(QString reason, int number = 0) { return {std::move(reason), number}; }
-    bool ok() const { return error.isEmpty(); }
-    explicit operator bool() const { return ok(); }
-};
 
 enum class EExisting {
     Keep,    // an existing target is an error ("already exists"); nothing is replaced
@@ -40,7 +30,7 @@ enum class EFlush {
 // symbolic links: a FIFO would block the reader, a device would be read
 // without end. Ok for a regular file, otherwise the reason ("... is a FIFO,
 // not a file"), also when it does not exist.
-SFileResult CheckRegularFile(const QString& path);
+SError CheckRegularFile(const QString& path);
 
 struct SLiveTemporary;
 
@@ -56,11 +46,11 @@ public:
     CSafeFileWriter& operator=(const CSafeFileWriter&) = delete;
 
     // Checks the target and creates the temporary. Must succeed before Write.
-    SFileResult Open();
+    SError Open();
     bool Write(const char* data, qint64 size);
     bool Write(const QByteArray& bytes) { return Write(bytes.constData(), bytes.size()); }
     // Flushes, closes and renames the temporary to the target.
-    SFileResult Commit();
+    SError Commit();
     // Removes the temporary (also done by the destructor).
     void Discard();
 
@@ -71,23 +61,23 @@ public:
     int Descriptor() const { return m_fd; }
     // The target as written: a symbolic link is followed to the file it names.
     const QString& Target() const { return m_target; }
-    const SFileResult& Status() const { return m_status; }
+    const SError& Status() const { return m_status; }
 
 private:
-    friend SFileResult CommitTogether(const std::vector<CSafeFileWriter*>& writers);
-    SFileResult fail(const QString& what, int error);
+    friend SError CommitTogether(const std::vector<CSafeFileWriter*>& writers);
+    SError fail(const QString& what, int error);
     // Commit's two steps: the bytes on disk, then the rename. A replaced
     // target's old file is kept under `oldKept` when it is given (see
     // CommitTogether).
-    SFileResult finish();
-    SFileResult place(QString* oldKept);
+    SError finish();
+    SError place(QString* oldKept);
 
     QString m_target;
     QString m_temporary;
     EExisting m_existing;
     EFlush m_flush;
     int m_fd = -1;
-    SFileResult m_status;
+    SError m_status;
     SLiveTemporary* m_live = nullptr; // in the termination handler's list
 };
 
@@ -96,7 +86,7 @@ private:
 // touched; then each is renamed into place while the files it replaces are
 // kept under hidden names, and when one rename fails every target gets its
 // old file back (a new one goes again). On any failure every temporary goes.
-SFileResult CommitTogether(const std::vector<CSafeFileWriter*>& writers);
+SError CommitTogether(const std::vector<CSafeFileWriter*>& writers);
 
 // Removes what writers of this program left in `folder` when they were
 // killed before they could clean up: hidden temporaries named as a writer
@@ -118,12 +108,12 @@ QString LinkTargetOf(const QString& path);
 bool IsSameFile(const QString& a, const QString& b);
 
 // The whole of `bytes` as the file `target` (see CSafeFileWriter).
-SFileResult WriteFileSafely(const QString& target, const QByteArray& bytes, EExisting existing,
+SError WriteFileSafely(const QString& target, const QByteArray& bytes, EExisting existing,
                             EFlush flush = EFlush::ToDisk);
 
 // Copies the regular file `source` to `target` through a writer the caller
 // commits (so that several files can be staged and put in place together).
 // Refuses a target that is the source itself under any name.
-SFileResult CopyIntoWriter(const QString& source, CSafeFileWriter& writer);
+SError CopyIntoWriter(const QString& source, CSafeFileWriter& writer);
 
 } // namespace wendax

@@ -95,10 +95,10 @@ bool WriteBmpFile(const QString& path, const QByteArray& packedDib, QString* err
     // An intermediate file of the private temporary folder: read once, at
     // once, so it need not reach the disk.
     CSafeFileWriter file(path, EExisting::Replace, EFlush::ToOperatingSystem);
-    if (file.Open())
+    if (file.Open().ok())
         file.Write(header) && file.Write(packedDib.constData(), qint64(dibBytes));
-    const SFileResult written = file.Commit();
-    return written ? true : refuse(written.error);
+    const SError written = file.Commit();
+    return written.ok() ? true : refuse(written.why);
 }
 
 bool IsGeotagFix(const S_GPSINFO* gps)
@@ -149,30 +149,30 @@ QByteArray BuildGpsExifBlock(const S_GPSINFO* gps)
     return b;
 }
 
-SFileResult InsertGpsExif(const QString& path, const S_GPSINFO* gps)
+SError InsertGpsExif(const QString& path, const S_GPSINFO* gps)
 {
-    if (const SFileResult regular = CheckRegularFile(path); !regular)
+    if (const SError regular = CheckRegularFile(path); !regular.ok())
         return regular;
     QFile in;
     if (!OpenFile(in, path, QIODevice::ReadOnly))
-        return SFileResult::Fail(Snapshot::tr("Cannot read %1: %2")
+        return SError::Because(Snapshot::tr("Cannot read %1: %2")
                                      .arg(QDir::toNativeSeparators(path), in.errorString()));
     const QByteArray data = in.readAll();
     if (in.error() != QFileDevice::NoError)
-        return SFileResult::Fail(Snapshot::tr("Cannot read %1: %2")
+        return SError::Because(Snapshot::tr("Cannot read %1: %2")
                                      .arg(QDir::toNativeSeparators(path), in.errorString()));
     in.close();
     // Fewer bytes than the JFIF start cannot be a picture of the encoder;
     // leave it alone rather than write a block into nothing.
     if (data.size() < kGpsExifInsertOffset)
-        return SFileResult::Fail(Snapshot::tr("%1 is not a complete picture (%2 bytes)")
+        return SError::Because(Snapshot::tr("%1 is not a complete picture (%2 bytes)")
                                      .arg(QDir::toNativeSeparators(path))
                                      .arg(data.size()));
     const QByteArray block = BuildGpsExifBlock(gps);
     if (block.isEmpty())
-        return SFileResult::Ok();
+        return SError{};
     CSafeFileWriter out(path, EExisting::Replace);
-    if (const SFileResult opened = out.Open(); !opened)
+    if (const SError opened = out.Open(); !opened.ok())
         return opened;
     out.Write(data.constData(), kGpsExifInsertOffset) && out.Write(block)
         && out.Write(data.constData() + kGpsExifInsertOffset, data.size() - kGpsExifInsertOffset);
@@ -272,25 +272,32 @@ QString SnapshotLabel(double seconds)
     return QString::asprintf("%02d:%02d:%02d", s / 3600, (s / 60) % 60, s % 60);
 }
 
+SError SnapshotFailure(const SError& why)
+{
+    return why.In(EErrorArea::Snapshot, Snapshot::tr("The snapshot could not be saved."));
+}
+
+SError SnapshotFailure(const QString& why) { return SnapshotFailure(SError::Because(why)); }
+
 SStoredSnapshot StoreSnapshotFile(const QString& jpegPath, const QString& videoPath, const QString& snapShotPath,
                                   double positionSeconds, const QString& channel)
 {
     SStoredSnapshot stored;
     stored.seconds = positionSeconds;
-    if (const SFileResult regular = CheckRegularFile(jpegPath); !regular) {
-        stored.error = regular.error;
+    if (const SError regular = CheckRegularFile(jpegPath); !regular.ok()) {
+        stored.error = SnapshotFailure(regular);
         return stored;
     }
     const QString folder = SnapshotFolder(videoPath, snapShotPath);
     const QByteArray nativeFolder = EncodeFileName(folder);
     if (::mkdir(nativeFolder.constData(), 0777) != 0 && errno != EEXIST) {
-        stored.error = Snapshot::tr("Cannot make the snapshot folder %1: %2")
-                           .arg(QDir::toNativeSeparators(folder), qt_error_string(errno));
+        stored.error = SnapshotFailure(Snapshot::tr("Cannot make the snapshot folder %1: %2")
+                                          .arg(QDir::toNativeSeparators(folder), qt_error_string(errno)));
         return stored;
     }
     struct stat st {};
     if (::stat(nativeFolder.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        stored.error = Snapshot::tr("The snapshot folder %1 is not a folder").arg(QDir::toNativeSeparators(folder));
+        stored.error = SnapshotFailure(Snapshot::tr("The snapshot folder %1 is not a folder").arg(QDir::toNativeSeparators(folder)));
         return stored;
     }
     const QString target = QDir(folder).filePath(SnapshotFileName(videoPath, positionSeconds, channel));
@@ -303,21 +310,21 @@ SStoredSnapshot StoreSnapshotFile(const QString& jpegPath, const QString& videoP
     for (int n = 1; n < 100000; ++n) {
         const QString candidate = n == 1 ? target : stem + QStringLiteral("(%1).jpg").arg(n);
         CSafeFileWriter writer(candidate, EExisting::Keep);
-        SFileResult copied = CopyIntoWriter(jpegPath, writer);
-        if (copied)
+        SError copied = CopyIntoWriter(jpegPath, writer);
+        if (copied.ok())
             copied = writer.Commit();
-        if (copied) {
+        if (copied.ok()) {
             QFile::remove(jpegPath);
             stored.path = candidate;
             return stored;
         }
-        if (copied.errorNumber != EEXIST) {
-            stored.error = copied.error;
+        if (copied.number != EEXIST) {
+            stored.error = SnapshotFailure(copied);
             return stored;
         }
     }
-    stored.error = Snapshot::tr("The snapshot folder %1 has no free name left for %2")
-                       .arg(QDir::toNativeSeparators(folder), QFileInfo(target).fileName());
+    stored.error = SnapshotFailure(Snapshot::tr("The snapshot folder %1 has no free name left for %2")
+                                      .arg(QDir::toNativeSeparators(folder), QFileInfo(target).fileName()));
     return stored;
 }
 

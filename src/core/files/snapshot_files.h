@@ -3,6 +3,7 @@
 // inserted into the JPEG, the identifier property, and the final name and
 // place of the picture beside its recording.
 
+#include "core/error.h"
 #include "core/files/safe_file.h"
 #include "core/telemetry/gps_info.h"
 
@@ -45,7 +46,7 @@ QByteArray BuildGpsExifBlock(const S_GPSINFO* gps);
 // leaves the picture as it was, never empty or cut. Fails with the reason
 // when it cannot be read, is not a regular file, is shorter than 20 bytes or
 // cannot be written.
-SFileResult InsertGpsExif(const QString& path, const S_GPSINFO* gps);
+SError InsertGpsExif(const QString& path, const S_GPSINFO* gps);
 
 // The identifier as the EXIF user comment carries it: the 8-byte character
 // code "ASCII\0\0\0" and the text, as the recordings' identifiers are hex
@@ -94,9 +95,13 @@ QString SnapshotLabel(double seconds);
 struct SStoredSnapshot {
     QString path;
     double seconds = 0; // the frame's time in the recording, as its name gives it
-    QString error;
+    SError error; // area Snapshot
     explicit operator bool() const { return !path.isEmpty(); }
 };
+
+// "The snapshot could not be saved." and why, in the snapshot's area.
+SError SnapshotFailure(const SError& why);
+SError SnapshotFailure(const QString& why);
 
 // Moves the finished JPEG to its place: the snapshot folder (created, one
 // level) and the snapshot name, with "(2)", "(3)", ... before ".jpg" when a

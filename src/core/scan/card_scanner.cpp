@@ -381,6 +381,7 @@ int CXRKFileDetect::ScanAll()
             sideFileLoaded = true;
             m_telemetryRead.insert(&video);
         }
+        video.bRecordsRead = !side.isEmpty() || !IsTelemetryContainer(video.VideoPath());
         SummarizeTelemetry(video, segment);
         if (m_progress) {
             if (m_progress->bFinished)
@@ -503,6 +504,7 @@ void CXRKFileDetect::RescanVideo(int index)
             m_addressWorker.Retire();
             const std::vector<SXRKVideoExtItem*> videos = holder->vecVideo;
             video.gpsInfo.LoadMovFile(video.VideoPath()); // starts empty, also when the file is gone
+            video.bRecordsRead = true;
             std::vector<SXRKSegmentExtItem> rebuilt;
             for (SXRKVideoExtItem* v : videos) {
                 rebuilt.emplace_back(v);

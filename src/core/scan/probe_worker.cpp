@@ -85,7 +85,7 @@ ERead receive(int fd, char* data, std::size_t size, int timeoutMs)
 
 QString CProbeWorker::ProgramPath()
 {
-    const QString folder = GetProgramFolder();
+    const QString folder = GetHelperFolder();
     if (folder.isEmpty())
         return {};
     const QFileInfo program(folder + QStringLiteral("/wendax-probe"));

@@ -15,7 +15,7 @@ namespace wendax {
 
 class CProbeWorker {
 public:
-    // <program folder>/wendax-probe, or empty when there is none (the scanner
+    // <helper folder>/wendax-probe, or empty when there is none (the scanner
     // then uses cmd.sh and ffmpeg).
     static QString ProgramPath();
 

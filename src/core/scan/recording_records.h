@@ -99,6 +99,9 @@ struct SXRKVideoExtItem : SXRKFileExtItem {
     std::vector<SXRKChannelItem> vecChannels;
     EChannel eChannel = EChannel::Front; // the camera of this file (front unless the recording has no front file)
     CGPSInfo gpsInfo;
+    // gpsInfo holds what the recording's telemetry gives (its side file, or
+    // its container once read), not merely nothing yet.
+    bool bRecordsRead = false;
     bool bEmergency = false;
 };
 

@@ -237,7 +237,7 @@ bool CScanCache::Save(const QString& file) const
 {
     if (file.isEmpty())
         return false;
-    return bool(WriteFileSafely(file, Serialize(), EExisting::Replace, EFlush::ToOperatingSystem));
+    return WriteFileSafely(file, Serialize(), EExisting::Replace, EFlush::ToOperatingSystem).ok();
 }
 
 std::optional<SScanVerdict> CScanCache::Lookup(const SScanCacheKey& key)

@@ -106,10 +106,10 @@ bool IsVideoBroken(const QString& videoPath)
 
 QString BrokenFileCheckerIdentity()
 {
-    const QString programFolder = GetProgramFolder();
-    if (programFolder.isEmpty())
+    const QString helperFolder = GetHelperFolder();
+    if (helperFolder.isEmpty())
         return {};
-    const QFileInfo script(programFolder + QStringLiteral("/cmd.sh"));
+    const QFileInfo script(helperFolder + QStringLiteral("/cmd.sh"));
     if (!script.isFile())
         return {};
     return QStringLiteral("%1 %2 %3")
@@ -120,9 +120,9 @@ QString BrokenFileCheckerIdentity()
 
 EVideoCheck CheckVideo(const QString& videoPath)
 {
-    const QString programFolder = GetProgramFolder();
-    const QString script = programFolder + QStringLiteral("/cmd.sh");
-    if (programFolder.isEmpty() || !QFileInfo(script).isFile()) {
+    const QString helperFolder = GetHelperFolder();
+    const QString script = helperFolder + QStringLiteral("/cmd.sh");
+    if (helperFolder.isEmpty() || !QFileInfo(script).isFile()) {
         qCDebug(lcMedia) << "no checker at" << script;
         return EVideoCheck::NoAnswer;
     }
@@ -141,7 +141,7 @@ EVideoCheck CheckVideo(const QString& videoPath)
     env.insert(QLatin1String(kCheckLogDirVariable), QDir::toNativeSeparators(logFolder.path()));
     // The script is run by the shell interpreter as a file, with the folder
     // and the video as separate arguments: nothing in a file name is parsed.
-    switch (RunTool(QStringLiteral("/bin/sh"), {script, programFolder, videoPath}, env, nullptr, nullptr)) {
+    switch (RunTool(QStringLiteral("/bin/sh"), {script, helperFolder, videoPath}, env, nullptr, nullptr)) {
     case EToolRun::Finished:
         break;
     case EToolRun::TimedOut:
@@ -164,10 +164,10 @@ void ExtractFrame(const QString& videoPath, const QString& picturePath, int widt
 {
     if (picturePath.isEmpty() || QFileInfo::exists(picturePath))
         return;
-    const QString programFolder = GetProgramFolder();
+    const QString helperFolder = GetHelperFolder();
     QString ffmpeg;
-    if (!programFolder.isEmpty())
-        ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"), {programFolder});
+    if (!helperFolder.isEmpty())
+        ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"), {helperFolder});
     if (ffmpeg.isEmpty())
         ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     if (ffmpeg.isEmpty()) {

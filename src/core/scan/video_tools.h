@@ -21,7 +21,7 @@ int ExternalToolTimeout();
 // folder for each check, removed with its log when the check ends.
 inline constexpr char kCheckLogDirVariable[] = "WENDAX_CHECK_LOG_DIR";
 
-// Asks <program folder>/cmd.sh whether `videoPath` is broken: the script
+// Asks <helper folder>/cmd.sh whether `videoPath` is broken: the script
 // writes checkVideo.log into the check's own folder (see above) and the word
 // "Invalid" in it marks a broken file. Several checks may run at once. Everything that keeps the check from giving an answer
 // (no script, no temporary folder, the script cannot start or exceeds the time
@@ -43,7 +43,7 @@ EVideoCheck CheckVideo(const QString& videoPath);
 QString BrokenFileCheckerIdentity();
 
 // Writes the first frame of `videoPath`, scaled to width x height, as the
-// picture `picturePath`, with ffmpeg from the program folder or else the
+// picture `picturePath`, with ffmpeg from the helper folder or else the
 // system's. Does nothing when the picture already exists. A picture left
 // half-written by a failed or timed-out run is removed.
 void ExtractFrame(const QString& videoPath, const QString& picturePath, int width, int height);

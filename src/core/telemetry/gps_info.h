@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -160,6 +161,11 @@ double ParseDecimal(const char* text);
 void SplitNmeaCoordinate(const char* text, double& degrees, double& minutes, double& seconds);
 // The same for a coordinate stored as a number in the ddmm.mmmm form.
 void SplitFloatCoordinate(double value, double& degrees, double& minutes, double& seconds);
+
+// The records the catalog holds for each recording of a drive, in order:
+// none for one whose telemetry it has not read yet (a container's is read
+// when the recording is first chosen).
+using DriveRecords = std::vector<std::optional<CGPSInfo>>;
 
 // Truncates toward zero; 0 for a value that is not finite or does not fit.
 std::int32_t TruncToInt32(double value);

@@ -111,7 +111,7 @@ QByteArray GpxDocument(const std::vector<const CGPSInfo*>& segments, const QStri
     return out;
 }
 
-SFileResult WriteGpxFile(const QString& path, const std::vector<const CGPSInfo*>& segments, const QString& trackName)
+SError WriteGpxFile(const QString& path, const std::vector<const CGPSInfo*>& segments, const QString& trackName)
 {
     return WriteFileSafely(path, GpxDocument(segments, trackName), EExisting::Replace);
 }

@@ -27,6 +27,6 @@ QByteArray GpxDocument(const std::vector<const CGPSInfo*>& segments, const QStri
 // Writes GpxDocument to path, replacing a regular file only once the new one
 // is complete (WriteFileSafely). Fails with the reason when it could not be
 // written or path names something other than a regular file.
-SFileResult WriteGpxFile(const QString& path, const std::vector<const CGPSInfo*>& segments, const QString& trackName);
+SError WriteGpxFile(const QString& path, const std::vector<const CGPSInfo*>& segments, const QString& trackName);
 
 } // namespace wendax

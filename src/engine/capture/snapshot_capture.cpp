@@ -44,24 +44,27 @@ SStoredSnapshot CaptureSnapshot(const QImage& frame, const SSnapshotContext& con
     SStoredSnapshot failed;
     failed.seconds = context.seconds;
     // Without a private temporary folder nothing is written at all.
-    const QString temp = GetTempFolder(&failed.error);
-    if (temp.isEmpty())
+    QString why;
+    const QString temp = GetTempFolder(&why);
+    if (temp.isEmpty()) {
+        failed.error = SnapshotFailure(why);
         return failed;
+    }
     const QString unsaved = QObject::tr("The picture could not be saved in the temporary folder %1.")
                                 .arg(QDir::toNativeSeparators(temp));
     const QString jpeg = encodeFrame(frame, temp);
     if (jpeg.isEmpty()) {
-        failed.error = unsaved;
+        failed.error = SnapshotFailure(unsaved);
         return failed;
     }
     QString path = jpeg;
-    const SFileResult tagged = InsertGpsExif(path, context.gps);
+    const SError tagged = InsertGpsExif(path, context.gps);
     cVideo::WriteIdentifierJpeg(path, context.identifier, SnapshotTimes(context.videoPath, context.seconds, context.gps));
     // The encoded picture stays only until its copy with the identifier is made.
     QFile::remove(jpeg);
-    if (!tagged || !QFileInfo::exists(path)) {
+    if (!tagged.ok() || !QFileInfo::exists(path)) {
         QFile::remove(path);
-        failed.error = tagged ? unsaved : tagged.error;
+        failed.error = tagged.ok() ? SnapshotFailure(unsaved) : SnapshotFailure(tagged);
         return failed;
     }
     const SStoredSnapshot stored =

@@ -43,8 +43,8 @@ int RunSnapshotCommand(const QStringList& args, QTextStream& out, QTextStream& e
     const QString video = QFileInfo(parsed.operands.front()).absoluteFilePath();
     // By the name's bytes: Qt's own file checks would look for another name
     // when it holds bytes that are not text.
-    if (const SFileResult regular = CheckRegularFile(video); !regular) {
-        err << "snapshot: " << regular.error << "\n";
+    if (const SError regular = CheckRegularFile(video); !regular.ok()) {
+        err << "snapshot: " << regular.why << "\n";
         return kExitInputError;
     }
 
@@ -53,7 +53,7 @@ int RunSnapshotCommand(const QStringList& args, QTextStream& out, QTextStream& e
     QLoggingCategory::setFilterRules(QStringLiteral("wendax.engine.warning=false"));
     cVideo9 engine;
     engine.SetSoundDevice(false);
-    engine.SetMessageSink([](const QString& text) { qCDebug(lcEngine) << "Error :" << text; });
+    engine.SetMessageSink([](const SError& error) { qCDebug(lcEngine).noquote() << error.LogText(); });
     if (!OpenRecordingWithRetries(engine, false, video, 0, QRect(), {})) {
         err << "snapshot: the engine cannot open " << video << "\n";
         return kExitInputError;
@@ -82,7 +82,7 @@ int RunSnapshotCommand(const QStringList& args, QTextStream& out, QTextStream& e
                                    ComputeRecordingId(video), shown, {}};
     const SStoredSnapshot stored = CaptureSnapshot(frame, context);
     if (!stored) {
-        err << "snapshot: " << stored.error << "\n";
+        err << "snapshot: " << stored.error.why << "\n";
         return kExitInputError;
     }
     out << QDir::toNativeSeparators(stored.path) << "\n";

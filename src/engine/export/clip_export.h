@@ -8,7 +8,9 @@
 // cancel leaves nothing behind and an existing file is replaced only when
 // the caller asked for it.
 #include "core/clip_span.h"
+#include "core/error.h"
 #include "core/files/safe_file.h"
+#include "core/telemetry/gps_info.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -23,7 +25,6 @@
 namespace wendax {
 
 class CClipLook;
-class CGPSInfo;
 
 struct SClipRequest {
     QStringList videos;      // consecutive recordings of one drive, in order
@@ -41,15 +42,16 @@ struct SClipRequest {
     // toVideo); null: the export looks itself.
     std::shared_ptr<const CClipLook> look;
     // The telemetry records of each of `videos` as the catalog read them;
-    // null: the export reads them from the recordings. Side files are still
-    // read for their sentences, which the clip's side file copies.
-    std::shared_ptr<const std::vector<CGPSInfo>> telemetry;
+    // null (or none for one of them): the export reads them from the
+    // recording. Side files are still read for their sentences, which the
+    // clip's side file copies.
+    std::shared_ptr<const DriveRecords> telemetry;
 };
 
 struct SClipResult {
     enum EOutcome { Done, Cancelled, InputError, OutputError };
     EOutcome outcome = InputError;
-    QString error;      // a sentence for the user; empty when Done or Cancelled
+    SError error;       // area Export, for the user and the log; empty when Done or Cancelled
     SClipFiles files;   // what was written (Done only)
     double start = 0;   // where the video starts, seconds from the start of videos[0]:
                         // the key frame at or before `from` when copied, `from` with overlay

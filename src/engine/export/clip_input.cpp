@@ -76,8 +76,8 @@ bool CClipInput::Open(const std::atomic<bool>& cancel, QString& error, std::opti
 {
     qCDebug(lcExport).noquote() << "clip export opens" << m_path;
     // A FIFO or a device would block the demuxer or never end.
-    if (const SFileResult regular = CheckRegularFile(m_path); !regular) {
-        error = regular.error;
+    if (const SError regular = CheckRegularFile(m_path); !regular.ok()) {
+        error = regular.why;
         return false;
     }
     m_timeline = ReadRecordingTimeline(m_path, kTimelineTimeout);

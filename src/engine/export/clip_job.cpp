@@ -42,7 +42,7 @@ SClipResult CClipJob::fail(SClipResult::EOutcome outcome, const QString& error)
     SClipResult r;
     r.outcome = m_cancel ? SClipResult::Cancelled : outcome;
     if (r.outcome != SClipResult::Cancelled)
-        r.error = error;
+        r.error = SError::Because(error).In(EErrorArea::Export, tr("The clip was not exported; nothing was written."));
     return r;
 }
 
@@ -60,7 +60,7 @@ void CClipJob::loadTelemetry(const std::vector<double>& durations, double videoS
 {
     // Each side file is read once: its records and its sentences come from
     // the same bytes. Records the catalog holds are not read again.
-    const std::vector<CGPSInfo>* catalog =
+    const DriveRecords* catalog =
         m_request.telemetry && m_request.telemetry->size() == std::size_t(m_request.videos.size()) ? m_request.telemetry.get() : nullptr;
     std::vector<CGPSInfo> loaded(durations.size());
     std::vector<std::vector<SNmeaSecond>> sideFiles(durations.size());
@@ -68,18 +68,19 @@ void CClipJob::loadTelemetry(const std::vector<double>& durations, double videoS
     std::vector<SSpanTelemetrySource> sources;
     for (std::size_t i = 0; i < durations.size(); ++i) {
         const QFileInfo video(m_request.videos.at(qsizetype(i)));
-        const CGPSInfo* records = catalog ? &catalog->at(i) : &loaded[i];
+        const bool held = catalog && catalog->at(i).has_value();
+        const CGPSInfo* records = held ? &*catalog->at(i) : &loaded[i];
         const QString side = FindSideFile(video.path(), video.completeBaseName());
         QFile file;
         if (!side.isEmpty() && OpenFile(file, side, QIODevice::ReadOnly)) {
             const QByteArray text = file.readAll();
             const std::string_view sentences(text.constData(), std::size_t(text.size()));
-            if (!catalog)
+            if (!held)
                 loaded[i].LoadNmeaText(sentences);
             sideFiles[i] = SplitNmeaSeconds(sentences);
             sources.push_back({records, &sideFiles[i]});
         } else {
-            if (!catalog)
+            if (!held)
                 LoadRecordingTelemetry(video.filePath(), loaded[i]);
             sources.push_back({records, nullptr});
         }
@@ -258,8 +259,8 @@ SClipResult CClipJob::Run()
     if (!(r.from >= 0) || !(r.to >= 0) || (r.toVideo <= 0 && !(r.to > r.from)))
         return fail(SClipResult::InputError, tr("The span's end must come after its start"));
     m_files = ClipFilesFor(r.target);
-    if (const SFileResult allowed = CheckClipOutputs(m_files, r.videos); !allowed)
-        return fail(SClipResult::OutputError, allowed.error);
+    if (const SError allowed = CheckClipOutputs(m_files, r.videos); !allowed.ok())
+        return fail(SClipResult::OutputError, allowed.why);
     // What an export killed in this folder left behind goes before more is written.
     RemoveStaleTemporaries(QFileInfo(m_files.video).absolutePath());
 
@@ -268,8 +269,8 @@ SClipResult CClipJob::Run()
     CSafeFileWriter nmeaWriter(m_files.nmea, r.existing);
     CSafeFileWriter gpxWriter(m_files.gpx, r.existing);
     for (CSafeFileWriter* writer : {&videoWriter, &nmeaWriter, &gpxWriter}) {
-        if (const SFileResult opened = writer->Open(); !opened)
-            return fail(SClipResult::OutputError, opened.error);
+        if (const SError opened = writer->Open(); !opened.ok())
+            return fail(SClipResult::OutputError, opened.why);
     }
 
     // First the lengths, up to the span's end, and where the video starts:
@@ -329,8 +330,8 @@ SClipResult CClipJob::Run()
     if (m_cancel)
         return fail(SClipResult::Cancelled, {});
     // The three files replace what they replace together or not at all.
-    if (const SFileResult committed = CommitTogether({&videoWriter, &nmeaWriter, &gpxWriter}); !committed)
-        return fail(SClipResult::OutputError, committed.error);
+    if (const SError committed = CommitTogether({&videoWriter, &nmeaWriter, &gpxWriter}); !committed.ok())
+        return fail(SClipResult::OutputError, committed.why);
     SClipResult result;
     result.outcome = SClipResult::Done;
     result.files = {videoWriter.Target(), nmeaWriter.Target(), gpxWriter.Target()};

@@ -72,14 +72,14 @@ void UpdateDecoderSettings()
     ApplyDecoderSettings(RegHive::CurrentUser, EDecoderSettingsMode::AddMissing);
 }
 
-bool RegisterDecoders(const QString& programFolder)
+bool RegisterDecoders(const QString& helperFolder)
 {
     ApplyDecoderSettings(RegHive::LocalMachine, EDecoderSettingsMode::Force);
     ApplyDecoderSettings(RegHive::CurrentUser, EDecoderSettingsMode::Force);
 
-    if (programFolder.isEmpty())
+    if (helperFolder.isEmpty())
         return false;
-    const QString codec = QDir(programFolder).filePath(QStringLiteral("codec"));
+    const QString codec = QDir(helperFolder).filePath(QStringLiteral("codec"));
     if (!QFileInfo(codec).isDir())
         return false;
     EnsureGstInitialized();
@@ -93,7 +93,7 @@ bool RegisterDecoders(const QString& programFolder)
 
 bool RegisterDecoders()
 {
-    return RegisterDecoders(GetProgramFolder());
+    return RegisterDecoders(GetHelperFolder());
 }
 
 SDecoderSettings ReadDecoderSettings()

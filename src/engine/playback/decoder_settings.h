@@ -31,12 +31,12 @@ void ApplyDecoderSettings(RegHive hive, EDecoderSettingsMode mode);
 void UpdateDecoderSettings();
 
 // When opening a recording failed: forces every value in both scopes, then
-// adds the codec folder of programFolder (plugin files, also in its
+// adds the codec folder of helperFolder (plugin files, also in its
 // subfolders such as codec/LAV) to GStreamer's registry, so the next attempt
 // finds their elements. Synchronous and quick; true when the registry gained
 // or refreshed a plugin. Nothing is reported when the folder is missing.
-bool RegisterDecoders(const QString& programFolder);
-bool RegisterDecoders(); // the program's own folder
+bool RegisterDecoders(const QString& helperFolder);
+bool RegisterDecoders(); // the program's own helper folder
 
 // Which stream types the decoders take, from the same keys: machine-wide
 // first, then per-user, so the user's value wins; a value that does not read

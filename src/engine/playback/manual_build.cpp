@@ -18,9 +18,9 @@ bool cVideo::HasLoadedModules() const
 
 void cVideo::LoadModule(const QString& relativeFolder, FilterModule& module)
 {
-    if (module.loaded() || m_programFolder.isEmpty())
+    if (module.loaded() || m_helperFolder.isEmpty())
         return;
-    const QDir dir(QDir(m_programFolder).filePath(relativeFolder));
+    const QDir dir(QDir(m_helperFolder).filePath(relativeFolder));
     const QStringList files =
         dir.entryList({QStringLiteral("*.so"), QStringLiteral("*.dll"), QStringLiteral("*.dylib")}, QDir::Files, QDir::Name);
     for (const QString& file : files) {

@@ -18,8 +18,8 @@ CPlaybackEngine::CPlaybackEngine(std::unique_ptr<cVideo> video, QObject* parent)
     m_worker->moveToThread(&m_thread);
     m_thread.setObjectName(QStringLiteral("wendax-engine"));
     // Both run on the engine thread (the bus's on a streaming thread first).
-    m_video->SetMessageSink([this](const QString& text) {
-        reply(m_jobGeneration, [this, text] { emit message(text); });
+    m_video->SetMessageSink([this](const SError& error) {
+        reply(m_jobGeneration, [this, error] { emit message(error); });
     });
     m_video->SetBusNotify([this] {
         if (m_busCalled.exchange(true))
@@ -93,12 +93,12 @@ void CPlaybackEngine::checkPipeline(cVideo& video)
     video.DrainBus();
     if (video.HasFailed()) {
         // Logged and dumped by the engine already; here it is closed and told once.
-        const QString text = video.LastError();
+        const SError error = video.LastError();
         video.Close();
         m_endReported = false;
-        reply(m_jobGeneration, [this, text] {
+        reply(m_jobGeneration, [this, error] {
             startOver(EState::Idle);
-            emit failed(text);
+            emit failed(error);
         });
         return;
     }

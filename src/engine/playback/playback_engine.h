@@ -11,9 +11,10 @@
 // seek replaces one that has not started. The position is always the time of
 // the frame on screen.
 //
-// One error path: a pipeline that fails while playing is closed on the
-// engine thread and reported once through failed(); the texts of the boxes
-// an open shows come through message().
+// Errors: a pipeline that fails while playing is closed on the engine
+// thread and reported once through failed(); what an open tells the user
+// (the boxes captioned "Error") comes through message(). Both carry the
+// program's one error value, for the window to show.
 
 #include "engine/playback/open_protocol.h"
 #include "engine/playback/video_engine.h"
@@ -108,9 +109,9 @@ signals:
     void seekDone(double seconds);
     void endReached();
     // The pipeline failed while open; it is closed already.
-    void failed(const QString& text);
-    // A text the user must see, in a box captioned "Error".
-    void message(const QString& text);
+    void failed(const wendax::SError& error);
+    // An error the user must be told of (area Playback).
+    void message(const wendax::SError& error);
 
 private:
     using Job = std::function<void(cVideo&)>;

@@ -4,10 +4,8 @@
 #include "core/files/folders.h"
 #include "engine/playback/channel_player.h"
 #include "engine/playback/decoder_settings.h"
-#include "engine/playback/engine_messages.h"
 #include "engine/playback/recording_timeline.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -66,8 +64,7 @@ cVideo::cVideo() : m_elements(SEngineElements::Defaults())
 {
     // GStreamer starts with the first pipeline (on a fresh home it builds its
     // plugin registry first, which takes a good part of a second).
-    if (QCoreApplication::instance())
-        m_programFolder = QCoreApplication::applicationDirPath();
+    m_helperFolder = GetHelperFolder();
 }
 
 cVideo::~cVideo()
@@ -137,10 +134,11 @@ GstBusSyncReply cVideo::OnBusSync(GstBus*, GstMessage* message, gpointer self)
 
 void cVideo::ShowMessage(const QString& text)
 {
+    const SError error = SError::Because(text).In(EErrorArea::Playback, {});
     if (m_messageSink)
-        m_messageSink(text);
+        m_messageSink(error);
     else
-        ShowEngineError(hNotifyWnd, text);
+        qCWarning(lcEngine).noquote() << error.LogText();
 }
 
 bool cVideo::OpenManual(const QString&, WId window, const QRect&) { return PrepareManual(window); }
@@ -328,9 +326,11 @@ void cVideo::HandleBusMessage(GstMessage* msg)
         gst_message_parse_error(msg, &rawError, &rawDebug);
         const ErrorPtr err(rawError);
         const GCharPtr dbg(rawDebug);
-        m_lastError = err ? QString::fromUtf8(err->message) : QStringLiteral("unknown pipeline error");
-        qCWarning(lcEngine) << "pipeline error from" << GST_OBJECT_NAME(GST_MESSAGE_SRC(msg)) << ":" << m_lastError
-                            << (dbg ? dbg.get() : "");
+        const QString from = QString::fromUtf8(GST_OBJECT_NAME(GST_MESSAGE_SRC(msg)));
+        m_lastError = SError::Because(err ? QString::fromUtf8(err->message) : QStringLiteral("unknown pipeline error"), 0,
+                                      dbg ? from + QStringLiteral(": ") + QString::fromUtf8(dbg.get()) : from)
+                          .In(EErrorArea::Playback, {});
+        qCWarning(lcEngine).noquote() << "pipeline error from" << from << ":" << m_lastError.why << m_lastError.detail;
         DumpGraph(pGraph.get(), DumpName() + QStringLiteral(" error"));
         break;
     }
@@ -392,7 +392,7 @@ void cVideo::Close()
     m_keyFrameSeeks = true;
     m_atEnd = false;
     m_failed = false;
-    m_lastError.clear();
+    m_lastError = {};
 }
 
 void cVideo::SetVideoRect(const QRect&) {}

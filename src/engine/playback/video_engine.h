@@ -89,18 +89,19 @@ public:
     // Called on a streaming thread after each new frame of a channel.
     void SetChannelFrameCallback(std::function<void()> callback);
 
-    // Receives the texts the engine's failures show the user (the boxes
-    // captioned "Error"); without one they are only logged. Called on the
-    // thread that drives the engine.
-    void SetMessageSink(std::function<void(const QString& text)> sink) { m_messageSink = std::move(sink); }
+    // Receives the errors an open tells the user of (area Playback, the
+    // texts of the boxes captioned "Error"); without one they are only
+    // logged. Called on the thread that drives the engine.
+    void SetMessageSink(std::function<void(const SError& error)> sink) { m_messageSink = std::move(sink); }
     // Called on a streaming thread when the pipeline posts an error or the
     // end of the stream, so that the driving thread can read the bus now
     // (DrainBus) instead of at its next call. Set it before opening.
     void SetBusNotify(std::function<void()> notify) { m_busNotify = std::move(notify); }
     // Reads what the pipeline has posted: the end of the stream, errors.
     void DrainBus();
-    // The text of the pipeline's last error (empty when none).
-    const QString& LastError() const { return m_lastError; }
+    // The pipeline's last error (area Playback; empty when none): why in
+    // GStreamer's words, the element and its debug text as the detail.
+    const SError& LastError() const { return m_lastError; }
 
     bool IsOpen() const;
     // The end of the stream was reached: the position reads as the duration
@@ -146,8 +147,8 @@ public:
     void SetEngineElements(const SEngineElements& elements) { m_elements = elements; }
     // False: sound goes to a clocked fakesink even when a device exists.
     void SetSoundDevice(bool enabled) { m_soundDevice = enabled; }
-    // Folder whose codec/ subfolder may hold plugin files (default: the program's folder).
-    void SetProgramFolder(const QString& folder) { m_programFolder = folder; }
+    // Folder whose codec/ subfolder may hold plugin files (default: the program's helper folder).
+    void SetHelperFolder(const QString& folder) { m_helperFolder = folder; }
 
     // Bounds the waits of the opens that follow (probe, preroll) so that
     // a file that cannot play does not hold the window for long; Forever
@@ -225,7 +226,7 @@ protected:
     SDecoderSettings m_decoderSettings;
     std::optional<SDecoderSettings> m_decoderOverride;
     SEngineElements m_elements;
-    QString m_programFolder;
+    QString m_helperFolder;
     double m_rate = 1.0;
     // The open recording's timeline (ReadRecordingTimeline): the stream
     // time of its first frame, read by the frame readers on any thread,
@@ -255,8 +256,8 @@ protected:
 
     bool m_atEnd = false;
     bool m_failed = false;
-    QString m_lastError;
-    std::function<void(const QString&)> m_messageSink;
+    SError m_lastError;
+    std::function<void(const SError&)> m_messageSink;
     std::function<void()> m_busNotify;
     // The end of the stream and errors, taken off the bus by its sync
     // handler so that they are queued before the driving thread is woken.

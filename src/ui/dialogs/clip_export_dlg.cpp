@@ -314,8 +314,8 @@ void CClipExportDlg::startExport()
     request.speedInMph = ReadSpeedUnitIsMph();
     request.existing = EExisting::Keep;
     // A clip never takes the place of what it is made from; say so before asking anything.
-    if (const SFileResult allowed = CheckClipOutputs(ClipFilesFor(target), request.videos); !allowed) {
-        m_status->setText(allowed.error);
+    if (const SError allowed = CheckClipOutputs(ClipFilesFor(target), request.videos); !allowed.ok()) {
+        m_status->setText(allowed.why);
         return;
     }
     const QStringList existing = existingFiles(ClipFilesFor(target));
@@ -359,7 +359,7 @@ void CClipExportDlg::onFinished()
     case SClipResult::InputError:
     case SClipResult::OutputError:
         m_bar->setValue(0);
-        m_status->setText(tr("The clip was not exported; nothing was written.\n%1").arg(result.error));
+        m_status->setText(result.error.UserText());
         break;
     }
     m_export->setEnabled(true);

@@ -26,7 +26,7 @@ public:
         kSaveRenderSettings = 2052,    // store AutoRender, RenderOK and SnapShotPath; answers 1 when stored
         kReopenRecording = 2053,       // the decoding mode changed: open the current recording again
         kResetSettings = 2054,         // delete the stored settings and go back to the defaults
-        kEventSettingsChanged = 2330,  // the event settings were stored: find the drives' events again
+        kEventSettingsChanged = 2332,  // the event settings were stored: find the drives' events again
     };
 
     // What the dialog needs from the rest of the program. Every member may be

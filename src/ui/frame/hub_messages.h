@@ -11,6 +11,7 @@
 
 namespace wendax {
 
+struct SError;
 struct SStoredSnapshot;
 struct STrackPoints;
 struct SXRKImageExtItem;
@@ -45,10 +46,12 @@ enum UiMessage : int {
     UM_PLAY_FIRST = WM_USER + 1301,           // 2325, the panel's Page keys with nothing open
     UM_PLAYS_SHORT_OF_END = WM_USER + 1302,   // 2326, pVideo; answers 1 when the panel holds it open before its end
     UM_LIST_NOTICE = WM_USER + 1303,          // 2327, the play list's notice changed (IFileSelPane::ListNotice)
-    UM_PLAY_EVENT = WM_USER + 1304,           // 2328, lParam the event's index in the open drive's events
-    UM_EXPORT_EVENT = WM_USER + 1305,         // 2329, lParam the same
-    UM_EVENT_SETTINGS_CHANGED = WM_USER + 1306, // 2330, the settings dialog stored new event settings
-    UM_EVENTS_FOUND = WM_USER + 1307,         // 2331, the play list put the drives' new events in
+    UM_REPORT_ERROR = WM_USER + 1304,         // 2328, pError: a pane's error for the user (ReportError)
+    UM_PLAYER_STATE = WM_USER + 1305,         // 2329, posted by the panel: what the desktop's player controls show changed
+    UM_PLAY_EVENT = WM_USER + 1306,           // 2330, lParam the event's index in the open drive's events
+    UM_EXPORT_EVENT = WM_USER + 1307,         // 2331, lParam the same
+    UM_EVENT_SETTINGS_CHANGED = WM_USER + 1308, // 2332, the settings dialog stored new event settings
+    UM_EVENTS_FOUND = WM_USER + 1309,         // 2333, the play list put the drives' new events in
 };
 
 // What a second instance tells the first.
@@ -71,6 +74,7 @@ struct SHubMessage {
     const STrackPoints* pTrack = nullptr; // not owned, valid during the send only
     const SPlayStatus* pStatus = nullptr; // not owned, valid during the send only
     const SStoredSnapshot* pSnapshot = nullptr; // not owned, valid during the send only
+    const SError* pError = nullptr;             // not owned, valid during the send only
 };
 
 // The receiver of the messages: the main frame.

@@ -6,6 +6,7 @@
 #include "core/scan/video_tools.h"
 #include "engine/playback/decoder_settings.h"
 #include "ui/dialogs/setting_dlg.h"
+#include "ui/frame/sleep_inhibitor.h"
 #include "ui/frame/status_bar.h"
 #include "ui/frame/system_events.h"
 #include "ui/frame/web_assets.h"
@@ -103,6 +104,7 @@ void CMainFrame::onCreate()
     });
     m_powerEvents = new CPowerEvents(this);
     connect(m_powerEvents, &CPowerEvents::powerBroadcast, this, &CMainFrame::OnPowerBroadcast);
+    createDesktopPlayer();
 }
 
 QWidget* CMainFrame::GetPane(int id) const
@@ -173,7 +175,7 @@ void CMainFrame::timerEvent(QTimerEvent* event)
 void CMainFrame::OpenPath(const QString& path)
 {
     if (const QString why = WhyPathCannotOpen(path); !why.isEmpty()) {
-        ShowNotice(why);
+        ShowError(SError::Because(why).In(EErrorArea::Request, {}));
         m_bPathNotice = true;
         return;
     }
@@ -245,6 +247,11 @@ void CMainFrame::DestroyWindow()
 
     DeleteThumbnails();
     saveLayout(settings.bSettingsReset);
+    // The desktop hears at once that the player is gone and may sleep again.
+    delete m_mpris;
+    m_mpris = nullptr;
+    delete m_sleepInhibitor;
+    m_sleepInhibitor = nullptr;
     m_framework.Destroy();
 }
 

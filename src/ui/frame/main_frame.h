@@ -11,8 +11,10 @@
 // (main_frame_status.cpp) and the hub's message dispatch (main_frame_hub.cpp).
 
 #include "core/settings_store.h"
-#include "ui/frame/pane_interfaces.h"
+#include "ui/frame/error_report.h"
 #include "ui/frame/hub_messages.h"
+#include "ui/frame/mpris_service.h"
+#include "ui/frame/pane_interfaces.h"
 #include "ui/frame/view_layout.h"
 
 #include <QBasicTimer>
@@ -29,6 +31,7 @@ class CMMStatusBar;
 class CMMStatusCmdUI;
 class CMountWatcher;
 class CPowerEvents;
+class CSleepInhibitor;
 
 // The window's title and minimum size.
 inline constexpr char kMainWindowTitle[] = "Wendax Player";
@@ -38,7 +41,7 @@ inline constexpr int kMinTrackHeight = 310;
 // What the screen offers a full-screen window, from the primary screen.
 SScreenMetrics CurrentScreenMetrics();
 
-class CMainFrame : public QMainWindow, public IMessageHub {
+class CMainFrame : public QMainWindow, public IMessageHub, public IDesktopPlayer {
     Q_OBJECT
 public:
     // Creates the window (hidden) with its status bar and panes; `panes` makes
@@ -70,6 +73,16 @@ public:
     void OnCommand(int id);
     // Brings the window back for a second instance: restored, raised, active.
     void RestoreAndActivate();
+
+    // The desktop's player controls (main_frame_player.cpp): requests about
+    // the open recording go to the panel, Next and Previous to the play list
+    // as the Page keys do, Stop closes the recording, Play with nothing open
+    // plays the list's selection (else its first recording).
+    SDesktopPlayerState DesktopPlayerState() const override;
+    void DesktopPlayerRequest(EPlayerRequest request, double value = 0.0) override;
+    void DesktopOpen(const QString& path) override { OpenPath(path); }
+    void DesktopRaise() override { RestoreAndActivate(); }
+    void DesktopQuit() override;
     // A folder or a recording from outside the window (the command line, a
     // second start; see IFileSelPane::OpenPath). Anything else (a name that
     // does not exist, a pipe, a device, a name too long for the system) is
@@ -83,6 +96,10 @@ public:
     // do, or that the last run ended abruptly; empty when there is none.
     QString Notice() const { return m_strNotice; }
     void ShowNotice(const QString& text);
+    // Every error the user is told of ends here (the panes' through
+    // UM_REPORT_ERROR): logged, then shown in a box or in the status bar as
+    // its area says (ui/frame/error_report.h).
+    void ShowError(const SError& error);
 
     // Runs the destruction sequence once: closing flag, settings, thumbnails,
     // layout saved, panes destroyed. Closing the window runs it.
@@ -151,6 +168,10 @@ private:
     void onReopenRecording();
     void showListNotice(const SPaneNotice& notice);
 
+    // main_frame_player.cpp
+    void createDesktopPlayer();
+    void onPlayerState();
+
     SWindowLayout m_layout;
     int m_nFileListHeight = 0;
     bool m_bInfoShown = false;
@@ -159,6 +180,7 @@ private:
     QString m_strNotice;
     bool m_bPathNotice = false; // the notice says what OpenPath could not open
     CMMStatusBar* m_wndStatusBar = nullptr;
+    CErrorBoxes m_errorBoxes{this};
     QLabel* m_listNotice = nullptr; // the play list's notice, made with the first one
     QIcon m_hCardIcon;
     QIcon m_hRecordingIcon;
@@ -172,6 +194,8 @@ private:
     QBasicTimer m_statusTimer; // the status bar's idle update
     CMountWatcher* m_mountWatcher = nullptr;
     CPowerEvents* m_powerEvents = nullptr;
+    CMprisService* m_mpris = nullptr;
+    CSleepInhibitor* m_sleepInhibitor = nullptr;
     bool m_destroyed = false;
 };
 

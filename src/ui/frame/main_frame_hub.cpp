@@ -5,6 +5,7 @@
 
 #include "core/scan/recording_records.h"
 #include "core/track_page.h"
+#include "core/files/snapshot_files.h"
 #include "engine/playback/decoder_settings.h"
 #include "ui/frame/status_bar.h"
 #include "ui/panes/event_texts.h"
@@ -89,8 +90,12 @@ std::int64_t CMainFrame::HandleHubMessage(const SHubMessage& message)
         onPlayPosition(message.lParam, message.pStatus);
         break;
     case UM_SNAPSHOT_TAKEN:
-        if (IInfoPane* i = info(); i && message.pSnapshot)
-            i->OnSnapshot(*message.pSnapshot);
+        if (message.pSnapshot && !*message.pSnapshot)
+            ShowError(message.pSnapshot->error);
+        break;
+    case UM_REPORT_ERROR:
+        if (message.pError)
+            ShowError(*message.pError);
         break;
     case UM_SHOW_SNAPSHOT:
         if (message.pImage && message.pImage->nType == kEntryImage)
@@ -145,6 +150,9 @@ std::int64_t CMainFrame::HandleHubMessage(const SHubMessage& message)
         break;
     case UM_RESET_SETTINGS:
         ResetSettings(RenderSettings());
+        break;
+    case UM_PLAYER_STATE:
+        onPlayerState();
         break;
     default:
         break;
@@ -211,15 +219,20 @@ void CMainFrame::onOpenRecording(SXRKVideoExtItem* video)
         QStringList drive{path};
         QString driveId = m_pCurrentVideo->szMD5.str();
         QDateTime driveStart;
+        auto records = std::make_shared<DriveRecords>();
         if (const SXRKSegmentExtItem* segment = m_pCurrentVideo->pSegment; segment && !segment->vecVideo.empty()) {
             drive.clear();
-            for (const SXRKVideoExtItem* v : segment->vecVideo)
+            for (const SXRKVideoExtItem* v : segment->vecVideo) {
                 drive << v->VideoPath();
+                records->push_back(v->bRecordsRead ? std::optional(v->gpsInfo) : std::nullopt);
+            }
             driveId = segment->vecVideo.front()->szMD5.str();
             if (segment->tStart >= 0)
                 driveStart = QDateTime::fromSecsSinceEpoch(segment->tStart, Qt::UTC);
         }
-        p->SetDriveRecordings(drive, driveId, driveStart);
+        if (records->empty())
+            records->push_back(m_pCurrentVideo->bRecordsRead ? std::optional(m_pCurrentVideo->gpsInfo) : std::nullopt);
+        p->SetDriveRecordings(drive, driveId, driveStart, std::move(records));
         tellDriveEvents(*p);
         p->SetNextTelemetry(m_pCurrentVideo->gpsInfo);
         p->OpenRecording(m_strFileText, m_pCurrentVideo->szMD5.str());

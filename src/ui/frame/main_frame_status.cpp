@@ -1,5 +1,6 @@
 // The main frame's status bar: its panes (card, notice, the recording that
-// plays with its rate and time), their update pass and the notice.
+// plays with its rate and time), their update pass and the notice; and where
+// the errors the user is told of are shown.
 #include "ui/frame/main_frame.h"
 
 #include "core/files/file_name.h"
@@ -115,6 +116,18 @@ void CMainFrame::ShowNotice(const QString& text)
         qCDebug(lcApp).noquote() << "status notice:" << text;
     if (m_wndStatusBar)
         m_wndStatusBar->UpdateCmdUI();
+}
+
+void CMainFrame::ShowError(const SError& error)
+{
+    if (error.ok())
+        return;
+    qCWarning(lcErrors).noquote() << error.LogText();
+    const SErrorLook look = ErrorLook(error.area);
+    if (look.shown == EErrorShown::StatusBar)
+        ShowNotice(error.UserText());
+    else
+        m_errorBoxes.Show(error, look);
 }
 
 void CMainFrame::showListNotice(const SPaneNotice& notice)

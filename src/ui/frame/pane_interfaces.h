@@ -6,6 +6,7 @@
 // one exists).
 
 #include "core/events/drive_events.h"
+#include "core/telemetry/gps_info.h"
 
 #include <QDateTime>
 #include <QString>
@@ -13,13 +14,12 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace wendax {
 
-class CGPSInfo;
 enum class EChannel : std::uint8_t;
-struct SStoredSnapshot;
 struct STrackPoints;
 struct SXRKChannelItem;
 struct SXRKImageExtItem;
@@ -76,6 +76,13 @@ public:
     virtual void RefindEvents() {}
     // Selects the row of `video` and plays it, as a click on it does.
     virtual void PlayVideo(SXRKVideoExtItem* video) { (void)video; }
+    // The title of the drive `video` belongs to (the street addresses of its
+    // start and end), empty while it has none.
+    virtual QString DriveTitle(const SXRKVideoExtItem& video) const
+    {
+        (void)video;
+        return {};
+    }
 };
 
 class IMapPane {
@@ -88,6 +95,24 @@ public:
     // connection check, or for the connection to come back, is dropped.
     virtual void ForgetTrack() {}
 };
+
+// What the desktop's player controls (MPRIS) show of the panel.
+struct SPlayerState {
+    enum class EStatus { Stopped, Paused, Playing };
+    EStatus status = EStatus::Stopped; // Stopped: no recording open
+    QString path;                      // the recording open
+    double position = 0.0;             // seconds, of the frame on screen
+    double length = 0.0;               // seconds
+    double rate = 1.0;
+    double volume = 0.0; // 0 silent to 1 full, as the volume slider (0 while muted)
+    int seeks = 0;       // seeks landed so far: when it grows, the position jumped
+    bool operator==(const SPlayerState&) const = default;
+};
+
+// What the desktop's player controls ask. The panel takes those about the
+// open recording; the main frame the others (Next, Previous, Stop, and Play
+// with nothing open).
+enum class EPlayerRequest { Play, Pause, PlayPause, Stop, Next, Previous, SeekBy, SetPosition, SetRate, SetVolume };
 
 class IPanelPane {
 public:
@@ -107,9 +132,13 @@ public:
     // given: its snapshots carry no position.
     virtual void SetNextTelemetry(const CGPSInfo& telemetry) { (void)telemetry; }
     // The drive of the recording about to open: its recordings in order, its
-    // identifier and when it started (camera clock; invalid when not known).
-    // A span marked for export may run across its recordings.
-    virtual void SetDriveRecordings(const QStringList& /*videos*/, const QString& /*driveId*/, const QDateTime& /*start*/) {}
+    // identifier, when it started (camera clock; invalid when not known) and
+    // the telemetry records the catalog holds for each (null: none). A span
+    // marked for export may run across its recordings.
+    virtual void SetDriveRecordings(const QStringList& /*videos*/, const QString& /*driveId*/, const QDateTime& /*start*/,
+                                    std::shared_ptr<const DriveRecords> /*records*/ = {})
+    {
+    }
     // The events of the drive of the recording about to open (`recording`
     // an index of SetDriveRecordings' list), with each recording's length
     // in seconds as its records count it.
@@ -135,6 +164,16 @@ public:
     virtual void SeekToSnapshot(SXRKImageExtItem* snapshot) = 0;
     // Engine paused, position timer stopped, play state 0.
     virtual void PausePlayback() = 0;
+    // The desktop's player controls: what they show, and a request about the
+    // open recording as the panel's own keys would do it (`value`: seconds
+    // for SeekBy and SetPosition, the rate, the volume from 0 to 1). The
+    // panel posts UM_PLAYER_STATE when what they show changed.
+    virtual SPlayerState PlayerState() const { return {}; }
+    virtual void PlayerRequest(EPlayerRequest request, double value)
+    {
+        (void)request;
+        (void)value;
+    }
     // (The panel's time text and rate come with each UM_PLAY_POSITION.)
 };
 
@@ -146,9 +185,6 @@ public:
     virtual void WritePositionFile(int index) = 0;
     // True when the record of that second has a valid fix.
     virtual bool SetCurrentIndex(int second) = 0;
-    // The panel has taken a snapshot (UM_SNAPSHOT_TAKEN): where it was
-    // filed, or why it could not be, which the user is told.
-    virtual void OnSnapshot(const SStoredSnapshot& snapshot) = 0;
     // Nothing is open any more (the catalog may be about to go): forget
     // every pointer into it.
     virtual void ReleaseRecording() {}

@@ -25,12 +25,12 @@ bool WriteBytes(const QString& path, const QByteArray& bytes)
     return file.commit();
 }
 
-void EnsureAsset(const QString& programFolder, const QString& tempFolder, QLatin1StringView name,
+void EnsureAsset(const QString& dataFolder, const QString& tempFolder, QLatin1StringView name,
                  const std::function<bool(const QString&)>& write)
 {
     QString source;
-    if (!programFolder.isEmpty()) {
-        source = QDir(programFolder).filePath(name);
+    if (!dataFolder.isEmpty()) {
+        source = QDir(dataFolder).filePath(name);
         if (!FileExists(source))
             write(source);
     }
@@ -43,7 +43,7 @@ void EnsureAsset(const QString& programFolder, const QString& tempFolder, QLatin
         QFile::copy(source, target);
         return;
     }
-    // An installed program's folder is read-only; the page still needs its files.
+    // An installed program's data folder is read-only; the page still needs its files.
     write(target);
 }
 
@@ -51,14 +51,14 @@ void EnsureAsset(const QString& programFolder, const QString& tempFolder, QLatin
 
 void EnsureWebAssets()
 {
-    const QString programFolder = GetProgramFolder();
+    const QString dataFolder = GetDataFolder();
     const QString tempFolder = GetTempFolder();
-    EnsureAsset(programFolder, tempFolder, kJQueryFileName,
+    EnsureAsset(dataFolder, tempFolder, kJQueryFileName,
                 [](const QString& path) { return WriteResourceToFile(path, kJQueryResource); });
-    EnsureAsset(programFolder, tempFolder, kMarkerFileName,
+    EnsureAsset(dataFolder, tempFolder, kMarkerFileName,
                 [](const QString& path) { return WriteBytes(path, art::MarkerPng()); });
     for (const QLatin1StringView name : kLeafletFiles)
-        EnsureAsset(programFolder, tempFolder, name, [name](const QString& path) {
+        EnsureAsset(dataFolder, tempFolder, name, [name](const QString& path) {
             return WriteResourceToFile(path, QStringLiteral(":/web/") + name);
         });
 }

@@ -25,7 +25,7 @@ inline constexpr QLatin1StringView kLeafletFiles[] = {QLatin1StringView(kLeaflet
                                                       QLatin1StringView(kLeafletStyleName), kLeafletLicenseFileName};
 
 // For each of the scripts, the open page's style sheet and licence and the
-// marker: writes it into the program's folder
+// marker: writes it into the program's data folder (GetDataFolder)
 // when it is not there, then copies it into the temporary folder unless a file
 // of that name is already there (an older copy stays until RemoveWebAssets).
 // When the program's folder cannot be written (an installed program), the

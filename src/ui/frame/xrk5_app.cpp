@@ -136,8 +136,6 @@ bool CXRK5App::InitInstance(const QStringList& arguments, int& exitCode)
         startFolder = givenFolder ? pathToOpen : QFileInfo(pathToOpen).absolutePath();
         ReadSourcePaths(); // creates the per-user key on a first run
         folderStored = WriteSourcePaths(startFolder, startFolder);
-        if (!folderStored)
-            qCWarning(lcApp).noquote() << "cannot store the folder as the source:" << startFolder;
     }
 
     QApplication::setWindowIcon(art::AppIcon());
@@ -148,7 +146,8 @@ bool CXRK5App::InitInstance(const QStringList& arguments, int& exitCode)
         panes.fileSel = [startFolder](QWidget* parent) { return new CXRKFileSelView(parent, startFolder); };
     m_pMainWnd = std::make_unique<CMainFrame>(panes);
     if (!folderStored)
-        m_pMainWnd->ShowNotice(FolderNotStoredText().arg(QDir::toNativeSeparators(startFolder)));
+        m_pMainWnd->ShowError(SError::Because(FolderNotStoredText().arg(QDir::toNativeSeparators(startFolder)))
+                                  .In(EErrorArea::Settings, {}));
     m_pMainWnd->setWindowTitle(QString::fromLatin1(kMainWindowTitle));
     connect(&m_instanceGuard, &CSingleInstanceGuard::activationRequested, m_pMainWnd.get(),
             &CMainFrame::RestoreAndActivate);

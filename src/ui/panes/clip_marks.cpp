@@ -13,8 +13,11 @@ constexpr double kDriveEnd = 1e9;
 
 } // namespace
 
-void CClipMarks::SetDrive(const QStringList& videos, const QString& driveId, const QDateTime& start)
+void CClipMarks::SetDrive(const QStringList& videos, const QString& driveId, const QDateTime& start,
+                          std::shared_ptr<const DriveRecords> records)
 {
+    // The same drive again may have more of its records read by now.
+    m_records = records && records->size() == std::size_t(videos.size()) ? std::move(records) : nullptr;
     if (videos == m_drive && driveId == m_driveId)
         return;
     m_drive = videos;
@@ -79,6 +82,8 @@ SClipRequest CClipMarks::Request() const
     request.toVideo = out.video - in.video;
     request.driveId = m_driveId;
     request.driveStart = m_driveStart;
+    if (m_records)
+        request.telemetry = std::make_shared<const DriveRecords>(m_records->begin() + in.video, m_records->begin() + out.video + 1);
     return request;
 }
 

@@ -13,8 +13,10 @@ namespace wendax {
 class CClipMarks {
 public:
     // The drive of the recording about to open: its recordings in order, its
-    // identifier and start. Marks of another drive are forgotten.
-    void SetDrive(const QStringList& videos, const QString& driveId, const QDateTime& start = {});
+    // identifier and start, and the records the catalog holds for each (one
+    // per recording, or null). Marks of another drive are forgotten.
+    void SetDrive(const QStringList& videos, const QString& driveId, const QDateTime& start = {},
+                  std::shared_ptr<const DriveRecords> records = {});
     // The recording now open. One that is not in the drive makes a drive of
     // its own (and forgets the marks).
     void SetCurrent(const QString& path);
@@ -59,6 +61,7 @@ private:
     QStringList m_drive;
     QString m_driveId;
     QDateTime m_driveStart;
+    std::shared_ptr<const DriveRecords> m_records;
     int m_current = -1;
     SMark m_in;
     SMark m_out;

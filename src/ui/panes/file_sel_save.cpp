@@ -4,6 +4,7 @@
 #include "ui/panes/file_sel_view.h"
 
 #include "core/settings_store.h"
+#include "ui/frame/error_report.h"
 #include "ui/panes/recording_copy.h"
 #include "ui/panes/recordings_list.h"
 
@@ -90,10 +91,9 @@ void CXRKFileSelView::SaveSelectedAs()
             return;
         }
     }
-    const SFileResult copied = CopyRecording(plan, existing.isEmpty() ? EExisting::Keep : EExisting::Replace);
-    if (!copied) {
-        qCDebug(lcFiles).noquote() << "save a copy failed:" << copied.error;
-        m_showMessage(this, tr("The copy was not saved.\n%1").arg(copied.error));
+    const SError copied = CopyRecording(plan, existing.isEmpty() ? EExisting::Keep : EExisting::Replace);
+    if (!copied.ok()) {
+        ReportError(copied.In(EErrorArea::Copy, tr("The copy was not saved.")));
         return;
     }
     const QString folder = QFileInfo(plan.videoCopy).absolutePath();

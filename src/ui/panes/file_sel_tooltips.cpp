@@ -41,16 +41,19 @@ QString CXRKFileSelView::toolTipFor(const SXRKFileExtItem& entry) const
     // One telemetry record per second of the recording.
     if (const std::size_t seconds = video.gpsInfo.GetGPSCount())
         lines << tr("Duration: %1").arg(durationText(int(seconds)));
+    if (const QString title = DriveTitle(video); !title.isEmpty())
+        lines << tr("Drive: %1").arg(title);
+    return lines.join(u'\n');
+}
+
+QString CXRKFileSelView::DriveTitle(const SXRKVideoExtItem& video) const
+{
     const auto& segments = m_scanner.Segments();
     for (std::size_t i = 0; i < segments.size(); ++i) {
-        if (std::find(segments[i].vecVideo.begin(), segments[i].vecVideo.end(), &video) == segments[i].vecVideo.end())
-            continue;
-        const QString title = m_scanner.GetSegmentName(int(i));
-        if (!title.isEmpty())
-            lines << tr("Drive: %1").arg(title);
-        break;
+        if (std::find(segments[i].vecVideo.begin(), segments[i].vecVideo.end(), &video) != segments[i].vecVideo.end())
+            return m_scanner.GetSegmentName(int(i));
     }
-    return lines.join(u'\n');
+    return {};
 }
 
 } // namespace wendax

@@ -12,6 +12,7 @@
 #include "core/telemetry/telemetry_source.h"
 #include "ui/art/list_art.h"
 #include "ui/dialogs/progress_dlg.h"
+#include "ui/frame/error_report.h"
 #include "ui/frame/hub_messages.h"
 #include "ui/panes/disk_combo_box.h"
 #include "ui/panes/event_list.h"
@@ -51,8 +52,6 @@ CGdipButton::Picture picture(int id)
     return [id](qreal dpr) { return art::ListPicture(id, 36, dpr); };
 }
 
-void showWarning(QWidget* owner, const QString& text) { QMessageBox::warning(owner, QString(), text); }
-
 bool askYesNo(QWidget* owner, const QString& text)
 {
     return QMessageBox::question(owner, QString(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
@@ -63,7 +62,7 @@ bool askYesNo(QWidget* owner, const QString& text)
 
 CXRKFileSelView::CXRKFileSelView(QWidget* parent, QString startFolder)
     : QWidget(parent), m_runner(m_scanner), m_startFolder(std::move(startFolder)), m_pickFolder(chooseFolder),
-      m_pickSavePath(ChooseSavePath), m_showMessage(showWarning), m_askUser(askYesNo)
+      m_pickSavePath(ChooseSavePath), m_askUser(askYesNo)
 {
     // The notice is the frame's to show, in its status bar.
     m_showStatus = [this](QWidget*, const QString& text, const QString& details) {
@@ -324,13 +323,14 @@ void CXRKFileSelView::PlaySelected()
     auto* video = static_cast<SXRKVideoExtItem*>(entry);
     // A file deleted since the scan, or something else put in its place (a
     // FIFO would hold the telemetry reader for ever).
-    if (const SFileResult regular = CheckRegularFile(video->VideoPath()); !regular) {
+    if (const SError regular = CheckRegularFile(video->VideoPath()); !regular.ok()) {
         ForgetVanishedVideos(video, regular);
         return;
     }
     const QString side = RecordingSideFile(*video, [](const QString& folder, const QString& name) { return FindSideFile(folder, name); });
     if (!side.isEmpty()) {
         video->gpsInfo.LoadNmeaFile(side);
+        video->bRecordsRead = true;
     } else if (IsTelemetryContainer(video->VideoPath()) && !m_scanner.ContainerTelemetryRead(*video)) {
         // Read once since the scan: the drive it gave is kept, and the
         // recording opens at once when chosen again.
@@ -355,7 +355,7 @@ void CXRKFileSelView::PlaySelected()
     SendToMainFrame(SHubMessage{UM_OPEN_RECORDING, 0, video, nullptr, nullptr});
 }
 
-void CXRKFileSelView::ForgetVanishedVideos(SXRKVideoExtItem* chosen, const SFileResult& why)
+void CXRKFileSelView::ForgetVanishedVideos(SXRKVideoExtItem* chosen, const SError& why)
 {
     // The source itself went (its card pulled out, its folder deleted): the
     // list goes with it as when a card is pulled during play, without a word
@@ -372,13 +372,13 @@ void CXRKFileSelView::ForgetVanishedVideos(SXRKVideoExtItem* chosen, const SFile
     // one at a time, each would be found only when its row moved up.
     // Only the rows go: the records stay in the catalog, where the frame and
     // the other panes may still point at them, until the next scan.
-    std::vector<std::pair<const SXRKVideoExtItem*, SFileResult>> gone{{chosen, why}};
+    std::vector<std::pair<const SXRKVideoExtItem*, SError>> gone{{chosen, why}};
     for (int row = 0; row < m_list->GetCount(); ++row) {
         const SXRKFileExtItem* entry = m_list->EntryAt(row);
         if (!entry || entry->nType != kEntryVideo || entry == chosen)
             continue;
         const auto* video = static_cast<const SXRKVideoExtItem*>(entry);
-        if (SFileResult regular = CheckRegularFile(video->VideoPath()); !regular)
+        if (SError regular = CheckRegularFile(video->VideoPath()); !regular.ok())
             gone.emplace_back(video, std::move(regular));
     }
     QSet<const SXRKVideoExtItem*> goneSet;
@@ -387,12 +387,12 @@ void CXRKFileSelView::ForgetVanishedVideos(SXRKVideoExtItem* chosen, const SFile
     m_list->RemoveVideos([&](const SXRKVideoExtItem& video) { return goneSet.contains(&video); });
     qCDebug(lcFiles) << gone.size() << "listed recordings are gone";
 
-    const auto line = [](const SXRKVideoExtItem& video, const SFileResult& result) {
-        return result.errorNumber == ENOENT ? DisplayFileName(QDir::toNativeSeparators(video.VideoPath())) : result.error;
+    const auto line = [](const SXRKVideoExtItem& video, const SError& result) {
+        return result.number == ENOENT ? DisplayFileName(QDir::toNativeSeparators(video.VideoPath())) : result.why;
     };
     if (gone.size() == 1) {
-        const QString text = why.errorNumber == ENOENT ? tr("File not found:\n%1").arg(line(*chosen, why)) : why.error;
-        m_showMessage(this, text + tr("\n\nIt was removed from the list."));
+        const QString text = why.number == ENOENT ? tr("File not found:\n%1").arg(line(*chosen, why)) : why.why;
+        ReportError(SError::Because(text + tr("\n\nIt was removed from the list.")).In(EErrorArea::Recordings, {}));
         return;
     }
     // The chosen one first, then in list order; a long list is cut short.
@@ -403,8 +403,9 @@ void CXRKFileSelView::ForgetVanishedVideos(SXRKVideoExtItem* chosen, const SFile
     if (gone.size() > kNamed)
         lines << tr("and %1 more").arg(gone.size() - kNamed);
     // Never fewer than two here.
-    m_showMessage(this, tr("%1 recordings are no longer there (deleted, or their card was taken out):").arg(gone.size())
-                            + u'\n' + lines.join(u'\n') + tr("\n\nThey were removed from the list."));
+    const QString text = tr("%1 recordings are no longer there (deleted, or their card was taken out):").arg(gone.size())
+                         + u'\n' + lines.join(u'\n') + tr("\n\nThey were removed from the list.");
+    ReportError(SError::Because(text).In(EErrorArea::Recordings, {}));
 }
 
 bool CXRKFileSelView::SelectRelative(int step)

@@ -56,6 +56,7 @@ public:
     void RefreshSources() override;
     void RepaintRecordingList() override;
     SPaneNotice ListNotice() const override { return m_notice; }
+    QString DriveTitle(const SXRKVideoExtItem& video) const override;
     void ShowDriveEvents(const SXRKSegmentExtItem* segment, int current = -1) override;
     void PlayVideo(SXRKVideoExtItem* video) override;
     void RefindEvents() override;
@@ -70,7 +71,6 @@ public:
     // Where the user chooses: replaceable so tests can answer for the user.
     using FolderPicker = std::function<QString(QWidget* owner, const QString& start)>;
     using SavePicker = std::function<QString(QWidget* owner, const QString& initialPath, const QString& extension)>;
-    using MessageSink = std::function<void(QWidget* owner, const QString& text)>;
     // A yes-or-no question; true for yes.
     using QuestionSink = std::function<bool(QWidget* owner, const QString& text)>;
     // A short text for the window's status bar (a tooltip for details, may be
@@ -78,7 +78,6 @@ public:
     using StatusSink = std::function<void(QWidget* owner, const QString& text, const QString& details)>;
     void SetFolderPicker(FolderPicker picker) { m_pickFolder = std::move(picker); }
     void SetSavePicker(SavePicker picker) { m_pickSavePath = std::move(picker); }
-    void SetMessageSink(MessageSink sink) { m_showMessage = std::move(sink); }
     void SetQuestionSink(QuestionSink sink) { m_askUser = std::move(sink); }
     void SetStatusSink(StatusSink sink) { m_showStatus = std::move(sink); }
 
@@ -128,7 +127,7 @@ private:
     // removed together and said in one message (`why` for the chosen one).
     // When the scanned source itself is gone, the sources are looked at
     // again, as after a card was pulled out.
-    void ForgetVanishedVideos(SXRKVideoExtItem* chosen, const SFileResult& why);
+    void ForgetVanishedVideos(SXRKVideoExtItem* chosen, const SError& why);
     void FillRecordingList();
     void OnInitialScan();
     void OnWindowExposed();
@@ -196,7 +195,6 @@ private:
     static constexpr int kExposeWaitMs = 1000;
     FolderPicker m_pickFolder;
     SavePicker m_pickSavePath;
-    MessageSink m_showMessage;
     QuestionSink m_askUser;
     StatusSink m_showStatus;
     SPaneNotice m_notice;

@@ -1,7 +1,6 @@
 #include "ui/panes/movie_info_view.h"
 
 #include "core/files/folders.h"
-#include "core/files/snapshot_files.h"
 #include "core/scan/recording_records.h"
 #include "core/settings_store.h"
 #include "core/telemetry/gsensor_colours.h"
@@ -12,7 +11,6 @@
 #include "ui/panes/event_texts.h"
 #include "ui/widgets/gradient_fill.h"
 
-#include <QMessageBox>
 #include <QPainter>
 #include <QPolygon>
 #include <QResizeEvent>
@@ -207,20 +205,6 @@ bool CXRKMovieInfoView::SetCurrentIndex(int second)
         return false;
     update();
     return true;
-}
-
-void CXRKMovieInfoView::OnSnapshot(const SStoredSnapshot& snapshot)
-{
-    if (snapshot)
-        return;
-    // Told as the panel tells its messages: modal to the window, without an
-    // event loop of its own.
-    auto* box = new QMessageBox(QMessageBox::Warning, window()->windowTitle(),
-                                tr("The snapshot could not be saved.") + u'\n' + snapshot.error, QMessageBox::Ok, window());
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setObjectName(QStringLiteral("snapshotFailed"));
-    box->open();
 }
 
 const S_GPSINFO* CXRKMovieInfoView::currentRecord() const

@@ -82,7 +82,6 @@ public:
     void LoadTrack(SXRKSegmentExtItem* segment, SXRKVideoExtItem* playingVideo) override;
     void WritePositionFile(int index) override;
     bool SetCurrentIndex(int second) override;
-    void OnSnapshot(const SStoredSnapshot& snapshot) override;
 
     // State, for the frame's tests and the screenshots.
     int RecordCount() const { return m_nRecordCount; }

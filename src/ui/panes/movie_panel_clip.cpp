@@ -16,9 +16,10 @@ namespace wendax {
 
 Q_LOGGING_CATEGORY(lcClip, "wendax.ui.clip", QtWarningMsg)
 
-void CXRKMoviePanelView::SetDriveRecordings(const QStringList& videos, const QString& driveId, const QDateTime& start)
+void CXRKMoviePanelView::SetDriveRecordings(const QStringList& videos, const QString& driveId, const QDateTime& start,
+                                            std::shared_ptr<const DriveRecords> records)
 {
-    m_marks.SetDrive(videos, driveId, start);
+    m_marks.SetDrive(videos, driveId, start, std::move(records));
     updateSpanMarks();
 }
 
@@ -85,7 +86,7 @@ void CXRKMoviePanelView::runExportDialog(const SClipRequest& request)
     dialog.OverlayBox()->setChecked(m_bLastOverlay);
     connect(&dialog, &CClipExportDlg::exportFinished, this, [&dialog] {
         qCDebug(lcClip).noquote() << "clip export: outcome" << int(dialog.Result().outcome) << dialog.Result().files.video
-                                  << dialog.Result().error;
+                                  << dialog.Result().error.LogText();
     });
     dialog.exec();
     m_bLastOverlay = dialog.OverlayBox()->isChecked();

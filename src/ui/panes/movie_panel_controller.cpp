@@ -274,6 +274,13 @@ void CMoviePanelController::SpeedDown()
         setRate(0.5);
 }
 
+void CMoviePanelController::ChooseRate(double rate)
+{
+    const double nearest = rate < 0.75 ? 0.5 : rate < 1.5 ? 1.0 : 2.0;
+    if (m_engine.IsOpen() && m_nPlayState == 1 && m_dbRate != nearest)
+        setRate(nearest);
+}
+
 void CMoviePanelController::FullScreen()
 {
     g_bFullScreen = (m_engine.IsOpen() && g_bFullScreen == 0) ? 1 : 0;

@@ -107,6 +107,9 @@ public:
     void Sound();             // IDC_SOUND
     void LeaveFullScreen();   // Esc
     void VolumeReleased(int sliderPosition); // the volume slider let go
+    // The rate nearest `rate` of the three (half, normal, double), while
+    // playing, as SpeedUp and SpeedDown do.
+    void ChooseRate(double rate);
     // A seek of the position slider, and of a snapshot: the slider and the
     // time text show the target at once; the other panes hear the second
     // when the seek lands.

@@ -7,6 +7,7 @@
 #include "ui/art/control_bar_art.h"
 #include "ui/dialogs/about_dlg.h"
 #include "ui/dialogs/setting_dlg.h"
+#include "ui/frame/error_report.h"
 #include "ui/frame/hub_messages.h"
 #include "ui/widgets/bit_slider.h"
 #include "ui/widgets/gdip_button.h"
@@ -14,7 +15,6 @@
 
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -61,7 +61,7 @@ CXRKMoviePanelView::CXRKMoviePanelView(QWidget* parent, EngineFactory factory) :
         else
             m_timer.stop();
     };
-    hooks.messageBox = [this](const QString& text) { showMessage(text); };
+    hooks.messageBox = [](const QString& text) { ReportError(SError::Because(text).In(EErrorArea::Command, {})); };
     m_ctl = std::make_unique<CMoviePanelController>(m_engineAdapter, std::move(hooks), ReadVolume());
 
     setAttribute(Qt::WA_OpaquePaintEvent); // the background is never erased: paintEvent covers it all
@@ -110,9 +110,9 @@ void CXRKMoviePanelView::createEngine(const EngineFactory& factory)
     connect(m_engine.get(), &CPlaybackEngine::opened, this, &CXRKMoviePanelView::onOpened);
     connect(m_engine.get(), &CPlaybackEngine::openFailed, this, [this] { onFailed({}); });
     connect(m_engine.get(), &CPlaybackEngine::failed, this, &CXRKMoviePanelView::onFailed);
-    connect(m_engine.get(), &CPlaybackEngine::message, this,
-            [this](const QString& text) { showBox(this, tr("Error"), text); });
+    connect(m_engine.get(), &CPlaybackEngine::message, this, [](const SError& error) { ReportError(error); });
     connect(m_engine.get(), &CPlaybackEngine::seekDone, this, [this](double seconds) {
+        ++m_seeksLanded;
         m_ctl->SeekLanded(seconds);
         updateLook();
         DrawTimeText();
@@ -219,6 +219,7 @@ void CXRKMoviePanelView::updateLook()
     if (m_videoWindow)
         m_videoWindow->setVisible(IsRecordingOpen());
     placePictureWindows();
+    tellPlayerState();
 }
 
 void CXRKMoviePanelView::DrawTimeText() { update(m_bar->TimeRect()); }
@@ -355,12 +356,12 @@ void CXRKMoviePanelView::onOpened()
 // Every failure ends here, once: an open that found no way to play the file
 // (its boxes are shown already) or a pipeline that broke while playing. The
 // panes go back to "nothing open" through the main frame.
-void CXRKMoviePanelView::onFailed(const QString& text)
+void CXRKMoviePanelView::onFailed(const SError& error)
 {
     ResetPanel();
     SendToMainFrame(SHubMessage{UM_OPEN_RECORDING, 0, nullptr, nullptr, nullptr});
-    if (!text.isEmpty())
-        showBox(this, tr("Error"), tr("The recording stopped playing: %1").arg(text));
+    if (!error.ok())
+        ReportError(error.In(EErrorArea::Playback, tr("The recording stopped playing.")));
 }
 
 void CXRKMoviePanelView::ResetPanel()
@@ -430,24 +431,6 @@ void CXRKMoviePanelView::PausePlayback()
 }
 
 // ---- commands ----
-
-void CXRKMoviePanelView::showMessage(const QString& text) { showBox(this, window()->windowTitle(), text); }
-
-void CXRKMoviePanelView::showBox(QWidget* owner, const QString& caption, const QString& text)
-{
-    // Modal to the window but not a nested event loop: the open sequence and
-    // the commands go on (the tick of a playing recording, further
-    // attempts), and the same text is not stacked while its box is up.
-    for (const QPointer<QMessageBox>& box : m_boxes)
-        if (box && box->isVisible() && box->text() == text)
-            return;
-    auto* box = new QMessageBox(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, owner);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    m_boxes.removeIf([](const QPointer<QMessageBox>& b) { return b.isNull(); });
-    m_boxes.append(box);
-    box->open();
-}
 
 void CXRKMoviePanelView::OnCommand(int id)
 {

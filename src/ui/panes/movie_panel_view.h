@@ -24,7 +24,6 @@
 #include <QBasicTimer>
 #include <QList>
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QRect>
 #include <QWidget>
 
@@ -33,9 +32,10 @@
 #include <memory>
 #include <vector>
 
-class QMessageBox;
 
 namespace wendax {
+
+struct SError;
 
 // "wendax.ui.panel": what the keys did and where the controls are, one line each.
 Q_DECLARE_LOGGING_CATEGORY(lcPanel)
@@ -84,7 +84,8 @@ public:
     void ResetPanel() override;
     void SeekToSnapshot(SXRKImageExtItem* snapshot) override;
     void PausePlayback() override;
-    void SetDriveRecordings(const QStringList& videos, const QString& driveId, const QDateTime& start) override;
+    void SetDriveRecordings(const QStringList& videos, const QString& driveId, const QDateTime& start,
+                            std::shared_ptr<const DriveRecords> records = {}) override;
     void SetNextChannels(EChannel own, const std::vector<SXRKChannelItem>& channels) override;
     void SetNextTelemetry(const CGPSInfo& telemetry) override;
     // The drive's events (movie_panel_events.cpp): marks on the position
@@ -96,6 +97,9 @@ public:
     // The event after (step +1) or before (-1) the position on screen, in
     // the drive's time, played from a little before it; false when there is none.
     bool StepEvent(int step);
+    // The desktop's player controls (movie_panel_player.cpp).
+    SPlayerState PlayerState() const override;
+    void PlayerRequest(EPlayerRequest request, double value) override;
 
     // The time text and the rate; the main frame hears them with each
     // position (UM_PLAY_POSITION).
@@ -174,6 +178,9 @@ private:
     int eventAtSliderX(int x) const;
     void layoutControls(int W, int H);
     void updateLook();
+    // Posts UM_PLAYER_STATE when what the desktop's player controls show
+    // changed since the last time (movie_panel_player.cpp); updateLook does.
+    void tellPlayerState();
     // One trace line of the panel's state after `cause`.
     void traceState(const QString& cause) const;
     // Repaints the pictures after new frames came.
@@ -187,9 +194,7 @@ private:
     // Puts the overlay renderer's window and the channels' windows in their places.
     void placePictureWindows();
     void onOpened();
-    void onFailed(const QString& text);
-    void showMessage(const QString& text);
-    void showBox(QWidget* owner, const QString& caption, const QString& text);
+    void onFailed(const SError& error);
 
     std::unique_ptr<CPlaybackEngine> m_engine;
     QString m_identifier; // of the recording opened last
@@ -218,7 +223,8 @@ private:
     std::atomic<bool> m_channelFramePending{false};
     QBasicTimer m_channelFrameWait; // a channel's new frame waiting for the recording's
     int m_framesPainted = 0;
-    QList<QPointer<QMessageBox>> m_boxes; // the message boxes shown, until they close
+    SPlayerState m_toldPlayerState; // as last posted with UM_PLAYER_STATE
+    int m_seeksLanded = 0;
 };
 
 } // namespace wendax

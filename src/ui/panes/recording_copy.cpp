@@ -66,7 +66,7 @@ SCopyPlan PlanRecordingCopy(const SXRKVideoExtItem& video, const QString& chosen
     return plan;
 }
 
-SFileResult CopyRecording(const SCopyPlan& plan, EExisting existing)
+SError CopyRecording(const SCopyPlan& plan, EExisting existing)
 {
     std::vector<std::pair<QString, QString>> files{{plan.videoSource, plan.videoCopy}, {plan.sideSource, plan.sideCopy}};
     files.insert(files.end(), plan.channels.begin(), plan.channels.end());
@@ -90,21 +90,21 @@ SFileResult CopyRecording(const SCopyPlan& plan, EExisting existing)
         if (::mkdir(EncodeFileName(folder).constData(), 0777) == 0)
             madeFolders << folder;
         else if (errno != EEXIST)
-            return SFileResult::Fail(RecordingCopy::tr("Cannot make the folder %1: %2")
+            return SError::Because(RecordingCopy::tr("Cannot make the folder %1: %2")
                                          .arg(QDir::toNativeSeparators(folder), qt_error_string(errno)),
                                      errno);
         staged.push_back(std::make_unique<CSafeFileWriter>(copy, existing));
-        if (const SFileResult copied = CopyIntoWriter(source, *staged.back()); !copied)
+        if (const SError copied = CopyIntoWriter(source, *staged.back()); !copied.ok())
             return copied; // every temporary goes with its writer
     }
     // Every copy is complete; the files they replace go only when all are in place.
     std::vector<CSafeFileWriter*> writers;
     for (const auto& writer : staged)
         writers.push_back(writer.get());
-    if (const SFileResult committed = CommitTogether(writers); !committed)
+    if (const SError committed = CommitTogether(writers); !committed.ok())
         return committed;
     cleanup.keep = true;
-    return SFileResult::Ok();
+    return SError{};
 }
 
 } // namespace wendax

@@ -40,6 +40,6 @@ SCopyPlan PlanRecordingCopy(const SXRKVideoExtItem& video, const QString& chosen
 // Copies the files of `plan`. With EExisting::Keep a copy that exists (or
 // appears meanwhile) fails the whole copy and nothing is changed. On failure
 // the reason is returned and no copy of this run is left behind.
-SFileResult CopyRecording(const SCopyPlan& plan, EExisting existing);
+SError CopyRecording(const SCopyPlan& plan, EExisting existing);
 
 } // namespace wendax

@@ -4,12 +4,12 @@
 #include "core/scan/recording_records.h"
 #include "ui/art/artwork.h"
 #include "ui/panes/event_texts.h"
+#include "ui/frame/error_report.h"
 #include "ui/panes/list_look.h"
 #include "ui/panes/picture_cache.h"
 #include "ui/panes/recording_rows.h"
 #include "ui/panes/recordings_list.h"
 
-#include <QMessageBox>
 #include <QPainter>
 #include <QPolygonF>
 #include <QTimer>
@@ -116,8 +116,8 @@ void CRecordingRowDelegate::paintVideo(QPainter& p, const QRect& row, int c, SXR
         const QImage mark = PremultipliedEmergencyMark(art::EmergencyMark(p.device()->devicePixelRatioF()));
         if (mark.isNull()) {
             // Reported once the paint is over; the rest of this row is not drawn.
-            QTimer::singleShot(0, m_list, [list = m_list] {
-                QMessageBox::warning(list, QString(), CListBoxCH::tr("Can't find thumbnail image."));
+            QTimer::singleShot(0, m_list, [] {
+                ReportError(SError::Because(CListBoxCH::tr("Can't find thumbnail image.")).In(EErrorArea::Program, {}));
             });
             return;
         }

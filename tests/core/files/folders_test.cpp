@@ -125,6 +125,29 @@ TEST_F(FoldersTest, ProgramFolderCanBeOverriddenAndRestored)
     EXPECT_EQ(GetProgramFolder(), own);
 }
 
+// The helpers and the data sit in the same tree as the program's folder,
+// whichever tree that is (the root of a file system included).
+TEST_F(FoldersTest, HelperAndDataFoldersFollowTheProgramFolder)
+{
+    struct SCase {
+        QString program, helpers, data;
+    };
+    const SCase cases[] = {
+        {QStringLiteral("/opt/wendax/bin"), QStringLiteral("/opt/wendax/libexec/wendax"), QStringLiteral("/opt/wendax/share/wendax")},
+        {QStringLiteral("/usr/bin/"), QStringLiteral("/usr/libexec/wendax"), QStringLiteral("/usr/share/wendax")},
+        {QStringLiteral("/bin"), QStringLiteral("/libexec/wendax"), QStringLiteral("/share/wendax")},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.program.toStdString());
+        SetProgramFolderOverride(c.program);
+        EXPECT_EQ(GetHelperFolder(), c.helpers);
+        EXPECT_EQ(GetDataFolder(), c.data);
+    }
+    SetProgramFolderOverride({});
+    const QString tree = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
+    EXPECT_EQ(GetHelperFolder(), tree + QStringLiteral("/libexec/wendax"));
+}
+
 TEST(Paths, BuildAndSplitPaths)
 {
     EXPECT_EQ(MakePath(QStringLiteral("/card/REC"), QStringLiteral("clip"), QStringLiteral(".mov")),

@@ -64,17 +64,17 @@ TEST(SafeFile, WritesWholeFilesAndReplacesOnlyWhenAsked)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.gpx"));
-    ASSERT_TRUE(WriteFileSafely(path, "first", EExisting::Keep));
+    ASSERT_TRUE(WriteFileSafely(path, "first", EExisting::Keep).ok());
     EXPECT_EQ(test::readFile(path), "first");
 
-    const SFileResult kept = WriteFileSafely(path, "second", EExisting::Keep);
-    EXPECT_FALSE(kept);
-    EXPECT_EQ(kept.errorNumber, EEXIST);
-    EXPECT_TRUE(kept.error.contains(QStringLiteral("already exists"))) << kept.error.toStdString();
+    const SError kept = WriteFileSafely(path, "second", EExisting::Keep);
+    EXPECT_FALSE(kept.ok());
+    EXPECT_EQ(kept.number, EEXIST);
+    EXPECT_TRUE(kept.why.contains(QStringLiteral("already exists"))) << kept.why.toStdString();
     EXPECT_EQ(test::readFile(path), "first");
 
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
-    ASSERT_TRUE(WriteFileSafely(path, "third", EExisting::Replace));
+    ASSERT_TRUE(WriteFileSafely(path, "third", EExisting::Replace).ok());
     EXPECT_EQ(test::readFile(path), "third");
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
@@ -94,12 +94,12 @@ TEST(SafeFile, NodesThatAreNotFilesAreRefusedAndLeftAsTheyAre)
                     ADD_FAILURE() << "cannot make a node of kind " << kind << " here";
                 continue;
             }
-            const SFileResult written = WriteFileSafely(path, "data", existing);
-            EXPECT_FALSE(written) << kind;
-            EXPECT_TRUE(written.error.contains(QStringLiteral("not a regular file"))) << written.error.toStdString();
+            const SError written = WriteFileSafely(path, "data", existing);
+            EXPECT_FALSE(written.ok()) << kind;
+            EXPECT_TRUE(written.why.contains(QStringLiteral("not a regular file"))) << written.why.toStdString();
             EXPECT_EQ(typeOf(path), kind) << "the node itself stays";
             EXPECT_EQ(namesIn(dir.path()), QStringList{QStringLiteral("node")}) << "no temporary left";
-            EXPECT_FALSE(CheckRegularFile(path));
+            EXPECT_FALSE(CheckRegularFile(path).ok());
         }
     }
 }
@@ -109,9 +109,9 @@ TEST(SafeFile, LinksAreWrittenThroughAndStayLinks)
     QTemporaryDir dir;
     const QString real = dir.filePath(QStringLiteral("real.html"));
     const QString link = dir.filePath(QStringLiteral("link.html"));
-    ASSERT_TRUE(WriteFileSafely(real, "old", EExisting::Keep));
+    ASSERT_TRUE(WriteFileSafely(real, "old", EExisting::Keep).ok());
     ASSERT_TRUE(QFile::link(real, link));
-    ASSERT_TRUE(WriteFileSafely(link, "new", EExisting::Replace));
+    ASSERT_TRUE(WriteFileSafely(link, "new", EExisting::Replace).ok());
     EXPECT_EQ(typeOf(link), S_IFLNK);
     EXPECT_EQ(test::readFile(real), "new");
 
@@ -121,8 +121,8 @@ TEST(SafeFile, LinksAreWrittenThroughAndStayLinks)
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     ASSERT_TRUE(QFile::link(fifo, toFifo));
     ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("nothing")), dangling));
-    EXPECT_FALSE(WriteFileSafely(toFifo, "x", EExisting::Replace));
-    EXPECT_FALSE(WriteFileSafely(dangling, "x", EExisting::Replace));
+    EXPECT_FALSE(WriteFileSafely(toFifo, "x", EExisting::Replace).ok());
+    EXPECT_FALSE(WriteFileSafely(dangling, "x", EExisting::Replace).ok());
     EXPECT_EQ(typeOf(fifo), S_IFIFO);
     EXPECT_EQ(typeOf(dangling), S_IFLNK);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("nothing"))));
@@ -134,11 +134,11 @@ TEST(SafeFile, AFullDiskLeavesTheOldFileWholeAndNoTemporary)
     if (!disk.Mounted())
         GTEST_SKIP() << "cannot mount a RAM disk here (the file-size cap case covers the failure)";
     const QString path = disk.FilePath(QStringLiteral("track.gpx"));
-    ASSERT_TRUE(WriteFileSafely(path, "old track", EExisting::Replace));
-    const SFileResult written = WriteFileSafely(path, QByteArray(256 * 1024, 'x'), EExisting::Replace);
-    EXPECT_FALSE(written);
-    EXPECT_EQ(written.errorNumber, ENOSPC);
-    EXPECT_TRUE(written.error.contains(path)) << written.error.toStdString();
+    ASSERT_TRUE(WriteFileSafely(path, "old track", EExisting::Replace).ok());
+    const SError written = WriteFileSafely(path, QByteArray(256 * 1024, 'x'), EExisting::Replace);
+    EXPECT_FALSE(written.ok());
+    EXPECT_EQ(written.number, ENOSPC);
+    EXPECT_TRUE(written.why.contains(path)) << written.why.toStdString();
     EXPECT_EQ(test::readFile(path), "old track");
     EXPECT_EQ(namesIn(disk.Path()), QStringList{QStringLiteral("track.gpx")});
 }
@@ -147,13 +147,13 @@ TEST(SafeFile, AWriteFailingPartWayLeavesNothingBehind)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("page.html"));
-    SFileResult written;
+    SError written;
     {
         const test::FileSizeLimit limit(1000);
         written = WriteFileSafely(path, QByteArray(5000, 'x'), EExisting::Keep);
     }
-    EXPECT_FALSE(written);
-    EXPECT_EQ(written.errorNumber, EFBIG);
+    EXPECT_FALSE(written.ok());
+    EXPECT_EQ(written.number, EFBIG);
     EXPECT_TRUE(namesIn(dir.path()).isEmpty()) << namesIn(dir.path()).join(u' ').toStdString();
 }
 
@@ -165,16 +165,16 @@ TEST(SafeFile, ACopyOntoItsOwnSourceOrFromANodeIsRefused)
     ASSERT_EQ(::link(QFile::encodeName(source).constData(), QFile::encodeName(hardLink).constData()), 0);
     {
         CSafeFileWriter writer(hardLink, EExisting::Replace);
-        EXPECT_FALSE(CopyIntoWriter(source, writer));
+        EXPECT_FALSE(CopyIntoWriter(source, writer).ok());
     }
     EXPECT_EQ(test::readFile(source), "video");
 
     const QString fifo = dir.filePath(QStringLiteral("pipe.MOV"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     CSafeFileWriter writer(dir.filePath(QStringLiteral("copy.MOV")), EExisting::Keep);
-    const SFileResult copied = CopyIntoWriter(fifo, writer); // must not block
-    EXPECT_FALSE(copied);
-    EXPECT_TRUE(copied.error.contains(QStringLiteral("FIFO"))) << copied.error.toStdString();
+    const SError copied = CopyIntoWriter(fifo, writer); // must not block
+    EXPECT_FALSE(copied.ok());
+    EXPECT_TRUE(copied.why.contains(QStringLiteral("FIFO"))) << copied.why.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("copy.MOV"))));
 }
 
@@ -198,22 +198,22 @@ TEST(SafeFile, FilesCommittedTogetherReplaceTheOldSetOnlyWhenAllAreInPlace)
         const QString video = QDir(c.folder).filePath(QStringLiteral("clip.mp4"));
         const QString side = QDir(c.folder).filePath(QStringLiteral("clip.NMEA"));
         const QString added = QDir(c.folder).filePath(QStringLiteral("clip.gpx"));
-        ASSERT_TRUE(WriteFileSafely(video, "old video", EExisting::Keep));
+        ASSERT_TRUE(WriteFileSafely(video, "old video", EExisting::Keep).ok());
         if (!c.plantFolder) {
-            ASSERT_TRUE(WriteFileSafely(side, "old side", EExisting::Keep));
+            ASSERT_TRUE(WriteFileSafely(side, "old side", EExisting::Keep).ok());
         }
         CSafeFileWriter first(added, EExisting::Replace);
         CSafeFileWriter second(video, EExisting::Replace);
         CSafeFileWriter third(side, EExisting::Replace);
         for (CSafeFileWriter* writer : {&first, &second, &third})
-            ASSERT_TRUE(writer->Open());
+            ASSERT_TRUE(writer->Open().ok());
         first.Write(QByteArray(20 * 1024, 'g'));
         second.Write("new video");
         third.Write(c.secondBytes);
         if (c.plantFolder) {
             ASSERT_TRUE(QDir().mkdir(side));
         }
-        EXPECT_FALSE(CommitTogether({&first, &second, &third})) << c.name;
+        EXPECT_FALSE(CommitTogether({&first, &second, &third}).ok()) << c.name;
         EXPECT_EQ(test::readFile(video), "old video") << c.name;
         EXPECT_FALSE(QFileInfo::exists(added)) << c.name << ": a new file goes again";
         EXPECT_EQ(namesIn(c.folder), (QStringList{QStringLiteral("clip.NMEA"), QStringLiteral("clip.mp4")})) << c.name;
@@ -227,14 +227,14 @@ TEST(SafeFile, FilesCommittedTogetherReplaceTheOldSetOnlyWhenAllAreInPlace)
 
     // All in place: the old files are gone, hidden copies included.
     const QString video = plain.filePath(QStringLiteral("clip.mp4"));
-    ASSERT_TRUE(WriteFileSafely(video, "old video", EExisting::Keep));
+    ASSERT_TRUE(WriteFileSafely(video, "old video", EExisting::Keep).ok());
     CSafeFileWriter a(video, EExisting::Replace);
     CSafeFileWriter b(plain.filePath(QStringLiteral("clip.gpx")), EExisting::Keep);
-    ASSERT_TRUE(a.Open());
-    ASSERT_TRUE(b.Open());
+    ASSERT_TRUE(a.Open().ok());
+    ASSERT_TRUE(b.Open().ok());
     a.Write("new video");
     b.Write("track");
-    ASSERT_TRUE(CommitTogether({&a, &b}));
+    ASSERT_TRUE(CommitTogether({&a, &b}).ok());
     EXPECT_EQ(test::readFile(video), "new video");
     EXPECT_EQ(namesIn(plain.path()), (QStringList{QStringLiteral("clip.gpx"), QStringLiteral("clip.mp4")}));
 }
@@ -250,7 +250,7 @@ TEST(SafeFile, StaleTemporariesOfKilledWritersGoAndNothingElse)
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral(".x.wendax-1.part")));
     // A writer at work right now, in this process.
     CSafeFileWriter live(dir.filePath(QStringLiteral("live.mp4")), EExisting::Keep);
-    ASSERT_TRUE(live.Open());
+    ASSERT_TRUE(live.Open().ok());
     ASSERT_TRUE(QFileInfo(live.TemporaryPath()).fileName().contains(QStringLiteral(".wendax-")));
 
     RemoveStaleTemporaries(dir.path());
@@ -258,7 +258,7 @@ TEST(SafeFile, StaleTemporariesOfKilledWritersGoAndNothingElse)
     EXPECT_TRUE(QFileInfo::exists(live.TemporaryPath())) << "a live writer keeps its temporary";
     EXPECT_EQ(namesIn(dir.path()).size(), 4) << namesIn(dir.path()).join(u' ').toStdString();
     live.Write("done");
-    EXPECT_TRUE(live.Commit());
+    EXPECT_TRUE(live.Commit().ok());
 }
 
 // ---------------------------------------------------------------- snapshot files
@@ -275,9 +275,9 @@ TEST(SnapshotFiles, InsertingTheGpsBlockOnAFullDiskKeepsThePicture)
     fix.cStatus = 'A';
     fix.dbLatitude = 48117300;
     fix.dbLongitude = 11516666;
-    const SFileResult inserted = InsertGpsExif(path, &fix);
-    EXPECT_FALSE(inserted);
-    EXPECT_TRUE(inserted.error.contains(QStringLiteral("frame.jpg"))) << inserted.error.toStdString();
+    const SError inserted = InsertGpsExif(path, &fix);
+    EXPECT_FALSE(inserted.ok());
+    EXPECT_TRUE(inserted.why.contains(QStringLiteral("frame.jpg"))) << inserted.why.toStdString();
     EXPECT_EQ(test::readFile(path), kPicture) << "never a 0-byte or cut picture";
 }
 
@@ -286,10 +286,10 @@ TEST(SnapshotFiles, InsertingFailsWithAReasonOnFilesThatAreNotPictures)
     QTemporaryDir dir;
     const QString fifo = dir.filePath(QStringLiteral("frame.jpg"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    EXPECT_TRUE(InsertGpsExif(fifo, nullptr).error.contains(QStringLiteral("FIFO")));
+    EXPECT_TRUE(InsertGpsExif(fifo, nullptr).why.contains(QStringLiteral("FIFO")));
     EXPECT_EQ(typeOf(fifo), S_IFIFO);
     const QString tiny = test::writeFile(dir.path(), QStringLiteral("tiny.jpg"), "\xFF\xD8");
-    EXPECT_TRUE(InsertGpsExif(tiny, nullptr).error.contains(QStringLiteral("not a complete picture")));
+    EXPECT_TRUE(InsertGpsExif(tiny, nullptr).why.contains(QStringLiteral("not a complete picture")));
     EXPECT_EQ(test::readFile(tiny), "\xFF\xD8");
 }
 
@@ -302,20 +302,20 @@ TEST(SnapshotFiles, StoringFailsWithTheFolderAndTheReason)
     // The recording's folder is gone (a card pulled out): Images cannot be made.
     const SStoredSnapshot missingParent = StoreSnapshotFile(jpeg, video, QStringLiteral("Images"), 61.5);
     EXPECT_FALSE(missingParent);
-    EXPECT_TRUE(missingParent.error.contains(QDir::toNativeSeparators(dir.filePath(QStringLiteral("card/REC/Images")))))
-        << missingParent.error.toStdString();
+    EXPECT_TRUE(missingParent.error.why.contains(QDir::toNativeSeparators(dir.filePath(QStringLiteral("card/REC/Images")))))
+        << missingParent.error.UserText().toStdString();
     EXPECT_EQ(test::readFile(jpeg), kPicture) << "the picture stays for another try";
 
     // The setting names a file, not a folder.
     test::writeFile(dir.path(), QStringLiteral("card/REC/Images"), "not a folder");
-    EXPECT_TRUE(StoreSnapshotFile(jpeg, video, QStringLiteral("Images"), 61.5).error.contains(QStringLiteral("not a folder")));
+    EXPECT_TRUE(StoreSnapshotFile(jpeg, video, QStringLiteral("Images"), 61.5).error.why.contains(QStringLiteral("not a folder")));
 
     test::SmallDisk readOnly(64, true);
     if (!readOnly.Mounted())
         GTEST_SKIP() << "cannot mount a read-only disk here";
     const SStoredSnapshot onReadOnly = StoreSnapshotFile(jpeg, video, readOnly.Path(), 61.5);
     EXPECT_FALSE(onReadOnly);
-    EXPECT_TRUE(onReadOnly.error.contains(QStringLiteral("Read-only file system"))) << onReadOnly.error.toStdString();
+    EXPECT_TRUE(onReadOnly.error.why.contains(QStringLiteral("Read-only file system"))) << onReadOnly.error.UserText().toStdString();
     EXPECT_TRUE(namesIn(readOnly.Path()).isEmpty());
 }
 
@@ -330,7 +330,7 @@ TEST(SnapshotFiles, StoringOnAFullCardLeavesNoEmptyFileToPushTheNextOne)
     const QString jpeg = test::writeFile(temp.path(), QStringLiteral("frame.jpg"), kPicture);
     const SStoredSnapshot full = StoreSnapshotFile(jpeg, video, QStringLiteral("Images"), 1);
     EXPECT_FALSE(full);
-    EXPECT_TRUE(full.error.contains(QStringLiteral("No space left"))) << full.error.toStdString();
+    EXPECT_TRUE(full.error.why.contains(QStringLiteral("No space left"))) << full.error.UserText().toStdString();
     EXPECT_TRUE(namesIn(card.FilePath(QStringLiteral("Images"))).isEmpty());
 
     ASSERT_TRUE(QFile::remove(card.FilePath(QStringLiteral("filler"))));

@@ -93,23 +93,23 @@ protected:
 
     // From now on every check waits, each in a checker of its own, until
     // release(); heldChecks() counts those under way. Without a probe worker
-    // in that program folder, the checker is asked for every file.
+    // among that program's helpers, the checker is asked for every file.
     void holdChecks()
     {
-        m_program = m_temp.filePath(QStringLiteral("program"));
+        m_helpers = m_temp.filePath(QStringLiteral("libexec/wendax"));
         const QString checker = test::writeFile(
-            m_program, QStringLiteral("cmd.sh"),
+            m_helpers, QStringLiteral("cmd.sh"),
             "touch \"$1/held-$(basename \"$2\")\"\n"
             "while [ ! -e \"$1/release\" ]; do sleep 0.02; done\n"
             "echo fine > \"$WENDAX_CHECK_LOG_DIR/checkVideo.log\"\n");
         ASSERT_TRUE(QFile::setPermissions(checker, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        SetProgramFolderOverride(m_program);
+        SetProgramFolderOverride(m_temp.filePath(QStringLiteral("bin")));
     }
     int heldChecks() const
     {
-        return int(QDir(m_program).entryList({QStringLiteral("held-*")}, QDir::Files).size());
+        return int(QDir(m_helpers).entryList({QStringLiteral("held-*")}, QDir::Files).size());
     }
-    void release() { test::writeFile(m_program, QStringLiteral("release"), ""); }
+    void release() { test::writeFile(m_helpers, QStringLiteral("release"), ""); }
     // Starts a scan and returns once its first files are caught in their
     // checks, as many as are checked at once.
     void startWithChecksHeld(CScanRunner& runner)
@@ -133,7 +133,7 @@ protected:
     }
 
     QTemporaryDir m_temp;
-    QString m_card, m_program;
+    QString m_card, m_helpers;
     CXRKFileDetect m_scanner;
 };
 

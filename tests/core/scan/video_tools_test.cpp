@@ -144,7 +144,7 @@ QString VideoFilesTest::good_, VideoFilesTest::truncated_, VideoFilesTest::garba
 TEST_F(VideoFilesTest, CheckerScriptTellsBrokenFromGoodFiles)
 {
     SetProgramFolderOverride(test::binDir());
-    ASSERT_TRUE(QFileInfo::exists(test::binDir() + QStringLiteral("/cmd.sh")));
+    ASSERT_TRUE(QFileInfo::exists(test::helperDir() + QStringLiteral("/cmd.sh")));
     struct SCase {
         const char* what;
         QString path;
@@ -166,24 +166,24 @@ TEST_F(VideoFilesTest, CheckerScriptTellsBrokenFromGoodFiles)
     EXPECT_FALSE(IsVideoBroken(work_.filePath(QStringLiteral("Invalid.mov"))));
 
     // Nothing in the names ran.
-    for (const QString& dir : {work_.path(), Temp(), QDir::currentPath(), test::binDir()}) {
+    for (const QString& dir : {work_.path(), Temp(), QDir::currentPath(), test::binDir(), test::helperDir()}) {
         EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/pwned1"))) << dir.toStdString();
         EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/pwned2"))) << dir.toStdString();
     }
 }
 
-// A stand-in checker in a program folder of its own: it writes the video
+// A stand-in checker in a program tree of its own: it writes the video
 // file's contents as the log, so each case chooses the log text.
 class FakeCheckerTest : public VideoToolsTest {
 protected:
     void SetUp() override
     {
         VideoToolsTest::SetUp();
-        SetProgramFolderOverride(program_.path());
+        SetProgramFolderOverride(program_.bin());
     }
-    void Checker(const QByteArray& body) { WriteScript(program_.filePath(QStringLiteral("cmd.sh")), body); }
+    void Checker(const QByteArray& body) { WriteScript(program_.helpers() + QStringLiteral("/cmd.sh"), body); }
 
-    QTemporaryDir program_;
+    test::ProgramTree program_;
 };
 
 TEST_F(FakeCheckerTest, OnlyTheExactWordInvalidInTheLogMarksABrokenFile)
@@ -218,7 +218,7 @@ TEST_F(FakeCheckerTest, ArgumentsReachTheCheckerUnchanged)
     auto read = [this](const char* name) {
         return QString::fromUtf8(test::readFile(Temp() + QString::fromLatin1(name), "<missing>"));
     };
-    EXPECT_EQ(read("arg1"), program_.path());
+    EXPECT_EQ(read("arg1"), program_.helpers());
     EXPECT_EQ(read("arg2"), video);
     EXPECT_EQ(read("argc"), QStringLiteral("2"));
     EXPECT_FALSE(QFileInfo::exists(work_.filePath(QStringLiteral("pwned1"))));
@@ -315,13 +315,14 @@ TEST_F(VideoFilesTest, ExtractFrameLeavesNothingWhenTheVideoHasNoFrame)
 
 TEST_F(VideoFilesTest, ExtractFrameRunsTheExtractorOnlyWhileThePictureIsMissing)
 {
-    // ffmpeg beside the program wins over the system's; this one counts its runs.
-    QTemporaryDir program;
+    // The program's own ffmpeg among its helpers wins over the system's; this
+    // one counts its runs.
+    test::ProgramTree program;
     const QString counter = work_.filePath(QStringLiteral("runs"));
     const QString system = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-    WriteScript(program.filePath(QStringLiteral("ffmpeg")),
+    WriteScript(program.helpers() + QStringLiteral("/ffmpeg"),
                 "echo run >> '" + QFile::encodeName(counter) + "'\nexec '" + QFile::encodeName(system) + "' \"$@\"\n");
-    SetProgramFolderOverride(program.path());
+    SetProgramFolderOverride(program.bin());
 
     const QString picture = work_.filePath(QStringLiteral("frame.jpg"));
     ExtractFrame(good_, picture, 80, 60);
@@ -334,9 +335,9 @@ TEST_F(VideoFilesTest, ExtractFrameRunsTheExtractorOnlyWhileThePictureIsMissing)
 
 TEST_F(VideoFilesTest, AHangingExtractorIsStoppedAndLeavesNoPicture)
 {
-    QTemporaryDir program;
-    WriteScript(program.filePath(QStringLiteral("ffmpeg")), "exec sleep 600\n");
-    SetProgramFolderOverride(program.path());
+    test::ProgramTree program;
+    WriteScript(program.helpers() + QStringLiteral("/ffmpeg"), "exec sleep 600\n");
+    SetProgramFolderOverride(program.bin());
     SetExternalToolTimeout(300);
     const QString picture = work_.filePath(QStringLiteral("frame.jpg"));
     ExtractFrame(good_, picture, 80, 60);

@@ -130,7 +130,7 @@ TEST(SnapshotGpsBlock, NoValidFixGivesNoBlockAndLeavesThePicture)
         SCOPED_TRACE(c.what);
         EXPECT_TRUE(BuildGpsExifBlock(&c.fix).isEmpty());
         const QString path = wendax::test::writeFile(tmp.path(), QStringLiteral("x.jpg"), jpeg);
-        EXPECT_TRUE(InsertGpsExif(path, &c.fix));
+        EXPECT_TRUE(InsertGpsExif(path, &c.fix).ok());
         EXPECT_EQ(readFile(path), jpeg);
     }
     EXPECT_TRUE(BuildGpsExifBlock(nullptr).isEmpty());
@@ -144,13 +144,13 @@ TEST(SnapshotGpsBlock, InsertedAfterTheFirstTwentyBytes)
     jpeg += QByteArray("rest of the picture\xFF\xD9", 21);
     const QString path = wendax::test::writeFile(tmp.path(), QStringLiteral("x.jpg"), jpeg);
     const S_GPSINFO g = munichFix();
-    ASSERT_TRUE(InsertGpsExif(path, &g));
+    ASSERT_TRUE(InsertGpsExif(path, &g).ok());
     EXPECT_EQ(readFile(path), jpeg.left(20) + BuildGpsExifBlock(&g) + jpeg.mid(20));
 
     const QString tiny = wendax::test::writeFile(tmp.path(), QStringLiteral("tiny.jpg"), QByteArray("\xFF\xD8", 2));
-    EXPECT_FALSE(InsertGpsExif(tiny, &g));
+    EXPECT_FALSE(InsertGpsExif(tiny, &g).ok());
     EXPECT_EQ(readFile(tiny), QByteArray("\xFF\xD8", 2)) << "a file too short is left as it was";
-    EXPECT_FALSE(InsertGpsExif(tmp.filePath(QStringLiteral("missing.jpg")), &g));
+    EXPECT_FALSE(InsertGpsExif(tmp.filePath(QStringLiteral("missing.jpg")), &g).ok());
     EXPECT_FALSE(QFile::exists(tmp.filePath(QStringLiteral("missing.jpg"))));
 }
 
@@ -273,7 +273,7 @@ TEST(SnapshotJpeg, IdentifierCopyKeepsPixelsAndGps)
     ASSERT_TRUE(image.save(path, "BMP"));
     cVideo::SaveBmpAsJpeg(path);
     const S_GPSINFO g = munichFix();
-    ASSERT_TRUE(InsertGpsExif(path, &g));
+    ASSERT_TRUE(InsertGpsExif(path, &g).ok());
     const QString identifier = QStringLiteral("0123456789abcdef0123456789abcdef");
     QString out = path;
     cVideo::WriteIdentifierJpeg(out, identifier);
@@ -436,7 +436,7 @@ TEST_F(SnapshotCall, WithoutAFixNoGpsTagButTheIdentifierAndTheTime)
         const SSnapshotContext context{video, QStringLiteral("Images/"), gps,
                                        QStringLiteral("00112233445566778899aabbccddeeff"), 4.0, {}};
         const SStoredSnapshot stored = CaptureSnapshot(frame, context);
-        ASSERT_TRUE(stored) << stored.error.toStdString();
+        ASSERT_TRUE(stored) << stored.error.UserText().toStdString();
         EXPECT_EQ(gpsTags(stored.path).join(u' ').toStdString(), "");
         const QJsonObject tags = exiftool(stored.path);
         EXPECT_EQ(tags.value(QStringLiteral("UserComment")).toString(), QStringLiteral("00112233445566778899aabbccddeeff"));
@@ -477,7 +477,7 @@ TEST_F(SnapshotCall, ARecordingsSnapshotsAreNamedWithTheirTimeAndTaggedWithTheFi
 
         const SStoredSnapshot stored =
             CaptureSnapshot(frame, SSnapshotContext{video, folder, record, identifier, shown, {}});
-        ASSERT_TRUE(stored) << stored.error.toStdString();
+        ASSERT_TRUE(stored) << stored.error.UserText().toStdString();
         EXPECT_DOUBLE_EQ(stored.seconds, shown);
         const QString name = QString::asprintf("20261216_081500_0001_%08d", int(std::trunc(shown * 1000)));
         const QString expected = written.contains(QDir(folder).filePath(name + QStringLiteral(".jpg")))
@@ -543,7 +543,7 @@ TEST_F(SnapshotCall, AFailureSaysWhyAndWritesNothing)
         EXPECT_FALSE(stored);
         EXPECT_EQ(stored.path, QString());
         EXPECT_DOUBLE_EQ(stored.seconds, 61.5);
-        EXPECT_TRUE(stored.error.contains(c.reason)) << stored.error.toStdString();
+        EXPECT_TRUE(stored.error.why.contains(c.reason)) << stored.error.UserText().toStdString();
         EXPECT_EQ(filesUnder(m_tmp.path()), before);
     }
 }

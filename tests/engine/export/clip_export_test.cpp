@@ -1,6 +1,7 @@
 // The export as the window runs it: on its own thread, with progress, and a
 // cancel that leaves nothing; the overlay's layout at 720p and 4K.
 #include "core/telemetry/gps_info.h"
+#include "core/telemetry/nmea_writer.h"
 #include "core/telemetry/gsensor_colours.h"
 #include "engine/export/clip_export.h"
 #include "engine/export/clip_open_counter.h"
@@ -68,7 +69,7 @@ TEST(ClipExport, RunsInTheBackgroundAndACancelLeavesNothing)
     ASSERT_TRUE(waitFor([&] { return finished > 0; }, 60000));
     EXPECT_FALSE(exporter.IsRunning());
     EXPECT_EQ(exporter.Result().outcome, SClipResult::Cancelled);
-    EXPECT_TRUE(exporter.Result().error.isEmpty());
+    EXPECT_TRUE(exporter.Result().error.ok());
     EXPECT_TRUE(filesIn(out.path()).isEmpty()) << filesIn(out.path()).join(u' ').toStdString();
 
     // The same export to its end: progress climbs to 1, the three files are there.
@@ -76,7 +77,7 @@ TEST(ClipExport, RunsInTheBackgroundAndACancelLeavesNothing)
     finished = 0;
     exporter.Start(request);
     ASSERT_TRUE(waitFor([&] { return finished > 0; }, 120000));
-    ASSERT_TRUE(exporter.Result().ok()) << exporter.Result().error.toStdString();
+    ASSERT_TRUE(exporter.Result().ok()) << exporter.Result().error.UserText().toStdString();
     ASSERT_FALSE(progress.empty());
     double last = 0;
     for (const double p : progress) {
@@ -236,7 +237,7 @@ TEST(ClipExport, AClipOfTsRecordingsStartsWithTheFrameAtItsMark)
         r.existing = EExisting::Replace;
         const std::atomic<bool> never{false};
         const SClipResult result = ExportClip(r, never);
-        ASSERT_TRUE(result.ok()) << result.error.toStdString();
+        ASSERT_TRUE(result.ok()) << result.error.UserText().toStdString();
         EXPECT_NEAR(result.start, c.start, 1e-6);
         EXPECT_NEAR(result.end, c.to, 1e-6);
         // A copy may end with the frames the last ones refer to (B-frames).
@@ -308,7 +309,7 @@ TEST(ClipExport, EachRecordingIsOpenedOnceAndTheOnesALookLeftOpenAreFed)
         const auto exported = [&](const QString& name) {
             r.target = out.filePath(name);
             const SClipResult result = ExportClip(r, never);
-            EXPECT_TRUE(result.ok()) << result.error.toStdString();
+            EXPECT_TRUE(result.ok()) << result.error.UserText().toStdString();
             EXPECT_NEAR(result.start, c.overlay ? c.from : c.copyStart, 1e-6);
             return packetList(result.files.video);
         };
@@ -333,20 +334,15 @@ TEST(ClipExport, TelemetryHandedOnIsNotReadAgain)
     const QStringList videos = demoDrive(card);
     ASSERT_EQ(videos.size(), 2);
     // Ten seconds of fixes at 40 degrees north each, where the demo drives elsewhere.
-    auto records = std::make_shared<std::vector<CGPSInfo>>(2);
-    for (CGPSInfo& info : *records) {
+    auto records = std::make_shared<DriveRecords>(2);
+    for (std::optional<CGPSInfo>& info : *records) {
+        info.emplace();
         std::string text;
         for (int second = 0; second < 10; ++second) {
-            const std::string body = "GPRMC,0815" + std::to_string(10 + second) + ".000,A,4000.0000,N,10000.0000,E,10.00,90.00,161226,,,A";
-            unsigned sum = 0;
-            for (const char ch : body)
-                sum ^= static_cast<unsigned char>(ch);
-            char checksum[4];
-            std::snprintf(checksum, sizeof checksum, "%02X", sum);
-            text += "$" + body + "*" + checksum + "\r\n";
+            text += wendax::NmeaSentence(QByteArray::fromStdString("GPRMC,0815" + std::to_string(10 + second) + ".000,A,4000.0000,N,10000.0000,E,10.00,90.00,161226,,,A")).toStdString();
         }
-        info.LoadNmeaText(text);
-        ASSERT_EQ(info.GetGPSCount(), 10u);
+        info->LoadNmeaText(text);
+        ASSERT_EQ(info->GetGPSCount(), 10u);
     }
     SClipRequest r;
     r.videos = videos;
@@ -355,16 +351,27 @@ TEST(ClipExport, TelemetryHandedOnIsNotReadAgain)
     r.target = out.filePath(QStringLiteral("clip.mov"));
     r.telemetry = records;
     const std::atomic<bool> never{false};
-    const SClipResult result = ExportClip(r, never);
-    ASSERT_TRUE(result.ok()) << result.error.toStdString();
-    QFile gpx(result.files.gpx);
-    ASSERT_TRUE(gpx.open(QIODevice::ReadOnly));
-    const QByteArray track = gpx.readAll();
+    const auto trackOf = [&](const QString& name) {
+        r.target = out.filePath(name);
+        const SClipResult result = ExportClip(r, never);
+        EXPECT_TRUE(result.ok()) << result.error.UserText().toStdString();
+        QFile gpx(result.files.gpx);
+        EXPECT_TRUE(gpx.open(QIODevice::ReadOnly));
+        return std::pair(gpx.readAll(), result.files.nmea);
+    };
+    const auto [track, nmea] = trackOf(QStringLiteral("clip.mov"));
     EXPECT_EQ(track.count("<trkpt "), 5) << track.toStdString();
     EXPECT_EQ(track.count("lat=\"40.0"), 5) << track.toStdString();
+    // A recording whose records the catalog has not read yet is read by the
+    // export: seconds 8 and 9 from the first's records, 0 to 2 of the second
+    // from its own telemetry.
+    (*records)[1].reset();
+    const auto [mixed, mixedNmea] = trackOf(QStringLiteral("mixed.mov"));
+    EXPECT_EQ(mixed.count("<trkpt "), 5) << mixed.toStdString();
+    EXPECT_EQ(mixed.count("lat=\"40.0"), 2) << mixed.toStdString();
     // The side file copies the camera's own sentences of those seconds.
     CGPSInfo copy;
-    ASSERT_TRUE(copy.LoadNmeaFile(result.files.nmea));
+    ASSERT_TRUE(copy.LoadNmeaFile(nmea));
     ASSERT_EQ(copy.GetGPSCount(), 5u);
     EXPECT_GT(std::abs(copy.GetGPSInfo(0)->dbLatitude - 40e6), 1e6);
 }
@@ -471,7 +478,7 @@ TEST(ClipExport, AMissingElementLeavesNoElementBehind)
         r.overlay = true;
         const SClipResult result = ExportClip(r, never);
         EXPECT_EQ(result.outcome, SClipResult::OutputError);
-        EXPECT_TRUE(result.error.contains(QStringLiteral("x264enc"))) << result.error.toStdString();
+        EXPECT_TRUE(result.error.why.contains(QStringLiteral("x264enc"))) << result.error.UserText().toStdString();
     }
     const QStringList alive = leaks.Alive();
     EXPECT_TRUE(alive.isEmpty()) << alive.join(QStringLiteral(", ")).toStdString();

@@ -54,8 +54,8 @@ struct SignalLog {
             lastPause = s;
         });
         QObject::connect(&e, &CPlaybackEngine::endReached, [this] { events << QStringLiteral("end"); });
-        QObject::connect(&e, &CPlaybackEngine::failed, [this](const QString& t) { events << QStringLiteral("failed:") + t; });
-        QObject::connect(&e, &CPlaybackEngine::message, [this](const QString& t) { messages << t; });
+        QObject::connect(&e, &CPlaybackEngine::failed, [this](const SError& error) { events << QStringLiteral("failed:") + error.why; });
+        QObject::connect(&e, &CPlaybackEngine::message, [this](const SError& error) { messages << error.why; });
     }
     int count(const QString& event) const { return int(events.count(event)); }
 };

@@ -1,7 +1,6 @@
 // The video engine on real recordings and real pipelines.
 #include "core/files/file_name.h"
 #include "engine/engine_media.h"
-#include "engine/playback/engine_messages.h"
 #include "engine/playback/open_protocol.h"
 #include "engine/playback/video_variants.h"
 #include "test_support.h"
@@ -24,30 +23,21 @@ using wendax::test::waitFor;
 
 namespace {
 
-struct SMessage {
-    WId owner;
-    QString text;
-    QString caption;
-};
-
-// Records the engine's message boxes for one test.
+// Records the errors an engine tells its user of.
 class MessageCapture {
 public:
-    MessageCapture()
+    explicit MessageCapture(cVideo& video)
     {
-        SetEngineMessageHook([this](WId owner, const QString& text, const QString& caption) {
-            messages.push_back({owner, text, caption});
-        });
+        video.SetMessageSink([this](const SError& error) { messages.push_back(error); });
     }
-    ~MessageCapture() { SetEngineMessageHook({}); }
     QStringList texts() const
     {
         QStringList t;
-        for (const SMessage& m : messages)
-            t.append(m.text);
+        for (const SError& m : messages)
+            t.append(m.UserText());
         return t;
     }
-    std::vector<SMessage> messages;
+    std::vector<SError> messages;
 };
 
 const QRect kRect(0, 0, 320, 240);
@@ -86,8 +76,8 @@ class EngineOpen : public ::testing::TestWithParam<OpenCase> {};
 TEST_P(EngineOpen, ManualOpenPrerollsWithTheNamedElements)
 {
     const OpenCase& c = GetParam();
-    MessageCapture capture;
     cVideo9 v;
+    MessageCapture capture(v);
     ASSERT_TRUE(v.OpenManual(c.file(), kWindow, kRect)) << c.label;
     EXPECT_TRUE(v.IsOpen());
     EXPECT_FALSE(v.IsAutomatic());
@@ -210,25 +200,24 @@ TEST(EngineManual, AacWithTheFirstDecoderSwitchedOffFallsToTheSecondSoundDecoder
 
 TEST(EngineManual, VideoSettingSwitchedOffRefusesThatCodecOnly)
 {
-    MessageCapture capture;
     cVideo9 v;
+    MessageCapture capture(v);
     SDecoderSettings settings;
     settings.h264 = false;
     v.SetDecoderSettings(settings);
     EXPECT_FALSE(v.OpenManual(EngineMedia().h264AacMov, kWindow, kRect));
     EXPECT_FALSE(v.IsOpen()) << "a failed open leaves no pipeline";
     ASSERT_EQ(capture.messages.size(), 1u);
-    EXPECT_EQ(capture.messages[0].text, QStringLiteral("Coudn't load any ffdshow!!"));
-    EXPECT_EQ(capture.messages[0].caption, QStringLiteral("Error"));
-    EXPECT_EQ(capture.messages[0].owner, kWindow);
+    EXPECT_EQ(capture.messages[0].UserText(), QStringLiteral("Coudn't load any ffdshow!!"));
+    EXPECT_EQ(capture.messages[0].area, EErrorArea::Playback);
     // MJPEG has no setting of its own and still plays.
     EXPECT_TRUE(v.OpenManual(EngineMedia().mjpegPcmMov, kWindow, kRect));
 }
 
 TEST(EngineManual, Mpeg4SettingGatesTheAviVideo)
 {
-    MessageCapture capture;
     cVideo9 v;
+    MessageCapture capture(v);
     SDecoderSettings settings;
     settings.mp4v = false;
     v.SetDecoderSettings(settings);
@@ -240,8 +229,8 @@ TEST(EngineManual, Mpeg4SettingGatesTheAviVideo)
 
 TEST(EngineManual, FileNoDemuxerTakesShowsTheChainMessage)
 {
-    MessageCapture capture;
     cVideo9 v;
+    MessageCapture capture(v);
     EXPECT_FALSE(v.OpenManual(EngineMedia().notMedia, kWindow, kRect));
     EXPECT_EQ(capture.texts(), QStringList{QStringLiteral("Coudn't load any ffdshow!!")});
     EXPECT_FALSE(v.OpenAuto(EngineMedia().notMedia, kWindow, kRect));
@@ -274,7 +263,7 @@ TEST(EngineManual, PluginFilesOfTheCodecFolderAreLoadedByTheFirstManualBuild)
 {
     QTemporaryDir program;
     cVideo9 v;
-    v.SetProgramFolder(program.path());
+    v.SetHelperFolder(program.path());
     ASSERT_TRUE(v.OpenManual(EngineMedia().h264AacMov, kWindow, kRect));
     EXPECT_FALSE(v.HasLoadedModules()) << "no codec folder: the installed elements serve";
 
@@ -289,7 +278,7 @@ TEST(EngineManual, PluginFilesOfTheCodecFolderAreLoadedByTheFirstManualBuild)
     QDir().mkpath(program.filePath(QStringLiteral("codec/LAV")));
     ASSERT_TRUE(QFile::copy(file, program.filePath(QStringLiteral("codec/LAV/") + QFileInfo(file).fileName())));
     cVideo9 w;
-    w.SetProgramFolder(program.path());
+    w.SetHelperFolder(program.path());
     ASSERT_TRUE(w.OpenManual(EngineMedia().h264AacMov, kWindow, kRect));
     EXPECT_TRUE(w.HasLoadedModules());
     EXPECT_TRUE(w.GraphElementNames().contains(QStringLiteral("LAV Splitter")));
@@ -309,17 +298,17 @@ class EngineMissing : public ::testing::TestWithParam<MissingCase> {};
 TEST_P(EngineMissing, BuildGraphShowsTheMessageAndReturnsClassNotRegistered)
 {
     const MissingCase& c = GetParam();
-    MessageCapture capture;
     SEngineElements elements = SEngineElements::Defaults();
     c.strip(elements);
     cVideo base; // the base prepares a pipeline without a renderer
+    MessageCapture capture(base);
     base.SetEngineElements(elements);
     ASSERT_TRUE(base.OpenManual(EngineMedia().h264AacMov, kWindow, kRect));
     EXPECT_EQ(base.BuildGraph(EngineMedia().h264AacMov), kREGDB_E_CLASSNOTREG);
     if (c.message) {
         ASSERT_EQ(capture.messages.size(), 1u);
-        EXPECT_EQ(capture.messages[0].text, QString::fromLatin1(c.message));
-        EXPECT_EQ(capture.messages[0].caption, QStringLiteral("Error"));
+        EXPECT_EQ(capture.messages[0].UserText(), QString::fromLatin1(c.message));
+        EXPECT_EQ(capture.messages[0].area, EErrorArea::Playback);
     } else {
         EXPECT_TRUE(capture.messages.empty());
     }
@@ -347,11 +336,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(EngineManual, MissingSecondSoundDecoderStillPlaysPcmAndSaysSo)
 {
-    MessageCapture capture;
     SEngineElements elements = SEngineElements::Defaults();
     for (SDecoderBranch& b : elements.fallbackAudioDecoder)
         b.factories = {kMissing};
     cVideo9 v;
+    MessageCapture capture(v);
     v.SetEngineElements(elements);
     ASSERT_TRUE(v.OpenManual(EngineMedia().mjpegPcmMov, kWindow, kRect));
     EXPECT_EQ(capture.texts(), QStringList{QStringLiteral("Microsoft DTVDVD Audio error!!")});
@@ -360,11 +349,11 @@ TEST(EngineManual, MissingSecondSoundDecoderStillPlaysPcmAndSaysSo)
 
 TEST(EngineManual, MissingDecoderMakesTheProtocolGoOnToTheAutomaticWay)
 {
-    MessageCapture capture;
     SEngineElements elements = SEngineElements::Defaults();
     for (SDecoderBranch& b : elements.videoDecoder)
         b.factories = {kMissing};
     cVideo9 v;
+    MessageCapture capture(v);
     v.SetEngineElements(elements);
     std::vector<EOpenMethod> attempts;
     int registrations = 0;
@@ -389,8 +378,8 @@ class EngineOpenOrder : public ::testing::TestWithParam<OrderCase> {};
 
 TEST_P(EngineOpenOrder, FourAttemptsWithRegistrationBeforeEachRetry)
 {
-    MessageCapture capture;
     cVideo9 v;
+    MessageCapture capture(v);
     std::vector<EOpenMethod> attempts;
     std::vector<int> registeredBefore; // attempt count at each registration
     EXPECT_FALSE(OpenRecordingWithRetries(
@@ -573,7 +562,7 @@ TEST(EnginePlayback, PlaysToTheEndWithoutSound)
         v.DrainBus();
         return v.IsAtEnd();
     })) << "stopped at " << position(v);
-    EXPECT_FALSE(v.HasFailed()) << v.LastError().toStdString();
+    EXPECT_FALSE(v.HasFailed()) << v.LastError().UserText().toStdString();
     EXPECT_EQ(position(v), duration(v));
     EXPECT_NEAR(duration(v), 4.0, 0.15);
 }

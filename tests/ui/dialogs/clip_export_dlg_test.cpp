@@ -92,7 +92,7 @@ TEST_F(ClipExportDialog, AsksBeforeReplacingAndExportsInTheBackground)
     EXPECT_TRUE(dialog.IsExporting());
     EXPECT_FALSE(dialog.ExportButton()->isEnabled());
     ASSERT_TRUE(test::waitFor([&] { return finished > 0; }, 120000));
-    ASSERT_TRUE(dialog.Result().ok()) << dialog.Result().error.toStdString();
+    ASSERT_TRUE(dialog.Result().ok()) << dialog.Result().error.UserText().toStdString();
     EXPECT_EQ(dialog.Bar()->value(), dialog.Bar()->maximum());
     ASSERT_FALSE(told.isEmpty()) << "the bar stood between empty and full";
     EXPECT_TRUE(told.last().contains(QStringLiteral(" left"))) << told.last().toStdString();
@@ -119,7 +119,7 @@ TEST_F(ClipExportDialog, TheExportGoesOnFromTheDialogsLookAtTheRecording)
     EXPECT_EQ(opens.Opens(recording), 1);
     dialog.ExportButton()->click();
     ASSERT_TRUE(test::waitFor([&] { return finished > 0; }, 120000));
-    ASSERT_TRUE(dialog.Result().ok()) << dialog.Result().error.toStdString();
+    ASSERT_TRUE(dialog.Result().ok()) << dialog.Result().error.UserText().toStdString();
     EXPECT_EQ(opens.Opens(recording), 1);
 }
 
@@ -179,7 +179,7 @@ TEST_F(ClipExportDialog, ACopyThatMp4CannotCarryIsAQuickTimeFileNamedSo)
     dialog.ExportButton()->click();
     EXPECT_EQ(dialog.TargetEdit()->text(), out.filePath(QStringLiteral("typed.mov")));
     ASSERT_TRUE(test::waitFor([&] { return finished > 0; }, 120000));
-    ASSERT_TRUE(dialog.Result().ok()) << dialog.Result().error.toStdString();
+    ASSERT_TRUE(dialog.Result().ok()) << dialog.Result().error.UserText().toStdString();
     EXPECT_EQ(dialog.Result().files.video, out.filePath(QStringLiteral("typed.mov")));
     EXPECT_FALSE(QFileInfo::exists(out.filePath(QStringLiteral("typed.mp4"))));
     const test::ProcessResult brand = test::runProcess(QStringLiteral("ffprobe"),

@@ -192,7 +192,7 @@ TEST_F(SettingDlgTest, FullPathIsPreviewedStoredAndUsedForSnapshots)
     const QString video = test::writeFile(m_source.path(), QStringLiteral("20150101_120000.MOV"), "not a real movie");
     const QString jpeg = test::writeFile(m_source.path(), QStringLiteral("shot.jpg"), "\xFF\xD8 picture \xFF\xD9");
     const SStoredSnapshot stored = StoreSnapshotFile(jpeg, video, ReadSnapShotPath(), 61.5);
-    EXPECT_EQ(stored.path, QDir(folder).filePath(QStringLiteral("20150101_120000_00061500.jpg"))) << stored.error.toStdString();
+    EXPECT_EQ(stored.path, QDir(folder).filePath(QStringLiteral("20150101_120000_00061500.jpg"))) << stored.error.UserText().toStdString();
 }
 
 TEST_F(SettingDlgTest, SpeedUnitIsShownStoredAndReadBack)

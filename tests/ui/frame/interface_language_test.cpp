@@ -480,7 +480,7 @@ TEST_P(InterfaceLanguage, EveryTextShownIsInTheLanguage)
         QObject::connect(&dialog, &CClipExportDlg::exportFinished, [&] { finished = true; });
         dialog.ExportButton()->click();
         ASSERT_TRUE(test::waitFor([&] { return finished; }, 120000));
-        EXPECT_EQ(dialog.Result().outcome, SClipResult::Done) << dialog.Result().error.toStdString();
+        EXPECT_EQ(dialog.Result().outcome, SClipResult::Done) << dialog.Result().error.UserText().toStdString();
         shown.look("exported with the overlay");
     }
     shown.expectNoEnglish(language);

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QSettings>
 #include <QTimer>
@@ -83,10 +84,6 @@ public:
     {
         g_calls << QStringLiteral("SetCurrentIndex(%1)").arg(second);
         return validFix;
-    }
-    void OnSnapshot(const SStoredSnapshot& snapshot) override
-    {
-        g_calls << QStringLiteral("OnSnapshot(%1, %2)").arg(snapshot.path, snapshot.error);
     }
     void ReleaseRecording() override { g_calls << QStringLiteral("ReleaseRecording"); }
 };
@@ -196,9 +193,6 @@ TEST_F(MainFrameTest, PlaceholdersStandInForMissingPanesAndEveryMessageIsHarmles
     Recording rec(true);
     STrackPoints track;
     SXRKImageExtItem image(rec.video.get(), QStringLiteral("/s.jpg"), QStringLiteral("0:05"), 5.0);
-    SStoredSnapshot filed, failed;
-    filed.path = QStringLiteral("/card/REC/Images/0815_00007250.jpg");
-    failed.error = QStringLiteral("no room");
     for (int number : {2024, 2025, 2026, 2027, 2029, 2030, 2031, 2032, 2034, 2037, 2038, 2044, 2047, 2051, 2052,
                        2053, 2054, 2324})
         frame->HandleHubMessage(SHubMessage{number, 1, rec.video.get(), &image, &track});
@@ -214,7 +208,7 @@ TEST_F(MainFrameTest, MessagesReachTheAddressedPane)
     SXRKImageExtItem image(rec.video.get(), QStringLiteral("/s.jpg"), QStringLiteral("0:05"), 5.0);
     SStoredSnapshot filed, failed;
     filed.path = QStringLiteral("/card/REC/Images/0815_00007250.jpg");
-    failed.error = QStringLiteral("no room");
+    failed.error = SError::Because(QStringLiteral("no room")).In(EErrorArea::Snapshot, {});
     STrackPoints empty, two;
     two.nCount = 2;
     two.dbLatitudes = {1, 2};
@@ -228,9 +222,9 @@ TEST_F(MainFrameTest, MessagesReachTheAddressedPane)
         {{UM_SELECT_RELATIVE, -1, nullptr, nullptr, nullptr}, {QStringLiteral("SelectRelative(-1)"), QStringLiteral("PlaySelected")}},
         {{UM_SELECT_RELATIVE, 0, nullptr, nullptr, nullptr}, {}},
         {{UM_STOP_PLAYBACK, 0, nullptr, nullptr, nullptr}, {QStringLiteral("ResetPanel")}},
-        {{UM_SNAPSHOT_TAKEN, 7, nullptr, nullptr, nullptr, nullptr, &filed},
-         {QStringLiteral("OnSnapshot(/card/REC/Images/0815_00007250.jpg, )")}},
-        {{UM_SNAPSHOT_TAKEN, 7, nullptr, nullptr, nullptr, nullptr, &failed}, {QStringLiteral("OnSnapshot(, no room)")}},
+        // A snapshot is the frame's to report: no pane is asked.
+        {{UM_SNAPSHOT_TAKEN, 7, nullptr, nullptr, nullptr, nullptr, &filed}, {}},
+        {{UM_SNAPSHOT_TAKEN, 7, nullptr, nullptr, nullptr, nullptr, &failed}, {}},
         {{UM_SNAPSHOT_TAKEN, 7, nullptr, nullptr, nullptr}, {}},
         {{UM_SHOW_SNAPSHOT, 0, nullptr, &image, nullptr}, {QStringLiteral("SeekToSnapshot(5)")}},
         {{UM_RESELECT_OPENED, 3, nullptr, nullptr, nullptr}, {QStringLiteral("ReselectOpenedVideo")}},
@@ -255,6 +249,61 @@ TEST_F(MainFrameTest, MessagesReachTheAddressedPane)
     static_cast<TestFileSel*>(frame->GetPane(kLayoutFileSel))->selectAnswer = false;
     frame->HandleHubMessage(SHubMessage{UM_SELECT_RELATIVE, 1, nullptr, nullptr, nullptr});
     EXPECT_EQ(g_calls, QStringList{QStringLiteral("SelectRelative(1)")});
+}
+
+// Every error the user is told of ends in the frame: what the user asked for
+// and did not get in a box over the window, what came from outside the
+// window in the status bar.
+TEST_F(MainFrameTest, ErrorsAreShownWhereTheirAreaSays)
+{
+    storeLayout(900, 600, 300, 250, 400);
+    auto frame = makeFrame();
+    frame->setWindowTitle(QStringLiteral("Wendax Player"));
+    const auto shownBoxes = [&] {
+        QStringList shown;
+        for (QMessageBox* box : frame->findChildren<QMessageBox*>())
+            if (box->isVisible()) {
+                EXPECT_EQ(box->windowModality(), Qt::WindowModal) << "no event loop of its own, the window waits";
+                shown << box->objectName() + u'|' + box->windowTitle() + u'|' + box->text();
+            }
+        return shown;
+    };
+    const auto report = [&](const SError& error) {
+        SHubMessage message{UM_REPORT_ERROR};
+        message.pError = &error;
+        frame->HandleHubMessage(message);
+    };
+    const QString full = QStringLiteral("Cannot write /card/a.MOV: No space left on device");
+    struct Case {
+        SError error;
+        QString box;    // objectName|caption|text, or none
+        QString notice; // the status bar's, or none
+    };
+    const Case cases[] = {
+        {SError::Because(QStringLiteral("Coudn't load any ffdshow!!")).In(EErrorArea::Playback, {}),
+         QStringLiteral("playbackFailed|Error|Coudn't load any ffdshow!!"), {}},
+        {SError::Because(full).In(EErrorArea::Copy, QStringLiteral("The copy was not saved.")),
+         QStringLiteral("copyFailed|Wendax Player|The copy was not saved.\n") + full, {}},
+        {SError::Because(QStringLiteral("Click on left play list.")).In(EErrorArea::Command, {}),
+         QStringLiteral("commandRefused|Wendax Player|Click on left play list."), {}},
+        {SError::Because(QStringLiteral("/tmp/fifo is a pipe")).In(EErrorArea::Request, {}), {},
+         QStringLiteral("/tmp/fifo is a pipe")},
+        {SError::Because(QStringLiteral("The folder cannot be kept")).In(EErrorArea::Settings, {}), {},
+         QStringLiteral("The folder cannot be kept")},
+        {SError{}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        for (QMessageBox* box : frame->findChildren<QMessageBox*>())
+            box->close();
+        frame->ShowNotice({});
+        report(c.error);
+        EXPECT_EQ(shownBoxes(), c.box.isEmpty() ? QStringList() : QStringList{c.box}) << c.error.LogText().toStdString();
+        EXPECT_EQ(frame->Notice(), c.notice);
+    }
+    // The same error again while its box is up: not stacked on it.
+    report(cases[0].error);
+    report(cases[0].error);
+    EXPECT_EQ(shownBoxes().size(), 1);
 }
 
 TEST_F(MainFrameTest, PostedMessagesArriveThroughTheEventLoopFromAnyThread)

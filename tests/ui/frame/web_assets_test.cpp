@@ -17,7 +17,7 @@ class WebAssetsTest : public ::testing::Test {
 protected:
     WebAssetsTest()
     {
-        SetProgramFolderOverride(m_program.path());
+        SetProgramFolderOverride(m_tree.bin());
         SetTempFolderBase(m_tempBase.path());
         m_temp = GetTempFolder();
     }
@@ -27,9 +27,9 @@ protected:
         SetTempFolderBase({});
     }
     QString inTemp(QLatin1StringView name) const { return m_temp + name; }
-    QString inProgram(QLatin1StringView name) const { return m_program.filePath(name); }
+    QString inData(QLatin1StringView name) const { return QDir(m_tree.data()).filePath(name); }
 
-    QTemporaryDir m_program;
+    test::ProgramTree m_tree;
     QTemporaryDir m_tempBase;
     QString m_temp;
 };
@@ -43,14 +43,14 @@ TEST_F(WebAssetsTest, EmbeddedScriptIsTheLibraryWithoutTheNodeWrapper)
     EXPECT_FALSE(script.contains("module.exports")) << "the CommonJS wrapper is cut off";
 }
 
-TEST_F(WebAssetsTest, EnsureWritesBothFilesIntoProgramAndTemporaryFolder)
+TEST_F(WebAssetsTest, EnsureWritesBothFilesIntoDataAndTemporaryFolder)
 {
     ASSERT_FALSE(m_temp.isEmpty());
     EnsureWebAssets();
     for (const QLatin1StringView name : {kJQueryFileName, kMarkerFileName}) {
         SCOPED_TRACE(name.data());
-        EXPECT_TRUE(QFile::exists(inProgram(name)));
-        EXPECT_EQ(readFile(inTemp(name)), readFile(inProgram(name)));
+        EXPECT_TRUE(QFile::exists(inData(name)));
+        EXPECT_EQ(readFile(inTemp(name)), readFile(inData(name)));
     }
     EXPECT_EQ(readFile(inTemp(kJQueryFileName)), readFile(kJQueryResource));
     const QImage marker(inTemp(kMarkerFileName));
@@ -61,7 +61,7 @@ TEST_F(WebAssetsTest, EnsureWritesBothFilesIntoProgramAndTemporaryFolder)
     for (const QLatin1StringView name : kLeafletFiles) {
         SCOPED_TRACE(name.data());
         EXPECT_FALSE(readFile(inTemp(name)).isEmpty());
-        EXPECT_EQ(readFile(inTemp(name)), readFile(inProgram(name)));
+        EXPECT_EQ(readFile(inTemp(name)), readFile(inData(name)));
     }
     EXPECT_TRUE(readFile(inTemp(kLeafletFiles[0])).startsWith("/* @preserve\n * Leaflet 1.9.4"));
     EXPECT_TRUE(readFile(inTemp(kLeafletLicenseFileName)).contains("BSD 2-Clause License"));
@@ -73,14 +73,14 @@ TEST_F(WebAssetsTest, EnsureWritesBothFilesIntoProgramAndTemporaryFolder)
 TEST_F(WebAssetsTest, ExistingCopiesStayUntilRemovedThenComeBackFresh)
 {
     writeFile(m_temp, kMarkerFileName, "older marker");
-    writeFile(m_program.path(), kJQueryFileName, "program folder copy");
+    writeFile(m_tree.data(), kJQueryFileName, "data folder copy");
     writeFile(m_temp, QLatin1StringView(kTrackPageName), "<html></html>");
     writeFile(m_temp, QLatin1StringView(kPositionFileName), "12");
     writeFile(m_temp, QStringLiteral("other.jpg"), "thumbnail");
 
     EnsureWebAssets();
     EXPECT_EQ(readFile(inTemp(kMarkerFileName)), "older marker");
-    EXPECT_EQ(readFile(inTemp(kJQueryFileName)), "program folder copy") << "the program folder's file is copied";
+    EXPECT_EQ(readFile(inTemp(kJQueryFileName)), "data folder copy") << "the data folder's file is copied";
 
     RemoveWebAssets();
     for (const QLatin1StringView name : {kJQueryFileName, kMarkerFileName, QLatin1StringView(kTrackPageName),
@@ -93,10 +93,10 @@ TEST_F(WebAssetsTest, ExistingCopiesStayUntilRemovedThenComeBackFresh)
     EXPECT_FALSE(QImage(inTemp(kMarkerFileName)).isNull());
 }
 
-TEST_F(WebAssetsTest, ReadOnlyProgramFolderStillGivesThePageItsFiles)
+TEST_F(WebAssetsTest, ReadOnlyDataFolderStillGivesThePageItsFiles)
 {
-    // A program folder below a plain file cannot be written, not even by root.
-    const QString blocker = writeFile(m_program.path(), QStringLiteral("blocker"), "x");
+    // A data folder below a plain file cannot be written, not even by root.
+    const QString blocker = writeFile(m_tree.root(), QStringLiteral("blocker"), "x");
     SetProgramFolderOverride(blocker + QStringLiteral("/bin"));
     EnsureWebAssets();
     EXPECT_EQ(readFile(inTemp(kJQueryFileName)), readFile(kJQueryResource));

@@ -2,8 +2,11 @@
 // slider shows on each recording and what the export is asked for.
 #include "ui/panes/clip_marks.h"
 
+#include "core/telemetry/nmea_writer.h"
+
 #include <gtest/gtest.h>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -73,4 +76,48 @@ TEST(ClipMarks, AnotherDriveForgetsTheMarks)
     marks.SetCurrent(QStringLiteral("/elsewhere/e.MOV"));
     ASSERT_TRUE(marks.SetIn(2));
     EXPECT_EQ(marks.Request().videos, QStringList{QStringLiteral("/elsewhere/e.MOV")});
+}
+
+// The records the catalog holds go with the span's recordings, and the same
+// drive handed again brings the records read since.
+TEST(ClipMarks, TheCatalogsRecordsGoWithTheSpansRecordings)
+{
+    using wendax::DriveRecords;
+    const auto recordsOf = [](std::vector<std::size_t> counts) {
+        auto records = std::make_shared<DriveRecords>();
+        for (std::size_t n : counts) {
+            if (n == 0) {
+                records->emplace_back();
+                continue;
+            }
+            // n seconds of fixes, told apart by their count.
+            wendax::CGPSInfo info;
+            std::string text;
+            for (std::size_t i = 0; i < n; ++i) {
+                text += wendax::NmeaSentence(QByteArray::fromStdString("GPRMC,08151" + std::to_string(i) + ".000,A,4000.0000,N,10000.0000,E,10.00,90.00,161226,,,A")).toStdString();
+            }
+            info.LoadNmeaText(text);
+            records->push_back(info);
+        }
+        return records;
+    };
+    CClipMarks marks;
+    marks.SetDrive(kDrive, QStringLiteral("id"), {}, recordsOf({1, 0, 3}));
+    marks.SetCurrent(kDrive[1]);
+    ASSERT_TRUE(marks.SetIn(2));
+    auto r = marks.Request();
+    ASSERT_NE(r.telemetry, nullptr);
+    ASSERT_EQ(r.telemetry->size(), 2u) << "b and c";
+    EXPECT_FALSE((*r.telemetry)[0].has_value()) << "b's are not read yet";
+    ASSERT_TRUE((*r.telemetry)[1].has_value());
+    EXPECT_EQ((*r.telemetry)[1]->GetGPSCount(), 3u);
+
+    marks.SetDrive(kDrive, QStringLiteral("id"), {}, recordsOf({1, 2, 3}));
+    EXPECT_TRUE(marks.HasIn()) << "the same drive keeps its marks";
+    r = marks.Request();
+    ASSERT_EQ(r.telemetry->size(), 2u);
+    EXPECT_EQ((*r.telemetry)[0]->GetGPSCount(), 2u);
+
+    marks.SetDrive(kDrive, QStringLiteral("id"), {}, recordsOf({1}));
+    EXPECT_EQ(marks.Request().telemetry, nullptr) << "records that are not the drive's are not handed on";
 }

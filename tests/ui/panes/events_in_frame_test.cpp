@@ -272,7 +272,7 @@ TEST_F(EventsInFrameTest, TheDrivesEventsAreMarkedListedPlayedAndExported)
                                             [](QMenu& menu) { return actionStartingWith(menu, QStringLiteral("Export")); });
     EXPECT_EQ(rowMenu, (QStringList{QStringLiteral("Play from just before it"), QStringLiteral("Export this event...")}));
     ASSERT_TRUE(waitFor([&] { return result.outcome != SClipResult::InputError; }, 120000)) << note.toStdString();
-    ASSERT_TRUE(result.ok()) << result.error.toStdString();
+    ASSERT_TRUE(result.ok()) << result.error.why.toStdString();
     EXPECT_EQ(result.start, 0) << "the braking is at 7 s: the clip starts with the drive";
     EXPECT_NEAR(result.end, 14 + 4, 0.01) << "7 + 1 + 10 s: 4 s into the second recording";
     EXPECT_TRUE(QFileInfo::exists(result.files.video)) << result.files.video.toStdString();

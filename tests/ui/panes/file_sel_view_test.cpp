@@ -52,8 +52,12 @@ class FileSelViewTest : public test::SettingsTest, public IMessageHub {
 protected:
     void SetUp() override
     {
-        m_program = path(QStringLiteral("program"));
+        // The program's folder is also the user folder it starts with; its
+        // helpers sit beside it as in an installed tree.
+        m_program = path(QStringLiteral("bin"));
+        m_helpers = path(QStringLiteral("libexec/wendax"));
         QDir().mkpath(m_program);
+        QDir().mkpath(m_helpers);
         SetProgramFolderOverride(m_program);
         m_mounts = path(QStringLiteral("mounts"));
         setMounts({});
@@ -72,6 +76,11 @@ protected:
 
     std::int64_t HandleHubMessage(const SHubMessage& m) override
     {
+        // What the user would read in the frame's box, kept apart.
+        if (m.nMessage == UM_REPORT_ERROR) {
+            m_messages << m.pError->UserText();
+            return 0;
+        }
         m_sent.push_back(m);
         return m.nMessage == UM_PLAYS_SHORT_OF_END ? m_shortOfEnd : 0;
     }
@@ -123,7 +132,6 @@ protected:
         auto view = std::make_unique<CXRKFileSelView>(nullptr, startFolder);
         view->Scanner().SetMakeThumbnails(false);
         view->Scanner().SetGeocoder(ReverseGeocodeFn{});
-        view->SetMessageSink([this](QWidget*, const QString& text) { m_messages << text; });
         view->SetQuestionSink([this](QWidget*, const QString& text) {
             m_questions << text;
             return m_answer;
@@ -158,7 +166,7 @@ protected:
     }
     QSettings userSettings() const { return QSettings(userFile(), QSettings::IniFormat); }
 
-    QString m_program, m_mounts;
+    QString m_program, m_helpers, m_mounts;
     std::vector<SHubMessage> m_sent, m_posted;
     QStringList m_messages, m_questions;
     bool m_answer = false;
@@ -568,7 +576,7 @@ TEST_F(FileSelViewTest, ARecordingHandedOverDuringAScanIsPlayedAfterIt)
     addVideo(first + QStringLiteral("/a.avi"), 1);
     const QString recording = addVideo(second + QStringLiteral("/b.avi"), 2);
     const QString checker = test::writeFile(
-        m_program, QStringLiteral("cmd.sh"), "while [ ! -e \"$1/../release\" ]; do sleep 0.02; done\n");
+        m_helpers, QStringLiteral("cmd.sh"), "while [ ! -e \"$1/../../release\" ]; do sleep 0.02; done\n");
     ASSERT_TRUE(QFile::setPermissions(checker, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     bool scanning = false, handedOver = false;
     QString scanned;
@@ -631,7 +639,7 @@ TEST_F(FileSelViewTest, TheListWaitsWhileACopyIsBeingSaved)
 // bar whose tooltip lists the files as plain text.
 TEST_F(FileSelViewTest, TheNoticeSitsInTheWindowsStatusBar)
 {
-    const QString checker = test::writeFile(m_program, QStringLiteral("cmd.sh"),
+    const QString checker = test::writeFile(m_helpers, QStringLiteral("cmd.sh"),
                                             "echo Invalid > \"$WENDAX_CHECK_LOG_DIR/checkVideo.log\"\n");
     ASSERT_TRUE(QFile::setPermissions(checker, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     const QString bad = addVideo(m_program + QStringLiteral("/<b>bad</b>.avi").replace(QStringLiteral("</b>"), QStringLiteral("<b>")), 2);
@@ -678,7 +686,7 @@ TEST_F(FileSelViewTest, LeftOutAndVanishedRecordingsAreTold)
 {
     // A checker that calls every file with "bad" in its name broken, and
     // says of those with "noindex" that they hold no video.
-    const QString checker = test::writeFile(m_program, QStringLiteral("cmd.sh"),
+    const QString checker = test::writeFile(m_helpers, QStringLiteral("cmd.sh"),
                                             "case \"$2\" in *bad*) echo Invalid ;;"
                                             " *noindex*) echo '<video>: Invalid index: no video track' ;; *) echo fine ;; esac"
                                             " > \"$WENDAX_CHECK_LOG_DIR/checkVideo.log\"\n");
@@ -801,7 +809,7 @@ TEST_F(FileSelViewTest, ACardTakenOutDuringAScanOrBeforeTheFrameKnowsTakesItsRow
     const QString card = path(QStringLiteral("media/CARD"));
     // The checker pulls the card out as it checks the card's first file,
     // while a "pull" file lies beside it.
-    const QString checker = test::writeFile(m_program, QStringLiteral("cmd.sh"),
+    const QString checker = test::writeFile(m_helpers, QStringLiteral("cmd.sh"),
                                             QStringLiteral("if [ -e \"$1/pull\" ]; then case \"$2\" in \"%1\"/*) rm -rf \"%1\"; rm -f \"$1/pull\" ;; esac; fi\n"
                                                            "echo fine > \"$WENDAX_CHECK_LOG_DIR/checkVideo.log\"\n")
                                                 .arg(card)
@@ -822,7 +830,7 @@ TEST_F(FileSelViewTest, ACardTakenOutDuringAScanOrBeforeTheFrameKnowsTakesItsRow
         emit view->Selector()->activated(0);
     };
 
-    test::writeFile(m_program, QStringLiteral("pull"), "");
+    test::writeFile(m_helpers, QStringLiteral("pull"), "");
     chooseCard();
     ASSERT_TRUE(waitFor([&] { return m_fills == 3; })) << m_fills;
     EXPECT_FALSE(QFileInfo::exists(card));
@@ -918,12 +926,12 @@ TEST_F(FileSelViewTest, ACancelledScanClosesItsDialogAtOnceAndKeepsTheFilesInHan
     for (int i = 0; i < 8; ++i)
         addVideo(folder + QStringLiteral("/v%1.avi").arg(i), i);
     // Each check is held (and counted) until the test lets the checks go.
-    const QString checker = test::writeFile(m_program, QStringLiteral("cmd.sh"),
+    const QString checker = test::writeFile(m_helpers, QStringLiteral("cmd.sh"),
                                             "touch \"$1/held-$(basename \"$2\")\"\n"
                                             "while [ ! -e \"$1/release\" ]; do sleep 0.02; done\n"
                                             "echo fine > \"$WENDAX_CHECK_LOG_DIR/checkVideo.log\"\n");
     ASSERT_TRUE(QFile::setPermissions(checker, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    const auto held = [&] { return int(QDir(m_program).entryList({QStringLiteral("held-*")}).size()); };
+    const auto held = [&] { return int(QDir(m_helpers).entryList({QStringLiteral("held-*")}).size()); };
     view->OpenFolder(folder);
     EXPECT_TRUE(view->IsBusy());
     EXPECT_TRUE(view->ProgressDialog()->isVisible());
@@ -934,7 +942,7 @@ TEST_F(FileSelViewTest, ACancelledScanClosesItsDialogAtOnceAndKeepsTheFilesInHan
     ASSERT_TRUE(waitFor([&] { return !view->ProgressDialog()->isVisible(); }));
     EXPECT_TRUE(view->IsBusy()) << "the files in hand are the runner's until the run ends";
     EXPECT_EQ(m_fills, 1);
-    test::writeFile(m_program, QStringLiteral("release"), "");
+    test::writeFile(m_helpers, QStringLiteral("release"), "");
     ASSERT_TRUE(waitFor([&] { return m_fills == 2; }));
     EXPECT_FALSE(view->IsBusy());
     EXPECT_EQ(view->Scanner().GetCount(), kMaxParallelChecks);

@@ -64,9 +64,9 @@ class MapViewTest : public test::PaneTest {
 protected:
     MapViewTest()
     {
-        SetProgramFolderOverride(m_program.path());
+        SetProgramFolderOverride(m_program.bin());
         // A short polling period keeps the browser tests quick.
-        test::writeFile(m_program.path(), QStringLiteral("zelmor.ini"), "[Setting]\nUpdateFrequency=300\n");
+        test::writeFile(m_program.bin(), QStringLiteral("zelmor.ini"), "[Setting]\nUpdateFrequency=300\n");
         EnsureWebAssets();
     }
     ~MapViewTest() override
@@ -116,7 +116,7 @@ protected:
         return track;
     }
 
-    QTemporaryDir m_program;
+    test::ProgramTree m_program;
     std::unique_ptr<CXRKHtmlMapView> m_view;
 };
 

@@ -424,11 +424,11 @@ TEST_F(InfoViewTest, ASnapshotThatCouldNotBeFiledIsToldWithItsReason)
     EXPECT_EQ(m_frame->findChild<QMessageBox*>(QStringLiteral("snapshotFailed")), nullptr);
 
     snapshot.path.clear();
-    snapshot.error = QStringLiteral("Cannot make the snapshot folder /card/blocked: File exists");
+    snapshot.error = SnapshotFailure(QStringLiteral("Cannot make the snapshot folder /card/blocked: File exists"));
     tell();
     auto* box = m_frame->findChild<QMessageBox*>(QStringLiteral("snapshotFailed"));
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->text(), QStringLiteral("The snapshot could not be saved.\n") + snapshot.error);
+    EXPECT_EQ(box->text(), QStringLiteral("The snapshot could not be saved.\nCannot make the snapshot folder /card/blocked: File exists"));
     EXPECT_EQ(box->windowModality(), Qt::WindowModal);
 }
 

@@ -177,6 +177,26 @@ TEST_F(ControllerTest, SpeedRules)
     EXPECT_EQ(count(UM_RESELECT_OPENED), 1);
 }
 
+// A rate asked from outside (the desktop's player controls) is the nearest
+// of the three, and only while playing, as the speed buttons.
+TEST_F(ControllerTest, ChosenRateIsTheNearestOfTheThree)
+{
+    ctl->Opened();
+    const struct {
+        double asked, rate;
+    } cases[] = {{0.1, 0.5}, {0.74, 0.5}, {0.75, 1.0}, {1.49, 1.0}, {1.5, 2.0}, {8.0, 2.0}, {1.0, 1.0}};
+    for (const auto& c : cases) {
+        ctl->ChooseRate(c.asked);
+        EXPECT_EQ(ctl->dbRate(), c.rate) << c.asked;
+    }
+    const int calls = engine.rateCalls;
+    ctl->ChooseRate(1.2);
+    EXPECT_EQ(engine.rateCalls, calls) << "the rate it has already";
+    ctl->Play(); // pause
+    ctl->ChooseRate(2.0);
+    EXPECT_EQ(ctl->dbRate(), 1.0) << "paused: nothing";
+}
+
 TEST_F(ControllerTest, MuteThenVolumeSliderSwitchesSoundBackOn)
 {
     ctl->Opened();

@@ -28,7 +28,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -53,6 +52,7 @@ public:
     std::vector<SHubMessage> sent;
     std::vector<SHubMessage> posted;
     std::vector<SStoredSnapshot> snapshots; // what each UM_SNAPSHOT_TAKEN told
+    std::vector<SError> errors;             // what each UM_REPORT_ERROR told
     std::mutex mutex;
     std::function<void(const SHubMessage&)> onSend;
 
@@ -61,6 +61,8 @@ public:
         sent.push_back(m);
         if (m.nMessage == UM_SNAPSHOT_TAKEN && m.pSnapshot)
             snapshots.push_back(*m.pSnapshot);
+        if (m.nMessage == UM_REPORT_ERROR && m.pError)
+            errors.push_back(*m.pError);
         if (onSend)
             onSend(m);
         return 0;
@@ -224,15 +226,16 @@ TEST_F(PanelTest, NarrowWindowMovesTheRightGroupAndAsksForRoom)
 TEST_F(PanelTest, WithoutARecordingCommandsSayWhatToDo)
 {
     auto panel = makePanel();
-    // Play and Next File say what to do, once while the box is up.
+    // Play and Next File say what to do, through the window (which shows
+    // the same text once while its box is up).
     panel->OnCommand(1000);
     panel->OnCommand(1003);
-    const QList<QMessageBox*> boxes = panel->findChildren<QMessageBox*>();
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes[0]->text(), QStringLiteral("Click on left play list."));
-    EXPECT_TRUE(boxes[0]->isVisible());
-    EXPECT_EQ(boxes[0]->windowModality(), Qt::WindowModal);
-    EXPECT_EQ(hub.sent.size(), 0u);
+    ASSERT_EQ(hub.errors.size(), 2u);
+    for (const SError& error : hub.errors) {
+        EXPECT_EQ(error.area, EErrorArea::Command);
+        EXPECT_EQ(error.UserText(), QStringLiteral("Click on left play list."));
+    }
+    EXPECT_EQ(hub.sent.size(), 2u) << "nothing but the two words";
     // Full screen without a recording: 2026 with 0, normal image.
     panel->OnCommand(1008);
     ASSERT_EQ(hub.countSent(UM_FULL_SCREEN, 0), 1);
@@ -289,15 +292,13 @@ TEST_F(PanelTest, FailedOpenResetsTellsOnceAndAsksForDecodersBetweenAttempts)
     EXPECT_EQ(hub.countSent(UM_OPEN_RECORDING, 0), 1) << "the other panes go back to nothing open";
     EXPECT_TRUE(panel->Button(1000)->IsDisabledLook());
     EXPECT_EQ(panel->Controller().nPlayState(), 0);
-    // Both manual attempts say the same: one box, owned by the window.
-    QStringList shown;
-    for (QMessageBox* box : panel->findChildren<QMessageBox*>())
-        if (box->isVisible()) {
-            shown << box->text();
-            EXPECT_EQ(box->windowTitle(), QStringLiteral("Error"));
-            EXPECT_EQ(box->windowModality(), Qt::WindowModal);
-        }
-    EXPECT_EQ(shown, QStringList{QStringLiteral("Coudn't load any ffdshow!!")});
+    // Both manual attempts say the same, to the window (which shows it once);
+    // the open's end adds nothing of its own.
+    ASSERT_EQ(hub.errors.size(), 2u);
+    for (const SError& error : hub.errors) {
+        EXPECT_EQ(error.area, EErrorArea::Playback);
+        EXPECT_EQ(error.UserText(), QStringLiteral("Coudn't load any ffdshow!!"));
+    }
 }
 
 // A real recording in the panel, frames painted by the panel itself.
@@ -348,7 +349,7 @@ TEST_F(PanelTest, PlaysSeeksChangesRateCapturesAndAsksForTheNextFile)
     const SStoredSnapshot& taken = hub.snapshots.front();
     EXPECT_EQ(taken.path, QDir(RenderSettings().SnapShotPath).filePath(QFileInfo(video).completeBaseName() +
                                                                        QStringLiteral("_00002000.jpg")))
-        << taken.error.toStdString();
+        << taken.error.UserText().toStdString();
     EXPECT_DOUBLE_EQ(taken.seconds, 2.0);
     QImageReader reader(taken.path);
     EXPECT_EQ(reader.format(), QByteArray("jpeg"));
@@ -377,7 +378,7 @@ TEST_F(PanelTest, PlaysSeeksChangesRateCapturesAndAsksForTheNextFile)
     panel->OnCommand(1007);
     EXPECT_EQ(panel->Controller().nPlayState(), 1);
     ASSERT_EQ(hub.snapshots.size(), 2u);
-    EXPECT_TRUE(hub.snapshots.back()) << hub.snapshots.back().error.toStdString();
+    EXPECT_TRUE(hub.snapshots.back()) << hub.snapshots.back().error.UserText().toStdString();
 
     // The end of the recording asks for the next file, once.
     ASSERT_TRUE(waitFor([&] { return hub.countSent(UM_SELECT_RELATIVE, 1) > 0; }, 30000))
@@ -572,7 +573,7 @@ TEST_F(PanelTest, KeysGoToTheWidgetThatOwnsThemAndTheHeldVolumeStays)
 
     field->setFocus();
     key(field, Qt::Key_Space);
-    EXPECT_TRUE(panel->findChildren<QMessageBox*>().isEmpty()) << "Space belongs to the text field, not to Play";
+    EXPECT_TRUE(hub.errors.empty()) << "Space belongs to the text field, not to Play";
 
     list->setFocus();
     key(list, Qt::Key_Up);
@@ -733,7 +734,7 @@ TEST_F(PanelTest, ChannelsPlayInStepInsetSideBySideOrAlone)
     panel->OnCommand(CXRKMoviePanelView::IDC_CAPTURE);
     ASSERT_EQ(hub.snapshots.size(), 1u);
     const SStoredSnapshot rearShot = hub.snapshots[0];
-    EXPECT_EQ(rearShot.path, named(rearShot, QStringLiteral("rear"))) << rearShot.error.toStdString();
+    EXPECT_EQ(rearShot.path, named(rearShot, QStringLiteral("rear"))) << rearShot.error.UserText().toStdString();
     EXPECT_NEAR(rearShot.seconds, 4.0, 0.05);
     EXPECT_NEAR(QImage(rearShot.path).pixelColor(240, 4).hsvHue(), kRearHue, 15);
 

@@ -74,7 +74,7 @@ protected:
         if (m_out.isEmpty())
             GTEST_SKIP() << "set WENDAX_SCREENSHOTS to a folder to write the pictures";
         QDir().mkpath(m_out);
-        SetProgramFolderOverride(m_program.path());
+        SetProgramFolderOverride(m_program.bin());
         EnsureWebAssets();
     }
     void TearDown() override { SetProgramFolderOverride({}); }
@@ -82,7 +82,7 @@ protected:
     void save(QWidget& w, const char* name) { EXPECT_TRUE(w.grab().save(QDir(m_out).filePath(QString::fromLatin1(name)))); }
 
     QString m_out;
-    QTemporaryDir m_program;
+    test::ProgramTree m_program;
 };
 
 TEST_F(PaneScreenshots, Instruments)

@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
-#include <QMessageBox>
 #include <QShortcut>
 
 #include <gtest/gtest.h>
@@ -42,9 +41,12 @@ namespace {
 class CountingHub : public IMessageHub {
 public:
     std::vector<SHubMessage> sent;
+    QStringList errors; // what each UM_REPORT_ERROR told
     std::int64_t HandleHubMessage(const SHubMessage& m) override
     {
         sent.push_back(m);
+        if (m.nMessage == UM_REPORT_ERROR)
+            errors << m.pError->UserText();
         return 0;
     }
     void QueueHubMessage(const SHubMessage&) override {}
@@ -129,9 +131,7 @@ TEST_F(PanelKeysTest, AKeyDoesItsAction)
     EXPECT_EQ(hub.count(UM_FULL_SCREEN, 0), 1) << "F without a recording";
     press(Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(hub.count(UM_SAVE_RECORDING_AS, 0), 0) << "Ctrl+S saves nothing without a recording";
-    EXPECT_TRUE(panel->findChildren<QMessageBox*>().isEmpty());
+    EXPECT_TRUE(hub.errors.isEmpty());
     press(Qt::Key_Space);
-    const QList<QMessageBox*> boxes = panel->findChildren<QMessageBox*>();
-    ASSERT_EQ(boxes.size(), 1) << "Space: Play, which asks for a recording";
-    EXPECT_EQ(boxes[0]->text(), QStringLiteral("Click on left play list."));
+    EXPECT_EQ(hub.errors, QStringList{QStringLiteral("Click on left play list.")}) << "Space: Play, which asks for a recording";
 }
