@@ -84,6 +84,7 @@ std::vector<SSecond> timeline(std::span<const SDriveRecording> drive)
             s.recording = std::int32_t(k);
             s.recordingSecond = i;
             if (const S_GPSINFO* g = info->GetGPSInfo(std::size_t(i)); g && g->cStatus == 'A'
+                && std::isfinite(g->dbLatitude) && std::isfinite(g->dbLongitude)
                 && !(IsNoPosition(g->dbLatitude) && IsNoPosition(g->dbLongitude))) {
                 s.valid = true;
                 s.speed = std::isfinite(g->dbSpeed) ? g->dbSpeed : 0;

@@ -11,7 +11,6 @@
 #include "core/scan/probe_worker.h"
 #include "core/scan/progress_protocol.h"
 #include "core/scan/scan_cache.h"
-#include "core/scan/segment_events.h"
 #include "core/scan/video_tools.h"
 #include "core/telemetry/telemetry_source.h"
 
@@ -400,7 +399,7 @@ int CXRKFileDetect::ScanAll()
         MergeTouchingSegments(m_segments);
         AssignBackPointers(m_segments);
     }
-    findEvents(m_segments, 0, m_segments.size());
+    findEvents(0, m_segments.size());
     m_addressWorker.Start(m_segments, false);
     if (m_progress)
         m_progress->FinishWhenShown();
@@ -410,7 +409,7 @@ int CXRKFileDetect::ScanAll()
     return GetCount();
 }
 
-void CXRKFileDetect::findEvents(std::vector<SXRKSegmentExtItem>& segments, std::size_t first, std::size_t last)
+void CXRKFileDetect::findEvents(std::size_t first, std::size_t last, bool later)
 {
     const std::uint64_t key = EventThresholdsKey(m_eventThresholds);
     const auto read = [this](const SXRKVideoExtItem& v) { return m_telemetryRead.contains(&v); };
@@ -424,14 +423,24 @@ void CXRKFileDetect::findEvents(std::vector<SXRKSegmentExtItem>& segments, std::
         return kept && kept->thresholds == key ? kept : nullptr;
     };
     bool changed = false;
+    if (later)
+        m_refound.clear();
     for (std::size_t i = first; i < last; ++i) {
-        SXRKSegmentExtItem& segment = segments[i];
-        FindSegmentEvents(segment, m_eventThresholds, read, cached);
-        for (std::size_t k = 0; k < segment.vecVideo.size(); ++k) {
-            const SXRKVideoExtItem* video = segment.vecVideo[k];
-            const auto it = m_cacheKeys.find(video);
-            if (read(*video) && it != m_cacheKeys.end())
-                changed = m_cache.StoreEvents(it->second, RecordingEventsOf(segment, k, m_eventThresholds)) || changed;
+        // Only the videos are read: the address worker may be titling the
+        // drives meanwhile.
+        const std::vector<SXRKVideoExtItem*>& videos = m_segments[i].vecVideo;
+        SSegmentEvents found = FindSegmentEvents(videos, m_eventThresholds, read, cached);
+        for (std::size_t k = 0; k < videos.size(); ++k) {
+            const auto it = m_cacheKeys.find(videos[k]);
+            if (read(*videos[k]) && it != m_cacheKeys.end())
+                changed = m_cache.StoreEvents(it->second, RecordingEventsOf(videos, found.events, k, m_eventThresholds))
+                    || changed;
+        }
+        if (later) {
+            m_refound.push_back(std::move(found));
+        } else {
+            m_segments[i].vecEvents = std::move(found.events);
+            m_segments[i].eEvents = found.state;
         }
     }
     if (changed && m_useScanCache && !m_cache.Save(m_cacheFile))
@@ -445,8 +454,7 @@ void CXRKFileDetect::RefindEvents()
         m_progress->SetProgressRange(0, 0);
         m_progress->RepeatRangeIfMissing(0, 0);
     }
-    m_refound = m_segments;
-    findEvents(m_refound, 0, m_refound.size());
+    findEvents(0, m_segments.size(), true);
     if (m_progress)
         m_progress->FinishWhenShown();
 }
@@ -455,8 +463,8 @@ void CXRKFileDetect::ApplyRefoundEvents()
 {
     if (m_refound.size() == m_segments.size())
         for (std::size_t i = 0; i < m_segments.size(); ++i) {
-            m_segments[i].vecEvents = std::move(m_refound[i].vecEvents);
-            m_segments[i].eEvents = m_refound[i].eEvents;
+            m_segments[i].vecEvents = std::move(m_refound[i].events);
+            m_segments[i].eEvents = m_refound[i].state;
         }
     m_refound.clear();
 }
@@ -519,7 +527,7 @@ void CXRKFileDetect::RescanVideo(int index)
             const auto at = m_segments.erase(holder);
             m_segments.insert(at, std::make_move_iterator(rebuilt.begin()), std::make_move_iterator(rebuilt.end()));
             AssignBackPointers(m_segments);
-            findEvents(m_segments, first, first + rebuilt.size());
+            findEvents(first, first + rebuilt.size());
             // The new drives and any the retired worker had not reached yet.
             m_addressWorker.Start(m_segments, true);
         }

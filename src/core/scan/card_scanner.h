@@ -9,6 +9,7 @@
 #include "core/scan/channel_pairing.h"
 #include "core/scan/recording_records.h"
 #include "core/scan/scan_cache.h"
+#include "core/scan/segment_events.h"
 
 #include <QLoggingCategory>
 #include <QString>
@@ -141,9 +142,9 @@ private:
     // Whether a found video can still be read at the telemetry pass; a gone
     // channel file is taken from it. What is gone is left out and named.
     bool keepIfStillThere(SXRKVideoExtItem& video);
-    // The events of segments [first, last) of `segments` (m_segments or a
-    // copy of it), kept in the cache.
-    void findEvents(std::vector<SXRKSegmentExtItem>& segments, std::size_t first, std::size_t last);
+    // The events of segments [first, last) of m_segments, kept in the cache;
+    // put into the segments, or (`later`) into m_refound for ApplyRefoundEvents.
+    void findEvents(std::size_t first, std::size_t last, bool later = false);
 
     CXRKExtList m_exts;
     std::vector<std::unique_ptr<SXRKVideoExtItem>> m_found; // discovery order, owned
@@ -161,7 +162,7 @@ private:
     // Videos whose telemetry has been read (a side file, or the container).
     std::unordered_set<const SXRKVideoExtItem*> m_telemetryRead;
     SEventThresholds m_eventThresholds;
-    std::vector<SXRKSegmentExtItem> m_refound; // RefindEvents' drives, until applied
+    std::vector<SSegmentEvents> m_refound; // RefindEvents' answer per drive, until applied
     // The scan cache of the last scan, its file, and each video's entry.
     CScanCache m_cache;
     QString m_cacheFile;

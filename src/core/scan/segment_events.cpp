@@ -4,15 +4,16 @@
 
 namespace wendax {
 
-void FindSegmentEvents(SXRKSegmentExtItem& segment, const SEventThresholds& thresholds, const TelemetryReadFn& read,
-                       const CachedEventsFn& cached)
+SSegmentEvents FindSegmentEvents(const std::vector<SXRKVideoExtItem*>& videos, const SEventThresholds& thresholds,
+                                 const TelemetryReadFn& read, const CachedEventsFn& cached)
 {
+    SSegmentEvents found;
     std::vector<SDriveRecording> drive;
     bool allKnown = true;
     bool anyTelemetry = false;
     std::vector<std::pair<std::size_t, const SRecordingEvents*>> fromCache;
-    for (std::size_t k = 0; k < segment.vecVideo.size(); ++k) {
-        const SXRKVideoExtItem& video = *segment.vecVideo[k];
+    for (std::size_t k = 0; k < videos.size(); ++k) {
+        const SXRKVideoExtItem& video = *videos[k];
         drive.push_back({&video.gpsInfo, video.bEmergency});
         if (read(video))
             continue;
@@ -24,35 +25,37 @@ void FindSegmentEvents(SXRKSegmentExtItem& segment, const SEventThresholds& thre
         }
     }
     anyTelemetry = anyTelemetry || HasTelemetry(drive);
-    segment.vecEvents = FindDriveEvents(drive, thresholds);
+    found.events = FindDriveEvents(drive, thresholds);
     // A video not read takes no seconds in the drive: what was kept of it
     // counts on from where it starts, its camera mark with the length and
     // position its telemetry gave it.
     for (const auto& [k, kept] : fromCache) {
-        std::erase_if(segment.vecEvents, [k = k](const SDriveEvent& e) {
+        std::erase_if(found.events, [k = k](const SDriveEvent& e) {
             return e.kind == EEventKind::Camera && e.recording == std::int32_t(k);
         });
         std::int32_t start = 0;
         for (std::size_t j = 0; j < k; ++j)
-            start += RecordingSeconds(&segment.vecVideo[j]->gpsInfo);
+            start += RecordingSeconds(&videos[j]->gpsInfo);
         for (SDriveEvent e : kept->events) {
             e.recording = std::int32_t(k);
             e.driveSecond = start + e.recordingSecond;
-            segment.vecEvents.push_back(e);
+            found.events.push_back(e);
         }
     }
-    std::stable_sort(segment.vecEvents.begin(), segment.vecEvents.end(), [](const SDriveEvent& a, const SDriveEvent& b) {
+    std::stable_sort(found.events.begin(), found.events.end(), [](const SDriveEvent& a, const SDriveEvent& b) {
         return a.recording != b.recording ? a.recording < b.recording : a.recordingSecond < b.recordingSecond;
     });
-    segment.eEvents = !allKnown ? EDriveEvents::Unknown : anyTelemetry ? EDriveEvents::Found : EDriveEvents::NoTelemetry;
+    found.state = !allKnown ? EDriveEvents::Unknown : anyTelemetry ? EDriveEvents::Found : EDriveEvents::NoTelemetry;
+    return found;
 }
 
-SRecordingEvents RecordingEventsOf(const SXRKSegmentExtItem& segment, std::size_t index, const SEventThresholds& thresholds)
+SRecordingEvents RecordingEventsOf(const std::vector<SXRKVideoExtItem*>& videos, const std::vector<SDriveEvent>& events,
+                                   std::size_t index, const SEventThresholds& thresholds)
 {
     SRecordingEvents kept;
     kept.thresholds = EventThresholdsKey(thresholds);
-    kept.noTelemetry = RecordingSeconds(&segment.vecVideo[index]->gpsInfo) == 0;
-    for (SDriveEvent e : segment.vecEvents) {
+    kept.noTelemetry = RecordingSeconds(&videos[index]->gpsInfo) == 0;
+    for (SDriveEvent e : events) {
         if (e.recording != std::int32_t(index))
             continue;
         e.recording = 0;

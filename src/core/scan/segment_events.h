@@ -15,12 +15,19 @@ namespace wendax {
 using TelemetryReadFn = std::function<bool(const SXRKVideoExtItem&)>;
 using CachedEventsFn = std::function<const SRecordingEvents*(const SXRKVideoExtItem&)>;
 
-// Sets the segment's vecEvents and eEvents.
-void FindSegmentEvents(SXRKSegmentExtItem& segment, const SEventThresholds& thresholds, const TelemetryReadFn& read,
-                       const CachedEventsFn& cached);
+// What a drive's events are: its vecEvents and eEvents.
+struct SSegmentEvents {
+    std::vector<SDriveEvent> events;
+    EDriveEvents state = EDriveEvents::Unknown;
+};
 
-// What the cache keeps for video `index` of a segment whose events were
-// found from its telemetry: the events that start in it, counted from its start.
-SRecordingEvents RecordingEventsOf(const SXRKSegmentExtItem& segment, std::size_t index, const SEventThresholds& thresholds);
+// The events of the drive of `videos` (a segment's vecVideo, in order).
+SSegmentEvents FindSegmentEvents(const std::vector<SXRKVideoExtItem*>& videos, const SEventThresholds& thresholds,
+                                 const TelemetryReadFn& read, const CachedEventsFn& cached);
+
+// What the cache keeps for video `index` of a drive whose events were found
+// from its telemetry: the events that start in it, counted from its start.
+SRecordingEvents RecordingEventsOf(const std::vector<SXRKVideoExtItem*>& videos, const std::vector<SDriveEvent>& events,
+                                   std::size_t index, const SEventThresholds& thresholds);
 
 } // namespace wendax

@@ -92,6 +92,25 @@ QString EventPinLabel(const SDriveEvent& event)
     return QLatin1String(EventKindTitle(event.kind)) + u' ' + clockText(event);
 }
 
+std::vector<SEventMark> EventMarksOn(const std::vector<SDriveEvent>& events, const std::vector<int>& recordingSeconds,
+                                     int current)
+{
+    std::vector<SEventMark> marks;
+    if (current < 0)
+        return marks;
+    int start = 0; // of the current recording in the drive
+    for (int k = 0; k < current && std::size_t(k) < recordingSeconds.size(); ++k)
+        start += recordingSeconds[std::size_t(k)];
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const SDriveEvent& e = events[i];
+        if (e.recording == current)
+            marks.push_back({int(i), double(e.recordingSecond)});
+        else if (e.recording < current && e.driveSecond + e.duration > start)
+            marks.push_back({int(i), 0});
+    }
+    return marks;
+}
+
 double EventPlayStart(const SDriveEvent& event)
 {
     return std::max(0, event.recordingSecond - kEventPlayLead);

@@ -35,6 +35,17 @@ QString EventSummary(const SDriveEvent& event, ESpeedUnit unit);
 // The same in English for the map page, which reads the same in every language.
 QString EventPinLabel(const SDriveEvent& event);
 
+// The marks on the slider of recording `current` of a drive whose
+// recordings are `recordingSeconds` long: its own events at their seconds,
+// and those of earlier recordings still going at its start (a long stop, a
+// stretch of speeding) at its second 0. Each an index of `events` and a second.
+struct SEventMark {
+    int event = 0;
+    double second = 0;
+};
+std::vector<SEventMark> EventMarksOn(const std::vector<SDriveEvent>& events, const std::vector<int>& recordingSeconds,
+                                     int current);
+
 // Where playing an event starts: a few seconds before it, in its recording.
 inline constexpr int kEventPlayLead = 5;
 double EventPlayStart(const SDriveEvent& event);

@@ -28,12 +28,10 @@ void CXRKMoviePanelView::updateEventMarks()
     m_nMarksFor = current;
     std::vector<CBitSlider::SPointMark> marks;
     m_markedEvents.clear();
-    for (std::size_t i = 0; i < m_events.size() && current >= 0; ++i) {
-        const SDriveEvent& e = m_events[i];
-        if (e.recording != current)
-            continue;
-        marks.push_back({double(e.recordingSecond), EventKindColour(e.kind), EventSummary(e, RenderSettings().SpeedUnit)});
-        m_markedEvents.push_back(int(i));
+    for (const SEventMark& mark : EventMarksOn(m_events, m_recordingSeconds, current)) {
+        const SDriveEvent& e = m_events[std::size_t(mark.event)];
+        marks.push_back({mark.second, EventKindColour(e.kind), EventSummary(e, RenderSettings().SpeedUnit)});
+        m_markedEvents.push_back(mark.event);
     }
     SeekSlider()->SetPointMarks(std::move(marks));
 }

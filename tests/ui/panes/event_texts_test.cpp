@@ -78,3 +78,23 @@ TEST(EventTexts, ValuesTimesAndThePlayStart)
     EXPECT_EQ(EventPlayStart(stop), 25);
     EXPECT_EQ(MostNotableEvent({stop, speeding, braking}), EEventKind::HardBraking);
 }
+
+TEST(EventTexts, ASliderMarksItsRecordingsEventsAndThoseStillGoingAtItsStart)
+{
+    std::vector<SDriveEvent> events{eventAt(0, 10), eventAt(0, 50, 30, EEventKind::Stop), eventAt(1, 20),
+                                    eventAt(0, 55, 3, EEventKind::Speeding), eventAt(2, 5)};
+    const std::vector<int> seconds{60, 60, 60};
+    for (SDriveEvent& e : events)
+        e.driveSecond = 60 * e.recording + e.recordingSecond;
+    const auto marks = [&](int current) {
+        std::vector<std::pair<int, double>> out;
+        for (const SEventMark& m : EventMarksOn(events, seconds, current))
+            out.emplace_back(m.event, m.second);
+        return out;
+    };
+    using Marks = std::vector<std::pair<int, double>>;
+    EXPECT_EQ(marks(0), (Marks{{0, 10}, {1, 50}, {3, 55}}));
+    EXPECT_EQ(marks(1), (Marks{{1, 0}, {2, 20}})) << "the stop runs on into it; the speeding ends before";
+    EXPECT_EQ(marks(2), (Marks{{4, 5}}));
+    EXPECT_TRUE(marks(-1).empty());
+}
