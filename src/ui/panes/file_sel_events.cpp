@@ -4,7 +4,6 @@
 #include "ui/panes/file_sel_view.h"
 
 #include "core/settings_store.h"
-#include "ui/dialogs/progress_dlg.h"
 #include "ui/frame/hub_messages.h"
 #include "ui/panes/event_list.h"
 #include "ui/panes/recordings_list.h"
