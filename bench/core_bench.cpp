@@ -1,7 +1,11 @@
 // Core hot paths: NMEA side-file loading (against gpsbabel reading the same
-// file), the recording identifier, and the container telemetry walk.
+// file) and finding the events in what it loaded, the recording identifier,
+// and the container telemetry walk.
+#include "core/events/drive_events.h"
 #include "core/files/recording_id.h"
 #include "core/telemetry/gps_info.h"
+
+#include "measure.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -74,6 +78,34 @@ void BM_LoadNmeaFile(benchmark::State& state)
     state.counters["records"] = double(info.GetGPSCount());
 }
 BENCHMARK(BM_LoadNmeaFile)->Arg(36000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Finding the events of the drive the side file holds, beside loading it:
+// share_of_load is the detection's time over the load's (goal: 5 % at most).
+void BM_FindDriveEvents(benchmark::State& state)
+{
+    const QString path = nmeaFile(int(state.range(0)));
+    CGPSInfo info;
+    std::vector<double> loads;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer t;
+        t.start();
+        info.LoadNmeaFile(path);
+        loads.push_back(double(t.nsecsElapsed()) / 1e9);
+    }
+    const SDriveRecording drive[] = {{&info, false}};
+    std::size_t events = 0;
+    QElapsedTimer total;
+    total.start();
+    for (auto _ : state) {
+        events = FindDriveEvents(drive, {}).size();
+        benchmark::DoNotOptimize(events);
+    }
+    const double each = double(total.nsecsElapsed()) / 1e9 / double(state.iterations());
+    state.counters["events"] = double(events);
+    state.counters["load_ms"] = bench::median(loads) * 1e3;
+    state.counters["share_of_load"] = each / bench::median(loads);
+}
+BENCHMARK(BM_FindDriveEvents)->Arg(36000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The peer: gpsbabel reading the same side file, writing GPX to nowhere.
 void BM_GpsbabelNmea(benchmark::State& state)

@@ -6,7 +6,7 @@ _wendax_tool()
     local cur prev words cword
     _init_completion || return
 
-    local commands="telemetry id page gpx scan snapshot export help"
+    local commands="telemetry id page gpx scan snapshot export events help"
     if [[ $cword -eq 1 ]]; then
         COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
         return
@@ -18,6 +18,7 @@ _wendax_tool()
         scan) options="--snapshot-folder --thumbnails --titles" ;;
         snapshot) options="--at --snapshot-folder" ;;
         export) options="--from --to --overlay --replace" ;;
+        events) options="--brake --turn --impact --stop --speed-limit --kinds" ;;
         help)
             [[ $cword -eq 2 ]] && COMPREPLY=($(compgen -W "${commands% help}" -- "$cur"))
             return
@@ -29,7 +30,11 @@ _wendax_tool()
             COMPREPLY=($(compgen -W "google osm" -- "$cur"))
             return
             ;;
-        --period | --at | --from | --to)
+        --kinds)
+            COMPREPLY=($(compgen -W "hard_braking hard_acceleration sharp_turn impact stop speeding no_gps camera" -- "$cur"))
+            return
+            ;;
+        --period | --at | --from | --to | --brake | --turn | --impact | --stop | --speed-limit)
             return # a number
             ;;
         --snapshot-folder)

@@ -28,6 +28,10 @@ ours, peer = runs.get("BM_LoadNmeaFile"), runs.get("BM_GpsbabelNmea")
 if ours and peer and "bytes_per_second" in peer:
     print(f"NMEA load: {ours['bytes_per_second']/1e6:.1f} MB/s, gpsbabel {peer['bytes_per_second']/1e6:.1f} MB/s, "
           f"ratio {ours['bytes_per_second']/peer['bytes_per_second']:.1f}x")
+events = runs.get("BM_FindDriveEvents")
+if events:
+    print(f"Events of a ten-hour drive: {events['real_time']:.2f} ms, {100*events['share_of_load']:.1f} % of loading it "
+          f"({events['load_ms']:.0f} ms; goal 5 %)")
 probe = runs.get("BM_FfprobeEachRecording")
 for name in ("BM_ScanCold", "BM_ScanWarm"):
     scan = runs.get(name)

@@ -253,6 +253,53 @@
     </message>
 </context>
 <context>
+    <name>Events</name>
+    <message>
+        <source>Hard braking</source>
+        <translation>Starkes Bremsen</translation>
+    </message>
+    <message>
+        <source>Hard acceleration</source>
+        <translation>Starkes Beschleunigen</translation>
+    </message>
+    <message>
+        <source>Sharp turn</source>
+        <translation>Scharfe Kurve</translation>
+    </message>
+    <message>
+        <source>Impact</source>
+        <translation>Aufprall</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Halt</translation>
+    </message>
+    <message>
+        <source>Speeding</source>
+        <translation>Zu schnell</translation>
+    </message>
+    <message>
+        <source>No GPS</source>
+        <translation>Kein GPS</translation>
+    </message>
+    <message>
+        <source>Camera event</source>
+        <translation>Kameraereignis</translation>
+    </message>
+    <message>
+        <source>%1 g</source>
+        <translation>%1 g</translation>
+    </message>
+    <message>
+        <source>%1 mph</source>
+        <translation>%1 mph</translation>
+    </message>
+    <message>
+        <source>%1 km/h</source>
+        <translation>%1 km/h</translation>
+    </message>
+</context>
+<context>
     <name>Instruments</name>
     <message>
         <source>3-axis accelerometer</source>
@@ -349,6 +396,10 @@
     <message>
         <source>Reading the recording&apos;s telemetry</source>
         <translation>Telemetrie der Aufnahme wird gelesen</translation>
+    </message>
+    <message>
+        <source>Finding events</source>
+        <translation>Ereignisse werden gesucht</translation>
     </message>
 </context>
 <context>
@@ -589,6 +640,100 @@ Möchten Sie sie ersetzen?</translation>
     </message>
 </context>
 <context>
+    <name>wendax::CEventList</name>
+    <message>
+        <source>Event</source>
+        <translation>Ereignis</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Zeit</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Wert</translation>
+    </message>
+    <message>
+        <source>Event (%1)</source>
+        <translation>Ereignis (%1)</translation>
+    </message>
+    <message>
+        <source>This drive has no telemetry, so no events.</source>
+        <translation>Diese Fahrt hat keine Telemetrie und daher keine Ereignisse.</translation>
+    </message>
+    <message>
+        <source>No events in this drive.</source>
+        <translation>Keine Ereignisse in dieser Fahrt.</translation>
+    </message>
+    <message>
+        <source>The drive&apos;s events are found when its telemetry is read.</source>
+        <translation>Die Ereignisse der Fahrt werden gefunden, sobald ihre Telemetrie gelesen ist.</translation>
+    </message>
+    <message>
+        <source>Play from just before it</source>
+        <translation>Kurz davor abspielen</translation>
+    </message>
+    <message>
+        <source>Export this event...</source>
+        <translation>Dieses Ereignis exportieren...</translation>
+    </message>
+</context>
+<context>
+    <name>wendax::CEventSettingsDlg</name>
+    <message>
+        <source> s</source>
+        <translation> s</translation>
+    </message>
+    <message>
+        <source>Events</source>
+        <translation>Ereignisse</translation>
+    </message>
+    <message>
+        <source>Hard braking and acceleration from</source>
+        <translation>Starkes Bremsen und Beschleunigen ab</translation>
+    </message>
+    <message>
+        <source>Sharp turn from</source>
+        <translation>Scharfe Kurve ab</translation>
+    </message>
+    <message>
+        <source>Impact from</source>
+        <translation>Aufprall ab</translation>
+    </message>
+    <message>
+        <source>Stops of at least</source>
+        <translation>Halte von mindestens</translation>
+    </message>
+    <message>
+        <source> mph</source>
+        <translation> mph</translation>
+    </message>
+    <message>
+        <source> km/h</source>
+        <translation> km/h</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Aus</translation>
+    </message>
+    <message>
+        <source>Speeding above</source>
+        <translation>Zu schnell über</translation>
+    </message>
+    <message>
+        <source>An event&apos;s clip starts before it by</source>
+        <translation>Der Clip eines Ereignisses beginnt davor um</translation>
+    </message>
+    <message>
+        <source>and ends after it by</source>
+        <translation>und endet danach um</translation>
+    </message>
+    <message>
+        <source>Look for</source>
+        <translation>Suchen nach</translation>
+    </message>
+</context>
+<context>
     <name>wendax::CListBoxCH</name>
     <message>
         <source>Can&apos;t find thumbnail image.</source>
@@ -754,6 +899,10 @@ Speicherkarte der Kamera einlegen, oben mit der Ordner-Schaltfläche einen Ordne
     <message>
         <source>The settings could not be saved: the settings file cannot be written (it may be read-only). They apply until the program ends.</source>
         <translation>Die Einstellungen konnten nicht gespeichert werden: Die Einstellungsdatei ist nicht beschreibbar (vielleicht schreibgeschützt). Sie gelten bis zum Ende des Programms.</translation>
+    </message>
+    <message>
+        <source>Events...</source>
+        <translation>Ereignisse...</translation>
     </message>
 </context>
 <context>
@@ -946,6 +1095,10 @@ Sie wurden aus der Liste entfernt.</translation>
     <message>
         <source>The recording stopped playing.</source>
         <translation>Die Wiedergabe der Aufnahme wurde beendet.</translation>
+    </message>
+    <message>
+        <source>Export this event (%1)</source>
+        <translation>Dieses Ereignis exportieren (%1)</translation>
     </message>
 </context>
 </TS>

@@ -253,6 +253,53 @@
     </message>
 </context>
 <context>
+    <name>Events</name>
+    <message>
+        <source>Hard braking</source>
+        <translation>急刹车</translation>
+    </message>
+    <message>
+        <source>Hard acceleration</source>
+        <translation>急加速</translation>
+    </message>
+    <message>
+        <source>Sharp turn</source>
+        <translation>急转弯</translation>
+    </message>
+    <message>
+        <source>Impact</source>
+        <translation>碰撞</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停车</translation>
+    </message>
+    <message>
+        <source>Speeding</source>
+        <translation>超速</translation>
+    </message>
+    <message>
+        <source>No GPS</source>
+        <translation>无 GPS</translation>
+    </message>
+    <message>
+        <source>Camera event</source>
+        <translation>摄像机事件</translation>
+    </message>
+    <message>
+        <source>%1 g</source>
+        <translation>%1 g</translation>
+    </message>
+    <message>
+        <source>%1 mph</source>
+        <translation>%1 英里/小时</translation>
+    </message>
+    <message>
+        <source>%1 km/h</source>
+        <translation>%1 公里/小时</translation>
+    </message>
+</context>
+<context>
     <name>Instruments</name>
     <message>
         <source>3-axis accelerometer</source>
@@ -349,6 +396,10 @@
     <message>
         <source>Reading the recording&apos;s telemetry</source>
         <translation>正在读取录像的行车数据</translation>
+    </message>
+    <message>
+        <source>Finding events</source>
+        <translation>正在查找事件</translation>
     </message>
 </context>
 <context>
@@ -587,6 +638,100 @@ Do you want to replace them?</source>
     </message>
 </context>
 <context>
+    <name>wendax::CEventList</name>
+    <message>
+        <source>Event</source>
+        <translation>事件</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>时间</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>数值</translation>
+    </message>
+    <message>
+        <source>Event (%1)</source>
+        <translation>事件（%1）</translation>
+    </message>
+    <message>
+        <source>This drive has no telemetry, so no events.</source>
+        <translation>此行程没有遥测数据，因此没有事件。</translation>
+    </message>
+    <message>
+        <source>No events in this drive.</source>
+        <translation>此行程中没有事件。</translation>
+    </message>
+    <message>
+        <source>The drive&apos;s events are found when its telemetry is read.</source>
+        <translation>读取遥测数据后即可找到此行程的事件。</translation>
+    </message>
+    <message>
+        <source>Play from just before it</source>
+        <translation>从事件前稍早处播放</translation>
+    </message>
+    <message>
+        <source>Export this event...</source>
+        <translation>导出此事件...</translation>
+    </message>
+</context>
+<context>
+    <name>wendax::CEventSettingsDlg</name>
+    <message>
+        <source> s</source>
+        <translation> 秒</translation>
+    </message>
+    <message>
+        <source>Events</source>
+        <translation>事件</translation>
+    </message>
+    <message>
+        <source>Hard braking and acceleration from</source>
+        <translation>急刹车和急加速阈值</translation>
+    </message>
+    <message>
+        <source>Sharp turn from</source>
+        <translation>急转弯阈值</translation>
+    </message>
+    <message>
+        <source>Impact from</source>
+        <translation>碰撞阈值</translation>
+    </message>
+    <message>
+        <source>Stops of at least</source>
+        <translation>停车至少</translation>
+    </message>
+    <message>
+        <source> mph</source>
+        <translation> 英里/小时</translation>
+    </message>
+    <message>
+        <source> km/h</source>
+        <translation> 公里/小时</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Speeding above</source>
+        <translation>超速阈值</translation>
+    </message>
+    <message>
+        <source>An event&apos;s clip starts before it by</source>
+        <translation>事件片段提前开始</translation>
+    </message>
+    <message>
+        <source>and ends after it by</source>
+        <translation>并在事件后延续</translation>
+    </message>
+    <message>
+        <source>Look for</source>
+        <translation>查找</translation>
+    </message>
+</context>
+<context>
     <name>wendax::CListBoxCH</name>
     <message>
         <source>Can&apos;t find thumbnail image.</source>
@@ -752,6 +897,10 @@ Put in the camera&apos;s memory card, or choose a folder with the folder button 
     <message>
         <source>The settings could not be saved: the settings file cannot be written (it may be read-only). They apply until the program ends.</source>
         <translation>无法保存设置：设置文件无法写入（可能是只读的）。这些设置在程序结束前有效。</translation>
+    </message>
+    <message>
+        <source>Events...</source>
+        <translation>事件...</translation>
     </message>
 </context>
 <context>
@@ -944,6 +1093,10 @@ They were removed from the list.</source>
     <message>
         <source>The recording stopped playing.</source>
         <translation>录像停止播放。</translation>
+    </message>
+    <message>
+        <source>Export this event (%1)</source>
+        <translation>导出此事件（%1）</translation>
     </message>
 </context>
 </TS>

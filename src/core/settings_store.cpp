@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <functional>
 #include <iterator>
 #include <utility>
 
@@ -18,11 +20,45 @@ constexpr std::array kReadOrder{RegHive::LocalMachine, RegHive::CurrentUser};
 constexpr std::array kWriteOrder{RegHive::CurrentUser, RegHive::LocalMachine};
 
 // Everything ResetSettings deletes: all values but RenderOK.
-constexpr std::array<QStringView, 18> kResetValues{
+constexpr std::array<QStringView, 26> kResetValues{
     u"AutoRender", u"SnapShotPath", u"x", u"y", u"cx", u"cy", u"row1_cx", u"row1_cy",
     u"row2_cx", u"row2_cy", u"DefaultPath", u"BackupPath", u"CycleMode", u"volume", u"CopyPath",
-    u"SpeedUnit", u"Language", u"ChannelPatterns",
+    u"SpeedUnit", u"Language", u"ChannelPatterns", u"BrakeThreshold", u"TurnThreshold", u"ImpactThreshold",
+    u"StopSeconds", u"SpeedLimit", u"EventKinds", u"EventLead", u"EventTail",
 };
+
+// The event settings as stored numbers: name, the number read back from a
+// value, its range, and the value written.
+struct SEventValue {
+    QStringView name;
+    qint32 low;
+    qint32 high;
+    std::function<qint32(const SEventSettings&)> get;
+    std::function<void(SEventSettings&, qint32)> set;
+};
+
+std::array<SEventValue, 8> eventValues()
+{
+    const auto milliG = [](double g) { return qint32(std::lround(g * 1000)); };
+    return {{
+        {u"BrakeThreshold", 10, 10000, [=](const SEventSettings& s) { return milliG(s.thresholds.brakeG); },
+         [](SEventSettings& s, qint32 v) { s.thresholds.brakeG = v / 1000.0; }},
+        {u"TurnThreshold", 10, 10000, [=](const SEventSettings& s) { return milliG(s.thresholds.turnG); },
+         [](SEventSettings& s, qint32 v) { s.thresholds.turnG = v / 1000.0; }},
+        {u"ImpactThreshold", 10, 16000, [=](const SEventSettings& s) { return milliG(s.thresholds.impactG); },
+         [](SEventSettings& s, qint32 v) { s.thresholds.impactG = v / 1000.0; }},
+        {u"StopSeconds", 1, 86400, [](const SEventSettings& s) { return s.thresholds.stopSeconds; },
+         [](SEventSettings& s, qint32 v) { s.thresholds.stopSeconds = v; }},
+        {u"SpeedLimit", 0, 400, [](const SEventSettings& s) { return qint32(std::lround(s.thresholds.speedLimitKmh)); },
+         [](SEventSettings& s, qint32 v) { s.thresholds.speedLimitKmh = v; }},
+        {u"EventKinds", 0, qint32(kAllEventKinds), [](const SEventSettings& s) { return qint32(s.thresholds.kinds); },
+         [](SEventSettings& s, qint32 v) { s.thresholds.kinds = std::uint32_t(v); }},
+        {u"EventLead", 0, 600, [](const SEventSettings& s) { return s.EventLead; },
+         [](SEventSettings& s, qint32 v) { s.EventLead = v; }},
+        {u"EventTail", 0, 600, [](const SEventSettings& s) { return s.EventTail; },
+         [](SEventSettings& s, qint32 v) { s.EventTail = v; }},
+    }};
+}
 
 // The eight stored numbers of the window layout, for reading and writing alike.
 template <typename Layout>
@@ -128,6 +164,35 @@ QString ReadChannelPatterns()
     QString text = CChannelPatterns::DefaultText();
     readScopes([&](const CERegKey& key) { readText(key, u"ChannelPatterns", kMaxPatternsText, text); });
     return text;
+}
+
+SEventSettings ReadEventSettings()
+{
+    SEventSettings settings;
+    readScopes([&](const CERegKey& key) {
+        for (const SEventValue& value : eventValues()) {
+            qint32 number = 0;
+            if (readNumber(key, value.name, number) && number >= value.low && number <= value.high)
+                value.set(settings, number);
+        }
+    });
+    return settings;
+}
+
+bool WriteEventSettings(const SEventSettings& settings)
+{
+    bool stored = true;
+    for (const RegHive hive : kWriteOrder) {
+        CERegKey key;
+        bool written = key.Create(hive, kSettingsKey, KEY_WRITE) == ERROR_SUCCESS;
+        for (const SEventValue& value : eventValues())
+            written = written && key.SetDWORDValue(static_cast<quint32>(value.get(settings)), value.name) == ERROR_SUCCESS;
+        // The values are written when the key closes.
+        written = key.Close() == ERROR_SUCCESS && written;
+        if (hive == RegHive::CurrentUser)
+            stored = written;
+    }
+    return stored;
 }
 
 SServiceSettings ReadServiceSettings()

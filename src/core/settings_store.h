@@ -11,6 +11,8 @@
 // that fails is skipped, as the machine-wide one normally is for want of rights.
 // Numbers are read as 4-byte numbers whatever was stored. UI thread only.
 
+#include "core/events/drive_events.h"
+
 #include <QString>
 #include <QStringView>
 #include <QtGlobal>
@@ -130,6 +132,24 @@ void WriteCycleMode(qint32 mode);
 // How the files of a camera's channels are found together (ChannelPatterns,
 // see CChannelPatterns for the text); the defaults when not stored.
 QString ReadChannelPatterns();
+
+// What makes an event of a drive (BrakeThreshold, TurnThreshold and
+// ImpactThreshold in thousandths of g, StopSeconds, SpeedLimit in km/h with
+// 0 for none, EventKinds one bit per kind in EEventKind order) and how much
+// of the drive an event's clip takes around it (EventLead, EventTail in
+// seconds). A value that does not read, or lies outside what makes sense,
+// leaves its default.
+struct SEventSettings {
+    SEventThresholds thresholds;
+    qint32 EventLead = 10;
+    qint32 EventTail = 10;
+
+    bool operator==(const SEventSettings&) const = default;
+};
+SEventSettings ReadEventSettings();
+// Per-user first, then machine-wide where it can be; false when the user's
+// own store could not take them.
+bool WriteEventSettings(const SEventSettings& settings);
 
 // The playback panel's volume. Here the machine-wide value wins: it is read
 // first and the per-user one only when it is missing; kDefaultVolume when both are.

@@ -111,6 +111,47 @@ QByteArray scriptOrigin(const QString& host, const char* fallback)
     return url.adjusted(QUrl::RemovePath).toEncoded();
 }
 
+// A JavaScript string literal of `text`, in ASCII: anything else, quotes,
+// backslashes and the characters of markup are escaped.
+QByteArray jsString(const QString& text)
+{
+    QByteArray out("\"");
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x20 && u < 0x7f && u != u'"' && u != u'\\' && u != u'<' && u != u'>' && u != u'&') {
+            out += char(u);
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(u));
+            out += buf;
+        }
+    }
+    return out + '"';
+}
+
+// The pins with a position as "var pins = [[lat, lon, colour, label], ...];"
+// and the loop that puts each on the map with `make` (the code of one pin:
+// p[0], p[1] its place, p[2] its colour, popup the text node of its label).
+// Nothing without pins, so a drive without events gets the page it always had.
+QByteArray pinScript(const STrackPoints& track, const char* make)
+{
+    QByteArray list;
+    for (const STrackPin& pin : track.pins) {
+        if (!hasPosition(pin.dbLatitude, pin.dbLongitude))
+            continue;
+        if (!list.isEmpty())
+            list += ",\n";
+        const bool colour = pin.colour.size() == 7 && pin.colour.startsWith('#')
+            && std::all_of(pin.colour.begin() + 1, pin.colour.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+        list += pointText("[", pin.dbLatitude, pin.dbLongitude, ',') + jsString(QString::fromLatin1(colour ? pin.colour : "#ff0000"))
+            + ',' + jsString(pin.label) + ']';
+    }
+    if (list.isEmpty())
+        return {};
+    return "var pins = [\n" + list + "\n];\nfor (var i = 0; i < pins.length; ++i) {\nvar p = pins[i];\n"
+           "var popup = document.createElement(\"div\");\npopup.textContent = p[3];\n" + QByteArray(make) + "}\n";
+}
+
 } // namespace
 
 QByteArray TrackCoordinateArray(const STrackPoints& track)
@@ -164,8 +205,10 @@ QByteArray OpenTrackPageText(const STrackPoints& track, std::uint16_t updateFreq
             "L.polyline(flightPlanCoordinates, {\ncolor: \"#0033FF\",\nopacity: 1.0,\nweight: 5\n}).addTo(map);\n"
             "companyMarker = L.marker(flightPlanCoordinates[0], {\n"
             "icon: L.icon({iconUrl: \"current.png\", iconSize: [30, 40], iconAnchor: [15, 40]}),\n"
-            "title: \"ZELMOR\"\n}).addTo(map);\n} else {\nmap.setView([0, 0], 2);\n}\npLa = 0;\npLo = 0;\n"
-            "StartTime();\n}\n";
+            "title: \"ZELMOR\"\n}).addTo(map);\n} else {\nmap.setView([0, 0], 2);\n}\n";
+    page += pinScript(track, "L.circleMarker([p[0], p[1]], {radius: 7, color: \"#ffffff\", weight: 2, fillColor: p[2], "
+                             "fillOpacity: 1}).bindTooltip(p[3]).bindPopup(popup).addTo(map);\n");
+    page += "pLa = 0;\npLo = 0;\nStartTime();\n}\n";
     // The position file is read with a plain request: the page loads no other
     // library. A text that is not an index leaves the map as it is.
     page += "function StartTime() {\nvar request = new XMLHttpRequest();\nrequest.onload = function() {\n"
@@ -213,7 +256,14 @@ QByteArray TrackPageText(const STrackPoints& track, std::uint16_t updateFrequenc
             "strokeOpacity: 1.0,\nstrokeWeight: 5\n});\n";
     page += "map = new google.maps.Map(document.getElementById(\"map_canvas\"), mapOptions);\nflightPath.setMap(map);\n"
             "companyLogo = new google.maps.MarkerImage('current.png');\ncompanyMarker = new google.maps.Marker({\n"
-            "position: flightPlanCoordinates[0],\nmap: map,\nicon: companyLogo,\ntitle:\"ZELMOR\"\n});\npLa = 0;\n"
+            "position: flightPlanCoordinates[0],\nmap: map,\nicon: companyLogo,\ntitle:\"ZELMOR\"\n});\n";
+    page += pinScript(track, "(function(p, popup) {\nvar pin = new google.maps.Marker({position: new google.maps.LatLng(p[0], "
+                             "p[1]), map: map, title: p[3], icon: {path: google.maps.SymbolPath.CIRCLE, scale: 7, "
+                             "fillColor: p[2], fillOpacity: 1, strokeColor: \"#ffffff\", strokeWeight: 2}});\n"
+                             "var info = new google.maps.InfoWindow({content: popup});\n"
+                             "google.maps.event.addListener(pin, \"click\", function() { info.open(map, pin); });\n"
+                             "})(p, popup);\n");
+    page += "pLa = 0;\n"
             "pLo = 0;\n\tStartTime();";
     page += QByteArray(21, ' ');
     page += "\n}\n";

@@ -15,10 +15,20 @@ namespace wendax {
 // The merged GPS track of a drive, one entry per record (per second of
 // video). Coordinates in millionths of a degree, 0 for a record without a fix.
 // nCount is the number of entries; the arrays hold at least that many.
+// A pin on the map beside the track (an event of the drive): its place in
+// millionths of a degree, its colour ("#rrggbb") and the text of its popup.
+struct STrackPin {
+    double dbLatitude = 0;
+    double dbLongitude = 0;
+    QByteArray colour;
+    QString label;
+};
+
 struct STrackPoints {
     std::vector<double> dbLatitudes;
     std::vector<double> dbLongitudes;
     std::int32_t nCount = 0;
+    std::vector<STrackPin> pins; // drawn where they have a position
 };
 
 inline constexpr char kTrackPageName[] = "Track.html";

@@ -102,6 +102,27 @@ const SCommandHelp kCommands[] = {
                    written and where the video starts and ends, in seconds
                    from the start of the first VIDEO.
 )"},
+    {"events", R"(  events [--brake G] [--turn G] [--impact G] [--stop SECONDS]
+         [--speed-limit KMH] [--kinds KIND,...] FILE...
+                   Prints the events of one drive whose recordings are the
+                   FILEs, in order: side files (read as for telemetry) or
+                   videos (their side file, else the telemetry inside).
+                   Thresholds come from the settings (BrakeThreshold,
+                   TurnThreshold, ImpactThreshold, StopSeconds, SpeedLimit,
+                   EventKinds); each option overrides one: hard braking and
+                   acceleration at G (default 0.35), sharp turns at G (0.4),
+                   impacts at G (1.5), stops of SECONDS (60), speeding above
+                   KMH (0: none), only the KINDs named.
+                   {"telemetry": bool, "events": [{"kind", "start",
+                    "driveSecond", "recording", "recordingSecond",
+                    "duration", "peak", "lat", "lon"}]}
+                   kind: hard_braking, hard_acceleration, sharp_turn,
+                   impact, stop, speeding, no_gps or camera (a recording of
+                   the emergency folder); start: the camera's date and time
+                   (null when no fix dates it); recording: the FILE; peak in
+                   g (km/h for speeding, 0 for the others); lat and lon in
+                   degrees (null without a fix).
+)"},
 };
 
 const char kTail[] = R"(  help, --help     Prints this text; help COMMAND or COMMAND --help prints

@@ -126,6 +126,7 @@ int main(int argc, char** argv)
         {QStringLiteral("gpx"), RunGpx},
         {QStringLiteral("snapshot"), RunSnapshot},
         {QStringLiteral("export"), RunExport},
+        {QStringLiteral("events"), RunEvents},
     };
     const auto it = commands.find(command);
     if (it == commands.end()) {

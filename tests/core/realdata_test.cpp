@@ -2,6 +2,7 @@
 // every one must load without error or undefined behaviour and give the
 // counts that follow from the loading rules, read by the reader that knows
 // the file.
+#include "core/events/drive_events.h"
 #include "core/telemetry/gps_info.h"
 
 #include "test_support.h"
@@ -95,5 +96,22 @@ TEST(RealData, LoadsEveryFileWithTheExpectedCounts)
         }
         EXPECT_EQ(valid, e.valid);
         EXPECT_EQ(nonFinite, e.nonFinite);
+    }
+}
+
+// None of these devices had a crash or a hard stop on record: whatever
+// their receivers' jitter, glitches and cold starts do, no event comes of it.
+TEST(RealData, MakesNoEventsFromJitter)
+{
+    const QDir dir(test::realDataDir());
+    for (const Expected& e : kFiles) {
+        SCOPED_TRACE(e.file);
+        const QString path = dir.filePath(QString::fromLatin1(e.file));
+        CGPSInfo info;
+        ASSERT_TRUE(isContainer(path) ? info.LoadMovFile(path) : info.LoadNmeaFile(path));
+        const SDriveRecording drive[] = {{&info, false}};
+        for (const SDriveEvent& event : FindDriveEvents(drive, {}))
+            ADD_FAILURE() << EventKindName(event.kind) << " at " << event.driveSecond << " for " << event.duration
+                          << " s, peak " << event.peak;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "core/settings_sandbox.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QVariantMap>
@@ -329,3 +330,30 @@ TEST(UpdateFrequencyTest, ReadsTheLeadingNumberInSixteenBits)
 }
 
 } // namespace
+
+TEST_F(SettingsStoreTest, EventSettingsRoundTripAndOutOfRangeValuesKeepTheirDefaults)
+{
+    EXPECT_EQ(ReadEventSettings(), SEventSettings{});
+    SEventSettings chosen;
+    chosen.thresholds = {0.42, 0.55, 2.25, 90, 110, kAllEventKinds & ~EventKindBit(EEventKind::Stop)};
+    chosen.EventLead = 15;
+    chosen.EventTail = 5;
+    ASSERT_TRUE(WriteEventSettings(chosen));
+    EXPECT_EQ(stored(userFile(), QStringLiteral("BrakeThreshold")).toInt(), 420) << "thousandths of g";
+    EXPECT_EQ(ReadEventSettings(), chosen);
+
+    // Values that make no sense leave the defaults.
+    QFile::remove(machineFile());
+    seed(userFile(), {{QStringLiteral("BrakeThreshold"), 0}, {QStringLiteral("StopSeconds"), -5},
+                      {QStringLiteral("EventKinds"), 4096}, {QStringLiteral("SpeedLimit"), QStringLiteral("fast")}});
+    const SEventSettings read = ReadEventSettings();
+    EXPECT_EQ(read.thresholds.brakeG, SEventThresholds{}.brakeG);
+    EXPECT_EQ(read.thresholds.stopSeconds, 60);
+    EXPECT_EQ(read.thresholds.kinds, kAllEventKinds);
+    EXPECT_EQ(read.thresholds.speedLimitKmh, 0);
+    EXPECT_EQ(read.thresholds.turnG, 0.55) << "the rest still reads";
+
+    SRenderSettings settings;
+    ASSERT_TRUE(ResetSettings(settings));
+    EXPECT_EQ(ReadEventSettings(), SEventSettings{});
+}

@@ -66,10 +66,10 @@ TEST(TrackPage, CoordinateArrayFillsRecordsWithoutAFix)
         {"a record needs both coordinates", trackOf({{22.5, 0}, {0, 114.1}, {22.6, 114.2}}), {b, b, b}},
         {"south and west", trackOf({{-33.8688, -151.2093}}), {el("-33.868800,-151.209300")}},
         // 0.0001 millionths lies on the band's edge and so is a position.
-        {"band edge", STrackPoints{{0.0001, 0.00009}, {0.0001, 1e6}, 2}, {el("0.000000,0.000000"), el("0.000000,0.000000")}},
-        {"not a number is no fix", STrackPoints{{nan, 22.5e6}, {114.1e6, 114.1e6}, 2}, {a, a}},
-        {"only nCount entries are read", STrackPoints{{22.5e6, 22.6e6}, {114.1e6, 114.2e6}, 1}, {a}},
-        {"nCount beyond the arrays is clamped", STrackPoints{{22.5e6}, {114.1e6}, 5}, {a}},
+        {"band edge", STrackPoints{{0.0001, 0.00009}, {0.0001, 1e6}, 2, {}}, {el("0.000000,0.000000"), el("0.000000,0.000000")}},
+        {"not a number is no fix", STrackPoints{{nan, 22.5e6}, {114.1e6, 114.1e6}, 2, {}}, {a, a}},
+        {"only nCount entries are read", STrackPoints{{22.5e6, 22.6e6}, {114.1e6, 114.2e6}, 1, {}}, {a}},
+        {"nCount beyond the arrays is clamped", STrackPoints{{22.5e6}, {114.1e6}, 5, {}}, {a}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,4 +234,31 @@ TEST(PositionFile, FailedWriteKeepsThePreviousIndex)
     EXPECT_FALSE(written);
     EXPECT_EQ(test::readFile(QDir(dir.path()).filePath(QStringLiteral("GMaplatlng.txt"))), "5");
     EXPECT_FALSE(WritePositionFile(dir.path() + QStringLiteral("/missing"), 6));
+}
+
+TEST(TrackPage, EventPinsStandBesideTheTrackOnBothPages)
+{
+    STrackPoints track = exampleTrack();
+    const QByteArray plain = TrackPageText(track, 1000);
+    track.pins = {{22500000, 114100000, "#e53935", QStringLiteral("Hard braking 08:15:59")},
+                  {0, 0, "#e53935", QStringLiteral("No GPS: no place, no pin")},
+                  {22600000, 114200000, "red\"", QStringLiteral("Stop \"</script><b>\u00e9")}};
+    STrackPageConfig open;
+    open.provider = QStringLiteral("osm");
+    for (const STrackPageConfig& config : {STrackPageConfig{}, open}) {
+        SCOPED_TRACE(config.provider.toStdString());
+        const QByteArray page = TrackPageText(track, 1000, config);
+        EXPECT_TRUE(page.contains("var pins = [\n[22.500000,114.100000,\"#e53935\",\"Hard braking 08:15:59\"],\n"
+                                  "[22.600000,114.200000,\"#ff0000\",\"Stop \\u0022\\u003c/script\\u003e\\u003cb\\u003e\\u00e9\"]\n];"))
+            << page.toStdString();
+        EXPECT_FALSE(page.contains("no place"));
+        EXPECT_TRUE(page.contains("popup.textContent = p[3];")) << "labels are text, never markup";
+        for (const char c : page)
+            ASSERT_TRUE(static_cast<unsigned char>(c) < 0x80) << "pure ASCII";
+    }
+    EXPECT_TRUE(TrackPageText(track, 1000).contains("new google.maps.InfoWindow({content: popup})"));
+    EXPECT_TRUE(TrackPageText(track, 1000, open).contains("bindPopup(popup)"));
+    // Pins without a place change nothing.
+    track.pins = {{0, 0, "#e53935", QStringLiteral("No GPS")}};
+    EXPECT_EQ(TrackPageText(track, 1000), plain);
 }

@@ -120,7 +120,7 @@ TEST(ToolManual, ExitStatusesAndOptionsOfTheToolItself)
 TEST(ToolCompletion, OffersTheCommandsTheirOptionsAndFiles)
 {
     EXPECT_EQ(complete({QStringLiteral("wendax-tool"), QString()}),
-              (QStringList{QStringLiteral("--help"), QStringLiteral("--version"), QStringLiteral("export"), QStringLiteral("gpx"),
+              (QStringList{QStringLiteral("--help"), QStringLiteral("--version"), QStringLiteral("events"), QStringLiteral("export"), QStringLiteral("gpx"),
                            QStringLiteral("help"), QStringLiteral("id"), QStringLiteral("page"), QStringLiteral("scan"),
                            QStringLiteral("snapshot"), QStringLiteral("telemetry")}));
     for (const auto& [name, options] : manualCommands()) {

@@ -67,6 +67,8 @@ void CXRKFileDetect::ClearCatalog()
     m_segments.clear();
     m_found.clear();
     m_containerRead.clear();
+    m_telemetryRead.clear();
+    m_cacheKeys.clear();
 }
 
 // The folder listings of one scan: each folder is listed once, however many
@@ -176,8 +178,10 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
     for (FoundFile& f : files)
         f.mayBeChannel = MayBecomeChannel(channelCandidate(f), m_channelPatterns);
 
-    CScanCache cache;
-    QString cacheFile;
+    CScanCache& cache = m_cache;
+    QString& cacheFile = m_cacheFile;
+    cache.Parse({}, {});
+    cacheFile.clear();
     if (m_useScanCache) {
         const QString temp = GetTempFolder();
         if (!temp.isEmpty())
@@ -248,6 +252,7 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
             MakeThumbnail(f.path(), kThumbnailWidth, kThumbnailHeight);
         video->eChannel = pairing.channel[i];
         videoOf[i] = video.get();
+        m_cacheKeys.emplace(video.get(), f.key());
         m_found.push_back(std::move(video));
         ++added;
     }
@@ -373,6 +378,7 @@ int CXRKFileDetect::ScanAll()
         if (!side.isEmpty()) {
             video.gpsInfo.LoadNmeaFile(side);
             sideFileLoaded = true;
+            m_telemetryRead.insert(&video);
         }
         video.bRecordsRead = !side.isEmpty() || !IsTelemetryContainer(video.VideoPath());
         SummarizeTelemetry(video, segment);
@@ -393,6 +399,7 @@ int CXRKFileDetect::ScanAll()
         MergeTouchingSegments(m_segments);
         AssignBackPointers(m_segments);
     }
+    findEvents(0, m_segments.size());
     m_addressWorker.Start(m_segments, false);
     if (m_progress)
         m_progress->FinishWhenShown();
@@ -400,6 +407,66 @@ int CXRKFileDetect::ScanAll()
                     << m_stats.checked << "checked," << m_stats.broken << "broken," << m_stats.unreadable
                     << "unreadable," << m_stats.vanished << "vanished," << m_stats.skipped << "left out";
     return GetCount();
+}
+
+void CXRKFileDetect::findEvents(std::size_t first, std::size_t last, bool later)
+{
+    const std::uint64_t key = EventThresholdsKey(m_eventThresholds);
+    const auto read = [this](const SXRKVideoExtItem& v) { return m_telemetryRead.contains(&v); };
+    const auto cached = [&](const SXRKVideoExtItem& v) -> const SRecordingEvents* {
+        const auto it = m_cacheKeys.find(&v);
+        if (it == m_cacheKeys.end())
+            return nullptr;
+        // Held by the cache's entry, which no store below changes: only
+        // videos whose telemetry was read are stored.
+        const SRecordingEvents* kept = m_cache.EventsOf(it->second);
+        return kept && kept->thresholds == key ? kept : nullptr;
+    };
+    bool changed = false;
+    if (later)
+        m_refound.clear();
+    for (std::size_t i = first; i < last; ++i) {
+        // Only the videos are read: the address worker may be titling the
+        // drives meanwhile.
+        const std::vector<SXRKVideoExtItem*>& videos = m_segments[i].vecVideo;
+        SSegmentEvents found = FindSegmentEvents(videos, m_eventThresholds, read, cached);
+        for (std::size_t k = 0; k < videos.size(); ++k) {
+            const auto it = m_cacheKeys.find(videos[k]);
+            if (read(*videos[k]) && it != m_cacheKeys.end())
+                changed = m_cache.StoreEvents(it->second, RecordingEventsOf(videos, found.events, k, m_eventThresholds))
+                    || changed;
+        }
+        if (later) {
+            m_refound.push_back(std::move(found));
+        } else {
+            m_segments[i].vecEvents = std::move(found.events);
+            m_segments[i].eEvents = found.state;
+        }
+    }
+    if (changed && m_useScanCache && !m_cache.Save(m_cacheFile))
+        qCDebug(lcScan) << "cannot keep the scan cache at" << m_cacheFile;
+}
+
+void CXRKFileDetect::RefindEvents()
+{
+    if (m_progress) {
+        m_progress->SetProgressPhase(QCoreApplication::translate("Scan", "Finding events"));
+        m_progress->SetProgressRange(0, 0);
+        m_progress->RepeatRangeIfMissing(0, 0);
+    }
+    findEvents(0, m_segments.size(), true);
+    if (m_progress)
+        m_progress->FinishWhenShown();
+}
+
+void CXRKFileDetect::ApplyRefoundEvents()
+{
+    if (m_refound.size() == m_segments.size())
+        for (std::size_t i = 0; i < m_segments.size(); ++i) {
+            m_segments[i].vecEvents = std::move(m_refound[i].events);
+            m_segments[i].eEvents = m_refound[i].state;
+        }
+    m_refound.clear();
 }
 
 bool CXRKFileDetect::keepIfStillThere(SXRKVideoExtItem& video)
@@ -454,10 +521,13 @@ void CXRKFileDetect::RescanVideo(int index)
             MergeTouchingSegments(rebuilt);
             if (m_progress)
                 m_progress->SetProgressPos(index);
+            m_containerRead.insert(&video);
+            m_telemetryRead.insert(&video);
+            const std::size_t first = std::size_t(holder - m_segments.begin());
             const auto at = m_segments.erase(holder);
             m_segments.insert(at, std::make_move_iterator(rebuilt.begin()), std::make_move_iterator(rebuilt.end()));
             AssignBackPointers(m_segments);
-            m_containerRead.insert(&video);
+            findEvents(first, first + rebuilt.size());
             // The new drives and any the retired worker had not reached yet.
             m_addressWorker.Start(m_segments, true);
         }

@@ -8,11 +8,14 @@
 #include "core/scan/address_worker.h"
 #include "core/scan/channel_pairing.h"
 #include "core/scan/recording_records.h"
+#include "core/scan/scan_cache.h"
+#include "core/scan/segment_events.h"
 
 #include <QLoggingCategory>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -60,9 +63,13 @@ public:
     // How the files of a camera's channels are found together (the
     // ChannelPatterns setting; the defaults without one).
     void SetChannelPatterns(CChannelPatterns patterns) { m_channelPatterns = std::move(patterns); }
-    // Whether scans remember identifiers and broken-file verdicts in the
-    // private temporary folder (on by default).
+    // Whether scans remember identifiers, broken-file verdicts and events
+    // in the private temporary folder (on by default).
     void SetUseScanCache(bool use) { m_useScanCache = use; }
+    // What makes an event of a drive; scans and rescans find the events of
+    // each drive with these (the defaults without a call).
+    void SetEventThresholds(const SEventThresholds& thresholds) { m_eventThresholds = thresholds; }
+    const SEventThresholds& EventThresholds() const { return m_eventThresholds; }
 
     // Full scan of the root path (EMC, the root itself, REC). Returns the
     // number of videos found. Long: the player runs it on the scan runner's
@@ -114,6 +121,13 @@ public:
     };
     const std::vector<SLeftOutFile>& LeftOutFiles() const { return m_leftOut; }
 
+    // Finds the events of every drive again with the thresholds set now
+    // (they changed); long for a large card, so the runner's thread runs it.
+    // The drives keep their events until ApplyRefoundEvents, on the owner's
+    // thread, puts the new ones in: the window may paint the old meanwhile.
+    void RefindEvents();
+    void ApplyRefoundEvents();
+
     // Index of the recording RescanVideo works on; set by the caller first.
     int m_nCurrentIndex = 0;
 
@@ -128,6 +142,9 @@ private:
     // Whether a found video can still be read at the telemetry pass; a gone
     // channel file is taken from it. What is gone is left out and named.
     bool keepIfStillThere(SXRKVideoExtItem& video);
+    // The events of segments [first, last) of m_segments, kept in the cache;
+    // put into the segments, or (`later`) into m_refound for ApplyRefoundEvents.
+    void findEvents(std::size_t first, std::size_t last, bool later = false);
 
     CXRKExtList m_exts;
     std::vector<std::unique_ptr<SXRKVideoExtItem>> m_found; // discovery order, owned
@@ -142,6 +159,14 @@ private:
     SScanStats m_stats;
     std::vector<SLeftOutFile> m_leftOut;
     std::unordered_set<const SXRKVideoExtItem*> m_containerRead;
+    // Videos whose telemetry has been read (a side file, or the container).
+    std::unordered_set<const SXRKVideoExtItem*> m_telemetryRead;
+    SEventThresholds m_eventThresholds;
+    std::vector<SSegmentEvents> m_refound; // RefindEvents' answer per drive, until applied
+    // The scan cache of the last scan, its file, and each video's entry.
+    CScanCache m_cache;
+    QString m_cacheFile;
+    std::unordered_map<const SXRKVideoExtItem*, SScanCacheKey> m_cacheKeys;
     // Titles m_segments; retired before they change, so no title lands in
     // drives that were freed.
     CAddressWorker m_addressWorker;

@@ -4,6 +4,7 @@
 // record; lists, views and messages only point at them.
 
 #include "core/bounded_text.h"
+#include "core/events/drive_events.h"
 #include "core/scan/channel_pairing.h"
 #include "core/telemetry/gps_info.h"
 
@@ -104,6 +105,10 @@ struct SXRKVideoExtItem : SXRKFileExtItem {
     bool bEmergency = false;
 };
 
+// What is known of a drive's events: not yet (telemetry inside a video not
+// read, nothing kept of it), none for want of telemetry, or found.
+enum class EDriveEvents : std::uint8_t { Unknown, NoTelemetry, Found };
+
 // A drive: videos whose telemetry shows one ended where and when the next began.
 struct SXRKSegmentExtItem : SXRKFileExtItem {
     explicit SXRKSegmentExtItem(SXRKVideoExtItem* video);
@@ -118,6 +123,10 @@ struct SXRKSegmentExtItem : SXRKFileExtItem {
     std::int32_t tEnd = -1;
     std::int32_t nStartLon = 0, nStartLat = 0; // millionths of a degree
     std::int32_t nEndLon = 0, nEndLat = 0;
+    // Its events in time order, `recording` an index of vecVideo; found by
+    // the scan's thread when the telemetry is read.
+    std::vector<SDriveEvent> vecEvents;
+    EDriveEvents eEvents = EDriveEvents::Unknown;
 };
 
 // True when the end of one drive and the start of another are within 500

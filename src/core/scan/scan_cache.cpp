@@ -13,12 +13,16 @@ namespace wendax {
 
 namespace {
 
-constexpr char kMagic[] = "WXSCAN2\n";
+constexpr char kMagic[] = "WXSCAN3\n";
 constexpr qsizetype kMagicSize = sizeof(kMagic) - 1;
 // Longest path in bytes: 4096 characters of up to three UTF-8 bytes each.
 constexpr quint32 kMaxPathBytes = 3 * 4096;
 constexpr quint32 kMaxCheckerBytes = 4096;
 constexpr int kDigestBytes = 16;
+// More events than a recording of a day could hold means damage.
+constexpr quint32 kMaxEvents = 100000;
+// What a recording's events state byte says.
+enum : quint8 { kEventsUnknown = 0, kEventsNoTelemetry = 1, kEventsFound = 2 };
 
 // Reads fixed-size little-endian values off the front of a byte range and
 // says when the range ran out.
@@ -79,6 +83,53 @@ void appendPath(QByteArray& out, const QString& path)
     out.append(bytes);
 }
 
+void appendEvents(QByteArray& out, const std::optional<SRecordingEvents>& events)
+{
+    if (!events) {
+        append<quint8>(out, kEventsUnknown);
+        return;
+    }
+    append<quint8>(out, events->noTelemetry ? kEventsNoTelemetry : kEventsFound);
+    append<quint64>(out, events->thresholds);
+    append<quint32>(out, quint32(events->events.size()));
+    for (const SDriveEvent& e : events->events) {
+        append<quint8>(out, quint8(e.kind));
+        append<qint32>(out, e.recordingSecond);
+        append<qint32>(out, e.duration);
+        append<double>(out, e.peak);
+        append<qint32>(out, e.lat);
+        append<qint32>(out, e.lon);
+        append<qint64>(out, e.startTime);
+    }
+}
+
+bool readEvents(CReader& in, std::optional<SRecordingEvents>& out)
+{
+    quint8 state = 0;
+    if (!in.Read(&state) || state > kEventsFound)
+        return false;
+    if (state == kEventsUnknown)
+        return true;
+    SRecordingEvents events;
+    events.noTelemetry = state == kEventsNoTelemetry;
+    quint32 count = 0;
+    if (!in.Read(&events.thresholds) || !in.Read(&count) || count > kMaxEvents)
+        return false;
+    for (quint32 i = 0; i < count; ++i) {
+        SDriveEvent e;
+        quint8 kind = 0;
+        if (!in.Read(&kind) || kind >= kEventKindCount || !in.Read(&e.recordingSecond) || !in.Read(&e.duration)
+            || !in.Read(&e.peak) || !in.Read(&e.lat) || !in.Read(&e.lon) || !in.Read(&e.startTime)
+            || e.recordingSecond < 0 || e.duration < 0)
+            return false;
+        e.kind = EEventKind(kind);
+        e.driveSecond = e.recordingSecond;
+        events.events.push_back(e);
+    }
+    out = std::move(events);
+    return true;
+}
+
 bool storable(const QString& path)
 {
     return !path.isEmpty() && EncodeFileName(path).size() <= qsizetype(kMaxPathBytes);
@@ -100,6 +151,9 @@ bool isLowerHex(const QString& text)
 //   then per entry: u32 n  path (n bytes, as on disk)  i64 size  i64 mtime (ns)
 //                   i64 ctime (ns)  u64 inode  u64 device  16 bytes digest
 //                   u8 verdict (0 fine, 1 broken, 2 broken: no video in it)
+//                   u8 events (0 not known, 1 no telemetry, 2 found), unless 0:
+//                     u64 thresholds key  u32 n  n times: u8 kind  i32 second
+//                     i32 duration  f64 peak  i32 lat  i32 lon  i64 start time
 void CScanCache::Parse(const QByteArray& bytes, const QString& checker)
 {
     m_entries.clear();
@@ -123,10 +177,12 @@ void CScanCache::Parse(const QByteArray& bytes, const QString& checker)
         quint64 inode = 0, device = 0;
         if (!in.Read(&n) || n == 0 || n > kMaxPathBytes || !in.ReadBytes(n, &text) || !in.Read(&size)
             || !in.Read(&mtime) || !in.Read(&ctime) || !in.Read(&inode) || !in.Read(&device) || !in.ReadBytes(kDigestBytes, &digest)
-            || !in.Read(&verdict) || verdict > 2 || size < 0)
+            || !in.Read(&verdict) || verdict > 2 || size < 0 || !readEvents(in, e.events))
             return; // damaged from here on
         e.key = {DecodeFileName(text), size, mtime, ctime, inode, device};
-        e.verdict = {QString::fromLatin1(digest.toHex()), verdict != 0, verdict == 2};
+        e.verdict.md5 = QString::fromLatin1(digest.toHex());
+        e.verdict.broken = verdict != 0;
+        e.verdict.noVideo = verdict == 2;
         e.order = m_nextOrder++;
         m_entries.insert(e.key.path, e);
     }
@@ -160,6 +216,7 @@ QByteArray CScanCache::Serialize() const
         append<quint64>(out, e->key.device);
         out.append(QByteArray::fromHex(e->verdict.md5.toLatin1()));
         append<quint8>(out, e->verdict.noVideo ? 2 : e->verdict.broken ? 1 : 0);
+        appendEvents(out, e->events);
     }
     return out;
 }
@@ -194,6 +251,23 @@ std::optional<SScanVerdict> CScanCache::Lookup(const SScanCacheKey& key)
         return std::nullopt;
     it->touched = true;
     return it->verdict;
+}
+
+const SRecordingEvents* CScanCache::EventsOf(const SScanCacheKey& key)
+{
+    if (!Lookup(key))
+        return nullptr;
+    const auto it = m_entries.find(key.path);
+    return it->events ? &*it->events : nullptr;
+}
+
+bool CScanCache::StoreEvents(const SScanCacheKey& key, const SRecordingEvents& events)
+{
+    const auto it = m_entries.find(key.path);
+    if (it == m_entries.end() || !Lookup(key) || it->events == events)
+        return false;
+    it->events = events;
+    return true;
 }
 
 void CScanCache::Store(const SScanCacheKey& key, const SScanVerdict& verdict)

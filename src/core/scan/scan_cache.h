@@ -1,15 +1,18 @@
 #pragma once
-// What the scanner learnt about each recording it checked: its identifier and
-// the broken-file verdict, kept in the private temporary folder so that a card
+// What the scanner learnt about each recording it checked: its identifier,
+// the broken-file verdict and the events its telemetry held, kept in the private temporary folder so that a card
 // seen before scans without reading every file again. An entry holds only
 // while the file is the same: same path, size, last-write and change times,
 // inode and device; anything else and the file is checked again.
+
+#include "core/events/drive_events.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace wendax {
 
@@ -20,6 +23,17 @@ struct SScanCacheKey {
     std::int64_t ctimeNs = 0;
     std::uint64_t inode = 0;
     std::uint64_t device = 0;
+};
+
+// The events that started in a recording when its drive's telemetry was
+// last read, for the thresholds of that time: what the list shows of a
+// recording whose telemetry (inside the video) is read only when it is chosen.
+struct SRecordingEvents {
+    bool noTelemetry = false;
+    std::uint64_t thresholds = 0; // EventThresholdsKey of the thresholds used
+    std::vector<SDriveEvent> events; // recording 0, driveSecond = recordingSecond
+
+    bool operator==(const SRecordingEvents&) const = default;
 };
 
 struct SScanVerdict {
@@ -44,6 +58,13 @@ public:
 
     std::optional<SScanVerdict> Lookup(const SScanCacheKey& key);
     void Store(const SScanCacheKey& key, const SScanVerdict& verdict);
+    // Keeps the events with the entry of that file (a Store of a new verdict
+    // drops them); nothing when the cache holds no entry for the file as it
+    // is now. True when they changed.
+    bool StoreEvents(const SScanCacheKey& key, const SRecordingEvents& events);
+    // The events kept with the entry of that file as it is now, or null;
+    // valid until the cache changes.
+    const SRecordingEvents* EventsOf(const SScanCacheKey& key);
     int Count() const { return int(m_entries.size()); }
 
     // The file format, exposed for tests and the fuzzer. Parse keeps every
@@ -55,6 +76,7 @@ private:
     struct SEntry {
         SScanCacheKey key;
         SScanVerdict verdict;
+        std::optional<SRecordingEvents> events; // none until its telemetry was read
         bool touched = false; // used or stored in this run
         std::uint64_t order = 0; // file order of untouched entries
     };

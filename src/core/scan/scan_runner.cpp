@@ -80,6 +80,11 @@ bool CScanRunner::StartRescan(int index)
     return start([this] { m_scanner.RescanVideo(m_scanner.m_nCurrentIndex); });
 }
 
+bool CScanRunner::StartRefindEvents()
+{
+    return start([this] { m_scanner.RefindEvents(); });
+}
+
 void CScanRunner::Cancel()
 {
     if (!m_running)

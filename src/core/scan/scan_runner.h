@@ -36,6 +36,8 @@ public:
     bool StartScan();
     // The drive of sorted video `index` rebuilt from the video's container.
     bool StartRescan(int index);
+    // Every drive's events found again with the scanner's thresholds.
+    bool StartRefindEvents();
     // The run stops at its next check (a scan between two files); `finished`
     // still comes, with what was read by then in the catalog.
     void Cancel();

@@ -1,5 +1,7 @@
 #include "ui/dialogs/setting_dlg.h"
 
+#include "ui/dialogs/event_settings_dlg.h"
+
 #include "core/settings_store.h"
 #include "ui/dialogs/dialog_units.h"
 
@@ -148,6 +150,12 @@ CSettingDlg::CSettingDlg(SHost host, QWidget* parent) : QDialog(parent), m_host(
     m_ok->setObjectName(QStringLiteral("ok"));
     m_ok->setDefault(true);
     du.place(m_ok, 50, 133, 50, 14);
+    // The events' settings have a dialog of their own, from the free place
+    // left of OK.
+    m_events = new QPushButton(tr("Events..."), this);
+    m_events->setObjectName(QStringLiteral("events"));
+    m_events->setAutoDefault(false);
+    du.place(m_events, 7, 133, 40, 14);
     m_cancel = new QPushButton(tr("Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("cancel"));
     m_cancel->setAutoDefault(false);
@@ -161,12 +169,14 @@ CSettingDlg::CSettingDlg(SHost host, QWidget* parent) : QDialog(parent), m_host(
     setTabOrder(m_language, m_unit);
     setTabOrder(m_unit, m_ok);
     setTabOrder(m_ok, m_cancel);
+    setTabOrder(m_cancel, m_events);
 
     connect(m_pathEdit, &QLineEdit::textChanged, this, &CSettingDlg::RefreshPreview);
     connect(m_switch, &QPushButton::clicked, this, &CSettingDlg::OnSwitchMode);
     connect(m_restore, &QPushButton::clicked, this, &CSettingDlg::OnRestoreDefaults);
     connect(m_ok, &QPushButton::clicked, this, &CSettingDlg::accept);
     connect(m_cancel, &QPushButton::clicked, this, &CSettingDlg::reject);
+    connect(m_events, &QPushButton::clicked, this, &CSettingDlg::OnEventSettings);
 
     LoadFromSettings();
 }
@@ -303,6 +313,20 @@ void CSettingDlg::OnRestoreDefaults()
     } else if (QWidget* main = parentWidget() ? parentWidget()->window() : nullptr) {
         QTimer::singleShot(0, main, &QWidget::close);
     }
+}
+
+void CSettingDlg::OnEventSettings()
+{
+    const SEventSettings before = ReadEventSettings();
+    CEventSettingsDlg dialog(before, speedUnit(), this);
+    if (dialog.exec() != QDialog::Accepted || dialog.Settings() == before)
+        return;
+    if (!WriteEventSettings(dialog.Settings())) {
+        QMessageBox box(QMessageBox::Warning, windowTitle(), SaveFailedText(), QMessageBox::Ok, this);
+        box.exec();
+        return;
+    }
+    Send(kEventSettingsChanged);
 }
 
 std::int64_t CSettingDlg::Send(int message) const { return m_host.sendMessage ? m_host.sendMessage(message) : 0; }

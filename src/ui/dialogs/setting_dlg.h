@@ -26,6 +26,7 @@ public:
         kSaveRenderSettings = 2052,    // store AutoRender, RenderOK and SnapShotPath; answers 1 when stored
         kReopenRecording = 2053,       // the decoding mode changed: open the current recording again
         kResetSettings = 2054,         // delete the stored settings and go back to the defaults
+        kEventSettingsChanged = 2332,  // the event settings were stored: find the drives' events again
     };
 
     // What the dialog needs from the rest of the program. Every member may be
@@ -80,6 +81,7 @@ public:
     QPushButton* cancelButton() const { return m_cancel; }
     QComboBox* speedUnitBox() const { return m_unit; }
     QComboBox* languageBox() const { return m_language; }
+    QPushButton* eventsButton() const { return m_events; }
 
 public slots:
     void accept() override;
@@ -90,6 +92,8 @@ private:
     void RefreshPreview();
     void OnSwitchMode();
     void OnRestoreDefaults();
+    // The event settings' own dialog; what its OK gives is stored at once.
+    void OnEventSettings();
     std::int64_t Send(int message) const;
     static bool IsForeignFolder(const QString& folder);
     void Refuse(const QString& why);
@@ -103,6 +107,7 @@ private:
     QPushButton* m_restore = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
+    QPushButton* m_events = nullptr;
     QComboBox* m_unit = nullptr;
     QComboBox* m_language = nullptr;
 };

@@ -48,6 +48,10 @@ enum UiMessage : int {
     UM_LIST_NOTICE = WM_USER + 1303,          // 2327, the play list's notice changed (IFileSelPane::ListNotice)
     UM_REPORT_ERROR = WM_USER + 1304,         // 2328, pError: a pane's error for the user (ReportError)
     UM_PLAYER_STATE = WM_USER + 1305,         // 2329, posted by the panel: what the desktop's player controls show changed
+    UM_PLAY_EVENT = WM_USER + 1306,           // 2330, lParam the event's index in the open drive's events
+    UM_EXPORT_EVENT = WM_USER + 1307,         // 2331, lParam the same
+    UM_EVENT_SETTINGS_CHANGED = WM_USER + 1308, // 2332, the settings dialog stored new event settings
+    UM_EVENTS_FOUND = WM_USER + 1309,         // 2333, the play list put the drives' new events in
 };
 
 // What a second instance tells the first.

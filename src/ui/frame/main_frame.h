@@ -53,6 +53,8 @@ public:
     QWidget* GetPane(int id) const;
     CLayoutSplitter* GetSplitter(int id) const;
     CMMStatusBar* StatusBar() const { return m_wndStatusBar; }
+    // The recording open now (null: none); the catalog owns it.
+    SXRKVideoExtItem* CurrentVideo() const { return m_pCurrentVideo; }
 
     // The message hub.
     std::int64_t HandleHubMessage(const SHubMessage& message) override;
@@ -155,6 +157,13 @@ private:
     void onShowTrack(const STrackPoints* track);
     void onSelectRelative(std::int64_t step);
     void onOpenRecording(SXRKVideoExtItem* video);
+    // Plays event `index` of the open drive from its lead-in, opening its
+    // recording when it is another one.
+    void onPlayEvent(std::int64_t index);
+    // The open drive's events to the panel; the play list, the graph and
+    // the map hear them again after new settings found them anew.
+    void tellDriveEvents(IPanelPane& panel) const;
+    void onEventsFound();
     void onPlayPosition(std::int64_t second, const SPlayStatus* status);
     void onReopenRecording();
     void showListNotice(const SPaneNotice& notice);

@@ -8,6 +8,7 @@
 #include "core/files/snapshot_files.h"
 #include "engine/playback/decoder_settings.h"
 #include "ui/frame/status_bar.h"
+#include "ui/panes/event_texts.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -123,6 +124,20 @@ std::int64_t CMainFrame::HandleHubMessage(const SHubMessage& message)
         if (IFileSelPane* f = fileSel())
             showListNotice(f->ListNotice());
         break;
+    case UM_PLAY_EVENT:
+        onPlayEvent(message.lParam);
+        break;
+    case UM_EXPORT_EVENT:
+        if (IPanelPane* p = panel())
+            p->ExportEvent(int(message.lParam));
+        break;
+    case UM_EVENT_SETTINGS_CHANGED:
+        if (IFileSelPane* f = fileSel())
+            f->RefindEvents();
+        break;
+    case UM_EVENTS_FOUND:
+        onEventsFound();
+        break;
     case UM_SAVE_RENDER_SETTINGS:
         answer = SaveRenderSettings(RenderSettings()) ? 1 : 0;
         // The unit of speeds and distances may have changed: the panes draw
@@ -187,10 +202,14 @@ void CMainFrame::onOpenRecording(SXRKVideoExtItem* video)
         // The records may go with the next scan: keep no pointer to them,
         // and neither may the info view.
         m_pCurrentVideo = nullptr;
-        if (IPanelPane* p = panel())
+        if (IPanelPane* p = panel()) {
             p->ResetPanel();
+            p->SetDriveEvents({}, {});
+        }
         if (IInfoPane* i = info())
             i->ReleaseRecording();
+        if (IFileSelPane* f = fileSel())
+            f->ShowDriveEvents(nullptr);
         return;
     }
     m_strFileText = path;
@@ -214,16 +233,66 @@ void CMainFrame::onOpenRecording(SXRKVideoExtItem* video)
         if (records->empty())
             records->push_back(m_pCurrentVideo->bRecordsRead ? std::optional(m_pCurrentVideo->gpsInfo) : std::nullopt);
         p->SetDriveRecordings(drive, driveId, driveStart, std::move(records));
+        tellDriveEvents(*p);
         p->SetNextTelemetry(m_pCurrentVideo->gpsInfo);
         p->OpenRecording(m_strFileText, m_pCurrentVideo->szMD5.str());
     }
     SXRKSegmentExtItem* segment = m_pCurrentVideo->pSegment;
+    if (IFileSelPane* f = fileSel())
+        f->ShowDriveEvents(segment);
     IInfoPane* infoPane = info();
     if (!segment || !infoPane)
         return;
     if (!showTelemetryPanes(segment->bTelemetryMarker || segment->nStartLon != 0 || segment->nStartLat != 0))
         return;
     infoPane->LoadTrack(segment, m_pCurrentVideo);
+}
+
+void CMainFrame::tellDriveEvents(IPanelPane& panel) const
+{
+    const SXRKSegmentExtItem* segment = m_pCurrentVideo ? m_pCurrentVideo->pSegment : nullptr;
+    std::vector<int> seconds;
+    if (segment)
+        for (const SXRKVideoExtItem* v : segment->vecVideo)
+            seconds.push_back(RecordingSeconds(&v->gpsInfo));
+    panel.SetDriveEvents(segment && !segment->vecVideo.empty() ? segment->vecEvents : std::vector<SDriveEvent>{}, seconds);
+}
+
+void CMainFrame::onEventsFound()
+{
+    if (!m_pCurrentVideo)
+        return;
+    SXRKSegmentExtItem* segment = m_pCurrentVideo->pSegment;
+    if (IPanelPane* p = panel())
+        tellDriveEvents(*p);
+    if (IFileSelPane* f = fileSel())
+        f->ShowDriveEvents(segment);
+    // The graph's marks and the map's pins come with the track.
+    if (IInfoPane* i = info(); i && segment && m_bInfoShown)
+        i->LoadTrack(segment, m_pCurrentVideo);
+}
+
+void CMainFrame::onPlayEvent(std::int64_t index)
+{
+    const SXRKSegmentExtItem* segment = m_pCurrentVideo ? m_pCurrentVideo->pSegment : nullptr;
+    if (!segment || index < 0 || std::size_t(index) >= segment->vecEvents.size())
+        return;
+    const SDriveEvent event = segment->vecEvents[std::size_t(index)];
+    if (event.recording < 0 || std::size_t(event.recording) >= segment->vecVideo.size())
+        return;
+    SXRKVideoExtItem* video = segment->vecVideo[std::size_t(event.recording)];
+    const QString path = video->VideoPath();
+    // The panel hears first where to play from: the open of another
+    // recording may go on behind the play list's progress dialog.
+    if (IPanelPane* p = panel())
+        p->PlayFrom(path, EventPlayStart(event));
+    if (video != m_pCurrentVideo) {
+        if (IFileSelPane* f = fileSel())
+            f->PlayVideo(video);
+    }
+    if (m_pCurrentVideo && m_pCurrentVideo->pSegment == segment)
+        if (IFileSelPane* f = fileSel())
+            f->ShowDriveEvents(segment, int(index));
 }
 
 void CMainFrame::onPlayPosition(std::int64_t second, const SPlayStatus* status)

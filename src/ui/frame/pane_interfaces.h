@@ -5,6 +5,7 @@
 // is missing, or the plain gradient pane that holds the place until the real
 // one exists).
 
+#include "core/events/drive_events.h"
 #include "core/telemetry/gps_info.h"
 
 #include <QDateTime>
@@ -63,6 +64,18 @@ public:
     // What the status bar says for the play list (files a scan left out, a
     // copy saved); the pane sends UM_LIST_NOTICE when it changes.
     virtual SPaneNotice ListNotice() const { return {}; }
+    // The drive of the recording now open (null: none): its events are
+    // listed, event `current` (-1: none) chosen among them.
+    virtual void ShowDriveEvents(const SXRKSegmentExtItem* segment, int current = -1)
+    {
+        (void)segment;
+        (void)current;
+    }
+    // Finds every drive's events again with the stored event settings,
+    // behind the progress dialog; sends UM_EVENTS_FOUND when they are in.
+    virtual void RefindEvents() {}
+    // Selects the row of `video` and plays it, as a click on it does.
+    virtual void PlayVideo(SXRKVideoExtItem* video) { (void)video; }
     // The title of the drive `video` belongs to (the street addresses of its
     // start and end), empty while it has none.
     virtual QString DriveTitle(const SXRKVideoExtItem& video) const
@@ -126,6 +139,22 @@ public:
                                     std::shared_ptr<const DriveRecords> /*records*/ = {})
     {
     }
+    // The events of the drive of the recording about to open (`recording`
+    // an index of SetDriveRecordings' list), with each recording's length
+    // in seconds as its records count it.
+    virtual void SetDriveEvents(const std::vector<SDriveEvent>& events, const std::vector<int>& recordingSeconds)
+    {
+        (void)events;
+        (void)recordingSeconds;
+    }
+    // Plays `path` from `seconds` once it is open (at once when it is).
+    virtual void PlayFrom(const QString& path, double seconds)
+    {
+        (void)path;
+        (void)seconds;
+    }
+    // Offers the export of event `index` of those SetDriveEvents gave.
+    virtual void ExportEvent(int index) { (void)index; }
     // A recording is open (not merely asked for).
     virtual bool IsRecordingOpen() const { return false; }
     // A recording is open and its position is short of its end (playing or

@@ -46,6 +46,7 @@ public:
     SClipRequest Request() const;
     const QStringList& Drive() const { return m_drive; }
     const QString& DriveId() const { return m_driveId; }
+    const QDateTime& DriveStart() const { return m_driveStart; }
     int Current() const { return m_current; }
 
 private:

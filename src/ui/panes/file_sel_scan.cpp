@@ -131,6 +131,7 @@ void CXRKFileSelView::ScanWithProgress(std::function<void()> then)
     ReleaseCatalog();
     m_scanner.SetSnapshotFolder(RenderSettings().SnapShotPath);
     m_scanner.SetChannelPatterns(CChannelPatterns::FromText(ReadChannelPatterns()));
+    m_scanner.SetEventThresholds(ReadEventSettings().thresholds);
     const bool sourceThere = QFileInfo(m_scanner.GetRootPath()).isDir();
     RunBehindProgress([this] { return m_runner.StartScan(); }, [this, sourceThere, then = std::move(then)] {
         // The card was pulled out (or the folder deleted) while it was

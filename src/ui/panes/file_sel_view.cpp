@@ -15,6 +15,7 @@
 #include "ui/frame/error_report.h"
 #include "ui/frame/hub_messages.h"
 #include "ui/panes/disk_combo_box.h"
+#include "ui/panes/event_list.h"
 #include "ui/panes/recordings_list.h"
 #include "ui/widgets/gdip_button.h"
 #include "ui/widgets/gradient_fill.h"
@@ -73,6 +74,9 @@ CXRKFileSelView::CXRKFileSelView(QWidget* parent, QString startFolder)
 
     // Creation order: list, Open button, play mode, play-mode button, selector.
     m_list = new CListBoxCH(this);
+    m_events = new CEventList(this);
+    m_events->setObjectName(QStringLiteral("events"));
+    m_events->hide();
     m_list->setObjectName(QStringLiteral("recordings%1").arg(kIdList));
     m_list->SetBottomEdge(true);
     m_openButton = new CGdipButton(tr("Open"), kIdOpen, this);
@@ -93,6 +97,7 @@ CXRKFileSelView::CXRKFileSelView(QWidget* parent, QString startFolder)
     m_scanner.AddDefaultExts();
     m_scanner.SetSnapshotFolder(RenderSettings().SnapShotPath);
     m_scanner.SetMakeThumbnails(true);
+    m_scanner.SetEventThresholds(ReadEventSettings().thresholds);
     CBaiduApiConvertWrapper::Instance().SetConfig(ReadGeocoderConfig());
     m_scanner.SetAbandonableGeocoder([](std::int32_t lon, std::int32_t lat, SAddressInfo* out, const std::atomic<bool>& retired) {
         return CBaiduApiConvertWrapper::Instance().ReverseGeocode(SGeoPoint{lon, lat}, out, &retired);
@@ -551,7 +556,7 @@ void CXRKFileSelView::resizeEvent(QResizeEvent* event)
     m_selector->setMaxVisibleItems(std::max(1, (cy - 10) / kDiskItemHeight));
     m_openButton->setGeometry(cx - 52, 1, 45, 45);
     m_playModeButton->setGeometry(0, 0, 0, 0);
-    m_list->setGeometry(5, 48, std::max(0, cx - 10), std::max(0, cy - 50));
+    layoutLists();
 }
 
 void CXRKFileSelView::showEvent(QShowEvent* event)

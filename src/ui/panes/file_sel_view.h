@@ -12,7 +12,8 @@
 // list is emptied before and refilled after, and every request that would
 // read the catalog meanwhile waits for the end of the run or is ignored.
 // Saving a copy, drops and the rows' tooltips have files of their own
-// (file_sel_save.cpp, file_sel_drop.cpp, file_sel_tooltips.cpp).
+// (file_sel_save.cpp, file_sel_drop.cpp, file_sel_tooltips.cpp), and so do
+// the drive's events under the list (file_sel_events.cpp).
 
 #include "core/files/safe_file.h"
 #include "core/scan/card_scanner.h"
@@ -31,6 +32,7 @@ namespace wendax {
 Q_DECLARE_LOGGING_CATEGORY(lcFiles) // "wendax.ui.files": what the play list scans, lists and opens
 
 class CDiskComboBox;
+class CEventList;
 class CGdipButton;
 class CListBoxCH;
 class CProgressDlg;
@@ -55,6 +57,9 @@ public:
     void RepaintRecordingList() override;
     SPaneNotice ListNotice() const override { return m_notice; }
     QString DriveTitle(const SXRKVideoExtItem& video) const override;
+    void ShowDriveEvents(const SXRKSegmentExtItem* segment, int current = -1) override;
+    void PlayVideo(SXRKVideoExtItem* video) override;
+    void RefindEvents() override;
     // The folder scanned last.
     QString GetSourcePath() const { return m_scanner.GetRootPath(); }
 
@@ -77,6 +82,7 @@ public:
     void SetStatusSink(StatusSink sink) { m_showStatus = std::move(sink); }
 
     CListBoxCH* List() const { return m_list; }
+    CEventList* Events() const { return m_events; }
     CDiskComboBox* Selector() const { return m_selector; }
     CGdipButton* OpenButton() const { return m_openButton; }
     CGdipButton* PlayModeButton() const { return m_playModeButton; }
@@ -153,12 +159,15 @@ private:
     // about to change.
     void ReleaseCatalog();
     void updatePlayModeImage();
+    // The list and, while a drive is open, its events under it.
+    void layoutLists();
     QString toolTipFor(const SXRKFileExtItem& entry) const;
     static QString droppedFolder(const QMimeData* mime);
     // The save dialog, asking for the copy's path.
     static QString ChooseSavePath(QWidget* owner, const QString& initialPath, const QString& extension);
 
     CListBoxCH* m_list = nullptr;
+    CEventList* m_events = nullptr; // the open drive's events, under the list
     CDiskComboBox* m_selector = nullptr;
     CXRKFileDetect m_scanner;
     CScanRunner m_runner; // after the scanner: it goes first, waiting for its worker

@@ -8,6 +8,7 @@
 #include "core/track_page.h"
 #include "ui/art/instruments_art.h"
 #include "ui/frame/hub_messages.h"
+#include "ui/panes/event_texts.h"
 #include "ui/widgets/gradient_fill.h"
 
 #include <QPainter>
@@ -151,6 +152,9 @@ void CXRKMovieInfoView::LoadTrack(SXRKSegmentExtItem* segment, SXRKVideoExtItem*
         }
     }
     m_nRecordCount = track.nCount;
+    m_eventMarks.clear();
+    if (segment)
+        takeEvents(*segment, track);
     computeGraphPoints();
     SendToMainFrame(SHubMessage{UM_SHOW_TRACK, 0, nullptr, nullptr, &track});
 
@@ -166,6 +170,19 @@ void CXRKMovieInfoView::LoadTrack(SXRKSegmentExtItem* segment, SXRKVideoExtItem*
         m_bHasContainer = true;
     }
     update();
+}
+
+void CXRKMovieInfoView::takeEvents(const SXRKSegmentExtItem& segment, STrackPoints& track)
+{
+    for (const SDriveEvent& e : segment.vecEvents) {
+        if (e.recording < 0 || std::size_t(e.recording) >= segment.vecVideo.size())
+            continue;
+        const SXRKVideoExtItem* video = segment.vecVideo[std::size_t(e.recording)];
+        // A recording without GPS records has no place in the merged track.
+        if (video->gpsInfo.GetGPSCount() > 0 && e.recordingSecond < int(video->gpsInfo.GetGPSCount()))
+            m_eventMarks.push_back({video->nTrackStart + e.recordingSecond, e.kind});
+        track.pins.push_back({double(e.lat), double(e.lon), EventKindColour(e.kind).name().toLatin1(), EventPinLabel(e)});
+    }
 }
 
 void CXRKMovieInfoView::WritePositionFile(int index)
@@ -332,10 +349,25 @@ void CXRKMovieInfoView::paintCompassAndGraph(QPainter& p)
         }
     }
 
+    paintEventMarks(p);
     const int place = std::min(m_nPlayingTrackStart + m_nCurrentIndex, std::max(m_nRecordCount - 1, 0));
     const int x = PositionLineX(plot, place, m_nRecordCount);
     p.setPen(QPen(Qt::black, 2));
     p.drawLine(x, plot.top, x, plot.bottom);
+}
+
+void CXRKMovieInfoView::paintEventMarks(QPainter& p)
+{
+    // A line of the kind's colour through the plot, with a notch at its top
+    // so that it reads over the axes' traces.
+    const SInfoRect& plot = m_layout.plot;
+    for (const SEventMark& mark : m_eventMarks) {
+        const int x = PositionLineX(plot, std::min(mark.index, std::max(m_nRecordCount - 1, 0)), m_nRecordCount);
+        const QColor colour = EventKindColour(mark.kind);
+        p.setPen(QPen(colour, 1, Qt::DashLine));
+        p.drawLine(x, plot.top, x, plot.bottom);
+        p.fillRect(QRect(x - 3, plot.top, 7, 6), colour);
+    }
 }
 
 void CXRKMovieInfoView::paintAxisValues(QPainter& p)

@@ -91,6 +91,13 @@ public:
     // One array per axis X, Y, Z; record-count entries, (0, 0) where the
     // record has no G-sensor sample.
     const std::array<std::vector<QPoint>, 3>& GraphPoints() const { return m_points; }
+    // The drive's events on the graph: each one's place in the merged track
+    // and its kind, time order.
+    struct SEventMark {
+        int index = 0;
+        EEventKind kind = EEventKind::Stop;
+    };
+    const std::vector<SEventMark>& EventMarks() const { return m_eventMarks; }
     // Times the graph points were computed (new track, size change).
     int GraphComputations() const { return m_nGraphComputations; }
 
@@ -109,6 +116,9 @@ private:
     void paintSpeedometer(QPainter& p);
     void paintCompassAndGraph(QPainter& p);
     void paintAxisValues(QPainter& p);
+    void paintEventMarks(QPainter& p);
+    // The drive's events as graph marks and as the map's pins.
+    void takeEvents(const SXRKSegmentExtItem& segment, STrackPoints& track);
 
     SInfoLayout m_layout;
     // The playing video's records (copied: the catalog may replace its
@@ -125,6 +135,7 @@ private:
     std::vector<S_GSENSOR> m_samples;
     std::vector<char> m_hasSample;
     std::array<std::vector<QPoint>, 3> m_points;
+    std::vector<SEventMark> m_eventMarks;
     int m_nGraphComputations = 0;
 
     QHash<int, QPixmap> m_pictures; // drawn on first use at the current pixel ratio

@@ -5,8 +5,10 @@
 #include "ui/panes/movie_panel_view.h"
 
 #include "ui/dialogs/clip_export_dlg.h"
+#include "ui/panes/event_texts.h"
 #include "ui/widgets/bit_slider.h"
 
+#include <QCheckBox>
 #include <QLoggingCategory>
 #include <QMenu>
 
@@ -28,6 +30,11 @@ void CXRKMoviePanelView::createClipControls()
     connect(seek, &QWidget::customContextMenuRequested, this, [this, seek](const QPoint& at) {
         QMenu menu(this);
         const bool open = IsRecordingOpen();
+        if (const int event = eventAtSliderX(at.x()); event >= 0 && open) {
+            menu.addAction(tr("Export this event (%1)").arg(EventSummary(m_events[std::size_t(event)], RenderSettings().SpeedUnit)),
+                           this, [this, event] { ExportEvent(event); });
+            menu.addSeparator();
+        }
         menu.addAction(tr("Start the clip here (I)"), this, [this] { MarkSpan(true); })->setEnabled(open);
         menu.addAction(tr("End the clip here (O)"), this, [this] { MarkSpan(false); })->setEnabled(open);
         menu.addAction(tr("Clear the clip's marks"), this, [this] { ClearSpan(); })->setEnabled(!m_marks.IsEmpty());
@@ -67,15 +74,22 @@ void CXRKMoviePanelView::ExportSpan()
 {
     if (!IsRecordingOpen())
         return;
+    runExportDialog(m_marks.Request());
+}
+
+void CXRKMoviePanelView::runExportDialog(const SClipRequest& request)
+{
     const bool wasPlaying = m_ctl->nPlayState() == 1;
     if (wasPlaying)
         OnCommand(IDC_PLAY); // the picture holds still while the dialog asks
-    CClipExportDlg dialog(m_marks.Request(), this);
+    CClipExportDlg dialog(request, this);
+    dialog.OverlayBox()->setChecked(m_bLastOverlay);
     connect(&dialog, &CClipExportDlg::exportFinished, this, [&dialog] {
         qCDebug(lcClip).noquote() << "clip export: outcome" << int(dialog.Result().outcome) << dialog.Result().files.video
                                   << dialog.Result().error.LogText();
     });
     dialog.exec();
+    m_bLastOverlay = dialog.OverlayBox()->isChecked();
 }
 
 } // namespace wendax

@@ -215,6 +215,7 @@ void CXRKMoviePanelView::updateLook()
 {
     m_bar->ShowState(*m_ctl, g_bFullScreen != 0);
     updateSpanMarks();
+    updateEventMarks();
     if (m_videoWindow)
         m_videoWindow->setVisible(IsRecordingOpen());
     placePictureWindows();
@@ -347,6 +348,9 @@ void CXRKMoviePanelView::onOpened()
     m_ctl->Opened();
     updateLook();
     update();
+    // An event chosen while its recording was opening plays from its lead-in.
+    if (!m_pendingPlayPath.isEmpty() && m_pendingPlayPath == m_recordingPath)
+        PlayFrom(std::exchange(m_pendingPlayPath, {}), m_pendingPlayFrom);
 }
 
 // Every failure ends here, once: an open that found no way to play the file

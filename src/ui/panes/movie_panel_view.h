@@ -88,6 +88,15 @@ public:
                             std::shared_ptr<const DriveRecords> records = {}) override;
     void SetNextChannels(EChannel own, const std::vector<SXRKChannelItem>& channels) override;
     void SetNextTelemetry(const CGPSInfo& telemetry) override;
+    // The drive's events (movie_panel_events.cpp): marks on the position
+    // slider, N and Shift+N, their export.
+    void SetDriveEvents(const std::vector<SDriveEvent>& events, const std::vector<int>& recordingSeconds) override;
+    void PlayFrom(const QString& path, double seconds) override;
+    void ExportEvent(int index) override;
+    const std::vector<SDriveEvent>& DriveEvents() const { return m_events; }
+    // The event after (step +1) or before (-1) the position on screen, in
+    // the drive's time, played from a little before it; false when there is none.
+    bool StepEvent(int step);
     // The desktop's player controls (movie_panel_player.cpp).
     SPlayerState PlayerState() const override;
     void PlayerRequest(EPlayerRequest request, double value) override;
@@ -162,6 +171,11 @@ private:
     void runKeyAction(EPanelAction action);
     void createClipControls(); // movie_panel_clip.cpp
     void updateSpanMarks();
+    // The export dialog for `request`, the overlay as chosen last.
+    void runExportDialog(const SClipRequest& request);
+    void updateEventMarks(); // movie_panel_events.cpp
+    // The index of the event whose mark is at x of the slider, or -1.
+    int eventAtSliderX(int x) const;
     void layoutControls(int W, int H);
     void updateLook();
     // Posts UM_PLAYER_STATE when what the desktop's player controls show
@@ -190,6 +204,14 @@ private:
     std::vector<S_GPSINFO> m_nextFixes;
     QString m_recordingPath; // the recording opened last
     CClipMarks m_marks;
+    bool m_bLastOverlay = false; // the export dialog's overlay as chosen last
+    std::vector<SDriveEvent> m_events;
+    std::vector<int> m_recordingSeconds;
+    std::vector<int> m_markedEvents; // the event of each slider mark
+    int m_nMarksFor = -2;            // the recording the marks were made for; -2: none made
+    // A recording to play from a second once it is open (an event chosen).
+    QString m_pendingPlayPath;
+    double m_pendingPlayFrom = 0;
     CVideoPanelEngine m_engineAdapter;
     std::unique_ptr<CMoviePanelController> m_ctl;
     std::unique_ptr<CPanelControlBar> m_bar;

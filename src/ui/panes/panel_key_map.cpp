@@ -41,6 +41,8 @@ constexpr SPanelKey kPanelKeys[] = {
     {Qt::Key_I, kNone, EPanelAction::ClipStart, "Start of the clip"},
     {Qt::Key_O, kNone, EPanelAction::ClipEnd, "End of the clip"},
     {Qt::Key_E, Qt::ControlModifier, EPanelAction::ExportClip, "Export the clip"},
+    {Qt::Key_N, kNone, EPanelAction::NextEvent, "Next event of the drive"},
+    {Qt::Key_N, Qt::ShiftModifier, EPanelAction::PreviousEvent, "Previous event of the drive"},
 };
 
 // Whether `key` belongs to the widget with the focus rather than to
@@ -140,6 +142,9 @@ void CXRKMoviePanelView::runKeyAction(EPanelAction action)
     case EPanelAction::ClipStart: MarkSpan(true); break;
     case EPanelAction::ClipEnd: MarkSpan(false); break;
     case EPanelAction::ExportClip: ExportSpan(); break;
+    // The drive's events (movie_panel_events.cpp).
+    case EPanelAction::NextEvent: StepEvent(+1); break;
+    case EPanelAction::PreviousEvent: StepEvent(-1); break;
     }
 }
 

@@ -32,6 +32,8 @@ enum class EPanelAction {
     ClipStart,
     ClipEnd,
     ExportClip,
+    NextEvent,     // of the open drive, played from a little before it
+    PreviousEvent,
 };
 
 struct SPanelKey {

@@ -1,7 +1,9 @@
 #include "ui/panes/recording_delegate.h"
 
 #include "core/files/file_name.h"
+#include "core/scan/recording_records.h"
 #include "ui/art/artwork.h"
+#include "ui/panes/event_texts.h"
 #include "ui/frame/error_report.h"
 #include "ui/panes/list_look.h"
 #include "ui/panes/picture_cache.h"
@@ -9,6 +11,7 @@
 #include "ui/panes/recordings_list.h"
 
 #include <QPainter>
+#include <QPolygonF>
 #include <QTimer>
 
 namespace wendax {
@@ -141,11 +144,43 @@ void CRecordingRowDelegate::paintVideo(QPainter& p, const QRect& row, int c, SXR
         p.restore();
     }
 
+    paintEventBadge(p, row, video);
+
     const QRect text = textArea(row);
     drawTextLine(p, text.translated(c + 42, -10).adjusted(0, 0, -40, 0), DisplayFileName(video.szName.str()));
     drawTextLine(p, text.translated(40, 5).adjusted(0, 0, -40, 0), RowTimeText(video.ftLastWrite));
     if (const auto distance = RowDistanceText(video.fDistance, RenderSettings().SpeedUnit))
         drawTextLine(p, text.translated(40, 25).adjusted(0, 0, -40, 0), *distance);
+}
+
+QRect EventBadgeRect(const QRect& row)
+{
+    return QRect(row.right() - 38, row.top() + 4, 34, 14);
+}
+
+void CRecordingRowDelegate::paintEventBadge(QPainter& p, const QRect& row, const SXRKVideoExtItem& video) const
+{
+    // On the drive's first row: how many events it has, on the colour of
+    // the one that matters most, so the eye finds the drive with the hard stop.
+    const SXRKSegmentExtItem* drive = video.pSegment;
+    if (!drive || drive->vecVideo.empty() || drive->vecVideo.front() != &video || drive->vecEvents.empty())
+        return;
+    const QRect badge = EventBadgeRect(row);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(28, 31, 36), 1));
+    p.setBrush(EventKindColour(MostNotableEvent(drive->vecEvents)));
+    // A warning triangle and the count beside it.
+    const QRectF t(badge.left() + 1.5, badge.top() + 1.5, badge.height() - 3, badge.height() - 3);
+    p.drawPolygon(QPolygonF{QPointF(t.center().x(), t.top()), t.bottomRight(), t.bottomLeft()});
+    QFont font = p.font();
+    font.setBold(true);
+    font.setPixelSize(badge.height() - 3);
+    p.setFont(font);
+    p.setPen(QColor(28, 31, 36));
+    p.drawText(badge.adjusted(badge.height() + 1, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+               QString::number(drive->vecEvents.size()));
+    p.restore();
 }
 
 void CRecordingRowDelegate::paintSnapshot(QPainter& p, const QRect& row, int c, const SXRKImageExtItem& snapshot) const

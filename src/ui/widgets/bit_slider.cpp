@@ -180,6 +180,38 @@ void CBitSlider::SetSpanMarks(double from, double to)
     update();
 }
 
+void CBitSlider::SetPointMarks(std::vector<SPointMark> marks)
+{
+    m_points = std::move(marks);
+    update();
+}
+
+int CBitSlider::PointMarkAt(int x) const
+{
+    constexpr int kReach = 4;
+    int best = -1;
+    int bestDistance = kReach + 1;
+    for (std::size_t i = 0; i < m_points.size(); ++i) {
+        const int distance = std::abs(XForValue(m_points[i].value) - x);
+        if (distance < bestDistance) {
+            best = int(i);
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+void CBitSlider::paintPointMarks(QPainter& painter) const
+{
+    // Ticks over the whole height with a dark edge, so each kind's colour
+    // reads on the grey band, the played part and under the thumb alike.
+    for (const SPointMark& mark : m_points) {
+        const int x = XForValue(mark.value);
+        painter.fillRect(QRect(x - 2, 0, 5, height()), QColor(28, 31, 36));
+        painter.fillRect(QRect(x - 1, 0, 3, height()), mark.colour);
+    }
+}
+
 int CBitSlider::XForValue(double v) const
 {
     const int thumbW = m_thumbWnd ? m_thumbWnd->width() : (m_thumb ? m_thumb->Width() : 0);
@@ -254,9 +286,11 @@ void CBitSlider::mouseMoveEvent(QMouseEvent* event)
     if (m_dragging)
         setValue(positionAt(x));
     QString tip;
-    if (m_kind == kPosition)
+    if (m_kind == kPosition) {
         tip = SliderTimeTip(positionAt(x));
-    else if (m_kind == kPlain)
+        if (const int mark = PointMarkAt(x); mark >= 0)
+            tip = m_points[std::size_t(mark)].tip + u'\n' + tip;
+    } else if (m_kind == kPlain)
         tip = QString::asprintf("%d%%", value());
     if (!tip.isNull()) {
         setToolTip(tip);
@@ -316,6 +350,7 @@ void CBitSlider::paintEvent(QPaintEvent*)
         }
     }
     paintSpanMarks(painter);
+    paintPointMarks(painter);
     if (m_thumb && !m_thumb->IsNull())
         m_thumb->Draw(painter, thumb.left(), thumb.top(), thumb.width(), thumb.height(), 0, false,
                       m_kind == kVolume ? art::kKeyWhite : art::kKeyLime);

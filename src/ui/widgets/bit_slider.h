@@ -9,10 +9,12 @@
 // slider that paints channel and thumb.
 
 #include <QImage>
+#include <QColor>
 #include <QSlider>
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 namespace wendax {
 
@@ -120,6 +122,18 @@ public:
     void SetSpanMarks(double from, double to);
     double SpanFrom() const { return m_spanFrom; }
     double SpanTo() const { return m_spanTo; }
+    // Marks at points of the channel (a drive's events), in slider units: a
+    // coloured tick standing over the channel; the mouse over one puts its
+    // text before the time in the tooltip.
+    struct SPointMark {
+        double value = 0;
+        QColor colour;
+        QString tip;
+    };
+    void SetPointMarks(std::vector<SPointMark> marks);
+    const std::vector<SPointMark>& PointMarks() const { return m_points; }
+    // The mark nearest x within a few pixels, or -1.
+    int PointMarkAt(int x) const;
     // Where slider value `v` lies along the channel (the thumb's centre there).
     int XForValue(double v) const;
 
@@ -140,6 +154,7 @@ private:
     int positionAt(int x) const;
     void placeThumbWindow();
     void paintSpanMarks(QPainter& painter) const;
+    void paintPointMarks(QPainter& painter) const;
 
     int m_id;
     int m_kind;
@@ -149,6 +164,7 @@ private:
     std::unique_ptr<CBitItem> m_thumb;
     double m_spanFrom;
     double m_spanTo;
+    std::vector<SPointMark> m_points;
 };
 
 // "%d:%02d", minutes and seconds of a position in whole seconds.

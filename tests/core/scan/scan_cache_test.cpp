@@ -77,7 +77,7 @@ TEST(ScanCache, ACheckerNamedInBytesThatAreNotUtf8IsNoMatch)
     // 1400 bytes that each read as a replacement character: 4200 bytes once
     // written back, more than the checker's field takes.
     const QByteArray named(1400, '\xff');
-    QByteArray bytes = QByteArrayLiteral("WXSCAN2\n");
+    QByteArray bytes = QByteArrayLiteral("WXSCAN3\n");
     const auto appendLe = [&bytes](auto value, int count) {
         for (int i = 0; i < count; ++i)
             bytes.append(char((quint64(value) >> (8 * i)) & 0xff));
@@ -90,7 +90,8 @@ TEST(ScanCache, ACheckerNamedInBytesThatAreNotUtf8IsNoMatch)
     for (int field = 0; field < 5; ++field)
         appendLe(1, 8); // size, times, inode, device
     bytes.append(QByteArray::fromHex(kId.toLatin1()));
-    bytes.append('\0');
+    bytes.append('\0'); // fine
+    bytes.append('\0'); // no events known
 
     const QString checker = QString::fromUtf8(named);
     CScanCache cache;

@@ -1,4 +1,5 @@
 #include "ui/dialogs/about_dlg.h"
+#include "ui/dialogs/event_settings_dlg.h"
 #include "ui/dialogs/progress_dlg.h"
 #include "ui/dialogs/setting_dlg.h"
 
@@ -11,7 +12,10 @@
 #include "waiting.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -629,3 +633,53 @@ TEST(ProgressDlgTest, ScanThatFindsNothingStillShowsAndClosesTheDialogEachRun)
 }
 
 } // namespace
+
+TEST_F(SettingDlgTest, EventSettingsShowTheChosenUnitAndAreStoredAtOnce)
+{
+    SEventSettings stored;
+    stored.thresholds.speedLimitKmh = 100;
+    ASSERT_TRUE(WriteEventSettings(stored));
+    CSettingDlg dlg(m_host);
+    dlg.speedUnitBox()->setCurrentIndex(dlg.speedUnitBox()->findData(int(ESpeedUnit::Mph)));
+    const auto answer = [](const std::function<void(CEventSettingsDlg&)>& act) {
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+            auto* events = qobject_cast<CEventSettingsDlg*>(QApplication::activeModalWidget());
+            if (!events)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            act(*events);
+        });
+        poll->start(5);
+    };
+    QString limitShown;
+    answer([&limitShown](CEventSettingsDlg& events) {
+        limitShown = events.SpeedLimitBox()->text();
+        events.BrakeBox()->setValue(0.5);
+        events.KindBox(EEventKind::Stop)->setChecked(false);
+        events.accept();
+    });
+    dlg.eventsButton()->click();
+    EXPECT_EQ(limitShown, QStringLiteral("62 mph")) << "in the unit chosen in the dialog";
+    const SEventSettings read = ReadEventSettings();
+    EXPECT_EQ(read.thresholds.brakeG, 0.5);
+    EXPECT_EQ(read.thresholds.speedLimitKmh, 100) << "a limit left as it was stays exact";
+    EXPECT_EQ(read.thresholds.kinds, kAllEventKinds & ~EventKindBit(EEventKind::Stop));
+    EXPECT_EQ(std::count(m_sent.begin(), m_sent.end(), int(CSettingDlg::kEventSettingsChanged)), 1);
+
+    // A limit set in mph is kept as the km/h it means; Cancel changes nothing.
+    answer([](CEventSettingsDlg& events) {
+        events.SpeedLimitBox()->setValue(50);
+        events.accept();
+    });
+    dlg.eventsButton()->click();
+    EXPECT_EQ(ReadEventSettings().thresholds.speedLimitKmh, 80);
+    answer([](CEventSettingsDlg& events) {
+        events.BrakeBox()->setValue(0.9);
+        events.reject();
+    });
+    dlg.eventsButton()->click();
+    EXPECT_EQ(ReadEventSettings().thresholds.brakeG, 0.5);
+    EXPECT_EQ(std::count(m_sent.begin(), m_sent.end(), int(CSettingDlg::kEventSettingsChanged)), 2);
+}

@@ -174,7 +174,7 @@ TEST(Translations, FilesThePlayerWritesStayTheSame)
     CGPSInfo fixes;
     for (int i = 0; i < 3; ++i)
         test::addSecond(fixes, true, 48.1173 + i * 0.00012, 11.5167 + i * 0.00015, 22.4 + i * 0.35, 84.4, 125, -500, 1000);
-    const STrackPoints track{{48111730.5, 48111850.25}, {11516700.75, 11516850.5}, 2};
+    const STrackPoints track{{48111730.5, 48111850.25}, {11516700.75, 11516850.5}, 2, {}};
     STrackPageConfig open;
     open.provider = QStringLiteral("osm");
     const auto files = [&] {
@@ -250,14 +250,14 @@ TEST(DesktopLanguage, SettingsDialogSpeaksIt)
     } cases[] = {
         {"de_DE.UTF-8",
          {u"Einstellungen"_qs, u"Standbildordner"_qs, u"Videodekodierung"_qs, u"Sprache"_qs, u"Aktuell:"_qs,
-          u"Zurücksetzen"_qs, u"Einheit"_qs, u"Zurücksetzen"_qs, u"OK"_qs, u"Abbrechen"_qs, u"System"_qs,
+          u"Zurücksetzen"_qs, u"Einheit"_qs, u"Zurücksetzen"_qs, u"Ereignisse..."_qs, u"OK"_qs, u"Abbrechen"_qs, u"System"_qs,
           u"km/h"_qs, u"mph"_qs}},
         {"zh_CN.UTF-8",
          {u"设置"_qs, u"截图路径"_qs, u"视频解码方式"_qs, u"界面语言"_qs, u"当前："_qs, u"恢复默认设置"_qs,
-          u"速度单位"_qs, u"恢复默认设置"_qs, u"确认"_qs, u"取消"_qs, u"跟随系统"_qs, u"km/h"_qs, u"mph"_qs}},
+          u"速度单位"_qs, u"恢复默认设置"_qs, u"事件..."_qs, u"确认"_qs, u"取消"_qs, u"跟随系统"_qs, u"km/h"_qs, u"mph"_qs}},
         {"C",
          {u"Settings"_qs, u"Snapshot folder"_qs, u"Video decoding"_qs, u"Language"_qs, u"Current:"_qs,
-          u"Restore defaults"_qs, u"Speed unit"_qs, u"Restore defaults"_qs, u"OK"_qs, u"Cancel"_qs,
+          u"Restore defaults"_qs, u"Speed unit"_qs, u"Restore defaults"_qs, u"Events..."_qs, u"OK"_qs, u"Cancel"_qs,
           u"System"_qs, u"km/h"_qs, u"mph"_qs}},
     };
     QTemporaryDir work;
