@@ -4,6 +4,20 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+# Peers that only the benchmarks run (the tests never need them).
+bench_peers=(ffmpegthumbnailer)
+missing=()
+for p in "${bench_peers[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=()
+  [ "$(id -u)" -ne 0 ] && SUDO=(sudo)
+  echo "Installing for the benchmarks: ${missing[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  "${SUDO[@]}" apt-get update -qq
+  "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
 scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 # Start-up needs an X server; the engine benchmark plays real files.
 xvfb-run -a build-bench/bin/wendax_startup_bench
@@ -14,6 +28,7 @@ xvfb-run -a build-bench/bin/wendax_play_list_bench
 build-bench/bin/wendax_engine_bench
 build-bench/bin/wendax_clip_export_bench
 build-bench/bin/wendax_panes_cpu_bench
+build-bench/bin/wendax_card_scan_bench
 for bench in core scan; do
   build-bench/bin/wendax_${bench}_bench --benchmark_out="build-bench/${bench}_bench.json" --benchmark_out_format=json "$@"
 done
