@@ -3,21 +3,7 @@
 # the ratio against the peer tool measured in the same run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-# Peers that only the benchmarks run (the tests never need them).
-bench_peers=(ffmpegthumbnailer)
-missing=()
-for p in "${bench_peers[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=()
-  [ "$(id -u)" -ne 0 ] && SUDO=(sudo)
-  echo "Installing for the benchmarks: ${missing[*]}" >&2
-  export DEBIAN_FRONTEND=noninteractive
-  "${SUDO[@]}" apt-get update -qq
-  "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+scripts/install-deps.sh --bench
 scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 # Start-up needs an X server; the engine benchmark plays real files.
 xvfb-run -a build-bench/bin/wendax_startup_bench
