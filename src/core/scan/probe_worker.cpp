@@ -15,7 +15,6 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ; // NOLINT(readability-redundant-declaration): POSIX leaves it undeclared
@@ -79,6 +78,23 @@ ERead receive(int fd, char* data, std::size_t size, int timeoutMs)
         got += std::size_t(n);
     }
     return ERead::Done;
+}
+
+// Until the other end of the socket is closed, at most `timeoutMs`; what
+// comes before the end is dropped.
+bool socketClosed(int fd, int timeoutMs)
+{
+    char drop[64];
+    for (;;) {
+        switch (receive(fd, drop, sizeof drop, timeoutMs)) {
+        case ERead::Closed:
+            return true;
+        case ERead::TimedOut:
+            return false;
+        case ERead::Done:
+            break;
+        }
+    }
 }
 
 } // namespace
@@ -146,6 +162,13 @@ bool CProbeWorker::start()
     return true;
 }
 
+void CProbeWorker::AskToLeave()
+{
+    if (m_pid > 0 && !m_askedToLeave)
+        ::shutdown(m_socket, SHUT_WR); // end of input: the worker leaves
+    m_askedToLeave = m_pid > 0;
+}
+
 void CProbeWorker::stop(bool kill)
 {
     if (m_pid <= 0)
@@ -154,16 +177,18 @@ void CProbeWorker::stop(bool kill)
         ::kill(-m_pid, SIGKILL);
         ::kill(m_pid, SIGKILL);
     } else {
-        ::shutdown(m_socket, SHUT_WR); // end of input: the worker leaves
+        AskToLeave();
     }
     // A worker that does not leave when asked is stopped after two seconds.
+    // Its end of the socket closes as it leaves: waited for on the socket,
+    // not by looking every few milliseconds (a scan ends with a stop of
+    // each of its workers).
     bool ended = false;
-    for (int i = 0; i < 200 && !ended; ++i) {
+    if (socketClosed(m_socket, 2000)) {
         int status = 0;
-        const pid_t r = ::waitpid(m_pid, &status, WNOHANG);
-        ended = r == m_pid || (r < 0 && errno != EINTR);
-        if (!ended)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        ended = true;
     }
     if (!ended) {
         ::kill(-m_pid, SIGKILL);
@@ -175,6 +200,7 @@ void CProbeWorker::stop(bool kill)
     ::close(m_socket);
     m_socket = -1;
     m_pid = -1;
+    m_askedToLeave = false;
 }
 
 CProbeWorker::SResult CProbeWorker::Probe(const QString& video, const QString& thumbnailPath)
