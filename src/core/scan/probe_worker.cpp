@@ -15,6 +15,7 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ; // NOLINT(readability-redundant-declaration): POSIX leaves it undeclared
@@ -181,14 +182,18 @@ void CProbeWorker::stop(bool kill)
     }
     // A worker that does not leave when asked is stopped after two seconds.
     // Its end of the socket closes as it leaves: waited for on the socket,
-    // not by looking every few milliseconds (a scan ends with a stop of
-    // each of its workers).
+    // not by looking every 10 ms (a scan ends with a stop of each of its
+    // workers); then it is gone at once.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     bool ended = false;
     if (socketClosed(m_socket, 2000)) {
-        int status = 0;
-        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        while (!ended && std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            const pid_t r = ::waitpid(m_pid, &status, WNOHANG);
+            ended = r == m_pid || (r < 0 && errno != EINTR);
+            if (!ended)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
-        ended = true;
     }
     if (!ended) {
         ::kill(-m_pid, SIGKILL);
