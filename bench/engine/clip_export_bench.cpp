@@ -150,11 +150,11 @@ void BM_CopyExport(benchmark::State& state)
 {
     ourExportOnce(false);
     peerExportOnce(false, true);
-    int run = 0;
+    int runs = 0;
     double ours = 0, peer = 0, synced = 0;
     for (auto _ : state) {
         double o = 0, p = 0, f = 0;
-        if (run % 2 == 0) {
+        if (runs % 2 == 0) {
             o = ourExportOnce(false);
             p = peerExportOnce(false, false);
             f = peerExportOnce(false, true);
@@ -168,16 +168,16 @@ void BM_CopyExport(benchmark::State& state)
             return;
         }
         state.SetIterationTime(o);
-        ++run;
-        std::printf("copy 3 min, run %d: ours %.2f s, ffmpeg %.2f s (ratio %.2f), ffmpeg + fsync %.2f s (ratio %.2f)\n", run, o, p,
+        ++runs;
+        std::printf("copy 3 min, run %d: ours %.2f s, ffmpeg %.2f s (ratio %.2f), ffmpeg + fsync %.2f s (ratio %.2f)\n", runs, o, p,
                     o / p, f, o / f);
         ours += o;
         peer += p;
         synced += f;
     }
-    g_copyOurs = ours / run;
-    g_copyPeer = peer / run;
-    g_copyPeerSynced = synced / run;
+    g_copyOurs = ours / runs;
+    g_copyPeer = peer / runs;
+    g_copyPeerSynced = synced / runs;
 }
 
 void BM_OverlayExport_Ours(benchmark::State& state) { meanOf(state, g_overlayOurs, [] { return ourExportOnce(true); }); }
