@@ -3,7 +3,7 @@
 # the ratio against the peer tool measured in the same run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh --bench
 scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 # Start-up needs an X server; the engine benchmark plays real files.
 xvfb-run -a build-bench/bin/wendax_startup_bench
@@ -14,6 +14,7 @@ xvfb-run -a build-bench/bin/wendax_play_list_bench
 build-bench/bin/wendax_engine_bench
 build-bench/bin/wendax_clip_export_bench
 build-bench/bin/wendax_panes_cpu_bench
+build-bench/bin/wendax_card_scan_bench
 for bench in core scan; do
   build-bench/bin/wendax_${bench}_bench --benchmark_out="build-bench/${bench}_bench.json" --benchmark_out_format=json "$@"
 done

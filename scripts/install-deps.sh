@@ -5,9 +5,15 @@
 # once installed (no virtual packages), so a second run does nothing.
 #   --check   only lists what is missing (exit 1 when something is)
 #   --list    prints every package of the list, one a line
+#   --bench   also the peers that only the benchmarks run (scripts/bench.sh)
 set -euo pipefail
-check_only=0
-[ "${1:-}" = "--check" ] && check_only=1
+check_only=0 bench=0
+for arg in "$@"; do
+  case "$arg" in
+    --check) check_only=1 ;;
+    --bench) bench=1 ;;
+  esac
+done
 
 PACKAGES=(
   # build
@@ -50,6 +56,8 @@ PACKAGES=(
   # the panel is tested on a Wayland desktop too (a headless compositor)
   weston qt6-wayland
 )
+# the card scan's peer beside ffprobe: thumbnails of each recording
+if [ $bench -eq 1 ]; then PACKAGES+=(ffmpegthumbnailer); fi
 # jQuery for the map page comes from npm during the build. A machine may already
 # have node and npm from another source, which conflicts with Debian's npm.
 command -v npm >/dev/null 2>&1 || PACKAGES+=(nodejs npm)

@@ -1,9 +1,10 @@
 // Clip export beside ffmpeg on the same recordings in the same run: three
 // consecutive 1-minute 1080p H.264 + AAC recordings (a camera's drive).
 //  - stream copy of the whole 3 minutes: ours vs ffmpeg's concat demuxer
-//    with -c copy (goal: at most 1.2x ffmpeg's time), and vs the same
-//    followed by an fsync of its file (ours flushes the file to the disk
-//    before renaming it into place);
+//    with -c copy, and vs the same followed by an fsync of its file (ours
+//    flushes the file to the disk before renaming it into place; goal: at
+//    most 1.0x that), three runs after a warm-up of each, the three taking
+//    turns in each run, the first of a run alternating;
 //  - overlay export of a minute across the first boundary: ours (x264,
 //    veryfast, quality 23, overlay drawn in) vs ffmpeg libx264 at the same
 //    preset and quality with a drawtext overlay (goal: at most 1.0x).
@@ -76,35 +77,32 @@ double timed(Fn fn)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// `seconds` gets the mean over the iterations.
-void ourExport(benchmark::State& state, bool overlay, double& seconds)
+// One export of ours; its seconds, or -1 with the reason on stderr.
+double ourExportOnce(bool overlay)
 {
-    double total = 0;
-    int runs = 0;
-    for (auto _ : state) {
-        const QString out = g_dir->filePath(QStringLiteral("ours.mp4"));
-        for (const QString& f : {out, g_dir->filePath(QStringLiteral("ours.NMEA")), g_dir->filePath(QStringLiteral("ours.gpx"))})
-            QFile::remove(f);
-        SClipRequest request;
-        request.videos = g_videos;
-        request.from = overlay ? kOverlayFrom : 0;
-        request.to = overlay ? kOverlayTo : 180;
-        request.overlay = overlay;
-        request.target = out;
-        const std::atomic<bool> never{false};
-        SClipResult result;
-        const double t = timed([&] { result = ExportClip(request, never); });
-        state.SetIterationTime(t);
-        total += t;
-        seconds = total / ++runs;
-        if (!result.ok())
-            state.SkipWithError(result.error.UserText().toUtf8().constData());
+    const QString out = g_dir->filePath(QStringLiteral("ours.mp4"));
+    for (const QString& f : {out, g_dir->filePath(QStringLiteral("ours.NMEA")), g_dir->filePath(QStringLiteral("ours.gpx"))})
+        QFile::remove(f);
+    SClipRequest request;
+    request.videos = g_videos;
+    request.from = overlay ? kOverlayFrom : 0;
+    request.to = overlay ? kOverlayTo : 180;
+    request.overlay = overlay;
+    request.target = out;
+    const std::atomic<bool> never{false};
+    SClipResult result;
+    const double t = timed([&] { result = ExportClip(request, never); });
+    if (!result.ok()) {
+        std::fprintf(stderr, "our export failed: %s\n", qPrintable(result.error.UserText()));
+        return -1;
     }
+    return t;
 }
 
-// `synced`: ffmpeg's file is then flushed to the disk, as ours is before it
-// is renamed into place (the like-for-like figure for the copy).
-void peerExport(benchmark::State& state, bool overlay, double& seconds, bool synced = false)
+// One export of ffmpeg's; `synced`: its file is then flushed to the disk,
+// as ours is before it is renamed into place (the like-for-like figure for
+// the copy). Its seconds, or -1 when it failed.
+double peerExportOnce(bool overlay, bool synced)
 {
     const QString out = g_dir->filePath(QStringLiteral("peer.mp4"));
     QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y")};
@@ -121,24 +119,69 @@ void peerExport(benchmark::State& state, bool overlay, double& seconds, bool syn
         args << QStringLiteral("-c") << QStringLiteral("copy");
     }
     args << out;
+    bool ok = false;
+    const double t = timed([&] { ok = run(QStringLiteral("ffmpeg"), args) && (!synced || run(QStringLiteral("sync"), {out})); });
+    return ok ? t : -1;
+}
+
+// `seconds` gets the mean over the iterations.
+template <typename Once>
+void meanOf(benchmark::State& state, double& seconds, Once once)
+{
     double total = 0;
     int runs = 0;
     for (auto _ : state) {
-        bool ok = false;
-        const double t = timed([&] { ok = run(QStringLiteral("ffmpeg"), args) && (!synced || run(QStringLiteral("sync"), {out})); });
+        const double t = once();
+        if (t < 0) {
+            state.SkipWithError("the export failed");
+            return;
+        }
         state.SetIterationTime(t);
         total += t;
         seconds = total / ++runs;
-        if (!ok)
-            state.SkipWithError("ffmpeg failed");
     }
 }
 
-void BM_CopyExport_Ours(benchmark::State& state) { ourExport(state, false, g_copyOurs); }
-void BM_CopyExport_Ffmpeg(benchmark::State& state) { peerExport(state, false, g_copyPeer); }
-void BM_CopyExport_FfmpegThenFsync(benchmark::State& state) { peerExport(state, false, g_copyPeerSynced, true); }
-void BM_OverlayExport_Ours(benchmark::State& state) { ourExport(state, true, g_overlayOurs); }
-void BM_OverlayExport_Ffmpeg(benchmark::State& state) { peerExport(state, true, g_overlayPeer); }
+// The copy: each iteration is one run of ours, ffmpeg and ffmpeg + fsync
+// in turn (ours first in every other run), after one unmeasured run of
+// each (the first export of a process loads GStreamer's plugins, the first
+// ffmpeg start its libraries). Its time is ours; each run prints its ratios.
+void BM_CopyExport(benchmark::State& state)
+{
+    ourExportOnce(false);
+    peerExportOnce(false, true);
+    int runs = 0;
+    double ours = 0, peer = 0, synced = 0;
+    for (auto _ : state) {
+        double o = 0, p = 0, f = 0;
+        if (runs % 2 == 0) {
+            o = ourExportOnce(false);
+            p = peerExportOnce(false, false);
+            f = peerExportOnce(false, true);
+        } else {
+            f = peerExportOnce(false, true);
+            p = peerExportOnce(false, false);
+            o = ourExportOnce(false);
+        }
+        if (o < 0 || p < 0 || f < 0) {
+            state.SkipWithError("an export failed");
+            return;
+        }
+        state.SetIterationTime(o);
+        ++runs;
+        std::printf("copy 3 min, run %d: ours %.2f s, ffmpeg %.2f s (ratio %.2f), ffmpeg + fsync %.2f s (ratio %.2f)\n", runs, o, p,
+                    o / p, f, o / f);
+        ours += o;
+        peer += p;
+        synced += f;
+    }
+    g_copyOurs = ours / runs;
+    g_copyPeer = peer / runs;
+    g_copyPeerSynced = synced / runs;
+}
+
+void BM_OverlayExport_Ours(benchmark::State& state) { meanOf(state, g_overlayOurs, [] { return ourExportOnce(true); }); }
+void BM_OverlayExport_Ffmpeg(benchmark::State& state) { meanOf(state, g_overlayPeer, [] { return peerExportOnce(true, false); }); }
 
 void BM_Ratios(benchmark::State& state)
 {
@@ -147,7 +190,8 @@ void BM_Ratios(benchmark::State& state)
     state.counters["copy_ours_over_ffmpeg"] = g_copyPeer > 0 ? g_copyOurs / g_copyPeer : 0;
     state.counters["overlay_ours_over_ffmpeg"] = g_overlayPeer > 0 ? g_overlayOurs / g_overlayPeer : 0;
     state.counters["copy_ours_over_ffmpeg_fsync"] = g_copyPeerSynced > 0 ? g_copyOurs / g_copyPeerSynced : 0;
-    std::printf("copy 3 min: ours %.2f s (with its fsync), ffmpeg %.2f s (ratio %.2f), ffmpeg + fsync %.2f s (ratio %.2f; goal <= 1.2)\n",
+    std::printf("copy 3 min, mean of the runs: ours %.2f s (with its fsync), ffmpeg %.2f s (ratio %.2f), ffmpeg + fsync %.2f s "
+                "(ratio %.2f; goal <= 1.0)\n",
                 g_copyOurs, g_copyPeer, g_copyPeer > 0 ? g_copyOurs / g_copyPeer : 0, g_copyPeerSynced,
                 g_copyPeerSynced > 0 ? g_copyOurs / g_copyPeerSynced : 0);
     std::printf("overlay 1 min: ours %.2f s, ffmpeg %.2f s, ratio %.2f (goal <= 1.0)\n", g_overlayOurs, g_overlayPeer,
@@ -156,11 +200,9 @@ void BM_Ratios(benchmark::State& state)
 
 } // namespace
 
-// Peer first, then ours, each a few times for the copy, once for the
-// encodes (minutes each on a shared machine).
-BENCHMARK(BM_CopyExport_Ffmpeg)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopyExport_FfmpegThenFsync)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopyExport_Ours)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+// The copy three times over, each run in turn with its peers; the encodes
+// once each, peer first (minutes each on a shared machine).
+BENCHMARK(BM_CopyExport)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OverlayExport_Ffmpeg)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OverlayExport_Ours)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ratios)->Iterations(1);

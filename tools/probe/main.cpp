@@ -9,6 +9,8 @@
 // Anything else on the input ends the program with status 2.
 #include "probe.h"
 
+#include <malloc.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -47,6 +49,12 @@ bool readText(std::string* text, bool* atEnd)
 
 int main()
 {
+    // A decoder's pictures (12 MB each in 4K) are mapped for each file and
+    // unmapped after it by default, and every page of them faults in again
+    // for the next file: a third of a 4K thumbnail's time. Kept in the heap
+    // they are reused; a worker then holds what one file needed at most.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
     for (;;) {
         std::string video, thumbnail;
         bool atEnd = false;

@@ -89,6 +89,44 @@ using CodecPtr = std::unique_ptr<AVCodecContext, SCodecCloser>;
 using FramePtr = std::unique_ptr<AVFrame, SFrameFree>;
 using PacketPtr = std::unique_ptr<AVPacket, SPacketFree>;
 
+// A decoder of the stream for its thumbnail alone, apart from the one the
+// verdict opened as ffprobe does: the picture is split across every core
+// (slices, or the rows of an HEVC picture), which takes a 4K key frame in
+// half the time or less; frame threads would first read and decode several
+// pictures.
+CodecPtr thumbnailDecoder(const AVStream& stream)
+{
+    const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
+    CodecPtr decoder(codec ? avcodec_alloc_context3(codec) : nullptr);
+    if (!decoder || avcodec_parameters_to_context(decoder.get(), stream.codecpar) < 0)
+        return nullptr;
+    decoder->pkt_timebase = stream.time_base;
+    decoder->thread_count = 0; // one per core
+    decoder->thread_type = FF_THREAD_SLICE;
+    if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
+        return nullptr;
+    return decoder;
+}
+
+// The picture the camera stored with the recording (a small JPEG, shown as
+// an attached picture), decoded; null when there is none.
+FramePtr cameraPicture(const AVFormatContext& format)
+{
+    for (unsigned i = 0; i < format.nb_streams; ++i) {
+        const AVStream& stream = *format.streams[i];
+        if (!(stream.disposition & AV_DISPOSITION_ATTACHED_PIC) || stream.attached_pic.size <= 0)
+            continue;
+        const CodecPtr decoder = thumbnailDecoder(stream);
+        FramePtr frame(av_frame_alloc());
+        if (!decoder || !frame || avcodec_send_packet(decoder.get(), &stream.attached_pic) < 0)
+            continue;
+        avcodec_send_packet(decoder.get(), nullptr);
+        if (avcodec_receive_frame(decoder.get(), frame.get()) == 0)
+            return frame;
+    }
+    return nullptr;
+}
+
 // The first picture of the video stream, decoded.
 FramePtr firstFrame(AVFormatContext* format, int stream, AVCodecContext* decoder)
 {
@@ -228,12 +266,17 @@ EVerdict ProbeFile(const std::string& path, const std::string& thumbnail, int wi
     if (!hasVideo(*format))
         return EVerdict::NoVideo;
 
+    // The picture is the camera's own where it stored one, else the first
+    // frame (what the decoders logged from here on is no longer the verdict's).
     if (!thumbnail.empty()) {
+        FramePtr frame = cameraPicture(*format);
         const int stream = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-        if (stream >= 0 && decoders[std::size_t(stream)]) {
-            if (const FramePtr frame = firstFrame(format.get(), stream, decoders[std::size_t(stream)].get()))
-                *thumbnailWritten = writeJpeg(*frame, thumbnail, width, height);
+        if (!frame && stream >= 0 && decoders[std::size_t(stream)]) {
+            if (const CodecPtr decoder = thumbnailDecoder(*format->streams[stream]))
+                frame = firstFrame(format.get(), stream, decoder.get());
         }
+        if (frame)
+            *thumbnailWritten = writeJpeg(*frame, thumbnail, width, height);
     }
     return EVerdict::Fine;
 }

@@ -59,7 +59,11 @@ EReadable CHeldFile::StillReadable() const
 
 CProbePool::CProbePool(QString program) : m_program(std::move(program)) {}
 
-CProbePool::~CProbePool() = default;
+CProbePool::~CProbePool()
+{
+    for (const std::unique_ptr<CProbeWorker>& worker : m_idle)
+        worker->AskToLeave();
+}
 
 std::unique_ptr<CProbeWorker> CProbePool::Take()
 {

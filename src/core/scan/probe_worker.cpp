@@ -81,6 +81,23 @@ ERead receive(int fd, char* data, std::size_t size, int timeoutMs)
     return ERead::Done;
 }
 
+// Until the other end of the socket is closed, at most `timeoutMs`; what
+// comes before the end is dropped.
+bool socketClosed(int fd, int timeoutMs)
+{
+    char drop[64];
+    for (;;) {
+        switch (receive(fd, drop, sizeof drop, timeoutMs)) {
+        case ERead::Closed:
+            return true;
+        case ERead::TimedOut:
+            return false;
+        case ERead::Done:
+            break;
+        }
+    }
+}
+
 } // namespace
 
 QString CProbeWorker::ProgramPath()
@@ -146,6 +163,13 @@ bool CProbeWorker::start()
     return true;
 }
 
+void CProbeWorker::AskToLeave()
+{
+    if (m_pid > 0 && !m_askedToLeave)
+        ::shutdown(m_socket, SHUT_WR); // end of input: the worker leaves
+    m_askedToLeave = m_pid > 0;
+}
+
 void CProbeWorker::stop(bool kill)
 {
     if (m_pid <= 0)
@@ -154,16 +178,22 @@ void CProbeWorker::stop(bool kill)
         ::kill(-m_pid, SIGKILL);
         ::kill(m_pid, SIGKILL);
     } else {
-        ::shutdown(m_socket, SHUT_WR); // end of input: the worker leaves
+        AskToLeave();
     }
     // A worker that does not leave when asked is stopped after two seconds.
+    // Its end of the socket closes as it leaves: waited for on the socket,
+    // not by looking every 10 ms (a scan ends with a stop of each of its
+    // workers); then it is gone at once.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     bool ended = false;
-    for (int i = 0; i < 200 && !ended; ++i) {
-        int status = 0;
-        const pid_t r = ::waitpid(m_pid, &status, WNOHANG);
-        ended = r == m_pid || (r < 0 && errno != EINTR);
-        if (!ended)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (socketClosed(m_socket, 2000)) {
+        while (!ended && std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            const pid_t r = ::waitpid(m_pid, &status, WNOHANG);
+            ended = r == m_pid || (r < 0 && errno != EINTR);
+            if (!ended)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
     }
     if (!ended) {
         ::kill(-m_pid, SIGKILL);
@@ -175,6 +205,7 @@ void CProbeWorker::stop(bool kill)
     ::close(m_socket);
     m_socket = -1;
     m_pid = -1;
+    m_askedToLeave = false;
 }
 
 CProbeWorker::SResult CProbeWorker::Probe(const QString& video, const QString& thumbnailPath)

@@ -35,6 +35,9 @@ public:
 
     // Whether a worker process is running (tests).
     bool IsRunning() const { return m_pid > 0; }
+    // Tells the worker to leave once it is done, without waiting for it (the
+    // destructor waits): several workers then leave at the same time.
+    void AskToLeave();
 
 private:
     bool start();
@@ -43,6 +46,7 @@ private:
     QString m_program;
     pid_t m_pid = -1;
     int m_socket = -1;
+    bool m_askedToLeave = false;
 };
 
 // Names what gives the scan's verdicts (the probe worker, else cmd.sh) with

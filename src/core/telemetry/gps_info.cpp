@@ -9,7 +9,6 @@
 #include <QIODevice>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -38,10 +37,14 @@ constexpr int kCombinedTalker = 1; // $GNRMC: the receiver's fix from all its sy
 static_assert(kRmcNames[kCombinedTalker] == "$GNRMC");
 
 // The index of an RMC sentence's talker in kRmcNames, -1 for another sentence.
-int rmcTalker(const char* name)
+// Every name has the same length and ends in "RMC", so most sentences are
+// told apart on their length or their last three bytes.
+int rmcTalker(std::string_view name)
 {
+    if (name.size() != kRmcNames[0].size() - 1 || name.substr(2) != "RMC")
+        return -1;
     for (std::size_t i = 0; i < std::size(kRmcNames); ++i)
-        if (kRmcNames[i].substr(1) == name)
+        if (kRmcNames[i].substr(1, 2) == name.substr(0, 2))
             return int(i);
     return -1;
 }
@@ -166,11 +169,55 @@ struct Field {
     Field(const CNmeaSentence& s, int index) { s.GetField(index, text, kFieldBuffer - 1); }
 };
 
-void scanTriple(const char* text, int& a, int& b, int& c)
+// One field in place, up to a zero byte in it (where a copy's text would
+// end); a missing field is empty. The tokenizer keeps no field longer than
+// a Field holds.
+std::string_view fieldView(const CNmeaSentence& s, int index)
+{
+    const char* text = s.GetFieldPtr(index);
+    if (!text)
+        return {};
+    const std::size_t length = s.GetFieldLength(index);
+    const void* zero = std::memchr(text, '\0', length);
+    return {text, zero ? std::size_t(static_cast<const char*>(zero) - text) : length};
+}
+
+double fieldDecimal(const CNmeaSentence& s, int index)
+{
+    const std::string_view text = fieldView(s, index);
+    return ParseDecimal(text.data(), text.size());
+}
+
+char firstByte(std::string_view text) { return text.empty() ? '\0' : text.front(); }
+
+} // namespace
+
+//   "123519" -> 12 35 19,  "1235" -> 12 35 0,  " 1-2" -> 1 -2 0,  "x1" -> 0 0 0
+// Each number may follow white space and is at most two bytes, its sign
+// included; the first that does not start with a digit (after its sign)
+// ends the reading. By hand: sscanf took a fifth of a side file's load.
+void ScanTwoDigitTriple(std::string_view text, int& a, int& b, int& c)
 {
     a = b = c = 0;
-    std::sscanf(text, "%2d%2d%2d", &a, &b, &c); // NOLINT(cert-err34-c): a field that does not supply a value leaves 0
+    int* const out[] = {&a, &b, &c};
+    std::size_t i = 0;
+    for (int* value : out) {
+        while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+            ++i;
+        const std::size_t end = std::min(text.size(), i + 2);
+        const bool negative = i < end && text[i] == '-';
+        if (i < end && (text[i] == '-' || text[i] == '+'))
+            ++i;
+        if (i >= end || text[i] < '0' || text[i] > '9')
+            return;
+        int v = 0;
+        for (; i < end && text[i] >= '0' && text[i] <= '9'; ++i)
+            v = v * 10 + (text[i] - '0');
+        *value = negative ? -v : v;
+    }
 }
+
+namespace {
 
 std::int32_t readLe32(const unsigned char* p)
 {
@@ -376,13 +423,13 @@ void CGPSInfo::EndNmea()
 bool CGPSInfo::ParseSentence(const char* line, std::size_t length)
 {
     m_sentence.SetSentence(line, length); // starts with a Reset
-    const Field name(m_sentence, 0);
-    if (const int talker = rmcTalker(name.text); talker >= 0) {
+    const std::string_view name = fieldView(m_sentence, 0);
+    if (const int talker = rmcTalker(name); talker >= 0) {
         const ENmeaChecksum checksum = CheckNmeaChecksum(line, std::min(length, CNmeaSentence::kMaxText));
         m_checksumsGood += checksum == ENmeaChecksum::Good;
         m_checksumsBad += checksum == ENmeaChecksum::Bad;
         AddRMC(talker, checksum == ENmeaChecksum::Bad);
-    } else if (std::strcmp(name.text, "GSENSOR") == 0) {
+    } else if (name == kGSensorName.substr(1)) {
         // Cameras write several samples per second; one in five is kept.
         if (m_gsensorSentences % 5 == 0)
             AddGSensor();
@@ -403,8 +450,8 @@ void CGPSInfo::AddRMC(int talker, bool damaged)
 {
     S_GPSINFO info;
     int hour, minute, second, day, month, year;
-    scanTriple(Field(m_sentence, 1).text, hour, minute, second);
-    scanTriple(Field(m_sentence, 9).text, day, month, year);
+    ScanTwoDigitTriple(fieldView(m_sentence, 1), hour, minute, second);
+    ScanTwoDigitTriple(fieldView(m_sentence, 9), day, month, year);
     if (year < 2000)
         year += 2000;
     info.stTime.wYear = static_cast<std::uint16_t>(year);
@@ -414,9 +461,9 @@ void CGPSInfo::AddRMC(int talker, bool damaged)
     info.stTime.wMinute = static_cast<std::uint16_t>(minute);
     info.stTime.wSecond = static_cast<std::uint16_t>(second);
 
-    info.cStatus = Field(m_sentence, 2).text[0];
-    info.cNS = Field(m_sentence, 4).text[0];
-    info.cEW = Field(m_sentence, 6).text[0];
+    info.cStatus = firstByte(fieldView(m_sentence, 2));
+    info.cNS = firstByte(fieldView(m_sentence, 4));
+    info.cEW = firstByte(fieldView(m_sentence, 6));
 
     // False (and the fix invalid) for a coordinate without a position.
     const auto convert = [&](int field, bool negative, double& value, double& deg, double& min, double& sec) {
@@ -437,8 +484,8 @@ void CGPSInfo::AddRMC(int talker, bool damaged)
         && (info.dbLatitude < kMinLatitude || info.dbLatitude > kMaxLatitude))
         info.cStatus = 'V';
 
-    info.dbSpeed = ParseDecimal(Field(m_sentence, 7).text) * kKnotsToKmh;
-    info.nAngle = TruncToInt32(ParseDecimal(Field(m_sentence, 8).text));
+    info.dbSpeed = fieldDecimal(m_sentence, 7) * kKnotsToKmh;
+    info.nAngle = TruncToInt32(fieldDecimal(m_sentence, 8));
     if (info.cStatus != 'A') {
         info.dbLatitude = 0;
         info.dbLongitude = 0;
@@ -469,9 +516,9 @@ void CGPSInfo::AddRMC(int talker, bool damaged)
 void CGPSInfo::AddGSensor()
 {
     S_GSENSOR s;
-    s.dbX = std::clamp(ParseDecimal(Field(m_sentence, 1).text), -kGSensorLimit, kGSensorLimit);
-    s.dbY = std::clamp(ParseDecimal(Field(m_sentence, 2).text), -kGSensorLimit, kGSensorLimit);
-    s.dbZ = std::clamp(ParseDecimal(Field(m_sentence, 3).text), -kGSensorLimit, kGSensorLimit);
+    s.dbX = std::clamp(fieldDecimal(m_sentence, 1), -kGSensorLimit, kGSensorLimit);
+    s.dbY = std::clamp(fieldDecimal(m_sentence, 2), -kGSensorLimit, kGSensorLimit);
+    s.dbZ = std::clamp(fieldDecimal(m_sentence, 3), -kGSensorLimit, kGSensorLimit);
     m_gsensor.push_back(s);
 }
 

@@ -157,6 +157,11 @@ private:
 double ParseDecimal(const char* text, std::size_t length);
 double ParseDecimal(const char* text);
 
+// Reads up to three numbers of at most two bytes each, as sscanf's
+// "%2d%2d%2d" does (an NMEA time "hhmmss" or date "ddmmyy"); what the text
+// does not supply stays 0.
+void ScanTwoDigitTriple(std::string_view text, int& a, int& b, int& c);
+
 // Splits an NMEA "dddmm.mmmm" text into whole degrees, whole minutes and seconds.
 void SplitNmeaCoordinate(const char* text, double& degrees, double& minutes, double& seconds);
 // The same for a coordinate stored as a number in the ddmm.mmmm form.

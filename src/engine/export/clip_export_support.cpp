@@ -12,4 +12,9 @@ QString ClipBusError(GstMessage* message)
     return error ? QString::fromUtf8(error->message) : ClipExport::tr("unknown error");
 }
 
+void WakeClipWait(GstElement* element)
+{
+    gst_element_post_message(element, gst_message_new_application(GST_OBJECT(element), gst_structure_new_empty("wendax-clip-wake")));
+}
+
 } // namespace wendax

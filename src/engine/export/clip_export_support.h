@@ -28,6 +28,9 @@ inline QString ShownPath(const QString& path) { return QDir::toNativeSeparators(
 
 // How long one wait on a bus lasts before a cancel is looked at.
 inline constexpr GstClockTime kClipWait = 20 * GST_MSECOND;
+// Ends a wait on the bus of `element`'s pipeline at once (an application
+// message): what the waiter looks for has changed.
+void WakeClipWait(GstElement* element);
 
 // The output's streams run in a segment that starts at this time, the
 // clip's 0. A copy's first frames decode before they show, so their decode

@@ -96,8 +96,9 @@ bool CClipInput::Open(const std::atomic<bool>& cancel, QString& error, std::opti
     gst_bin_add_many(GST_BIN(m_pipeline.get()), src.get(), demux.get(), nullptr);
     gst_element_link(src.get(), demux.get());
     g_signal_connect(demux.get(), "pad-added", G_CALLBACK(&CClipInput::padAdded), this);
-    g_signal_connect(demux.get(), "no-more-pads", G_CALLBACK(+[](GstElement*, gpointer data) {
+    g_signal_connect(demux.get(), "no-more-pads", G_CALLBACK(+[](GstElement* demuxer, gpointer data) {
                          static_cast<CClipInput*>(data)->m_noMorePads = true;
+                         WakeClipWait(demuxer);
                      }),
                      this);
     gst_element_set_state(m_pipeline.get(), GST_STATE_PAUSED);
@@ -241,23 +242,23 @@ bool CClipInput::takeFirst()
 }
 
 // Until every stream the demuxer found has its first buffer in its sink (or
-// an error, or a cancel).
+// an error, or a cancel). Looked at again whenever the bus hears that a
+// preroll ended or the demuxer found its last stream, not only once a wait
+// runs out: an open is a few of these.
 bool CClipInput::waitPrerolled(const std::atomic<bool>& cancel, QString& error)
 {
     const GstRef<GstBus> bus(gst_element_get_bus(m_pipeline.get()));
-    bool ready = false;
     while (!cancel) {
-        MessagePtr message(gst_bus_timed_pop_filtered(bus.get(), kClipWait, GST_MESSAGE_ERROR));
-        if (message) {
+        if (m_noMorePads && gst_element_get_state(m_pipeline.get(), nullptr, nullptr, 0) == GST_STATE_CHANGE_SUCCESS)
+            return true;
+        MessagePtr message(gst_bus_timed_pop_filtered(bus.get(), kClipWait,
+                                                      GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_APPLICATION)));
+        if (message && GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) {
             error = tr("Cannot read %1: %2").arg(ShownPath(m_path), ClipBusError(message.get()));
-            break;
-        }
-        if (m_noMorePads && gst_element_get_state(m_pipeline.get(), nullptr, nullptr, 0) == GST_STATE_CHANGE_SUCCESS) {
-            ready = true;
-            break;
+            return false;
         }
     }
-    return ready;
+    return false;
 }
 
 void CClipInput::padAdded(GstElement*, GstPad* pad, gpointer data)

@@ -135,6 +135,9 @@ GstFlowReturn CClipJob::onSample(GstAppSink* sink, bool video)
             break;
         flow = handOn(sample.get(), video);
     }
+    // The stream is done: the feed need not wait out its bus wait to see it.
+    if (flow == GST_FLOW_EOS)
+        WakeClipWait(GST_ELEMENT(sink));
     return flow;
 }
 
@@ -231,8 +234,9 @@ bool CClipJob::feed(CClipInput& input, GstClockTimeDiff offset, QString& error)
             if (m_videoDone && m_audioDone)
                 break;
         }
-        MessagePtr message(gst_bus_timed_pop_filtered(bus.get(), kClipWait, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
-        if (!message)
+        MessagePtr message(gst_bus_timed_pop_filtered(bus.get(), kClipWait,
+                                                      GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR | GST_MESSAGE_APPLICATION)));
+        if (!message || GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_APPLICATION)
             continue;
         if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_EOS)
             break;

@@ -12,6 +12,13 @@
 
 namespace wendax {
 
+namespace {
+
+// How far ahead of the muxer each of its inputs may run.
+constexpr GstClockTime kMuxerRoom = GST_SECOND;
+
+} // namespace
+
 CClipOutput::CClipOutput(CSafeFileWriter& writer, const QString& target, std::function<void(double)> progress)
     : m_writer(writer), m_target(target), m_progress(std::move(progress))
 {
@@ -89,6 +96,12 @@ bool CClipOutput::Build(SPlan plan, QString& error)
     setupSource(videoSrc.get(), video);
     gst_bin_add_many(bin, videoSrc.get(), mux.get(), sink.get(), nullptr);
     m_videoSrc = videoSrc.get();
+    // Without latency the muxer's inputs hold one buffer each: every frame
+    // and block of sound waited for the muxer's thread to take it, three
+    // thread switches per buffer, most of a copy's time. A second of room
+    // lets the sources run ahead; nothing is live, so no input is ever
+    // muxed before the others have come (the file is the same).
+    g_object_set(mux.get(), "latency", guint64(kMuxerRoom), nullptr);
     if (m_plan.tags && GST_IS_TAG_SETTER(mux.get()))
         gst_tag_setter_merge_tags(GST_TAG_SETTER(mux.get()), m_plan.tags.get(), GST_TAG_MERGE_REPLACE);
 

@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
+
 using namespace wendax;
 
 namespace {
@@ -116,6 +119,63 @@ TEST_F(ProbeWorkerTest, WritesAnEightyBySixtyFirstFrame)
     EXPECT_EQ(cut.check, EVideoCheck::Broken);
     EXPECT_FALSE(cut.thumbnailWritten);
     EXPECT_FALSE(QFile::exists(none));
+}
+
+using Rgb = std::array<int, 3>;
+
+// The colour in the middle of a JPEG, as ffmpeg decodes it.
+Rgb middleColour(const QString& jpeg)
+{
+    const test::ProcessResult rgb = test::runProcess(QStringLiteral("ffmpeg"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), jpeg, QStringLiteral("-vf"), QStringLiteral("crop=2:2"),
+         QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"), QStringLiteral("-")});
+    if (rgb.exitCode != 0 || rgb.out.size() < 3)
+        return {-255, -255, -255};
+    return {uchar(rgb.out[0]), uchar(rgb.out[1]), uchar(rgb.out[2])};
+}
+
+// The thumbnail is the picture the camera stored in the container where
+// there is one (a small JPEG; the video is not decoded), else the first
+// frame: here a blue 4K HEVC one and a green H.264 one with a red picture
+// stored beside it.
+TEST_F(ProbeWorkerTest, TheThumbnailIsTheCamerasOwnPictureElseTheFirstFrame)
+{
+    const QString cover = m_temp.filePath(QStringLiteral("cover.jpg"));
+    const QString plain = m_temp.filePath(QStringLiteral("hevc.mp4"));
+    const QString covered = m_temp.filePath(QStringLiteral("covered.mp4"));
+    const auto ffmpeg = [](QStringList args) {
+        args.prepend(QStringLiteral("-y"));
+        args.prepend(QStringLiteral("error"));
+        args.prepend(QStringLiteral("-v"));
+        return test::runProcess(QStringLiteral("ffmpeg"), args).exitCode == 0;
+    };
+    ASSERT_TRUE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("color=red:s=160x120"),
+                        QStringLiteral("-frames:v"), QStringLiteral("1"), cover}));
+    ASSERT_TRUE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("color=blue:s=3840x2160:d=0.2"),
+                        QStringLiteral("-c:v"), QStringLiteral("libx265"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+                        QStringLiteral("-x265-params"), QStringLiteral("log-level=error"), plain}));
+    ASSERT_TRUE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("color=green:s=640x480:d=0.2"),
+                        QStringLiteral("-i"), cover, QStringLiteral("-map"), QStringLiteral("0"), QStringLiteral("-map"), QStringLiteral("1"),
+                        QStringLiteral("-c:v:0"), QStringLiteral("libx264"), QStringLiteral("-c:v:1"), QStringLiteral("copy"),
+                        QStringLiteral("-disposition:v:1"), QStringLiteral("attached_pic"), covered}));
+    CProbeWorker worker(CProbeWorker::ProgramPath());
+    const struct {
+        QString video;
+        Rgb colour;
+    } cases[] = {{plain, {0, 0, 255}}, {covered, {255, 0, 0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.video.toStdString());
+        const QString picture = m_temp.filePath(QStringLiteral("t.jpg"));
+        const CProbeWorker::SResult r = worker.Probe(c.video, picture);
+        EXPECT_EQ(r.check, EVideoCheck::Fine);
+        ASSERT_TRUE(r.thumbnailWritten);
+        QFile f(picture);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(jpegSize(f.readAll()), QSize(80, 60));
+        const Rgb seen = middleColour(picture);
+        EXPECT_LT(std::abs(seen[0] - c.colour[0]) + std::abs(seen[1] - c.colour[1]) + std::abs(seen[2] - c.colour[2]), 60)
+            << seen[0] << ' ' << seen[1] << ' ' << seen[2];
+    }
 }
 
 // A stand-in worker that crashes on one file and hangs on another: each costs

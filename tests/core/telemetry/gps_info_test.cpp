@@ -155,6 +155,26 @@ TEST(ParseDecimal, ReadsStrictDecimals)
         EXPECT_DOUBLE_EQ(ParseDecimal(c.text), c.value) << c.text;
 }
 
+TEST(ScanTwoDigitTriple, ReadsWhatSscanfReads)
+{
+    // The times and dates of RMC sentences were read with sscanf's
+    // "%2d%2d%2d"; the hand-made reader must give the same numbers.
+    const char* const cases[] = {
+        "",       "123519",  "1235",    "1",       "12a519", "2208-1", "-1-2-3", "+1+2+3", "+",     "-",
+        "1-",     "1+x",     "-x12",    " 12 34",  "\t1\v2\f3", "  ",    "1 ",     "123519.000", "071804.00",
+        "99999",  "0",       "00",      "a12",     "--12",   "1-23",   "12 - 3", "9\r8\n7",
+    };
+    for (const char* text : cases) {
+        int ea = 0, eb = 0, ec = 0;
+        std::sscanf(text, "%2d%2d%2d", &ea, &eb, &ec); // NOLINT(cert-err34-c): the reference reading
+        int a = -7, b = -7, c = -7;
+        ScanTwoDigitTriple(text, a, b, c);
+        EXPECT_EQ(a, ea) << '"' << text << '"';
+        EXPECT_EQ(b, eb) << '"' << text << '"';
+        EXPECT_EQ(c, ec) << '"' << text << '"';
+    }
+}
+
 TEST(SplitCoordinate, SplitsDegreesMinutesSeconds)
 {
     double d, m, s;
