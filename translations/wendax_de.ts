@@ -85,6 +85,21 @@
     </message>
 </context>
 <context>
+    <name>Cameras</name>
+    <message>
+        <source>front</source>
+        <translation>vorne</translation>
+    </message>
+    <message>
+        <source>rear</source>
+        <translation>hinten</translation>
+    </message>
+    <message>
+        <source>interior</source>
+        <translation>innen</translation>
+    </message>
+</context>
+<context>
     <name>ClipExport</name>
     <message>
         <source>unknown error</source>

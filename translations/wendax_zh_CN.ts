@@ -85,6 +85,21 @@
     </message>
 </context>
 <context>
+    <name>Cameras</name>
+    <message>
+        <source>front</source>
+        <translation>前</translation>
+    </message>
+    <message>
+        <source>rear</source>
+        <translation>后</translation>
+    </message>
+    <message>
+        <source>interior</source>
+        <translation>车内</translation>
+    </message>
+</context>
+<context>
     <name>ClipExport</name>
     <message>
         <source>unknown error</source>

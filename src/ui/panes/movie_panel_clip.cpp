@@ -17,6 +17,7 @@ Q_LOGGING_CATEGORY(lcClip, "wendax.ui.clip", QtWarningMsg)
 void CXRKMoviePanelView::SetDriveRecordings(const QStringList& videos, const QString& driveId, const QDateTime& start)
 {
     m_marks.SetDrive(videos, driveId, start);
+    m_pictures->SetDrive(driveId);
     updateSpanMarks();
 }
 

@@ -12,6 +12,7 @@
 #include "ui/widgets/gdip_button.h"
 #include "ui/widgets/gradient_fill.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -316,6 +317,14 @@ void CXRKMoviePanelView::ShowAsMain(int picture)
     update(m_rcVideo);
 }
 
+void CXRKMoviePanelView::ShowNextAsMain()
+{
+    if (!IsRecordingOpen() || !m_pictures->ShowNextAsMain())
+        return;
+    placePictureWindows();
+    update(m_rcVideo);
+}
+
 void CXRKMoviePanelView::placePictureWindows() { m_pictures->PlaceWindows(m_rcVideo, IsRecordingOpen()); }
 
 // ---- open, reset, tick ----
@@ -492,17 +501,58 @@ void CXRKMoviePanelView::mousePressEvent(QMouseEvent* event)
 {
     // The picture and the bar: Up and Down now mean the volume.
     setFocus(Qt::MouseFocusReason);
-    // A click on another channel's picture makes it the main one.
+    // Another channel's picture: a click makes it the main one, a drag of an
+    // inset moves the insets (mouseReleaseEvent).
+    m_pressedInset = -1;
+    m_draggingInset = false;
     if (event->button() == Qt::LeftButton) {
         const std::vector<SPicturePlace> places = PicturePlaces();
         for (std::size_t i = places.size(); i-- > 1;)
             if (places[i].box.contains(event->position().toPoint())) {
-                ShowAsMain(places[i].picture);
+                m_pressedInset = places[i].picture;
+                m_pressedAt = event->position().toPoint();
                 event->accept();
                 return;
             }
     }
     QWidget::mousePressEvent(event);
+}
+
+void CXRKMoviePanelView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_pressedInset < 0 || !(event->buttons() & Qt::LeftButton) || ChannelLayout() != EChannelLayout::Inset) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    const QPoint offset = event->position().toPoint() - m_pressedAt;
+    m_draggingInset = m_draggingInset || offset.manhattanLength() >= QApplication::startDragDistance();
+    if (m_draggingInset) {
+        m_pictures->DragInsets(offset);
+        placePictureWindows();
+        update(m_rcVideo);
+    }
+    event->accept();
+}
+
+void CXRKMoviePanelView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const int pressed = std::exchange(m_pressedInset, -1);
+    if (event->button() != Qt::LeftButton || pressed < 0) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    if (!std::exchange(m_draggingInset, false)) {
+        ShowAsMain(pressed);
+        return;
+    }
+    // Where the dragged inset's centre is let go.
+    const std::vector<SPicturePlace> places = PicturePlaces();
+    const auto dragged = std::find_if(places.begin() + (places.empty() ? 0 : 1), places.end(),
+                                      [pressed](const SPicturePlace& p) { return p.picture == pressed; });
+    m_pictures->DropInsets(m_rcVideo, dragged != places.end() ? dragged->box.center() : event->position().toPoint());
+    placePictureWindows();
+    update(m_rcVideo);
 }
 
 void CXRKMoviePanelView::mouseDoubleClickEvent(QMouseEvent* event)

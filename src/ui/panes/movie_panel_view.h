@@ -14,7 +14,7 @@
 #include "core/scan/recording_records.h"
 #include "engine/playback/playback_engine.h"
 #include "ui/frame/pane_interfaces.h"
-#include "ui/panes/channel_layout.h"
+#include "core/channel_layout.h"
 #include "ui/panes/channel_pictures.h"
 #include "ui/panes/clip_marks.h"
 #include "ui/panes/movie_panel_controller.h"
@@ -100,13 +100,18 @@ public:
     EChannelLayout ChannelLayout() const { return m_pictures->Layout(); }
     // Picture 0 is the recording's own file, k its channel k.
     int MainPicture() const { return m_pictures->Main(); }
-    // `picture` becomes the main picture (a click on it does this).
+    // `picture` becomes the main picture (a click on it does this); the
+    // camera stays the main picture for the rest of the drive.
     void ShowAsMain(int picture);
+    // The next camera becomes the main picture (the X key).
+    void ShowNextAsMain();
     // Where the pictures that play are now, in painting order (the main
     // picture first); one place for a recording of one channel.
     std::vector<SPicturePlace> PicturePlaces() const;
     // "front", "rear", "interior" of a picture of the open recording.
     QString PictureName(int picture) const { return m_pictures->Name(picture); }
+    // The same in the user's language, as the picture's label says.
+    QString PictureLabel(int picture) const { return m_pictures->Label(picture); }
     // A snapshot of every channel's frame on screen (Shift+S), one file each.
     void CaptureAllChannels();
 
@@ -145,6 +150,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void customEvent(QEvent* event) override;
@@ -196,6 +203,11 @@ private:
     std::atomic<bool> m_channelFramePending{false};
     QBasicTimer m_channelFrameWait; // a channel's new frame waiting for the recording's
     int m_framesPainted = 0;
+    // An inset under the mouse button: a click makes it the main picture, a
+    // drag takes the insets to another corner.
+    int m_pressedInset = -1;
+    QPoint m_pressedAt;
+    bool m_draggingInset = false;
     QList<QPointer<QMessageBox>> m_boxes; // the message boxes shown, until they close
 };
 
