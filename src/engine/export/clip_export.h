@@ -7,6 +7,7 @@
 // into place only when all three files are complete, so a failure or a
 // cancel leaves nothing behind and an existing file is replaced only when
 // the caller asked for it.
+#include "core/channel_layout.h"
 #include "core/clip_span.h"
 #include "core/files/safe_file.h"
 
@@ -25,6 +26,19 @@ namespace wendax {
 class CClipLook;
 class CGPSInfo;
 
+// Which cameras' pictures the clip of a camera with several channels holds.
+enum class EClipCameras {
+    Main,     // the main camera's alone (the recordings' own files, or mainCamera's)
+    EachFile, // every camera's in a file of its own: NAME.mp4 the recordings' own, NAME_rear.mp4 ...
+    LaidOut,  // all of them in one picture, inset or side by side as `layout` says (encoded anew)
+};
+
+// Another camera of the span's recordings.
+struct SClipCamera {
+    QString name;       // "rear", "interior": its own file is NAME_rear.mp4
+    QStringList videos; // its file of each of the request's videos, in the same order
+};
+
 struct SClipRequest {
     QStringList videos;      // consecutive recordings of one drive, in order
     double from = 0;         // seconds from the start of videos[0]
@@ -40,6 +54,13 @@ struct SClipRequest {
     // What LookAtClip found for this span (the same videos, from, to and
     // toVideo); null: the export looks itself.
     std::shared_ptr<const CClipLook> look;
+    // The recordings' other cameras, and which of them the clip holds. The
+    // side files and the telemetry are always those of `videos`.
+    std::vector<SClipCamera> cameras;
+    EClipCameras cameraChoice = EClipCameras::Main;
+    int mainCamera = 0; // 0: `videos`; k: cameras[k - 1]
+    EChannelLayout layout = EChannelLayout::Inset; // LaidOut: Inset or SideBySide
+    EInsetCorner corner = EInsetCorner::BottomRight;
     // The telemetry records of each of `videos` as the catalog read them;
     // null: the export reads them from the recordings. Side files are still
     // read for their sentences, which the clip's side file copies.
@@ -50,7 +71,7 @@ struct SClipResult {
     enum EOutcome { Done, Cancelled, InputError, OutputError };
     EOutcome outcome = InputError;
     QString error;      // a sentence for the user; empty when Done or Cancelled
-    SClipFiles files;   // what was written (Done only)
+    SClipFiles files;   // what was written (Done only); the other cameras' files with EachFile
     double start = 0;   // where the video starts, seconds from the start of videos[0]:
                         // the key frame at or before `from` when copied, `from` with overlay
     double end = 0;     // where it ends (`to`, or the drive's end)
