@@ -25,7 +25,7 @@ EInsetCorner NearestInsetCorner(const QRect& area, const QPoint& point)
 }
 
 std::vector<SPicturePlace> PlaceChannelPictures(EChannelLayout layout, const QRect& area, int main, const std::vector<int>& others,
-                                                EInsetCorner corner)
+                                                EInsetCorner corner, QRect insetArea)
 {
     std::vector<SPicturePlace> places;
     if (area.isEmpty())
@@ -42,13 +42,14 @@ std::vector<SPicturePlace> PlaceChannelPictures(EChannelLayout layout, const QRe
     places.push_back({main, area});
     if (layout != EChannelLayout::Inset)
         return places;
-    const QSize inset(area.width() / 4, area.height() / 4);
+    const QRect& in = insetArea.isEmpty() ? area : insetArea;
+    const QSize inset(in.width() / 4, in.height() / 4);
     const bool right = corner == EInsetCorner::BottomRight || corner == EInsetCorner::TopRight;
     const bool bottom = corner == EInsetCorner::BottomRight || corner == EInsetCorner::BottomLeft;
-    const int left = right ? area.right() + 1 - inset.width() : area.left();
+    const int left = right ? in.right() + 1 - inset.width() : in.left();
     for (std::size_t i = 0; i < others.size() && i < 2; ++i) {
         const int step = int(i) * inset.height();
-        const int top = bottom ? area.bottom() + 1 - inset.height() - step : area.top() + step;
+        const int top = bottom ? in.bottom() + 1 - inset.height() - step : in.top() + step;
         places.push_back({others[i], QRect(QPoint(left, top), inset)});
     }
     return places;

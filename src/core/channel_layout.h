@@ -33,8 +33,9 @@ struct SPicturePlace {
 };
 
 // The places of `main` and `others` in `area`, in painting order (the main
-// picture first, insets over it).
+// picture first, insets over it). The insets go in the corner of
+// `insetArea`, the main picture as it shows in `area` (empty: all of it).
 std::vector<SPicturePlace> PlaceChannelPictures(EChannelLayout layout, const QRect& area, int main, const std::vector<int>& others,
-                                                EInsetCorner corner = EInsetCorner::BottomRight);
+                                                EInsetCorner corner = EInsetCorner::BottomRight, QRect insetArea = {});
 
 } // namespace wendax

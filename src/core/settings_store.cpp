@@ -18,10 +18,10 @@ constexpr std::array kReadOrder{RegHive::LocalMachine, RegHive::CurrentUser};
 constexpr std::array kWriteOrder{RegHive::CurrentUser, RegHive::LocalMachine};
 
 // Everything ResetSettings deletes: all values but RenderOK.
-constexpr std::array<QStringView, 18> kResetValues{
+constexpr std::array<QStringView, 19> kResetValues{
     u"AutoRender", u"SnapShotPath", u"x", u"y", u"cx", u"cy", u"row1_cx", u"row1_cy",
     u"row2_cx", u"row2_cy", u"DefaultPath", u"BackupPath", u"CycleMode", u"volume", u"CopyPath",
-    u"SpeedUnit", u"Language", u"ChannelPatterns",
+    u"SpeedUnit", u"Language", u"ChannelPatterns", u"ClipOverlay",
 };
 
 // The eight stored numbers of the window layout, for reading and writing alike.
@@ -321,6 +321,21 @@ void WriteCopyFolder(const QString& folder)
     CERegKey key;
     if (key.Open(RegHive::CurrentUser, kSettingsKey, KEY_WRITE) == ERROR_SUCCESS)
         key.SetStringValue(folder, u"CopyPath");
+}
+
+bool ReadClipOverlay()
+{
+    CERegKey key;
+    qint32 overlay = 0;
+    return key.Open(RegHive::CurrentUser, kSettingsKey, KEY_READ) == ERROR_SUCCESS && readNumber(key, u"ClipOverlay", overlay)
+           && overlay == 1;
+}
+
+void WriteClipOverlay(bool overlay)
+{
+    CERegKey key;
+    if (key.Open(RegHive::CurrentUser, kSettingsKey, KEY_WRITE) == ERROR_SUCCESS)
+        key.SetDWORDValue(overlay ? 1u : 0u, u"ClipOverlay");
 }
 
 qint32 ReadCycleMode()

@@ -190,17 +190,21 @@ void CMainFrame::onOpenRecording(SXRKVideoExtItem* video)
     if (IPanelPane* p = panel()) {
         p->SetNextChannels(m_pCurrentVideo->eChannel, m_pCurrentVideo->vecChannels);
         QStringList drive{path};
+        std::vector<std::vector<SXRKChannelItem>> cameras{m_pCurrentVideo->vecChannels};
         QString driveId = m_pCurrentVideo->szMD5.str();
         QDateTime driveStart;
         if (const SXRKSegmentExtItem* segment = m_pCurrentVideo->pSegment; segment && !segment->vecVideo.empty()) {
             drive.clear();
-            for (const SXRKVideoExtItem* v : segment->vecVideo)
+            cameras.clear();
+            for (const SXRKVideoExtItem* v : segment->vecVideo) {
                 drive << v->VideoPath();
+                cameras.push_back(v->vecChannels);
+            }
             driveId = segment->vecVideo.front()->szMD5.str();
             if (segment->tStart >= 0)
                 driveStart = QDateTime::fromSecsSinceEpoch(segment->tStart, Qt::UTC);
         }
-        p->SetDriveRecordings(drive, driveId, driveStart);
+        p->SetDriveRecordings(drive, driveId, driveStart, cameras);
         p->SetNextTelemetry(m_pCurrentVideo->gpsInfo);
         p->OpenRecording(m_strFileText, m_pCurrentVideo->szMD5.str());
     }

@@ -93,9 +93,13 @@ public:
     // given: its snapshots carry no position.
     virtual void SetNextTelemetry(const CGPSInfo& telemetry) { (void)telemetry; }
     // The drive of the recording about to open: its recordings in order, its
-    // identifier and when it started (camera clock; invalid when not known).
-    // A span marked for export may run across its recordings.
-    virtual void SetDriveRecordings(const QStringList& /*videos*/, const QString& /*driveId*/, const QDateTime& /*start*/) {}
+    // identifier and when it started (camera clock; invalid when not known),
+    // and each recording's other cameras' files (none given: none). A span
+    // marked for export may run across its recordings.
+    virtual void SetDriveRecordings(const QStringList& /*videos*/, const QString& /*driveId*/, const QDateTime& /*start*/,
+                                    const std::vector<std::vector<SXRKChannelItem>>& /*cameras*/ = {})
+    {
+    }
     // A recording is open (not merely asked for).
     virtual bool IsRecordingOpen() const { return false; }
     // A recording is open and its position is short of its end (playing or

@@ -201,7 +201,10 @@ std::vector<SPicturePlace> CChannelPictures::Places(const QRect& video) const
     for (const int p : playing)
         if (p != main)
             others.push_back(p);
-    std::vector<SPicturePlace> places = PlaceChannelPictures(m_layout, video, main, others, m_corner);
+    // The insets go in a corner of the main picture, not of black bars beside it.
+    const SFrame shown = FrameOf(main);
+    const QRect picture = shown.have ? FittedRect(shown.frame.size(), video) : video;
+    std::vector<SPicturePlace> places = PlaceChannelPictures(m_layout, video, main, others, m_corner, picture);
     if (m_layout == EChannelLayout::Inset)
         for (std::size_t i = 1; i < places.size(); ++i)
             places[i].box.translate(m_drag);

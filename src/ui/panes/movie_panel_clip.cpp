@@ -14,9 +14,10 @@ namespace wendax {
 
 Q_LOGGING_CATEGORY(lcClip, "wendax.ui.clip", QtWarningMsg)
 
-void CXRKMoviePanelView::SetDriveRecordings(const QStringList& videos, const QString& driveId, const QDateTime& start)
+void CXRKMoviePanelView::SetDriveRecordings(const QStringList& videos, const QString& driveId, const QDateTime& start,
+                                            const std::vector<std::vector<SXRKChannelItem>>& cameras)
 {
-    m_marks.SetDrive(videos, driveId, start);
+    m_marks.SetDrive(videos, driveId, start, cameras);
     m_pictures->SetDrive(driveId);
     updateSpanMarks();
 }
@@ -70,7 +71,17 @@ void CXRKMoviePanelView::ExportSpan()
     const bool wasPlaying = m_ctl->nPlayState() == 1;
     if (wasPlaying)
         OnCommand(IDC_PLAY); // the picture holds still while the dialog asks
-    CClipExportDlg dialog(m_marks.Request(), this);
+    // The cameras as the panel shows them: the main picture, and the others
+    // as laid out (none when only the main one shows).
+    SClipRequest request = m_marks.Request();
+    const QString main = PictureName(MainPicture());
+    for (std::size_t k = 0; MainPicture() != 0 && k < request.cameras.size(); ++k)
+        if (request.cameras[k].name == main)
+            request.mainCamera = int(k) + 1;
+    request.cameraChoice = ChannelLayout() == EChannelLayout::MainOnly ? EClipCameras::Main : EClipCameras::LaidOut;
+    request.layout = ChannelLayout() == EChannelLayout::SideBySide ? EChannelLayout::SideBySide : EChannelLayout::Inset;
+    request.corner = m_pictures->InsetCorner();
+    CClipExportDlg dialog(request, this);
     connect(&dialog, &CClipExportDlg::exportFinished, this, [&dialog] {
         qCDebug(lcClip).noquote() << "clip export: outcome" << int(dialog.Result().outcome) << dialog.Result().files.video
                                   << dialog.Result().error;

@@ -84,7 +84,8 @@ public:
     void ResetPanel() override;
     void SeekToSnapshot(SXRKImageExtItem* snapshot) override;
     void PausePlayback() override;
-    void SetDriveRecordings(const QStringList& videos, const QString& driveId, const QDateTime& start) override;
+    void SetDriveRecordings(const QStringList& videos, const QString& driveId, const QDateTime& start,
+                            const std::vector<std::vector<SXRKChannelItem>>& cameras = {}) override;
     void SetNextChannels(EChannel own, const std::vector<SXRKChannelItem>& channels) override;
     void SetNextTelemetry(const CGPSInfo& telemetry) override;
 

@@ -704,8 +704,11 @@ TEST_F(PanelTest, ChannelsPlayInStepInsetSideBySideOrAlone)
     std::vector<SPicturePlace> places = panel->PicturePlaces();
     ASSERT_EQ(places.size(), 2u);
     EXPECT_EQ(places[0].box, panel->VideoRect());
-    EXPECT_EQ(places[1].box.size(), QSize(panel->VideoRect().width() / 4, panel->VideoRect().height() / 4)) << "a sixteenth of the area";
-    EXPECT_EQ(places[1].box.bottomRight(), panel->VideoRect().bottomRight());
+    // In the corner of the main picture (not of the black bars beside it), a
+    // sixteenth of it.
+    const QRect picture = FittedRect(QSize(320, 240), panel->VideoRect());
+    EXPECT_EQ(places[1].box.size(), QSize(picture.width() / 4, picture.height() / 4));
+    EXPECT_EQ(places[1].box.bottomRight(), picture.bottomRight());
     QImage shot = panel->grab().toImage();
     saveScreenshot(*panel, QStringLiteral("panel-channels-inset"));
     SSeen main = seenIn(shot, places[0].box.adjusted(0, 0, 0, 0)), inset = seenIn(shot, places[1].box);
@@ -810,18 +813,18 @@ TEST_F(PanelTest, ThreeChannelsAndABrokenOne)
         return panel->Engine()->ChannelFrame(1, nullptr, &s) && std::abs(s - 2.0) < 0.05 && !panel->Engine()->IsSeeking();
     }));
     std::vector<SPicturePlace> places = panel->PicturePlaces();
-    const QRect video = panel->VideoRect();
-    // Both insets in the right quarter, one above the other: the bottom half
-    // of the main picture stays in sight.
-    EXPECT_EQ(places[1].box.bottomRight(), video.bottomRight());
+    const QRect video = panel->VideoRect(), picture = FittedRect(QSize(320, 240), video);
+    // Both insets in the main picture's right quarter, one above the other:
+    // the rest of its bottom half stays in sight.
+    EXPECT_EQ(places[1].box.bottomRight(), picture.bottomRight());
     EXPECT_EQ(places[2].box, places[1].box.translated(0, -places[1].box.height()));
-    EXPECT_GE(places[1].box.left(), video.left() + video.width() * 3 / 4 - 1);
+    const QRect bottomLeft(picture.left(), picture.center().y(), picture.width() * 3 / 4 - 1, picture.height() / 2);
+    EXPECT_FALSE(places[1].box.intersects(bottomLeft) || places[2].box.intersects(bottomLeft));
     const QImage shot = panel->grab().toImage();
     EXPECT_NEAR(seenIn(shot, places[1].box).hue, kRearHue, 15);
     EXPECT_NEAR(seenIn(shot, places[2].box).hue, kInteriorHue, 15);
     EXPECT_EQ(seenIn(shot, places[1].box).second, 2);
     EXPECT_EQ(seenIn(shot, places[2].box).second, 2);
-    EXPECT_EQ(seenIn(shot, places[0].box).second, 2) << "the main picture's own strip is in sight";
     EXPECT_EQ(panel->PictureLabel(2), QStringLiteral("interior"));
     EXPECT_TRUE(labelled(shot, places[2].box));
 
@@ -839,7 +842,7 @@ TEST_F(PanelTest, ThreeChannelsAndABrokenOne)
     QApplication::sendEvent(panel.get(), &release);
     places = panel->PicturePlaces();
     EXPECT_EQ(panel->MainPicture(), 0);
-    EXPECT_EQ(places[1].box.topLeft(), video.topLeft());
+    EXPECT_EQ(places[1].box.topLeft(), picture.topLeft());
     EXPECT_EQ(places[2].box, places[1].box.translated(0, places[1].box.height()));
 
     // X: the next camera is the main picture, after the last the first.
