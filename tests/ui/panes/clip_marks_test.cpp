@@ -74,3 +74,31 @@ TEST(ClipMarks, AnotherDriveForgetsTheMarks)
     ASSERT_TRUE(marks.SetIn(2));
     EXPECT_EQ(marks.Request().videos, QStringList{QStringLiteral("/elsewhere/e.MOV")});
 }
+
+// The export offers the other cameras that every recording of the span has.
+TEST(ClipMarks, TheCamerasOfTheSpansRecordings)
+{
+    using wendax::EChannel;
+    using wendax::SXRKChannelItem;
+    const auto file = [](const char* name) { return QStringLiteral("/card/REC/") + QLatin1String(name); };
+    CClipMarks marks;
+    // b has no interior file.
+    marks.SetDrive(kDrive, QStringLiteral("id"), {},
+                   {{{EChannel::Rear, file("aR.MOV")}, {EChannel::Interior, file("aI.MOV")}},
+                    {{EChannel::Rear, file("bR.MOV")}},
+                    {{EChannel::Interior, file("cI.MOV")}, {EChannel::Rear, file("cR.MOV")}}});
+    marks.SetCurrent(kDrive[0]);
+    marks.SetOut(3);
+    auto r = marks.Request();
+    ASSERT_EQ(r.cameras.size(), 2u);
+    EXPECT_EQ(r.cameras[0].name, QStringLiteral("rear"));
+    EXPECT_EQ(r.cameras[0].videos, QStringList{file("aR.MOV")});
+    EXPECT_EQ(r.cameras[1].name, QStringLiteral("interior"));
+
+    marks.SetIn(1);
+    marks.SetCurrent(kDrive[2]);
+    marks.SetOut(2);
+    r = marks.Request();
+    ASSERT_EQ(r.cameras.size(), 1u) << "b lacks the interior camera";
+    EXPECT_EQ(r.cameras[0].videos, (QStringList{file("aR.MOV"), file("bR.MOV"), file("cR.MOV")}));
+}
