@@ -202,13 +202,17 @@ std::vector<SPicturePlace> CChannelPictures::Places(const QRect& video) const
         if (p != main)
             others.push_back(p);
     // The insets go in a corner of the main picture, not of black bars beside it.
-    const SFrame shown = FrameOf(main);
-    const QRect picture = shown.have ? FittedRect(shown.frame.size(), video) : video;
-    std::vector<SPicturePlace> places = PlaceChannelPictures(m_layout, video, main, others, m_corner, picture);
+    std::vector<SPicturePlace> places = PlaceChannelPictures(m_layout, video, main, others, m_corner, Shown({main, video}));
     if (m_layout == EChannelLayout::Inset)
         for (std::size_t i = 1; i < places.size(); ++i)
             places[i].box.translate(m_drag);
     return places;
+}
+
+QRect CChannelPictures::Shown(const SPicturePlace& place) const
+{
+    const SFrame shot = FrameOf(place.picture);
+    return shot.have ? FittedRect(shot.frame.size(), place.box) : place.box;
 }
 
 CChannelPictures::SFrame CChannelPictures::FrameOf(int picture) const
@@ -240,7 +244,7 @@ void CChannelPictures::Paint(QPainter& painter, const QRect& video) const
         return;
     for (const SPicturePlace& place : places) {
         const QString text = Label(place.picture);
-        paintLabel(painter, labelRect(painter.fontMetrics(), place.box, text), text);
+        paintLabel(painter, labelRect(painter.fontMetrics(), Shown(place), text), text);
     }
 }
 
@@ -269,7 +273,7 @@ void CChannelPictures::PlaceWindows(const QRect& video, bool open)
     // The labels over every picture that shows.
     for (const SPicturePlace& place : places) {
         auto* label = static_cast<CLabelWindow*>(m_labels[std::size_t(place.picture)]);
-        label->setGeometry(labelRect(label->fontMetrics(), place.box, label->Text()));
+        label->setGeometry(labelRect(label->fontMetrics(), Shown(place), label->Text()));
         label->raise();
         label->show();
     }

@@ -77,6 +77,9 @@ public:
     // while the recording is open.
     std::vector<SPicturePlace> Places(const QRect& video) const;
     SFrame FrameOf(int picture) const;
+    // Where the picture of `place` shows in its box, its shape kept (the
+    // whole box before it has a frame).
+    QRect Shown(const SPicturePlace& place) const;
     // The frame-handing renderer: every picture that plays, main first, and
     // with several cameras the label of each.
     void Paint(QPainter& painter, const QRect& video) const;

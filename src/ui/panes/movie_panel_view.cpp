@@ -303,26 +303,37 @@ std::vector<SPicturePlace> CXRKMoviePanelView::PicturePlaces() const
 
 void CXRKMoviePanelView::CycleChannelLayout()
 {
-    if (!m_pictures->CycleLayout())
-        return;
-    placePictureWindows();
-    update(m_rcVideo);
+    if (m_pictures->CycleLayout())
+        picturesMoved();
 }
 
 void CXRKMoviePanelView::ShowAsMain(int picture)
 {
-    if (!m_pictures->ShowAsMain(picture))
-        return;
-    placePictureWindows();
-    update(m_rcVideo);
+    if (m_pictures->ShowAsMain(picture))
+        picturesMoved();
 }
 
 void CXRKMoviePanelView::ShowNextAsMain()
 {
-    if (!IsRecordingOpen() || !m_pictures->ShowNextAsMain())
-        return;
+    if (IsRecordingOpen() && m_pictures->ShowNextAsMain())
+        picturesMoved();
+}
+
+void CXRKMoviePanelView::picturesMoved()
+{
     placePictureWindows();
     update(m_rcVideo);
+    static constexpr const char* kLayouts[] = {"inset", "side-by-side", "main-only"};
+    static constexpr const char* kCorners[] = {"bottom-right", "bottom-left", "top-right", "top-left"};
+    const std::vector<SPicturePlace> places = PicturePlaces();
+    const QRect second = places.size() > 1 ? QRect(mapTo(window(), places[1].box.topLeft()), places[1].box.size()) : QRect();
+    qCDebug(lcPanel).noquote() << "cameras: main" << PictureName(MainPicture()) << "layout" << kLayouts[int(ChannelLayout())]
+                               << "insets" << kCorners[int(m_pictures->InsetCorner())]
+                               << QStringLiteral("second picture at %1,%2 %3x%4 of the window")
+                                      .arg(second.x())
+                                      .arg(second.y())
+                                      .arg(second.width())
+                                      .arg(second.height());
 }
 
 void CXRKMoviePanelView::placePictureWindows() { m_pictures->PlaceWindows(m_rcVideo, IsRecordingOpen()); }
@@ -551,8 +562,7 @@ void CXRKMoviePanelView::mouseReleaseEvent(QMouseEvent* event)
     const auto dragged = std::find_if(places.begin() + (places.empty() ? 0 : 1), places.end(),
                                       [pressed](const SPicturePlace& p) { return p.picture == pressed; });
     m_pictures->DropInsets(m_rcVideo, dragged != places.end() ? dragged->box.center() : event->position().toPoint());
-    placePictureWindows();
-    update(m_rcVideo);
+    picturesMoved();
 }
 
 void CXRKMoviePanelView::mouseDoubleClickEvent(QMouseEvent* event)

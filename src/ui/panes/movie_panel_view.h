@@ -180,6 +180,9 @@ private:
     void fileCaptures(const std::vector<CChannelPictures::SFrame>& captures);
     // Puts the overlay renderer's window and the channels' windows in their places.
     void placePictureWindows();
+    // After the main picture, the layout or the insets' corner changed: the
+    // pictures go to their new places (and the trace says where).
+    void picturesMoved();
     void onOpened();
     void onFailed(const QString& text);
     void showMessage(const QString& text);

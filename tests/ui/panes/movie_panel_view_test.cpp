@@ -654,10 +654,11 @@ SSeen seenIn(const QImage& shot, const QRect& box)
 
 constexpr int kFrontHue = 216, kRearHue = 21, kInteriorHue = 276;
 
-// Whether the top of a picture's place carries a label in its middle: a dark
-// box with light letters where the sky would be.
-bool labelled(const QImage& shot, const QRect& box)
+// Whether the top of the picture in a place carries a label in its middle: a
+// dark box with light letters where the sky would be.
+bool labelled(const QImage& shot, const QRect& place)
 {
+    const QRect box = FittedRect(QSize(320, 240), place);
     int dark = 0, light = 0, all = 0;
     for (int y = box.top() + 3; y < box.top() + 18; ++y)
         for (int x = box.center().x() - 12; x <= box.center().x() + 12; ++x, ++all) {
