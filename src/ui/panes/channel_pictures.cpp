@@ -272,6 +272,8 @@ void CChannelPictures::PlaceWindows(const QRect& video, bool open)
         m_videoWindow->hide();
     // The labels over every picture that shows.
     for (const SPicturePlace& place : places) {
+        if (std::size_t(place.picture) >= m_labels.size())
+            continue;
         auto* label = static_cast<CLabelWindow*>(m_labels[std::size_t(place.picture)]);
         label->setGeometry(labelRect(label->fontMetrics(), Shown(place), label->Text()));
         label->raise();

@@ -867,3 +867,34 @@ TEST_F(PanelTest, ThreeChannelsAndABrokenOne)
     EXPECT_EQ(panel->PicturePlaces().size(), 1u);
     EXPECT_EQ(panel->PicturePlaces()[0].box, panel->VideoRect());
 }
+
+// With the overlay renderer the inset is a native window of its own and each
+// picture's label one over it (only under a real X server, as above).
+TEST_F(PanelTest, OverlayRendererLabelsEveryCamerasPicture)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        GTEST_SKIP() << "needs an X server";
+    const SChannelCard& card = channelCard();
+    auto panel = makePanel(true, {900, 600});
+    panel->SetNextChannels(EChannel::Front, {card.channels[0]});
+    ASSERT_TRUE(openRecording(*panel, card.front));
+    ASSERT_TRUE(waitFor([&] { return panel->PicturePlaces().size() == 2; }));
+    panel->OnCommand(CXRKMoviePanelView::IDC_PLAY);
+    std::vector<SPicturePlace> places;
+    QImage shown;
+    // The X server holds what the windows show: both pictures with their labels.
+    EXPECT_TRUE(waitFor([&] {
+        places = panel->PicturePlaces();
+        shown = panel->screen()->grabWindow(panel->winId()).toImage();
+        return places.size() == 2 && labelled(shown, places[0].box) && labelled(shown, places[1].box)
+               && std::abs(seenIn(shown, places[1].box).hue - kRearHue) < 15;
+    }));
+    saveScreenshot(*panel, QStringLiteral("panel-channels-overlay"));
+    panel->ShowNextAsMain(); // X
+    EXPECT_TRUE(waitFor([&] {
+        shown = panel->screen()->grabWindow(panel->winId()).toImage();
+        places = panel->PicturePlaces();
+        return std::abs(seenIn(shown, places[0].box).hue - kRearHue) < 15 && std::abs(seenIn(shown, places[1].box).hue - kFrontHue) < 15
+               && labelled(shown, places[1].box);
+    }));
+}
