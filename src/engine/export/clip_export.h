@@ -3,10 +3,12 @@
 // re-encoded with the telemetry drawn on every frame, and beside it the
 // span's NMEA side file and GPX track. The span may run on across the
 // drive's consecutive recordings; the files are joined without re-encoding
-// when copied. Everything is written through temporaries that are renamed
-// into place only when all three files are complete, so a failure or a
-// cancel leaves nothing behind and an existing file is replaced only when
-// the caller asked for it.
+// when copied. A camera with several channels gives the main camera's
+// video, a video for each camera, or one picture laid out of all of them.
+// Everything is written through temporaries that are renamed into place
+// only when all the files are complete, so a failure or a cancel leaves
+// nothing behind and an existing file is replaced only when the caller
+// asked for it.
 #include "core/channel_layout.h"
 #include "core/clip_span.h"
 #include "core/files/safe_file.h"

@@ -214,10 +214,9 @@ SClipRequest CClipExportDlg::chosen() const
     return request;
 }
 
-bool CClipExportDlg::encoded() const
-{
-    return m_overlay->isChecked() || (!m_request.cameras.empty() && m_cameras->currentIndex() >= 2);
-}
+bool CClipExportDlg::laidOut() const { return !m_request.cameras.empty() && m_cameras->currentIndex() >= 2; }
+
+bool CClipExportDlg::encoded() const { return m_overlay->isChecked() || laidOut(); }
 
 SClipFiles CClipExportDlg::filesFor(const QString& target) const
 {
@@ -285,8 +284,7 @@ void CClipExportDlg::fitHeight()
 void CClipExportDlg::updateNote()
 {
     const auto fit = qScopeGuard([this] { fitHeight(); });
-    const bool laidOut = !m_request.cameras.empty() && m_cameras->currentIndex() >= 2;
-    if (laidOut) {
+    if (laidOut()) {
         m_note->setText(tr("The cameras' pictures are laid out in one picture, encoded anew, that starts exactly at %1. This takes longer than a copy.")
                             .arg(timeText(m_request.from)));
         return;

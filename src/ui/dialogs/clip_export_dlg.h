@@ -70,6 +70,8 @@ private:
     void updateSuffix();
     // The request with the cameras chosen.
     SClipRequest chosen() const;
+    // All the cameras in one picture.
+    bool laidOut() const;
     // The picture is encoded anew: the overlay, or the cameras laid out in one.
     bool encoded() const;
     SClipFiles filesFor(const QString& target) const;
