@@ -7,6 +7,7 @@
 #include "test_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRect>
 #include <QJsonArray>
@@ -206,12 +207,23 @@ TEST_F(ToolExportCameras, LaidOutInOnePicture)
     }
 }
 
-// The main camera alone is a copy of its files, like the recordings' own.
+// The main camera alone is a copy of its files, like the recordings' own;
+// each of them is opened once (the export's trace tells each open), the
+// recordings' own not at all.
 TEST_F(ToolExportCameras, TheMainCameraAlone)
 {
-    const ProcessResult r = exportClip(QStringLiteral("rear.mov"), {QStringLiteral("--main"), QStringLiteral("rear")},
-                                       QStringList{QStringLiteral("--rear")} + files("R"));
+    QProcessEnvironment env = wendax::test::privateSettingsEnvironment();
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("wendax.engine.export.debug=true"));
+    const ProcessResult r = runProcess(wendax::test::binDir() + QStringLiteral("/wendax-tool"),
+        QStringList{QStringLiteral("export"), QStringLiteral("--from"), QStringLiteral("4"), QStringLiteral("--to"), QStringLiteral("8"),
+                    QStringLiteral("--main"), QStringLiteral("rear"), out.filePath(QStringLiteral("rear.mov"))}
+            + files("F") + QStringList{QStringLiteral("--rear")} + files("R"),
+        60000, env);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    for (const QString& file : files("R"))
+        EXPECT_EQ(r.err.count("clip export opens " + QFile::encodeName(file) + '\n'), 1) << file.toStdString();
+    for (const QString& file : files("F"))
+        EXPECT_EQ(r.err.count("clip export opens " + QFile::encodeName(file) + '\n'), 0) << file.toStdString();
     const QString clip = out.filePath(QStringLiteral("rear.mov"));
     const QJsonArray streams = probe(clip, QStringLiteral("stream=codec_name")).value(u"streams").toArray();
     EXPECT_EQ(streams.at(0).toObject().value(u"codec_name").toString(), QStringLiteral("mjpeg")) << "copied as recorded";
