@@ -121,10 +121,7 @@ int RunExport(const QStringList& arguments)
     // export, which goes on from where the look left them (the main
     // camera's files, unless each camera gets a file of its own).
     const std::atomic<bool> never{false};
-    SClipRequest first = request;
-    if (request.mainCamera > 0 && request.cameraChoice != EClipCameras::EachFile)
-        first.videos = request.cameras[std::size_t(request.mainCamera - 1)].videos;
-    request.look = LookAtClip(first, never);
+    request.look = LookAtClip(ClipLookSpan(request), never);
     // A copy is written in the container its codecs are at home in, under a name that says so.
     const QStringList outsideMp4 = request.look->CodecsOutsideMp4();
     const bool encoded = request.overlay || (request.cameraChoice == EClipCameras::LaidOut && !request.cameras.empty());

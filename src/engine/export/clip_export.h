@@ -115,6 +115,11 @@ private:
 // polled. A failure is kept in the look and told by the export it is handed to.
 std::shared_ptr<const CClipLook> LookAtClip(const SClipRequest& span, const std::atomic<bool>& cancel);
 
+// The span the look handed to the export of `request` is to be taken of:
+// the files its first video is made from (the main camera's, unless each
+// camera gets a file of its own, where the recordings' own come first).
+SClipRequest ClipLookSpan(const SClipRequest& request);
+
 // The codecs of the recordings (their first, which the others must match)
 // that an MP4 file cannot carry as recorded ("MJPEG", "PCM"); empty when it
 // can carry them all or the recording cannot be read.

@@ -179,7 +179,7 @@ CClipExportDlg::CClipExportDlg(const SClipRequest& request, QWidget* parent, Ask
     // The export is handed the look and goes on from there.
     if (!request.videos.isEmpty()) {
         auto look = std::make_shared<std::shared_ptr<const CClipLook>>();
-        QThread* probe = QThread::create([request, look, cancel = m_probeCancel] { *look = LookAtClip(request, *cancel); });
+        QThread* probe = QThread::create([span = ClipLookSpan(request), look, cancel = m_probeCancel] { *look = LookAtClip(span, *cancel); });
         connect(probe, &QThread::finished, this, [this, look] {
             m_look = *look;
             m_copyStart = m_look->CopyStart();
