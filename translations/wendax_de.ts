@@ -92,6 +92,21 @@
     </message>
 </context>
 <context>
+    <name>Cameras</name>
+    <message>
+        <source>front</source>
+        <translation>vorne</translation>
+    </message>
+    <message>
+        <source>rear</source>
+        <translation>hinten</translation>
+    </message>
+    <message>
+        <source>interior</source>
+        <translation>innen</translation>
+    </message>
+</context>
+<context>
     <name>ClipExport</name>
     <message>
         <source>unknown error</source>
@@ -216,6 +231,18 @@
     <message>
         <source>The clip was not exported; nothing was written.</source>
         <translation>Der Clip wurde nicht exportiert; es wurde nichts geschrieben.</translation>
+    </message>
+    <message>
+        <source>The %1 camera has no file of the recording %2</source>
+        <translation>Die Kamera %1 hat keine Datei der Aufnahme %2</translation>
+    </message>
+    <message>
+        <source>Cannot lay out the cameras&apos; pictures</source>
+        <translation>Die Bilder der Kameras können nicht angeordnet werden</translation>
+    </message>
+    <message>
+        <source>The GStreamer element compositor is missing</source>
+        <translation>Das GStreamer-Element compositor fehlt</translation>
     </message>
 </context>
 <context>
@@ -637,6 +664,34 @@ Möchten Sie sie ersetzen?</translation>
     <message>
         <source>Exporting... about %1 left</source>
         <translation>Export läuft... noch etwa %1</translation>
+    </message>
+    <message>
+        <source>Cameras:</source>
+        <translation>Kameras:</translation>
+    </message>
+    <message>
+        <source>The main picture only</source>
+        <translation>Nur das Hauptbild</translation>
+    </message>
+    <message>
+        <source>Each camera in a file of its own</source>
+        <translation>Jede Kamera in einer eigenen Datei</translation>
+    </message>
+    <message>
+        <source>All cameras in one picture, inset</source>
+        <translation>Alle Kameras in einem Bild, eingeblendet</translation>
+    </message>
+    <message>
+        <source>All cameras in one picture, side by side</source>
+        <translation>Alle Kameras in einem Bild, nebeneinander</translation>
+    </message>
+    <message>
+        <source>Show in folder</source>
+        <translation>Im Ordner zeigen</translation>
+    </message>
+    <message>
+        <source>The cameras&apos; pictures are laid out in one picture, encoded anew, that starts exactly at %1. This takes longer than a copy.</source>
+        <translation>Die Bilder der Kameras werden zu einem Bild angeordnet und neu kodiert, das genau bei %1 beginnt. Das dauert länger als eine Kopie.</translation>
     </message>
 </context>
 <context>

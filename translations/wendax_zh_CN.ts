@@ -92,6 +92,21 @@
     </message>
 </context>
 <context>
+    <name>Cameras</name>
+    <message>
+        <source>front</source>
+        <translation>前</translation>
+    </message>
+    <message>
+        <source>rear</source>
+        <translation>后</translation>
+    </message>
+    <message>
+        <source>interior</source>
+        <translation>车内</translation>
+    </message>
+</context>
+<context>
     <name>ClipExport</name>
     <message>
         <source>unknown error</source>
@@ -216,6 +231,18 @@
     <message>
         <source>The clip was not exported; nothing was written.</source>
         <translation>片段未能导出；未写入任何文件。</translation>
+    </message>
+    <message>
+        <source>The %1 camera has no file of the recording %2</source>
+        <translation>%1 摄像头没有录像 %2 的文件</translation>
+    </message>
+    <message>
+        <source>Cannot lay out the cameras&apos; pictures</source>
+        <translation>无法排列各摄像头的画面</translation>
+    </message>
+    <message>
+        <source>The GStreamer element compositor is missing</source>
+        <translation>缺少 GStreamer 元件 compositor</translation>
     </message>
 </context>
 <context>
@@ -635,6 +662,34 @@ Do you want to replace them?</source>
     <message>
         <source>Exporting... about %1 left</source>
         <translation>正在导出... 约剩 %1</translation>
+    </message>
+    <message>
+        <source>Cameras:</source>
+        <translation>摄像头：</translation>
+    </message>
+    <message>
+        <source>The main picture only</source>
+        <translation>仅主画面</translation>
+    </message>
+    <message>
+        <source>Each camera in a file of its own</source>
+        <translation>每个摄像头各存一个文件</translation>
+    </message>
+    <message>
+        <source>All cameras in one picture, inset</source>
+        <translation>所有摄像头合成一个画面（画中画）</translation>
+    </message>
+    <message>
+        <source>All cameras in one picture, side by side</source>
+        <translation>所有摄像头合成一个画面（并排）</translation>
+    </message>
+    <message>
+        <source>Show in folder</source>
+        <translation>在文件夹中显示</translation>
+    </message>
+    <message>
+        <source>The cameras&apos; pictures are laid out in one picture, encoded anew, that starts exactly at %1. This takes longer than a copy.</source>
+        <translation>各摄像头的画面合成为一个画面并重新编码，正好从 %1 开始。这比复制耗时更长。</translation>
     </message>
 </context>
 <context>

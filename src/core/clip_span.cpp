@@ -126,11 +126,17 @@ QByteArray SpanNmeaText(const std::vector<SSpanTelemetrySource>& sources, const 
     return out;
 }
 
-SClipFiles ClipFilesFor(const QString& videoTarget)
+QStringList SClipFiles::All() const { return QStringList{video} + cameraVideos + QStringList{nmea, gpx}; }
+
+SClipFiles ClipFilesFor(const QString& videoTarget, const QStringList& cameras)
 {
     const QFileInfo info(videoTarget);
     const QString stem = info.path() + u'/' + info.completeBaseName();
-    return {videoTarget, stem + QStringLiteral(".NMEA"), stem + QStringLiteral(".gpx")};
+    SClipFiles files{videoTarget, stem + QStringLiteral(".NMEA"), stem + QStringLiteral(".gpx"), {}};
+    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+    for (const QString& camera : cameras)
+        files.cameraVideos << stem + u'_' + camera + suffix;
+    return files;
 }
 
 SError CheckClipOutputs(const SClipFiles& files, const QStringList& videos)
@@ -141,7 +147,7 @@ SError CheckClipOutputs(const SClipFiles& files, const QStringList& videos)
     for (const QString& video : videos) {
         const QFileInfo info(video);
         const QString side = FindSideFile(info.path(), info.completeBaseName());
-        for (const QString& output : {files.video, files.nmea, files.gpx}) {
+        for (const QString& output : files.All()) {
             if (IsSameFile(output, video))
                 return SError::Because(ClipSpan::tr("%1 is the recording %2 itself; choose another name or folder")
                                              .arg(shown(output), shown(video)));

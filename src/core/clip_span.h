@@ -55,14 +55,20 @@ struct SSpanTelemetrySource {
 QByteArray SpanNmeaText(const std::vector<SSpanTelemetrySource>& sources, const std::vector<double>& durations, double from,
                         double to);
 
-// The three files an export writes: the video as the user named it, and the
-// NMEA side file and the GPX track beside it with the same base name.
+// The files an export writes: the video as the user named it, and the NMEA
+// side file and the GPX track beside it with the same base name; with a
+// file for each camera, the other cameras' videos beside it, named with
+// their camera ("NAME_rear.mp4").
 struct SClipFiles {
     QString video;
     QString nmea;
     QString gpx;
+    QStringList cameraVideos;
+    // Every one of them: the video, the other cameras', the NMEA and GPX files.
+    QStringList All() const;
 };
-SClipFiles ClipFilesFor(const QString& videoTarget);
+// `cameras` names the other cameras that get a file of their own ("rear").
+SClipFiles ClipFilesFor(const QString& videoTarget, const QStringList& cameras = {});
 
 // Refuses files an export of `videos` must not write: one that is one of the
 // recordings or a recording's side file under any name (a link, a hard link,

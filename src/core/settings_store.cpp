@@ -20,11 +20,11 @@ constexpr std::array kReadOrder{RegHive::LocalMachine, RegHive::CurrentUser};
 constexpr std::array kWriteOrder{RegHive::CurrentUser, RegHive::LocalMachine};
 
 // Everything ResetSettings deletes: all values but RenderOK.
-constexpr std::array<QStringView, 26> kResetValues{
+constexpr std::array<QStringView, 27> kResetValues{
     u"AutoRender", u"SnapShotPath", u"x", u"y", u"cx", u"cy", u"row1_cx", u"row1_cy",
     u"row2_cx", u"row2_cy", u"DefaultPath", u"BackupPath", u"CycleMode", u"volume", u"CopyPath",
     u"SpeedUnit", u"Language", u"ChannelPatterns", u"BrakeThreshold", u"TurnThreshold", u"ImpactThreshold",
-    u"StopSeconds", u"SpeedLimit", u"EventKinds", u"EventLead", u"EventTail",
+    u"StopSeconds", u"SpeedLimit", u"EventKinds", u"EventLead", u"EventTail", u"ClipOverlay",
 };
 
 // The event settings as stored numbers: name, the number read back from a
@@ -386,6 +386,21 @@ void WriteCopyFolder(const QString& folder)
     CERegKey key;
     if (key.Open(RegHive::CurrentUser, kSettingsKey, KEY_WRITE) == ERROR_SUCCESS)
         key.SetStringValue(folder, u"CopyPath");
+}
+
+bool ReadClipOverlay()
+{
+    CERegKey key;
+    qint32 overlay = 0;
+    return key.Open(RegHive::CurrentUser, kSettingsKey, KEY_READ) == ERROR_SUCCESS && readNumber(key, u"ClipOverlay", overlay)
+           && overlay == 1;
+}
+
+void WriteClipOverlay(bool overlay)
+{
+    CERegKey key;
+    if (key.Open(RegHive::CurrentUser, kSettingsKey, KEY_WRITE) == ERROR_SUCCESS)
+        key.SetDWORDValue(overlay ? 1u : 0u, u"ClipOverlay");
 }
 
 qint32 ReadCycleMode()

@@ -124,6 +124,12 @@ QString ReadCopyFolder();
 // Skips the write when the per-user key cannot be opened.
 void WriteCopyFolder(const QString& folder);
 
+// Whether the last clip was exported with the overlay (ClipOverlay, 1 or 0,
+// per-user key); false when not stored. The write is skipped when the key
+// cannot be opened.
+bool ReadClipOverlay();
+void WriteClipOverlay(bool overlay);
+
 // The play mode's wrap-around flag; kDefaultCycleMode when not stored.
 qint32 ReadCycleMode();
 // Skips a scope whose key does not exist or cannot be written.

@@ -15,6 +15,14 @@ namespace {
 
 class ChannelJourney : public test::JourneyFixture {
 protected:
+    QProcessEnvironment environment() const override
+    {
+        QProcessEnvironment env = JourneyFixture::environment();
+        env.insert(QStringLiteral("QT_LOGGING_RULES"),
+                   env.value(QStringLiteral("QT_LOGGING_RULES")) + QStringLiteral(";wendax.ui.clip.debug=true"));
+        return env;
+    }
+
     void SetUp() override
     {
         JourneyFixture::SetUp();
@@ -66,10 +74,76 @@ TEST_F(ChannelJourney, BothCamerasPlayAndShiftSTakesOneSnapshotOfEach)
     // Both are listed under the recording, which stays one row of the list.
     EXPECT_TRUE(waitForLog(QStringLiteral("recordings list: 2 videos"), 5000).hasMatch());
 
+    screenshot(QStringLiteral("snapshot-rows"));
+
     key(QStringLiteral("c"));
     screenshot(QStringLiteral("side-by-side"));
     key(QStringLiteral("c"));
     screenshot(QStringLiteral("main-only"));
+}
+
+// X makes the rear camera the main picture, a drag takes the inset to the top
+// corner, and the clip marked with I and O is exported with a file for each
+// camera.
+TEST_F(ChannelJourney, XSwapsTheMainCameraADragMovesTheInsetAndTheClipHasAFileForEachCamera)
+{
+    startOnCard();
+    const auto listed = waitForLog(QStringLiteral("recordings list: 2 videos"), 120000);
+    ASSERT_TRUE(listed.hasMatch()) << readLog().toStdString();
+    click(100, 48 + 1 + 33); // the first recording
+    const auto playing = waitForLog(QStringLiteral("message 2032 lParam=1"), 60000, listed.capturedEnd());
+    ASSERT_TRUE(playing.hasMatch()) << readLog().toStdString();
+    key(QStringLiteral("i"));
+    ASSERT_TRUE(waitForLog(QStringLiteral("clip marks: start"), 30000, playing.capturedEnd()).hasMatch());
+
+    key(QStringLiteral("x"));
+    const QString place = QStringLiteral("second picture at (\\d+),(\\d+) (\\d+)x(\\d+)");
+    const auto swapped = waitForLog(QStringLiteral("cameras: main rear layout inset insets bottom-right ") + place, 30000, playing.capturedEnd());
+    ASSERT_TRUE(swapped.hasMatch()) << readLog().mid(playing.capturedEnd()).toStdString();
+    screenshot(QStringLiteral("rear-main"));
+
+    // The inset (the front camera now) dragged up to the top.
+    const QString window = windowId();
+    const int x = swapped.captured(1).toInt() + swapped.captured(3).toInt() / 2;
+    const int y = swapped.captured(2).toInt() + swapped.captured(4).toInt() / 2;
+    const auto move = [&](int toX, int toY) {
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(toX), QString::number(toY)});
+    };
+    move(x, y);
+    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int step = 1; step <= 5; ++step)
+        move(x, y - step * 60);
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    const auto moved = waitForLog(QStringLiteral("cameras: main rear layout inset insets top-right"), 30000, swapped.capturedEnd());
+    ASSERT_TRUE(moved.hasMatch()) << readLog().mid(swapped.capturedEnd()).toStdString();
+    screenshot(QStringLiteral("inset-moved"));
+
+    const auto later = waitForLog(QStringLiteral("message 2032 lParam=3"), 60000, moved.capturedEnd());
+    ASSERT_TRUE(later.hasMatch());
+    key(QStringLiteral("o"));
+    ASSERT_TRUE(waitForLog(QStringLiteral("clip marks: end"), 30000, later.capturedEnd()).hasMatch());
+
+    // The dialog starts with the cameras as the panel shows them; Up picks a
+    // file for each camera.
+    const QString folder = m_root.filePath(QStringLiteral("clips"));
+    QDir().mkpath(folder);
+    ASSERT_FALSE(keyOpeningWindow(QStringLiteral("ctrl+e")).isEmpty()) << "no export dialog";
+    key(QStringLiteral("ctrl+a"), true);
+    type(folder + QStringLiteral("/crash.mp4"));
+    for (int i = 0; i < 3; ++i)
+        key(QStringLiteral("Tab"), true); // Browse, the overlay, the cameras
+    key(QStringLiteral("Up"), true);
+    screenshot(QStringLiteral("dialog-each-camera"));
+    key(QStringLiteral("Return"), true);
+    const auto done = waitForLog(QStringLiteral("clip export: outcome (\\d) ([^\\n]*)"), 120000, later.capturedEnd());
+    ASSERT_TRUE(done.hasMatch()) << readLog().mid(later.capturedEnd()).toStdString();
+    screenshot(QStringLiteral("exported"));
+    EXPECT_EQ(done.captured(1), QStringLiteral("0")) << done.captured(2).toStdString();
+    QStringList written = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    written.sort();
+    EXPECT_EQ(written, (QStringList{QStringLiteral("crash.NMEA"), QStringLiteral("crash.gpx"), QStringLiteral("crash.mov"),
+                                    QStringLiteral("crash_rear.mov")}));
+    key(QStringLiteral("Escape"), true);
 }
 
 } // namespace

@@ -264,6 +264,24 @@ bool ReadSnapshotName(QStringView fileName, QStringView videoName, double* secon
     return true;
 }
 
+QString SnapshotChannelWord(QStringView fileName, QStringView videoName)
+{
+    constexpr QStringView kJpg = u".jpg";
+    if (!ReadSnapshotName(fileName, videoName, nullptr))
+        return {};
+    QStringView rest = fileName.mid(videoName.size() + 1).chopped(kJpg.size());
+    qsizetype digits = 0;
+    while (digits < rest.size() && rest[digits] >= u'0' && rest[digits] <= u'9')
+        ++digits;
+    if (digits == 0 || digits >= rest.size() || rest[digits] != u'_')
+        return {};
+    rest = rest.mid(digits + 1);
+    // "(2)" of a name that was taken.
+    if (const qsizetype open = rest.lastIndexOf(u'('); open > 0 && rest.endsWith(u')'))
+        rest = rest.first(open);
+    return rest.toString();
+}
+
 QString SnapshotLabel(double seconds)
 {
     const int s = TruncToInt32(seconds);

@@ -86,6 +86,10 @@ QString SnapshotFileName(const QString& videoPath, double positionSeconds, const
 // milliseconds (0 when there are none), in seconds.
 //   ReadSnapshotName(u"clip_00061500.jpg", u"clip", &s) gives true, s = 61.5
 bool ReadSnapshotName(QStringView fileName, QStringView videoName, double* seconds);
+// The word after the position of a snapshot's name that `videoName` reads
+// (ReadSnapshotName): "rear" of "N_00061500_rear.jpg" and of
+// "N_00061500_rear(2).jpg"; empty when there is none.
+QString SnapshotChannelWord(QStringView fileName, QStringView videoName);
 // The list's label of a snapshot at `seconds`: "mm:ss" below an hour, else "hh:mm:ss".
 QString SnapshotLabel(double seconds);
 

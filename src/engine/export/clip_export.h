@@ -3,10 +3,13 @@
 // re-encoded with the telemetry drawn on every frame, and beside it the
 // span's NMEA side file and GPX track. The span may run on across the
 // drive's consecutive recordings; the files are joined without re-encoding
-// when copied. Everything is written through temporaries that are renamed
-// into place only when all three files are complete, so a failure or a
-// cancel leaves nothing behind and an existing file is replaced only when
-// the caller asked for it.
+// when copied. A camera with several channels gives the main camera's
+// video, a video for each camera, or one picture laid out of all of them.
+// Everything is written through temporaries that are renamed into place
+// only when all the files are complete, so a failure or a cancel leaves
+// nothing behind and an existing file is replaced only when the caller
+// asked for it.
+#include "core/channel_layout.h"
 #include "core/clip_span.h"
 #include "core/error.h"
 #include "core/files/safe_file.h"
@@ -26,6 +29,19 @@ namespace wendax {
 
 class CClipLook;
 
+// Which cameras' pictures the clip of a camera with several channels holds.
+enum class EClipCameras {
+    Main,     // the main camera's alone (the recordings' own files, or mainCamera's)
+    EachFile, // every camera's in a file of its own: NAME.mp4 the recordings' own, NAME_rear.mp4 ...
+    LaidOut,  // all of them in one picture, inset or side by side as `layout` says (encoded anew)
+};
+
+// Another camera of the span's recordings.
+struct SClipCamera {
+    QString name;       // "rear", "interior": its own file is NAME_rear.mp4
+    QStringList videos; // its file of each of the request's videos, in the same order
+};
+
 struct SClipRequest {
     QStringList videos;      // consecutive recordings of one drive, in order
     double from = 0;         // seconds from the start of videos[0]
@@ -41,6 +57,13 @@ struct SClipRequest {
     // What LookAtClip found for this span (the same videos, from, to and
     // toVideo); null: the export looks itself.
     std::shared_ptr<const CClipLook> look;
+    // The recordings' other cameras, and which of them the clip holds. The
+    // side files and the telemetry are always those of `videos`.
+    std::vector<SClipCamera> cameras;
+    EClipCameras cameraChoice = EClipCameras::Main;
+    int mainCamera = 0; // 0: `videos`; k: cameras[k - 1]
+    EChannelLayout layout = EChannelLayout::Inset; // LaidOut: Inset or SideBySide
+    EInsetCorner corner = EInsetCorner::BottomRight;
     // The telemetry records of each of `videos` as the catalog read them;
     // null (or none for one of them): the export reads them from the
     // recording. Side files are still read for their sentences, which the
@@ -52,7 +75,7 @@ struct SClipResult {
     enum EOutcome { Done, Cancelled, InputError, OutputError };
     EOutcome outcome = InputError;
     SError error;       // area Export, for the user and the log; empty when Done or Cancelled
-    SClipFiles files;   // what was written (Done only)
+    SClipFiles files;   // what was written (Done only); the other cameras' files with EachFile
     double start = 0;   // where the video starts, seconds from the start of videos[0]:
                         // the key frame at or before `from` when copied, `from` with overlay
     double end = 0;     // where it ends (`to`, or the drive's end)
@@ -93,6 +116,11 @@ private:
 // Opens each recording of the span once, on the calling thread; `cancel` is
 // polled. A failure is kept in the look and told by the export it is handed to.
 std::shared_ptr<const CClipLook> LookAtClip(const SClipRequest& span, const std::atomic<bool>& cancel);
+
+// The span the look handed to the export of `request` is to be taken of:
+// the files its first video is made from (the main camera's, unless each
+// camera gets a file of its own, where the recordings' own come first).
+SClipRequest ClipLookSpan(const SClipRequest& request);
 
 // The codecs of the recordings (their first, which the others must match)
 // that an MP4 file cannot carry as recorded ("MJPEG", "PCM"); empty when it

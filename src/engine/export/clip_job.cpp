@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -48,12 +49,12 @@ SClipResult CClipJob::fail(SClipResult::EOutcome outcome, const QString& error)
 
 // The look handed on when it is of this span and went to its end; else one
 // taken now.
-std::shared_ptr<const CClipLook> CClipJob::look() const
+std::shared_ptr<const CClipLook> CClipJob::look(const SClipRequest& span) const
 {
     const std::shared_ptr<const CClipLook>& handed = m_request.look;
-    if (handed && handed->Found().Covers(m_request) && handed->Found().outcome != SClipResult::Cancelled)
+    if (handed && handed->Found().Covers(span) && handed->Found().outcome != SClipResult::Cancelled)
         return handed;
-    return LookAtClip(m_request, m_cancel);
+    return LookAtClip(span, m_cancel);
 }
 
 void CClipJob::loadTelemetry(const std::vector<double>& durations, double videoStart)
@@ -100,7 +101,7 @@ void CClipJob::loadTelemetry(const std::vector<double>& durations, double videoS
     }
 }
 
-TagListPtr CClipJob::tags() const
+TagListPtr CClipJob::tags(const QString& target) const
 {
     QString id = m_request.driveId;
     if (id.isEmpty())
@@ -110,7 +111,7 @@ TagListPtr CClipJob::tags() const
     const QString comment = QStringLiteral("wendax drive %1 start %2 clip from %3 s")
                                 .arg(id, start.isValid() ? start.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) : QStringLiteral("unknown"))
                                 .arg(ClipSeconds(m_times.start), 0, 'f', 3);
-    gst_tag_list_add(tags.get(), GST_TAG_MERGE_REPLACE, GST_TAG_TITLE, QFileInfo(m_files.video).completeBaseName().toUtf8().constData(),
+    gst_tag_list_add(tags.get(), GST_TAG_MERGE_REPLACE, GST_TAG_TITLE, QFileInfo(target).completeBaseName().toUtf8().constData(),
                      GST_TAG_COMMENT, comment.toUtf8().constData(), nullptr);
     if (start.isValid()) {
         const QDate d = start.date();
@@ -123,7 +124,7 @@ TagListPtr CClipJob::tags() const
     return tags;
 }
 
-GstFlowReturn CClipJob::onSample(GstAppSink* sink, bool video)
+GstFlowReturn CClipJob::onSample(GstAppSink* sink, SStream& stream, bool video)
 {
     // Everything the sink holds, oldest first: it may hold samples from
     // before the callback was set (see CClipInput::Open), and each left
@@ -133,7 +134,7 @@ GstFlowReturn CClipJob::onSample(GstAppSink* sink, bool video)
         SamplePtr sample(gst_app_sink_try_pull_sample(sink, 0));
         if (!sample)
             break;
-        flow = handOn(sample.get(), video);
+        flow = handOn(stream, sample.get(), video);
     }
     // The stream is done: the feed need not wait out its bus wait to see it.
     if (flow == GST_FLOW_EOS)
@@ -144,14 +145,14 @@ GstFlowReturn CClipJob::onSample(GstAppSink* sink, bool video)
 // One sample of the input retimed into the output: drive time (the
 // recording's own time plus the recordings before it) less the clip's
 // start, in the output's segment.
-GstFlowReturn CClipJob::handOn(GstSample* sample, bool video)
+GstFlowReturn CClipJob::handOn(SStream& stream, GstSample* sample, bool video)
 {
     GstClockTimeDiff zero;
     {
         std::lock_guard lock(m_mutex);
-        if (video ? m_videoDone : m_audioDone)
+        if (video ? stream.videoDone : stream.audioDone)
             return GST_FLOW_EOS;
-        zero = m_zero;
+        zero = stream.zero;
     }
     const std::optional<SClipSample> in = ReadClipSample(sample, zero);
     if (!in)
@@ -159,12 +160,12 @@ GstFlowReturn CClipJob::handOn(GstSample* sample, bool video)
     const GstClockTimeDiff duration = GST_BUFFER_DURATION_IS_VALID(in->buffer) ? GstClockTimeDiff(GST_BUFFER_DURATION(in->buffer)) : 0;
     const auto finish = [&] {
         std::lock_guard lock(m_mutex);
-        (video ? m_videoDone : m_audioDone) = true;
+        (video ? stream.videoDone : stream.audioDone) = true;
         return GST_FLOW_EOS;
     };
     if (video) {
-        CVideoRetiming::SStep step = m_video->Take({in->pts, in->dts, duration, in->key}, BufferPtr(gst_buffer_ref(in->buffer)));
-        const GstFlowReturn flow = pushVideo(std::move(step.out));
+        CVideoRetiming::SStep step = stream.retiming->Take({in->pts, in->dts, duration, in->key}, BufferPtr(gst_buffer_ref(in->buffer)));
+        const GstFlowReturn flow = pushVideo(stream, std::move(step.out));
         return step.end ? finish() : flow;
     }
     const std::optional<SClipRawSound> raw = m_output->RawSound();
@@ -177,48 +178,67 @@ GstFlowReturn CClipJob::handOn(GstSample* sample, bool video)
     return m_output->Push(false, std::move(out), {part.pts, part.pts, part.duration, false});
 }
 
-GstFlowReturn CClipJob::pushVideo(std::vector<CVideoRetiming::SOut> frames)
+GstFlowReturn CClipJob::pushVideo(SStream& stream, std::vector<CVideoRetiming::SOut> frames)
 {
     for (CVideoRetiming::SOut& frame : frames) {
-        if (const GstFlowReturn flow = m_output->Push(true, BufferPtr(gst_buffer_copy(frame.frame.get())), frame.times); flow != GST_FLOW_OK)
+        if (const GstFlowReturn flow = m_output->Push(true, BufferPtr(gst_buffer_copy(frame.frame.get())), frame.times, stream.picture);
+            flow != GST_FLOW_OK)
             return flow;
     }
     return GST_FLOW_OK;
 }
 
-bool CClipJob::feed(CClipInput& input, GstClockTimeDiff offset, QString& error)
+// Feeds one recording's file of each picture at once (a laid-out clip
+// composes them as they come), until each has given what the clip takes.
+bool CClipJob::feed(const std::vector<CClipInput*>& inputs, QString& error)
 {
-    const bool withAudio = m_output->HasAudio() && input.AudioSink();
-    {
-        std::lock_guard lock(m_mutex);
-        m_zero = input.Origin() - offset;
-        m_videoDone = false;
-        m_audioDone = !withAudio;
-    }
-    GstAppSinkCallbacks callbacks{};
-    callbacks.new_sample = +[](GstAppSink* sink, gpointer data) {
-        return static_cast<CClipJob*>(data)->onSample(sink, true);
-    };
-    gst_app_sink_set_callbacks(input.VideoSink(), &callbacks, this, nullptr);
-    if (withAudio) {
-        GstAppSinkCallbacks audio{};
-        audio.new_sample = +[](GstAppSink* sink, gpointer data) {
-            return static_cast<CClipJob*>(data)->onSample(sink, false);
+    std::vector<bool> ended(inputs.size(), false);
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+        CClipInput& input = *inputs[k];
+        SStream& stream = *m_streams[k];
+        // The sound of the main picture's camera only.
+        const bool withAudio = k == 0 && m_output->HasAudio() && input.AudioSink();
+        {
+            std::lock_guard lock(m_mutex);
+            stream.zero = input.Origin() - stream.offset;
+            stream.videoDone = false;
+            stream.audioDone = !withAudio;
+        }
+        GstAppSinkCallbacks callbacks{};
+        callbacks.new_sample = +[](GstAppSink* sink, gpointer data) {
+            auto* s = static_cast<SStream*>(data);
+            return s->job->onSample(sink, *s, true);
         };
-        gst_app_sink_set_callbacks(input.AudioSink(), &audio, this, nullptr);
-    } else if (input.AudioSink()) {
-        g_object_set(input.AudioSink(), "drop", TRUE, "max-buffers", 1u, nullptr);
-    }
-    // What the input read before the callbacks were set goes first.
-    for (const bool video : {true, false}) {
-        for (const SamplePtr& sample : input.TakeHeld(video)) {
-            if (video || withAudio)
-                handOn(sample.get(), video);
+        gst_app_sink_set_callbacks(input.VideoSink(), &callbacks, &stream, nullptr);
+        if (withAudio) {
+            GstAppSinkCallbacks audio{};
+            audio.new_sample = +[](GstAppSink* sink, gpointer data) {
+                auto* s = static_cast<SStream*>(data);
+                return s->job->onSample(sink, *s, false);
+            };
+            gst_app_sink_set_callbacks(input.AudioSink(), &audio, &stream, nullptr);
+        } else if (input.AudioSink()) {
+            // Sound no one takes: a sample left in the sink would hold its end back.
+            g_object_set(input.AudioSink(), "drop", TRUE, "max-buffers", 1u, "wait-on-eos", FALSE, nullptr);
+        }
+        // What the input read before the callbacks were set goes first.
+        for (const bool video : {true, false}) {
+            for (const SamplePtr& sample : input.TakeHeld(video)) {
+                if (video || withAudio)
+                    handOn(stream, sample.get(), video);
+            }
         }
     }
-    gst_element_set_state(input.Pipeline(), GST_STATE_PLAYING);
-    const GstRef<GstBus> bus(gst_element_get_bus(input.Pipeline()));
+    for (CClipInput* input : inputs)
+        gst_element_set_state(input->Pipeline(), GST_STATE_PLAYING);
+    std::vector<GstRef<GstBus>> buses;
+    for (CClipInput* input : inputs)
+        buses.emplace_back(gst_element_get_bus(input->Pipeline()));
     bool ok = true;
+    const auto finished = [&](std::size_t k) {
+        std::lock_guard lock(m_mutex);
+        return ended[k] || (m_streams[k]->videoDone && m_streams[k]->audioDone);
+    };
     for (;;) {
         if (m_cancel) {
             ok = false;
@@ -229,20 +249,32 @@ bool CClipJob::feed(CClipInput& input, GstClockTimeDiff offset, QString& error)
             ok = false;
             break;
         }
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_videoDone && m_audioDone)
-                break;
+        bool waited = false, all = true;
+        MessagePtr message;
+        std::size_t from = 0;
+        for (std::size_t k = 0; k < inputs.size() && !message; ++k) {
+            if (finished(k))
+                continue;
+            all = false;
+            // One wait a round, on the first input still going; a look at the others.
+            message.reset(gst_bus_timed_pop_filtered(buses[k].get(), waited ? 0 : kClipWait,
+                                                     GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR | GST_MESSAGE_APPLICATION)));
+            waited = true;
+            from = k;
         }
-        MessagePtr message(gst_bus_timed_pop_filtered(bus.get(), kClipWait,
-                                                      GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR | GST_MESSAGE_APPLICATION)));
+        if (all)
+            break;
+        // A wake-up (a stream reached its end) or nothing yet: look again.
         if (!message || GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_APPLICATION)
             continue;
-        if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_EOS)
-            break;
+        if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_EOS) {
+            qCDebug(lcExport).noquote() << "clip export read to the end of" << inputs[from]->Path();
+            ended[from] = true;
+            continue;
+        }
         // A failed push (the output gave up) shows here too; the output's reason is the better one.
         if (m_output->Poll(error))
-            error = tr("Cannot read %1: %2").arg(ShownPath(input.Path()), ClipBusError(message.get()));
+            error = tr("Cannot read %1: %2").arg(ShownPath(inputs[from]->Path()), ClipBusError(message.get()));
         else
             m_outputFailed = true;
         ok = false;
@@ -250,8 +282,152 @@ bool CClipJob::feed(CClipInput& input, GstClockTimeDiff offset, QString& error)
     }
     if (!ok)
         m_output->Stop(); // unblocks a push waiting for room
-    gst_element_set_state(input.Pipeline(), GST_STATE_NULL);
+    for (CClipInput* input : inputs)
+        gst_element_set_state(input->Pipeline(), GST_STATE_NULL);
     return ok;
+}
+
+SClipResult CClipJob::writeVideo(const SVideoFile& file, std::size_t index, std::size_t count)
+{
+    const SClipRequest& r = m_request;
+    SClipRequest span = r;
+    span.videos = file.pictures.front();
+    // First the lengths, up to the span's end, and where the video starts:
+    // the record of every frame must be known before the first is drawn.
+    const std::shared_ptr<const CClipLook> looked = look(span);
+    const CClipLook::SFound& found = looked->Found();
+    if (found.outcome != SClipResult::Done)
+        return fail(found.outcome, found.error);
+    const bool composed = file.pictures.size() > 1;
+    const bool encoded = r.overlay || composed;
+    const auto from = GstClockTimeDiff(ClipClock(r.from));
+    m_times.keyFrame = found.keyFrame;
+    m_times.start = encoded ? std::max(from, found.keyFrame) : found.keyFrame;
+    m_times.end = found.end;
+    if (!found.firstInSpan || m_times.end <= m_times.start + kSlack)
+        return fail(SClipResult::InputError, tr("The span starts after the end of the recordings"));
+    if (!found.joinProblem.isEmpty())
+        return fail(SClipResult::InputError, found.joinProblem);
+    std::vector<double> durations;
+    for (const GstClockTime duration : found.durations)
+        durations.push_back(ClipSeconds(GstClockTimeDiff(duration)));
+    // The side files and the result go with the first video file.
+    if (index == 0) {
+        loadTelemetry(durations, ClipSeconds(m_times.start));
+        m_firstTimes = m_times;
+    }
+
+    m_outputFailed = false;
+    m_streams.clear();
+    for (std::size_t k = 0; k < file.pictures.size(); ++k) {
+        auto stream = std::make_unique<SStream>();
+        stream->job = this;
+        stream->picture = k;
+        // The other pictures start at their first key frame from where they are opened.
+        SClipSpanTimes times = m_times;
+        if (k > 0)
+            times.keyFrame = std::numeric_limits<GstClockTimeDiff>::min() / 2;
+        stream->retiming.emplace(times);
+        stream->offset = found.offsets[*found.firstInSpan];
+        m_streams.push_back(std::move(stream));
+    }
+    std::function<void(double)> progress;
+    if (m_progress)
+        progress = [this, index, count](double fraction) { m_progress((double(index) + fraction) / double(count)); };
+    m_output = std::make_unique<CClipOutput>(*file.writer, file.target, progress);
+    CClipOutput::SPlan plan;
+    plan.video = found.formats.front().video;
+    plan.audio = found.formats.front().audio;
+    plan.layout = r.layout;
+    plan.corner = r.corner;
+    if (r.overlay)
+        plan.overlay = CClipOutput::SOverlay{&m_span, m_recordBase, r.speedInMph};
+    plan.start = m_times.start;
+    plan.length = GstClockTime(std::max<GstClockTimeDiff>(1, m_times.end - m_times.start));
+    plan.tags = tags(file.target);
+    QString error;
+    for (std::size_t i = *found.firstInSpan; i < durations.size(); ++i) {
+        // Each recording as the look left it, or opened again when the look
+        // did not keep it; the other pictures' files of it beside it.
+        const bool first = i == *found.firstInSpan;
+        m_streams[0]->offset = found.offsets[i];
+        std::vector<std::unique_ptr<CClipInput>> inputs;
+        inputs.push_back(found.TakeInput(i));
+        for (std::size_t k = 0; k < file.pictures.size(); ++k) {
+            if (k > 0)
+                inputs.push_back(nullptr);
+            if (inputs[k])
+                continue;
+            const GstClockTimeDiff offset = m_streams[k]->offset;
+            inputs[k] = std::make_unique<CClipInput>(file.pictures[k].at(qsizetype(i)));
+            if (!inputs[k]->Open(m_cancel, error, first && from > offset ? std::optional<GstClockTime>(from - offset) : std::nullopt))
+                return fail(SClipResult::InputError, error);
+        }
+        if (first) {
+            for (std::size_t k = 1; k < inputs.size(); ++k)
+                plan.others.push_back(inputs[k]->VideoCaps());
+            if (!m_output->Build(std::move(plan), error))
+                return fail(SClipResult::OutputError, error);
+        }
+        std::vector<CClipInput*> feeding;
+        for (const auto& input : inputs)
+            feeding.push_back(input.get());
+        if (!feed(feeding, error))
+            return fail(m_outputFailed ? SClipResult::OutputError : SClipResult::InputError, error);
+        // The other pictures run on by their own lengths: a camera's file is
+        // one timeline, whatever the main one's files last.
+        for (std::size_t k = 1; k < inputs.size(); ++k)
+            m_streams[k]->offset += GstClockTimeDiff(inputs[k]->Duration());
+    }
+    for (const auto& stream : m_streams)
+        pushVideo(*stream, stream->retiming->Finish()); // a clip of its key frame alone
+    if (!m_output->Finish(m_cancel, error))
+        return fail(SClipResult::OutputError, error);
+    m_output.reset();
+    if (m_driveStart.isValid() && !stampCreationTime(file.writer->TemporaryPath(), driveStartClock()))
+        return fail(SClipResult::OutputError, tr("Cannot write the creation time into %1").arg(ShownPath(file.target)));
+    SClipResult done;
+    done.outcome = SClipResult::Done;
+    return done;
+}
+
+std::optional<std::vector<CClipJob::SVideoFile>> CClipJob::videoFiles(std::vector<std::unique_ptr<CSafeFileWriter>>& writers,
+                                                                      QString& error) const
+{
+    const SClipRequest& r = m_request;
+    // Each camera's files, by recording: the request's own first.
+    std::vector<QStringList> cameras{r.videos};
+    for (const SClipCamera& camera : r.cameras) {
+        QStringList files = camera.videos;
+        for (qsizetype i = 0; i < r.videos.size(); ++i) {
+            if (i >= files.size() || files.at(i).isEmpty() || !QFileInfo(files.at(i)).isFile()) {
+                error = tr("The %1 camera has no file of the recording %2").arg(camera.name, ShownPath(r.videos.at(i)));
+                return std::nullopt;
+            }
+        }
+        files = files.mid(0, r.videos.size());
+        cameras.push_back(files);
+    }
+    const auto main = std::size_t(std::clamp(r.mainCamera, 0, int(cameras.size()) - 1));
+    std::vector<SVideoFile> videos;
+    switch (r.cameras.empty() ? EClipCameras::Main : r.cameraChoice) {
+    case EClipCameras::Main:
+        videos.push_back({writers[0].get(), m_files.video, {cameras[main]}});
+        break;
+    case EClipCameras::EachFile:
+        for (std::size_t k = 0; k < cameras.size(); ++k)
+            videos.push_back({writers[k].get(), k == 0 ? m_files.video : m_files.cameraVideos.at(qsizetype(k - 1)), {cameras[k]}});
+        break;
+    case EClipCameras::LaidOut: {
+        SVideoFile laidOut{writers[0].get(), m_files.video, {cameras[main]}};
+        for (std::size_t k = 0; k < cameras.size(); ++k)
+            if (k != main)
+                laidOut.pictures.push_back(cameras[k]);
+        videos.push_back(std::move(laidOut));
+        break;
+    }
+    }
+    return videos;
 }
 
 SClipResult CClipJob::Run()
@@ -262,85 +438,56 @@ SClipResult CClipJob::Run()
         return fail(SClipResult::InputError, tr("No recording to export"));
     if (!(r.from >= 0) || !(r.to >= 0) || (r.toVideo <= 0 && !(r.to > r.from)))
         return fail(SClipResult::InputError, tr("The span's end must come after its start"));
-    m_files = ClipFilesFor(r.target);
-    if (const SError allowed = CheckClipOutputs(m_files, r.videos); !allowed.ok())
+    QStringList cameraNames;
+    QStringList inputs = r.videos;
+    for (const SClipCamera& camera : r.cameras) {
+        if (r.cameraChoice == EClipCameras::EachFile)
+            cameraNames << camera.name;
+        inputs += camera.videos;
+    }
+    m_files = ClipFilesFor(r.target, cameraNames);
+    if (const SError allowed = CheckClipOutputs(m_files, inputs); !allowed.ok())
         return fail(SClipResult::OutputError, allowed.why);
     // What an export killed in this folder left behind goes before more is written.
     RemoveStaleTemporaries(QFileInfo(m_files.video).absolutePath());
 
-    // All three files are staged first: an existing one is refused before any work.
-    CSafeFileWriter videoWriter(m_files.video, r.existing);
-    CSafeFileWriter nmeaWriter(m_files.nmea, r.existing);
-    CSafeFileWriter gpxWriter(m_files.gpx, r.existing);
-    for (CSafeFileWriter* writer : {&videoWriter, &nmeaWriter, &gpxWriter}) {
+    // All the files are staged first: an existing one is refused before any
+    // work. The videos' writers come first, the side files' last.
+    std::vector<std::unique_ptr<CSafeFileWriter>> writers;
+    for (const QString& target : m_files.All())
+        writers.push_back(std::make_unique<CSafeFileWriter>(target, r.existing));
+    for (const auto& writer : writers) {
         if (const SError opened = writer->Open(); !opened.ok())
             return fail(SClipResult::OutputError, opened.why);
     }
-
-    // First the lengths, up to the span's end, and where the video starts:
-    // the record of every frame must be known before the first is drawn.
-    const std::shared_ptr<const CClipLook> looked = look();
-    const CClipLook::SFound& found = looked->Found();
-    if (found.outcome != SClipResult::Done)
-        return fail(found.outcome, found.error);
-    const auto from = GstClockTimeDiff(ClipClock(r.from));
-    m_times.keyFrame = found.keyFrame;
-    m_times.start = r.overlay ? std::max(from, found.keyFrame) : found.keyFrame;
-    m_times.end = found.end;
-    if (!found.firstInSpan || m_times.end <= m_times.start + kSlack)
-        return fail(SClipResult::InputError, tr("The span starts after the end of the recordings"));
-    if (!found.joinProblem.isEmpty())
-        return fail(SClipResult::InputError, found.joinProblem);
-    std::vector<double> durations;
-    for (const GstClockTime duration : found.durations)
-        durations.push_back(ClipSeconds(GstClockTimeDiff(duration)));
-    loadTelemetry(durations, ClipSeconds(m_times.start));
-
-    m_video.emplace(m_times);
-    m_output = std::make_unique<CClipOutput>(videoWriter, m_files.video, m_progress);
-    CClipOutput::SPlan plan;
-    plan.video = found.formats.front().video;
-    plan.audio = found.formats.front().audio;
-    if (r.overlay)
-        plan.overlay = CClipOutput::SOverlay{&m_span, m_recordBase, r.speedInMph};
-    plan.start = m_times.start;
-    plan.length = GstClockTime(std::max<GstClockTimeDiff>(1, m_times.end - m_times.start));
-    plan.tags = tags();
     QString error;
-    for (std::size_t i = *found.firstInSpan; i < durations.size(); ++i) {
-        // Each recording as the look left it, or opened again when the look did not keep it.
-        const bool first = i == *found.firstInSpan;
-        const GstClockTimeDiff offset = found.offsets[i];
-        std::unique_ptr<CClipInput> input = found.TakeInput(i);
-        if (!input) {
-            input = std::make_unique<CClipInput>(r.videos.at(qsizetype(i)));
-            if (!input->Open(m_cancel, error, first && from > offset ? std::optional<GstClockTime>(from - offset) : std::nullopt))
-                return fail(SClipResult::InputError, error);
-        }
-        if (first && !m_output->Build(std::move(plan), error))
-            return fail(SClipResult::OutputError, error);
-        if (!feed(*input, offset, error))
-            return fail(m_outputFailed ? SClipResult::OutputError : SClipResult::InputError, error);
+    const std::optional<std::vector<SVideoFile>> videos = videoFiles(writers, error);
+    if (!videos)
+        return fail(SClipResult::InputError, error);
+    for (std::size_t i = 0; i < videos->size(); ++i) {
+        if (SClipResult written = writeVideo((*videos)[i], i, videos->size()); !written.ok())
+            return written;
     }
-    pushVideo(m_video->Finish()); // a clip of its key frame alone
-    if (!m_output->Finish(m_cancel, error))
-        return fail(SClipResult::OutputError, error);
-    m_output.reset();
-    if (m_driveStart.isValid() && !stampCreationTime(videoWriter.TemporaryPath(), driveStartClock()))
-        return fail(SClipResult::OutputError, tr("Cannot write the creation time into %1").arg(ShownPath(m_files.video)));
 
+    CSafeFileWriter& nmeaWriter = *writers[writers.size() - 2];
+    CSafeFileWriter& gpxWriter = *writers.back();
     nmeaWriter.Write(m_spanNmea);
     gpxWriter.Write(GpxDocument({&m_span}, QFileInfo(m_files.video).completeBaseName()));
     if (m_cancel)
         return fail(SClipResult::Cancelled, {});
-    // The three files replace what they replace together or not at all.
-    if (const SError committed = CommitTogether({&videoWriter, &nmeaWriter, &gpxWriter}); !committed.ok())
+    // The files replace what they replace together or not at all.
+    std::vector<CSafeFileWriter*> all;
+    for (const auto& writer : writers)
+        all.push_back(writer.get());
+    if (const SError committed = CommitTogether(all); !committed.ok())
         return fail(SClipResult::OutputError, committed.why);
     SClipResult result;
     result.outcome = SClipResult::Done;
-    result.files = {videoWriter.Target(), nmeaWriter.Target(), gpxWriter.Target()};
-    result.start = ClipSeconds(m_times.start);
-    result.end = ClipSeconds(m_times.end);
+    result.files = {writers.front()->Target(), nmeaWriter.Target(), gpxWriter.Target(), {}};
+    for (std::size_t k = 1; k + 2 < writers.size(); ++k)
+        result.files.cameraVideos << writers[k]->Target();
+    result.start = ClipSeconds(m_firstTimes.start);
+    result.end = ClipSeconds(m_firstTimes.end);
     if (m_progress)
         m_progress(1.0);
     return result;

@@ -102,6 +102,15 @@ std::shared_ptr<const CClipLook> LookAtClip(const SClipRequest& span, const std:
     return std::make_shared<const CClipLook>(lookAt(span, cancel, false));
 }
 
+SClipRequest ClipLookSpan(const SClipRequest& request)
+{
+    SClipRequest span = request;
+    const auto main = std::size_t(request.mainCamera);
+    if (main > 0 && main <= request.cameras.size() && request.cameraChoice != EClipCameras::EachFile)
+        span.videos = request.cameras[main - 1].videos;
+    return span;
+}
+
 QStringList ClipCodecsOutsideMp4(const QStringList& videos)
 {
     EnsureGstInitialized();

@@ -4,9 +4,11 @@
 #include "core/files/safe_file.h"
 #include "engine/export/clip_formats.h"
 #include "engine/export/clip_overlay.h"
+#include "engine/playback/video_variants.h"
 
 #include <QFileInfo>
 #include <gst/app/gstappsrc.h>
+#include <algorithm>
 #include <fcntl.h>
 #include <utility>
 
@@ -43,10 +45,12 @@ bool CClipOutput::Build(SPlan plan, QString& error)
     // any other (ClipVideoTarget gives a copy that MP4 cannot carry its .mov
     // name beforehand).
     const bool overlay = m_plan.overlay.has_value();
-    const bool encodeAudio = overlay && audio && m_audioRaw;
+    const bool composed = !m_plan.others.empty();
+    const bool encodeVideo = overlay || composed;
+    const bool encodeAudio = encodeVideo && audio && m_audioRaw;
     const bool quickTime = QFileInfo(m_target).suffix().compare(u"mov", Qt::CaseInsensitive) == 0;
     const char* muxName = quickTime ? "qtmux" : "mp4mux";
-    if (!overlay) {
+    if (!encodeVideo) {
         if (!quickTime && OnlyQuickTimeCarries("video", video)) {
             error = tr("An MP4 file cannot carry the recording's %1 video as recorded; save the clip as a .mov file, or export it with the overlay")
                         .arg(ClipCodecName(video));
@@ -71,8 +75,10 @@ bool CClipOutput::Build(SPlan plan, QString& error)
     GstBin* bin = GST_BIN(m_pipeline.get());
     const ElementRef mux(gst_element_factory_make(muxName, "mux"));
     const ElementRef sink(gst_element_factory_make("filesink", nullptr));
-    const ElementRef videoSrc(gst_element_factory_make("appsrc", "video"));
-    if (!mux || !sink || !videoSrc) {
+    std::vector<ElementRef> videoSrcs;
+    for (std::size_t k = 0; k <= m_plan.others.size(); ++k)
+        videoSrcs.emplace_back(gst_element_factory_make("appsrc", k == 0 ? "video" : QStringLiteral("video%1").arg(k).toLatin1().constData()));
+    if (!mux || !sink || std::any_of(videoSrcs.begin(), videoSrcs.end(), [](const ElementRef& e) { return !e; })) {
         error = tr("The GStreamer elements %1, filesink and appsrc are missing").arg(QString::fromLatin1(muxName));
         return false;
     }
@@ -93,9 +99,14 @@ bool CClipOutput::Build(SPlan plan, QString& error)
     m_segment.start = kClipBase;
     m_segment.position = kClipBase;
     m_segment.time = 0;
-    setupSource(videoSrc.get(), video);
-    gst_bin_add_many(bin, videoSrc.get(), mux.get(), sink.get(), nullptr);
-    m_videoSrc = videoSrc.get();
+    setupSource(videoSrcs[0].get(), video);
+    for (std::size_t k = 1; k < videoSrcs.size(); ++k)
+        setupSource(videoSrcs[k].get(), m_plan.others[k - 1].get());
+    gst_bin_add_many(bin, mux.get(), sink.get(), nullptr);
+    for (const ElementRef& src : videoSrcs) {
+        gst_bin_add(bin, src.get());
+        m_videoSrcs.push_back(src.get());
+    }
     // Without latency the muxer's inputs hold one buffer each: every frame
     // and block of sound waited for the muxer's thread to take it, three
     // thread switches per buffer, most of a copy's time. A second of room
@@ -105,14 +116,13 @@ bool CClipOutput::Build(SPlan plan, QString& error)
     if (m_plan.tags && GST_IS_TAG_SETTER(mux.get()))
         gst_tag_setter_merge_tags(GST_TAG_SETTER(mux.get()), m_plan.tags.get(), GST_TAG_MERGE_REPLACE);
 
-    GstElement* toMux = m_videoSrc;
-    if (overlay) {
-        const ElementRef decode(gst_element_factory_make("decodebin", nullptr));
+    GstElement* toMux = m_videoSrcs[0];
+    if (encodeVideo) {
         const ElementRef convert(gst_element_factory_make("videoconvert", nullptr));
         const ElementRef filter(gst_element_factory_make("capsfilter", nullptr));
-        const ElementRef draw(gst_element_factory_make("overlaycomposition", nullptr));
+        const ElementRef draw(overlay ? gst_element_factory_make("overlaycomposition", nullptr) : nullptr);
         const ElementRef encode(gst_element_factory_make("x264enc", nullptr));
-        if (!decode || !convert || !filter || !draw || !encode) {
+        if (!convert || !filter || (overlay && !draw) || !encode) {
             error = tr("The GStreamer elements for the overlay are missing (decodebin, overlaycomposition, x264enc)");
             return false;
         }
@@ -122,18 +132,24 @@ bool CClipOutput::Build(SPlan plan, QString& error)
         gst_util_set_object_arg(G_OBJECT(encode.get()), "speed-preset", "veryfast");
         gst_util_set_object_arg(G_OBJECT(encode.get()), "pass", "qual");
         g_object_set(encode.get(), "quantizer", 23u, nullptr);
-        gst_bin_add_many(bin, decode.get(), convert.get(), filter.get(), draw.get(), encode.get(), nullptr);
-        gst_element_link(m_videoSrc, decode.get());
-        gst_element_link_many(convert.get(), filter.get(), draw.get(), encode.get(), nullptr);
-        g_signal_connect(decode.get(), "pad-added", G_CALLBACK(+[](GstElement*, GstPad* pad, gpointer target) {
-                             PadRef sinkPad(gst_element_get_static_pad(static_cast<GstElement*>(target), "sink"));
-                             if (!gst_pad_is_linked(sinkPad.get()))
-                                 gst_pad_link(pad, sinkPad.get());
-                         }),
-                         convert.get());
-        PadRef drawIn(gst_element_get_static_pad(draw.get(), "sink"));
-        gst_pad_add_probe(drawIn.get(), GST_PAD_PROBE_TYPE_BUFFER, &CClipOutput::onDecodedFrame, this, nullptr);
-        g_signal_connect(draw.get(), "draw", G_CALLBACK(&CClipOutput::onDraw), this);
+        gst_bin_add_many(bin, convert.get(), filter.get(), encode.get(), nullptr);
+        gst_element_link(convert.get(), filter.get());
+        if (draw) {
+            gst_bin_add(bin, draw.get());
+            gst_element_link_many(filter.get(), draw.get(), encode.get(), nullptr);
+            g_signal_connect(draw.get(), "draw", G_CALLBACK(&CClipOutput::onDraw), this);
+        } else {
+            gst_element_link(filter.get(), encode.get());
+        }
+        if (composed) {
+            GstElement* laidOut = addCompositor(error);
+            if (!laidOut || !gst_element_link(laidOut, convert.get())) {
+                error = error.isEmpty() ? tr("Cannot lay out the cameras' pictures") : error;
+                return false;
+            }
+        } else if (!addDecoder(m_videoSrcs[0], convert.get(), error)) {
+            return false;
+        }
         toMux = encode.get();
     }
     if (!gst_element_link_pads(toMux, "src", mux.get(), "video_%u") || !gst_element_link(mux.get(), sink.get())) {
@@ -180,7 +196,94 @@ std::optional<SClipRawSound> CClipOutput::RawSound() const
     return SClipRawSound{GST_AUDIO_INFO_BPF(&m_audioInfo), GST_AUDIO_INFO_RATE(&m_audioInfo)};
 }
 
-GstFlowReturn CClipOutput::Push(bool video, BufferPtr buffer, const SClipFrameTimes& times)
+namespace {
+
+QSize capsSize(GstCaps* caps)
+{
+    const GstStructure* s = caps && gst_caps_get_size(caps) > 0 ? gst_caps_get_structure(caps, 0) : nullptr;
+    int width = 0, height = 0;
+    if (!s || !gst_structure_get_int(s, "width", &width) || !gst_structure_get_int(s, "height", &height))
+        return {};
+    return {width, height};
+}
+
+// The laid-out clip's picture: the main picture's size with insets, as many
+// of them side by side (no wider than 4K, for the players that decode it).
+QSize laidOutSize(QSize main, std::size_t pictures, EChannelLayout layout)
+{
+    if (main.isEmpty())
+        main = QSize(1280, 720);
+    QSizeF size = main;
+    if (layout == EChannelLayout::SideBySide) {
+        size.setWidth(size.width() * double(pictures));
+        if (size.width() > 3840)
+            size *= 3840 / size.width();
+    }
+    const auto even = [](double v) { return std::max(2, int(v) & ~1); };
+    return {even(size.width()), even(size.height())};
+}
+
+} // namespace
+
+bool CClipOutput::addDecoder(GstElement* from, GstElement* to, QString& error)
+{
+    const ElementRef decode(gst_element_factory_make("decodebin", nullptr));
+    if (!decode) {
+        error = tr("The GStreamer elements for the overlay are missing (decodebin, overlaycomposition, x264enc)");
+        return false;
+    }
+    gst_bin_add(GST_BIN(m_pipeline.get()), decode.get());
+    gst_element_link(from, decode.get());
+    g_signal_connect(decode.get(), "pad-added", G_CALLBACK(+[](GstElement*, GstPad* pad, gpointer target) {
+                         PadRef sinkPad(gst_element_get_static_pad(static_cast<GstElement*>(target), "sink"));
+                         if (!gst_pad_is_linked(sinkPad.get()))
+                             gst_pad_link(pad, sinkPad.get());
+                     }),
+                     to);
+    PadRef decoded(gst_element_get_static_pad(to, "sink"));
+    gst_pad_add_probe(decoded.get(), GST_PAD_PROBE_TYPE_BUFFER, &CClipOutput::onDecodedFrame, this, nullptr);
+    return true;
+}
+
+GstElement* CClipOutput::addCompositor(QString& error)
+{
+    GstBin* bin = GST_BIN(m_pipeline.get());
+    const ElementRef compositor(gst_element_factory_make("compositor", nullptr));
+    const ElementRef sized(gst_element_factory_make("capsfilter", nullptr));
+    if (!compositor || !sized) {
+        error = tr("The GStreamer element compositor is missing");
+        return nullptr;
+    }
+    gst_util_set_object_arg(G_OBJECT(compositor.get()), "background", "black");
+    std::vector<QSize> sizes{capsSize(m_plan.video.get())};
+    std::vector<int> others;
+    for (const CapsRef& caps : m_plan.others) {
+        others.push_back(int(sizes.size()));
+        sizes.push_back(capsSize(caps.get()));
+    }
+    const QSize canvas = laidOutSize(sizes[0], sizes.size(), m_plan.layout);
+    const CapsRef caps(gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, canvas.width(), "height", G_TYPE_INT, canvas.height(),
+                                           "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr));
+    g_object_set(sized.get(), "caps", caps.get(), nullptr);
+    gst_bin_add_many(bin, compositor.get(), sized.get(), nullptr);
+    gst_element_link(compositor.get(), sized.get());
+    const std::vector<SPicturePlace> places =
+        PlaceChannelPictures(m_plan.layout, QRect(QPoint(0, 0), canvas), 0, others, m_plan.corner);
+    for (std::size_t z = 0; z < places.size(); ++z) {
+        const auto picture = std::size_t(places[z].picture);
+        const ElementRef convert(gst_element_factory_make("videoconvert", nullptr));
+        gst_bin_add(bin, convert.get());
+        PadRef in(gst_element_request_pad_simple(compositor.get(), "sink_%u"));
+        const QRect at = FittedRect(sizes[picture], places[z].box);
+        g_object_set(in.get(), "xpos", at.x(), "ypos", at.y(), "width", at.width(), "height", at.height(), "zorder", guint(z), nullptr);
+        PadRef out(gst_element_get_static_pad(convert.get(), "src"));
+        if (gst_pad_link(out.get(), in.get()) != GST_PAD_LINK_OK || !addDecoder(m_videoSrcs[picture], convert.get(), error))
+            return nullptr;
+    }
+    return sized.get();
+}
+
+GstFlowReturn CClipOutput::Push(bool video, BufferPtr buffer, const SClipFrameTimes& times, std::size_t picture)
 {
     GstBuffer* out = buffer.get();
     const auto onBase = [](GstClockTimeDiff t) { return kClipBase + GstClockTime(std::max(t, -GstClockTimeDiff(kClipBase))); };
@@ -189,8 +292,9 @@ GstFlowReturn CClipOutput::Push(bool video, BufferPtr buffer, const SClipFrameTi
     GST_BUFFER_DURATION(out) = times.duration ? GstClockTime(times.duration) : GST_CLOCK_TIME_NONE;
     GST_BUFFER_OFFSET(out) = GST_BUFFER_OFFSET_NONE;
     GST_BUFFER_OFFSET_END(out) = GST_BUFFER_OFFSET_NONE;
-    const SamplePtr retimed(gst_sample_new(out, (video ? m_plan.video : m_plan.audio).get(), &m_segment, nullptr));
-    const GstFlowReturn flow = gst_app_src_push_sample(GST_APP_SRC(video ? m_videoSrc : m_audioSrc), retimed.get());
+    GstCaps* caps = !video ? m_plan.audio.get() : picture == 0 ? m_plan.video.get() : m_plan.others[picture - 1].get();
+    const SamplePtr retimed(gst_sample_new(out, caps, &m_segment, nullptr));
+    const GstFlowReturn flow = gst_app_src_push_sample(GST_APP_SRC(video ? m_videoSrcs[picture] : m_audioSrc), retimed.get());
     return flow == GST_FLOW_OK ? GST_FLOW_OK : GST_FLOW_ERROR;
 }
 
@@ -206,7 +310,8 @@ bool CClipOutput::Poll(QString& error)
 
 bool CClipOutput::Finish(const std::atomic<bool>& cancel, QString& error)
 {
-    gst_app_src_end_of_stream(GST_APP_SRC(m_videoSrc));
+    for (GstElement* src : m_videoSrcs)
+        gst_app_src_end_of_stream(GST_APP_SRC(src));
     if (m_audioSrc)
         gst_app_src_end_of_stream(GST_APP_SRC(m_audioSrc));
     const GstRef<GstBus> bus(gst_element_get_bus(m_pipeline.get()));

@@ -3,6 +3,7 @@
 // appsrcs and on into the MP4 or QuickTime muxer, as they are (a copy) or
 // decoded, drawn on and encoded anew (the overlay, whose uncoded sound is
 // encoded to AAC with it). Tells how far the file is written.
+#include "core/channel_layout.h"
 #include "engine/export/clip_export_support.h"
 
 #include <QSize>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace wendax {
 
@@ -31,6 +33,11 @@ public:
     struct SPlan {
         CapsRef video;   // the recording's streams
         CapsRef audio;   // null: no sound
+        // The other cameras' video streams, laid out with `video` as the
+        // main picture (the clip is then encoded anew); empty: `video` alone.
+        std::vector<CapsRef> others;
+        EChannelLayout layout = EChannelLayout::Inset;
+        EInsetCorner corner = EInsetCorner::BottomRight;
         std::optional<SOverlay> overlay;
         GstClockTimeDiff start = 0; // drive time of the clip's 0
         GstClockTime length = 0;    // of the clip
@@ -53,8 +60,8 @@ public:
     std::optional<SClipRawSound> RawSound() const;
 
     // Hands a buffer on at its clip times (SClipFrameTimes: the decode time
-    // counts for video only).
-    GstFlowReturn Push(bool video, BufferPtr buffer, const SClipFrameTimes& times);
+    // counts for video only); `picture` is 0 for `video`, k for others[k - 1].
+    GstFlowReturn Push(bool video, BufferPtr buffer, const SClipFrameTimes& times, std::size_t picture = 0);
     // False with the reason once writing failed.
     bool Poll(QString& error);
     // Ends both streams and waits until the file is written.
@@ -70,6 +77,10 @@ private:
     static GstPadProbeReturn onMuxedAudio(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static GstPadProbeReturn onWritten(GstPad*, GstPadProbeInfo* info, gpointer data);
     static GstVideoOverlayComposition* onDraw(GstElement*, GstSample* sample, gpointer data);
+    // The decoder of one picture's stream, whose frames go on to `to`.
+    bool addDecoder(GstElement* from, GstElement* to, QString& error);
+    // The pictures laid out into one: their decoders into a compositor.
+    GstElement* addCompositor(QString& error);
 
     CSafeFileWriter& m_writer;
     QString m_target;
@@ -77,7 +88,7 @@ private:
     SPlan m_plan;
 
     ElementRef m_pipeline;
-    GstElement* m_videoSrc = nullptr; // owned by the pipeline
+    std::vector<GstElement*> m_videoSrcs; // owned by the pipeline; the main picture's first
     GstElement* m_audioSrc = nullptr;
     bool m_audioRaw = false;
     GstAudioInfo m_audioInfo{};

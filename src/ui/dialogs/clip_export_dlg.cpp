@@ -2,8 +2,10 @@
 
 #include "core/clip_span.h"
 #include "core/settings_store.h"
+#include "ui/frame/show_in_folder.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -48,7 +50,7 @@ bool askUser(QWidget* parent, const QString& question)
 QStringList existingFiles(const SClipFiles& files)
 {
     QStringList existing;
-    for (const QString& f : {files.video, files.nmea, files.gpx}) {
+    for (const QString& f : files.All()) {
         if (QFileInfo::exists(f) || QFileInfo(f).isSymLink())
             existing << f;
     }
@@ -102,7 +104,25 @@ CClipExportDlg::CClipExportDlg(const SClipRequest& request, QWidget* parent, Ask
     layout->addLayout(targetRow);
 
     m_overlay = new QCheckBox(tr("With overlay (date and time, speed, position, G-sensor trace drawn on the picture)"), this);
+    m_overlay->setChecked(ReadClipOverlay());
     layout->addWidget(m_overlay);
+    // The cameras of a recording with several, as the panel shows them first.
+    auto* camerasRow = new QHBoxLayout;
+    auto* camerasLabel = new QLabel(tr("Cameras:"), this);
+    camerasRow->addWidget(camerasLabel);
+    m_cameras = new QComboBox(this);
+    m_cameras->addItem(tr("The main picture only"));
+    m_cameras->addItem(tr("Each camera in a file of its own"));
+    m_cameras->addItem(tr("All cameras in one picture, inset"));
+    m_cameras->addItem(tr("All cameras in one picture, side by side"));
+    m_cameras->setCurrentIndex(request.cameraChoice == EClipCameras::EachFile  ? 1
+                               : request.cameraChoice == EClipCameras::Main    ? 0
+                               : request.layout == EChannelLayout::SideBySide ? 3
+                                                                               : 2);
+    camerasRow->addWidget(m_cameras, 1);
+    layout->addLayout(camerasRow);
+    camerasLabel->setVisible(!request.cameras.empty());
+    m_cameras->setVisible(!request.cameras.empty());
     m_files = new QLabel(this);
     m_files->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_files);
@@ -121,6 +141,10 @@ CClipExportDlg::CClipExportDlg(const SClipRequest& request, QWidget* parent, Ask
     layout->addWidget(m_status);
 
     auto* buttons = new QHBoxLayout;
+    m_show = new QPushButton(tr("Show in folder"), this);
+    m_show->setVisible(false);
+    m_showInFolder = ShowInFolder;
+    buttons->addWidget(m_show);
     buttons->addStretch(1);
     m_export = new QPushButton(tr("Export"), this);
     m_export->setDefault(true);
@@ -138,6 +162,15 @@ CClipExportDlg::CClipExportDlg(const SClipRequest& request, QWidget* parent, Ask
     connect(m_target, &QLineEdit::textChanged, this, &CClipExportDlg::updateFiles);
     connect(m_overlay, &QCheckBox::toggled, this, &CClipExportDlg::updateSuffix);
     connect(m_overlay, &QCheckBox::toggled, this, &CClipExportDlg::updateNote);
+    connect(m_cameras, &QComboBox::currentIndexChanged, this, [this] {
+        updateFiles();
+        updateSuffix();
+        updateNote();
+    });
+    connect(m_show, &QPushButton::clicked, this, [this] {
+        if (Result().ok() && m_showInFolder)
+            m_showInFolder(Result().files.video);
+    });
     updateFiles();
     updateNote();
 
@@ -146,7 +179,7 @@ CClipExportDlg::CClipExportDlg(const SClipRequest& request, QWidget* parent, Ask
     // The export is handed the look and goes on from there.
     if (!request.videos.isEmpty()) {
         auto look = std::make_shared<std::shared_ptr<const CClipLook>>();
-        QThread* probe = QThread::create([request, look, cancel = m_probeCancel] { *look = LookAtClip(request, *cancel); });
+        QThread* probe = QThread::create([span = ClipLookSpan(request), look, cancel = m_probeCancel] { *look = LookAtClip(span, *cancel); });
         connect(probe, &QThread::finished, this, [this, look] {
             m_look = *look;
             m_copyStart = m_look->CopyStart();
@@ -166,6 +199,34 @@ bool CClipExportDlg::IsExporting() const { return m_exporter->IsRunning(); }
 
 const SClipResult& CClipExportDlg::Result() const { return m_exporter->Result(); }
 
+SClipRequest CClipExportDlg::chosen() const
+{
+    SClipRequest request = m_request;
+    switch (m_cameras->currentIndex()) {
+    case 1: request.cameraChoice = EClipCameras::EachFile; break;
+    case 2:
+    case 3:
+        request.cameraChoice = EClipCameras::LaidOut;
+        request.layout = m_cameras->currentIndex() == 3 ? EChannelLayout::SideBySide : EChannelLayout::Inset;
+        break;
+    default: request.cameraChoice = EClipCameras::Main; break;
+    }
+    return request;
+}
+
+bool CClipExportDlg::laidOut() const { return !m_request.cameras.empty() && m_cameras->currentIndex() >= 2; }
+
+bool CClipExportDlg::encoded() const { return m_overlay->isChecked() || laidOut(); }
+
+SClipFiles CClipExportDlg::filesFor(const QString& target) const
+{
+    QStringList names;
+    if (!m_request.cameras.empty() && m_cameras->currentIndex() == 1)
+        for (const SClipCamera& camera : m_request.cameras)
+            names << camera.name;
+    return ClipFilesFor(target, names);
+}
+
 void CClipExportDlg::updateFiles()
 {
     const QString target = m_target->text().trimmed();
@@ -174,10 +235,12 @@ void CClipExportDlg::updateFiles()
         m_export->setEnabled(false);
         return;
     }
-    const SClipFiles files = ClipFilesFor(target);
-    m_files->setText(tr("Files that will be written:") + QStringLiteral("\n  ") + shown(files.video) + QStringLiteral("\n  ")
-                     + shown(files.nmea) + QStringLiteral("\n  ") + shown(files.gpx));
+    QStringList lines{tr("Files that will be written:")};
+    for (const QString& file : filesFor(target).All())
+        lines << QStringLiteral("  ") + shown(file);
+    m_files->setText(lines.join(u'\n'));
     m_export->setEnabled(!IsExporting());
+    fitHeight();
 }
 
 // A copy of recordings that MP4 cannot carry is a QuickTime file and is
@@ -197,10 +260,10 @@ void CClipExportDlg::updateSuffix()
         if (selected)
             m_target->selectAll();
     };
-    if (!m_overlay->isChecked() && !m_outsideMp4.isEmpty() && suffix.compare(u"mp4", Qt::CaseInsensitive) == 0) {
+    if (!encoded() && !m_outsideMp4.isEmpty() && suffix.compare(u"mp4", Qt::CaseInsensitive) == 0) {
         rename(QStringLiteral("mov"));
         m_suffixChanged = true;
-    } else if (m_overlay->isChecked() && m_suffixChanged && suffix.compare(u"mov", Qt::CaseInsensitive) == 0) {
+    } else if (encoded() && m_suffixChanged && suffix.compare(u"mov", Qt::CaseInsensitive) == 0) {
         rename(QStringLiteral("mp4"));
         m_suffixChanged = false;
     }
@@ -221,6 +284,11 @@ void CClipExportDlg::fitHeight()
 void CClipExportDlg::updateNote()
 {
     const auto fit = qScopeGuard([this] { fitHeight(); });
+    if (laidOut()) {
+        m_note->setText(tr("The cameras' pictures are laid out in one picture, encoded anew, that starts exactly at %1. This takes longer than a copy.")
+                            .arg(timeText(m_request.from)));
+        return;
+    }
     if (!m_overlay->isChecked() && !m_outsideMp4.isEmpty()) {
         const QString container =
             tr("An MP4 file cannot carry the recording's %1 as recorded, so the copy is a QuickTime .mov file.").arg(m_outsideMp4.join(QStringLiteral(", ")));
@@ -260,7 +328,7 @@ void CClipExportDlg::onProgress(double fraction)
 
 void CClipExportDlg::browse()
 {
-    const bool quickTime = !m_overlay->isChecked() && !m_outsideMp4.isEmpty();
+    const bool quickTime = !encoded() && !m_outsideMp4.isEmpty();
     const QString mp4 = tr("MP4 video (*.mp4)");
     const QString mov = tr("QuickTime video (*.mov)");
     QString filter = quickTime ? mov : mp4;
@@ -278,6 +346,7 @@ void CClipExportDlg::setRunning(bool running)
     m_target->setEnabled(!running);
     m_browse->setEnabled(!running);
     m_overlay->setEnabled(!running);
+    m_cameras->setEnabled(!running);
     m_export->setEnabled(!running);
     m_close->setText(running ? tr("Cancel") : tr("Close"));
     m_bar->setVisible(true);
@@ -296,14 +365,14 @@ void CClipExportDlg::startExport()
         m_status->setText(tr("The folder %1 does not exist.").arg(shown(QFileInfo(target).path())));
         return;
     }
-    SClipRequest request = m_request;
+    SClipRequest request = chosen();
     request.overlay = m_overlay->isChecked();
     // Before the probe has told: asked here (the first recording is opened, not played).
-    if (!m_formatKnown && !request.overlay) {
+    if (!m_formatKnown && !encoded()) {
         m_outsideMp4 = ClipCodecsOutsideMp4(request.videos);
         m_formatKnown = true;
     }
-    if (!request.overlay && !m_outsideMp4.isEmpty() && QFileInfo(target).suffix().compare(u"mp4", Qt::CaseInsensitive) == 0) {
+    if (!encoded() && !m_outsideMp4.isEmpty() && QFileInfo(target).suffix().compare(u"mp4", Qt::CaseInsensitive) == 0) {
         target = target.left(target.size() - 3) + QStringLiteral("mov");
         m_target->setText(target);
         m_suffixChanged = true;
@@ -314,11 +383,14 @@ void CClipExportDlg::startExport()
     request.speedInMph = ReadSpeedUnitIsMph();
     request.existing = EExisting::Keep;
     // A clip never takes the place of what it is made from; say so before asking anything.
-    if (const SError allowed = CheckClipOutputs(ClipFilesFor(target), request.videos); !allowed.ok()) {
+    QStringList inputs = request.videos;
+    for (const SClipCamera& camera : request.cameras)
+        inputs += camera.videos;
+    if (const SError allowed = CheckClipOutputs(filesFor(target), inputs); !allowed.ok()) {
         m_status->setText(allowed.why);
         return;
     }
-    const QStringList existing = existingFiles(ClipFilesFor(target));
+    const QStringList existing = existingFiles(filesFor(target));
     if (!existing.isEmpty()) {
         // A link is followed when written: the question names the file that is replaced.
         QStringList names;
@@ -333,6 +405,8 @@ void CClipExportDlg::startExport()
             return;
         request.existing = EExisting::Replace;
     }
+    WriteClipOverlay(request.overlay);
+    m_show->setVisible(false);
     m_status->setText(tr("Exporting..."));
     m_bar->setValue(0);
     setRunning(true);
@@ -347,11 +421,16 @@ void CClipExportDlg::onFinished()
     const SClipResult& result = m_exporter->Result();
     switch (result.outcome) {
     case SClipResult::Done:
+    {
         m_bar->setValue(1000);
-        m_status->setText(tr("Written:") + QStringLiteral("\n  ") + shown(result.files.video) + QStringLiteral("\n  ")
-                          + shown(result.files.nmea) + QStringLiteral("\n  ") + shown(result.files.gpx));
+        QStringList lines{tr("Written:")};
+        for (const QString& file : result.files.All())
+            lines << QStringLiteral("  ") + shown(file);
+        m_status->setText(lines.join(u'\n'));
         WriteCopyFolder(QFileInfo(result.files.video).absolutePath());
+        m_show->setVisible(true);
         break;
+    }
     case SClipResult::Cancelled:
         m_bar->setValue(0);
         m_status->setText(tr("The export was cancelled; nothing was written."));

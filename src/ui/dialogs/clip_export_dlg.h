@@ -1,8 +1,10 @@
 #pragma once
 // The export of a marked span: where to write it, with or without the
-// overlay, the files that will be written and where a copied video really
+// overlay (as the last export had it), which cameras of a recording with
+// several, the files that will be written and where a copied video really
 // starts; then the export runs in the background with a progress bar and
-// Cancel. Existing files are replaced only after the user said so.
+// Cancel, and ends with the files written and "Show in folder". Existing
+// files are replaced only after the user said so.
 #include "engine/export/clip_export.h"
 
 #include <QDialog>
@@ -12,6 +14,7 @@
 #include <memory>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -22,11 +25,14 @@ namespace wendax {
 class CClipExportDlg : public QDialog {
     Q_OBJECT
 public:
-    // `request` holds the span (videos, from, to); the dialog fills in the
-    // rest. `ask` puts a yes/no question to the user (a message box unless
-    // a test gives its own).
+    // `request` holds the span (videos, from, to) and the cameras with the
+    // choice the dialog starts with; the dialog fills in the rest. `ask`
+    // puts a yes/no question to the user (a message box unless a test gives
+    // its own).
     using Ask = std::function<bool(QWidget* parent, const QString& question)>;
     explicit CClipExportDlg(const SClipRequest& request, QWidget* parent = nullptr, Ask ask = {});
+    // What "Show in folder" does with the clip written (ShowInFolder unless a test gives its own).
+    void SetShowInFolder(std::function<void(const QString& file)> show) { m_showInFolder = std::move(show); }
     ~CClipExportDlg() override;
 
     // Where the export goes first: the folder of the last copy or export,
@@ -36,6 +42,9 @@ public:
 
     QLineEdit* TargetEdit() const { return m_target; }
     QCheckBox* OverlayBox() const { return m_overlay; }
+    // Which cameras (a recording of one camera: hidden).
+    QComboBox* CamerasBox() const { return m_cameras; }
+    QPushButton* ShowInFolderButton() const { return m_show; }
     QLabel* FilesLabel() const { return m_files; }
     QLabel* NoteLabel() const { return m_note; }
     QLabel* StatusLabel() const { return m_status; }
@@ -59,6 +68,13 @@ private:
     void updateFiles();
     void updateNote();
     void updateSuffix();
+    // The request with the cameras chosen.
+    SClipRequest chosen() const;
+    // All the cameras in one picture.
+    bool laidOut() const;
+    // The picture is encoded anew: the overlay, or the cameras laid out in one.
+    bool encoded() const;
+    SClipFiles filesFor(const QString& target) const;
     void fitHeight();
     void onProgress(double fraction);
     void setRunning(bool running);
@@ -77,6 +93,9 @@ private:
     QElapsedTimer m_clock;         // since the export started
     QLineEdit* m_target = nullptr;
     QCheckBox* m_overlay = nullptr;
+    QComboBox* m_cameras = nullptr;
+    QPushButton* m_show = nullptr;
+    std::function<void(const QString&)> m_showInFolder;
     QLabel* m_span = nullptr;
     QLabel* m_files = nullptr;
     QLabel* m_note = nullptr;

@@ -217,13 +217,16 @@ void CMainFrame::onOpenRecording(SXRKVideoExtItem* video)
     if (IPanelPane* p = panel()) {
         p->SetNextChannels(m_pCurrentVideo->eChannel, m_pCurrentVideo->vecChannels);
         QStringList drive{path};
+        std::vector<std::vector<SXRKChannelItem>> cameras{m_pCurrentVideo->vecChannels};
         QString driveId = m_pCurrentVideo->szMD5.str();
         QDateTime driveStart;
         auto records = std::make_shared<DriveRecords>();
         if (const SXRKSegmentExtItem* segment = m_pCurrentVideo->pSegment; segment && !segment->vecVideo.empty()) {
             drive.clear();
+            cameras.clear();
             for (const SXRKVideoExtItem* v : segment->vecVideo) {
                 drive << v->VideoPath();
+                cameras.push_back(v->vecChannels);
                 records->push_back(v->bRecordsRead ? std::optional(v->gpsInfo) : std::nullopt);
             }
             driveId = segment->vecVideo.front()->szMD5.str();
@@ -232,7 +235,7 @@ void CMainFrame::onOpenRecording(SXRKVideoExtItem* video)
         }
         if (records->empty())
             records->push_back(m_pCurrentVideo->bRecordsRead ? std::optional(m_pCurrentVideo->gpsInfo) : std::nullopt);
-        p->SetDriveRecordings(drive, driveId, driveStart, std::move(records));
+        p->SetDriveRecordings(drive, driveId, driveStart, cameras, std::move(records));
         tellDriveEvents(*p);
         p->SetNextTelemetry(m_pCurrentVideo->gpsInfo);
         p->OpenRecording(m_strFileText, m_pCurrentVideo->szMD5.str());

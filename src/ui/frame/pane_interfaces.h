@@ -132,10 +132,12 @@ public:
     // given: its snapshots carry no position.
     virtual void SetNextTelemetry(const CGPSInfo& telemetry) { (void)telemetry; }
     // The drive of the recording about to open: its recordings in order, its
-    // identifier, when it started (camera clock; invalid when not known) and
-    // the telemetry records the catalog holds for each (null: none). A span
+    // identifier, when it started (camera clock; invalid when not known),
+    // each recording's other cameras' files (none given: none) and the
+    // telemetry records the catalog holds for each (null: none). A span
     // marked for export may run across its recordings.
     virtual void SetDriveRecordings(const QStringList& /*videos*/, const QString& /*driveId*/, const QDateTime& /*start*/,
+                                    const std::vector<std::vector<SXRKChannelItem>>& /*cameras*/ = {},
                                     std::shared_ptr<const DriveRecords> /*records*/ = {})
     {
     }

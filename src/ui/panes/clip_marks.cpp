@@ -1,5 +1,8 @@
 #include "ui/panes/clip_marks.h"
 
+#include "core/scan/channel_pairing.h"
+
+#include <algorithm>
 #include <limits>
 
 namespace wendax {
@@ -14,8 +17,9 @@ constexpr double kDriveEnd = 1e9;
 } // namespace
 
 void CClipMarks::SetDrive(const QStringList& videos, const QString& driveId, const QDateTime& start,
-                          std::shared_ptr<const DriveRecords> records)
+                          std::vector<std::vector<SXRKChannelItem>> cameras, std::shared_ptr<const DriveRecords> records)
 {
+    m_cameras = cameras.size() == std::size_t(videos.size()) ? std::move(cameras) : std::vector<std::vector<SXRKChannelItem>>();
     // The same drive again may have more of its records read by now.
     m_records = records && records->size() == std::size_t(videos.size()) ? std::move(records) : nullptr;
     if (videos == m_drive && driveId == m_driveId)
@@ -84,6 +88,19 @@ SClipRequest CClipMarks::Request() const
     request.driveStart = m_driveStart;
     if (m_records)
         request.telemetry = std::make_shared<const DriveRecords>(m_records->begin() + in.video, m_records->begin() + out.video + 1);
+    // The cameras whose file every recording of the span has, in the order of their kinds.
+    for (const EChannel kind : {EChannel::Front, EChannel::Rear, EChannel::Interior}) {
+        SClipCamera camera{ChannelName(kind), {}};
+        for (int v = in.video; v <= out.video && v < int(m_cameras.size()); ++v) {
+            const std::vector<SXRKChannelItem>& files = m_cameras[std::size_t(v)];
+            const auto file = std::find_if(files.begin(), files.end(), [kind](const SXRKChannelItem& c) { return c.kind == kind; });
+            if (file == files.end())
+                break;
+            camera.videos << file->szPath.str();
+        }
+        if (camera.videos.size() == request.videos.size())
+            request.cameras.push_back(std::move(camera));
+    }
     return request;
 }
 

@@ -3,6 +3,7 @@
 // second of one of the drive's recordings, so the span may run on from one
 // recording into the next ones of the same drive. Widget-free; the panel
 // shows it on its position slider and hands it to the export.
+#include "core/scan/recording_records.h"
 #include "engine/export/clip_export.h"
 
 #include <QString>
@@ -13,10 +14,11 @@ namespace wendax {
 class CClipMarks {
 public:
     // The drive of the recording about to open: its recordings in order, its
-    // identifier and start, and the records the catalog holds for each (one
-    // per recording, or null). Marks of another drive are forgotten.
+    // identifier and start, each recording's other cameras' files, and the
+    // records the catalog holds for each (one per recording, or null). Marks
+    // of another drive are forgotten.
     void SetDrive(const QStringList& videos, const QString& driveId, const QDateTime& start = {},
-                  std::shared_ptr<const DriveRecords> records = {});
+                  std::vector<std::vector<SXRKChannelItem>> cameras = {}, std::shared_ptr<const DriveRecords> records = {});
     // The recording now open. One that is not in the drive makes a drive of
     // its own (and forgets the marks).
     void SetCurrent(const QString& path);
@@ -41,8 +43,8 @@ public:
     SSliderSpan OnCurrent() const;
 
     // The export of the span: from the start mark (or the open recording's
-    // start) to the end mark (or the drive's end). Empty videos when nothing
-    // is open.
+    // start) to the end mark (or the drive's end), with the other cameras
+    // every recording of the span has. Empty videos when nothing is open.
     SClipRequest Request() const;
     const QStringList& Drive() const { return m_drive; }
     const QString& DriveId() const { return m_driveId; }
@@ -59,6 +61,7 @@ private:
     bool setMark(SMark& mark, SMark& other, double seconds);
 
     QStringList m_drive;
+    std::vector<std::vector<SXRKChannelItem>> m_cameras; // by recording, as many as there are or none
     QString m_driveId;
     QDateTime m_driveStart;
     std::shared_ptr<const DriveRecords> m_records;

@@ -3,6 +3,7 @@
 #include "ui/panes/file_sel_view.h"
 
 #include "core/files/file_name.h"
+#include "ui/panes/camera_names.h"
 
 #include <QDir>
 #include <algorithm>
@@ -24,7 +25,7 @@ QString CXRKFileSelView::toolTipFor(const SXRKFileExtItem& entry) const
     if (entry.nType == kEntryImage) {
         const auto& snapshot = static_cast<const SXRKImageExtItem&>(entry);
         return tr("%1\nSnapshot at %2")
-            .arg(DisplayFileName(QDir::toNativeSeparators(snapshot.szPath.str())), DisplayFileName(snapshot.szName.str()));
+            .arg(DisplayFileName(QDir::toNativeSeparators(snapshot.szPath.str())), DisplayFileName(SnapshotRowLabel(snapshot)));
     }
     if (entry.nType != kEntryVideo)
         return {};

@@ -17,9 +17,11 @@ namespace wendax {
 Q_LOGGING_CATEGORY(lcClip, "wendax.ui.clip", QtWarningMsg)
 
 void CXRKMoviePanelView::SetDriveRecordings(const QStringList& videos, const QString& driveId, const QDateTime& start,
+                                            const std::vector<std::vector<SXRKChannelItem>>& cameras,
                                             std::shared_ptr<const DriveRecords> records)
 {
-    m_marks.SetDrive(videos, driveId, start, std::move(records));
+    m_marks.SetDrive(videos, driveId, start, cameras, std::move(records));
+    m_pictures->SetDrive(driveId);
     updateSpanMarks();
 }
 
@@ -77,19 +79,28 @@ void CXRKMoviePanelView::ExportSpan()
     runExportDialog(m_marks.Request());
 }
 
-void CXRKMoviePanelView::runExportDialog(const SClipRequest& request)
+void CXRKMoviePanelView::runExportDialog(const SClipRequest& asked)
 {
     const bool wasPlaying = m_ctl->nPlayState() == 1;
     if (wasPlaying)
         OnCommand(IDC_PLAY); // the picture holds still while the dialog asks
+    // The cameras as the panel shows them: the main picture, and the others
+    // as laid out (none when only the main one shows). The dialog keeps the
+    // overlay as it was chosen last.
+    SClipRequest request = asked;
+    const QString main = PictureName(MainPicture());
+    for (std::size_t k = 0; MainPicture() != 0 && k < request.cameras.size(); ++k)
+        if (request.cameras[k].name == main)
+            request.mainCamera = int(k) + 1;
+    request.cameraChoice = ChannelLayout() == EChannelLayout::MainOnly ? EClipCameras::Main : EClipCameras::LaidOut;
+    request.layout = ChannelLayout() == EChannelLayout::SideBySide ? EChannelLayout::SideBySide : EChannelLayout::Inset;
+    request.corner = m_pictures->InsetCorner();
     CClipExportDlg dialog(request, this);
-    dialog.OverlayBox()->setChecked(m_bLastOverlay);
     connect(&dialog, &CClipExportDlg::exportFinished, this, [&dialog] {
         qCDebug(lcClip).noquote() << "clip export: outcome" << int(dialog.Result().outcome) << dialog.Result().files.video
                                   << dialog.Result().error.LogText();
     });
     dialog.exec();
-    m_bLastOverlay = dialog.OverlayBox()->isChecked();
 }
 
 } // namespace wendax

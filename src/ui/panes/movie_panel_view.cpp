@@ -13,6 +13,7 @@
 #include "ui/widgets/gdip_button.h"
 #include "ui/widgets/gradient_fill.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -304,18 +305,37 @@ std::vector<SPicturePlace> CXRKMoviePanelView::PicturePlaces() const
 
 void CXRKMoviePanelView::CycleChannelLayout()
 {
-    if (!m_pictures->CycleLayout())
-        return;
-    placePictureWindows();
-    update(m_rcVideo);
+    if (m_pictures->CycleLayout())
+        picturesMoved();
 }
 
 void CXRKMoviePanelView::ShowAsMain(int picture)
 {
-    if (!m_pictures->ShowAsMain(picture))
-        return;
+    if (m_pictures->ShowAsMain(picture))
+        picturesMoved();
+}
+
+void CXRKMoviePanelView::ShowNextAsMain()
+{
+    if (IsRecordingOpen() && m_pictures->ShowNextAsMain())
+        picturesMoved();
+}
+
+void CXRKMoviePanelView::picturesMoved()
+{
     placePictureWindows();
     update(m_rcVideo);
+    static constexpr const char* kLayouts[] = {"inset", "side-by-side", "main-only"};
+    static constexpr const char* kCorners[] = {"bottom-right", "bottom-left", "top-right", "top-left"};
+    const std::vector<SPicturePlace> places = PicturePlaces();
+    const QRect second = places.size() > 1 ? QRect(mapTo(window(), places[1].box.topLeft()), places[1].box.size()) : QRect();
+    qCDebug(lcPanel).noquote() << "cameras: main" << PictureName(MainPicture()) << "layout" << kLayouts[int(ChannelLayout())]
+                               << "insets" << kCorners[int(m_pictures->InsetCorner())]
+                               << QStringLiteral("second picture at %1,%2 %3x%4 of the window")
+                                      .arg(second.x())
+                                      .arg(second.y())
+                                      .arg(second.width())
+                                      .arg(second.height());
 }
 
 void CXRKMoviePanelView::placePictureWindows() { m_pictures->PlaceWindows(m_rcVideo, IsRecordingOpen()); }
@@ -479,17 +499,57 @@ void CXRKMoviePanelView::mousePressEvent(QMouseEvent* event)
 {
     // The picture and the bar: Up and Down now mean the volume.
     setFocus(Qt::MouseFocusReason);
-    // A click on another channel's picture makes it the main one.
+    // Another channel's picture: a click makes it the main one, a drag of an
+    // inset moves the insets (mouseReleaseEvent).
+    m_pressedInset = -1;
+    m_draggingInset = false;
     if (event->button() == Qt::LeftButton) {
         const std::vector<SPicturePlace> places = PicturePlaces();
         for (std::size_t i = places.size(); i-- > 1;)
             if (places[i].box.contains(event->position().toPoint())) {
-                ShowAsMain(places[i].picture);
+                m_pressedInset = places[i].picture;
+                m_pressedAt = event->position().toPoint();
                 event->accept();
                 return;
             }
     }
     QWidget::mousePressEvent(event);
+}
+
+void CXRKMoviePanelView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_pressedInset < 0 || !(event->buttons() & Qt::LeftButton) || ChannelLayout() != EChannelLayout::Inset) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    const QPoint offset = event->position().toPoint() - m_pressedAt;
+    m_draggingInset = m_draggingInset || offset.manhattanLength() >= QApplication::startDragDistance();
+    if (m_draggingInset) {
+        m_pictures->DragInsets(offset);
+        placePictureWindows();
+        update(m_rcVideo);
+    }
+    event->accept();
+}
+
+void CXRKMoviePanelView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const int pressed = std::exchange(m_pressedInset, -1);
+    if (event->button() != Qt::LeftButton || pressed < 0) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    if (!std::exchange(m_draggingInset, false)) {
+        ShowAsMain(pressed);
+        return;
+    }
+    // Where the dragged inset's centre is let go.
+    const std::vector<SPicturePlace> places = PicturePlaces();
+    const auto dragged = std::find_if(places.begin() + (places.empty() ? 0 : 1), places.end(),
+                                      [pressed](const SPicturePlace& p) { return p.picture == pressed; });
+    m_pictures->DropInsets(m_rcVideo, dragged != places.end() ? dragged->box.center() : event->position().toPoint());
+    picturesMoved();
 }
 
 void CXRKMoviePanelView::mouseDoubleClickEvent(QMouseEvent* event)

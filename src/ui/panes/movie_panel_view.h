@@ -14,7 +14,7 @@
 #include "core/scan/recording_records.h"
 #include "engine/playback/playback_engine.h"
 #include "ui/frame/pane_interfaces.h"
-#include "ui/panes/channel_layout.h"
+#include "core/channel_layout.h"
 #include "ui/panes/channel_pictures.h"
 #include "ui/panes/clip_marks.h"
 #include "ui/panes/movie_panel_controller.h"
@@ -85,6 +85,7 @@ public:
     void SeekToSnapshot(SXRKImageExtItem* snapshot) override;
     void PausePlayback() override;
     void SetDriveRecordings(const QStringList& videos, const QString& driveId, const QDateTime& start,
+                            const std::vector<std::vector<SXRKChannelItem>>& cameras = {},
                             std::shared_ptr<const DriveRecords> records = {}) override;
     void SetNextChannels(EChannel own, const std::vector<SXRKChannelItem>& channels) override;
     void SetNextTelemetry(const CGPSInfo& telemetry) override;
@@ -113,13 +114,18 @@ public:
     EChannelLayout ChannelLayout() const { return m_pictures->Layout(); }
     // Picture 0 is the recording's own file, k its channel k.
     int MainPicture() const { return m_pictures->Main(); }
-    // `picture` becomes the main picture (a click on it does this).
+    // `picture` becomes the main picture (a click on it does this); the
+    // camera stays the main picture for the rest of the drive.
     void ShowAsMain(int picture);
+    // The next camera becomes the main picture (the X key).
+    void ShowNextAsMain();
     // Where the pictures that play are now, in painting order (the main
     // picture first); one place for a recording of one channel.
     std::vector<SPicturePlace> PicturePlaces() const;
     // "front", "rear", "interior" of a picture of the open recording.
     QString PictureName(int picture) const { return m_pictures->Name(picture); }
+    // The same in the user's language, as the picture's label says.
+    QString PictureLabel(int picture) const { return m_pictures->Label(picture); }
     // A snapshot of every channel's frame on screen (Shift+S), one file each.
     void CaptureAllChannels();
 
@@ -158,6 +164,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void customEvent(QEvent* event) override;
@@ -172,7 +180,7 @@ private:
     void createClipControls(); // movie_panel_clip.cpp
     void updateSpanMarks();
     // The export dialog for `request`, the overlay as chosen last.
-    void runExportDialog(const SClipRequest& request);
+    void runExportDialog(const SClipRequest& asked);
     void updateEventMarks(); // movie_panel_events.cpp
     // The index of the event whose mark is at x of the slider, or -1.
     int eventAtSliderX(int x) const;
@@ -193,6 +201,9 @@ private:
     void fileCaptures(const std::vector<CChannelPictures::SFrame>& captures);
     // Puts the overlay renderer's window and the channels' windows in their places.
     void placePictureWindows();
+    // After the main picture, the layout or the insets' corner changed: the
+    // pictures go to their new places (and the trace says where).
+    void picturesMoved();
     void onOpened();
     void onFailed(const SError& error);
 
@@ -204,7 +215,6 @@ private:
     std::vector<S_GPSINFO> m_nextFixes;
     QString m_recordingPath; // the recording opened last
     CClipMarks m_marks;
-    bool m_bLastOverlay = false; // the export dialog's overlay as chosen last
     std::vector<SDriveEvent> m_events;
     std::vector<int> m_recordingSeconds;
     std::vector<int> m_markedEvents; // the event of each slider mark
@@ -225,6 +235,11 @@ private:
     int m_framesPainted = 0;
     SPlayerState m_toldPlayerState; // as last posted with UM_PLAYER_STATE
     int m_seeksLanded = 0;
+    // An inset under the mouse button: a click makes it the main picture, a
+    // drag takes the insets to another corner.
+    int m_pressedInset = -1;
+    QPoint m_pressedAt;
+    bool m_draggingInset = false;
 };
 
 } // namespace wendax

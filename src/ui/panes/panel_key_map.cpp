@@ -32,6 +32,7 @@ constexpr SPanelKey kPanelKeys[] = {
     {Qt::Key_S, kNone, EPanelAction::Snapshot, "Snapshot"},
     {Qt::Key_S, Qt::ShiftModifier, EPanelAction::SnapshotOfEachChannel, "Snapshot of each camera"},
     {Qt::Key_C, kNone, EPanelAction::ChannelLayout, "Next layout of the cameras' pictures"},
+    {Qt::Key_X, kNone, EPanelAction::NextMainCamera, "Next camera as the main picture"},
     {Qt::Key_F, kNone, EPanelAction::FullScreen, "Full screen"},
     {Qt::Key_PageUp, kNone, EPanelAction::PreviousRecording, "Previous recording"},
     {Qt::Key_PageDown, kNone, EPanelAction::NextRecording, "Next recording"},
@@ -129,6 +130,7 @@ void CXRKMoviePanelView::runKeyAction(EPanelAction action)
     case EPanelAction::Snapshot: OnCommand(IDC_CAPTURE); break;
     case EPanelAction::SnapshotOfEachChannel: CaptureAllChannels(); break;
     case EPanelAction::ChannelLayout: CycleChannelLayout(); break;
+    case EPanelAction::NextMainCamera: ShowNextAsMain(); break;
     case EPanelAction::FullScreen: OnCommand(IDC_FULL_SCREEN); break;
     case EPanelAction::LeaveFullScreen:
         m_ctl->LeaveFullScreen();

@@ -23,6 +23,7 @@ enum class EPanelAction {
     Snapshot,
     SnapshotOfEachChannel,
     ChannelLayout,
+    NextMainCamera, // the next camera of the recording becomes the main picture
     FullScreen,
     LeaveFullScreen,
     PreviousRecording, // with nothing open: the list's first

@@ -3,8 +3,9 @@
 #include "core/files/file_name.h"
 #include "core/scan/recording_records.h"
 #include "ui/art/artwork.h"
-#include "ui/panes/event_texts.h"
 #include "ui/frame/error_report.h"
+#include "ui/panes/camera_names.h"
+#include "ui/panes/event_texts.h"
 #include "ui/panes/list_look.h"
 #include "ui/panes/picture_cache.h"
 #include "ui/panes/recording_rows.h"
@@ -189,7 +190,7 @@ void CRecordingRowDelegate::paintSnapshot(QPainter& p, const QRect& row, int c, 
     if (const QImage* picture = m_list->Pictures().Snapshot(snapshot.szPath.str()); picture && !picture->isNull())
         p.drawImage(QRect(left + c + 2, top + 2, kListPictureWidth, kListPictureHeight), *picture);
     p.drawPixmap(typeBadge(left + c + 2, top), m_list->IconPicture(art::kIconAppSmall));
-    drawTextLine(p, textArea(row).translated(c + 42, -10), DisplayFileName(snapshot.szName.str()));
+    drawTextLine(p, textArea(row).translated(c + 42, -10), DisplayFileName(SnapshotRowLabel(snapshot)));
 }
 
 } // namespace wendax

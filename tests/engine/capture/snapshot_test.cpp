@@ -217,6 +217,28 @@ TEST(SnapshotNames, FolderAndMillisecondName)
     EXPECT_EQ(MetadataJpegPath(QStringLiteral("/t/bmptest.jpg")), QStringLiteral("/t/bmptest_metadata.jpg"));
 }
 
+TEST(SnapshotNames, TheCameraAfterThePosition)
+{
+    const struct {
+        const char* file;
+        const char* word;
+    } cases[] = {
+        {"clip_00061500_rear.jpg", "rear"},
+        {"clip_00061500_interior(2).JPG", "interior"},
+        {"CLIP_00000000_front.jpg", "front"},
+        {"clip_00061500.jpg", ""},
+        {"clip_00061500(2).jpg", ""},
+        {"clip_rear.jpg", ""},      // no position
+        {"clip_00061500_.jpg", ""},
+        {"other_00061500_rear.jpg", ""},
+        {"clip_00061500_rear.png", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SnapshotChannelWord(QString::fromLatin1(c.file), u"clip"), QString::fromLatin1(c.word)) << c.file;
+    const QString named = SnapshotFileName(QStringLiteral("/r/clip.MOV"), 61.5, QStringLiteral("rear"));
+    EXPECT_EQ(SnapshotChannelWord(named, u"clip"), QStringLiteral("rear")) << "reads what SnapshotFileName writes";
+}
+
 TEST(SnapshotStore, CollisionsGetNumbersAndNothingIsReplaced)
 {
     QTemporaryDir tmp;

@@ -484,3 +484,63 @@ TEST(ClipExport, AMissingElementLeavesNoElementBehind)
     EXPECT_TRUE(alive.isEmpty()) << alive.join(QStringLiteral(", ")).toStdString();
     EXPECT_TRUE(filesIn(out.path()).isEmpty());
 }
+
+// Two cameras of counted H.264 recordings (B-frames, a key frame a second)
+// across two recordings: laid out side by side, both halves of every frame
+// show the same frame, from exactly the mark; each in a file of its own, both
+// copies start at the key frame and run in step.
+TEST(ClipExport, TheCamerasOfARecordingInOnePictureOrEachInItsOwnFile)
+{
+    QTemporaryDir card, out;
+    QStringList front, rear;
+    for (const char* name : {"0001", "0002"}) {
+        front << card.filePath(QStringLiteral("%1F.mp4").arg(QLatin1String(name)));
+        rear << card.filePath(QStringLiteral("%1R.mp4").arg(QLatin1String(name)));
+        wendax::test::MakeCountedVideo(front.last());
+        wendax::test::MakeCountedVideo(rear.last());
+    }
+    const auto numbers = [](int from, int to) {
+        std::vector<int> v;
+        for (int n = from; n < to; ++n)
+            v.push_back(n % (10 * wendax::test::kCountedFps));
+        return v;
+    };
+    SClipRequest r;
+    r.videos = front;
+    r.cameras = {{QStringLiteral("rear"), rear}};
+    r.from = 2.5;
+    r.to = 11.0;
+    r.target = out.filePath(QStringLiteral("clip.mp4"));
+    const std::atomic<bool> never{false};
+
+    r.cameraChoice = EClipCameras::LaidOut;
+    r.layout = EChannelLayout::SideBySide;
+    SClipResult result = ExportClip(r, never);
+    ASSERT_TRUE(result.ok()) << result.error.UserText().toStdString();
+    const ProcessResult decoded = runProcess(QStringLiteral("ffmpeg"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), result.files.video, QStringLiteral("-f"), QStringLiteral("rawvideo"),
+         QStringLiteral("-pix_fmt"), QStringLiteral("gray"), QStringLiteral("-")});
+    ASSERT_EQ(decoded.exitCode, 0) << decoded.err.toStdString();
+    constexpr int kWidth = 640, kHeight = 240;
+    std::vector<int> left, right;
+    for (qsizetype at = 0; at + kWidth * kHeight <= decoded.out.size(); at += kWidth * kHeight) {
+        const QImage picture(reinterpret_cast<const uchar*>(decoded.out.constData() + at), kWidth, kHeight, kWidth, QImage::Format_Grayscale8);
+        left.push_back(wendax::test::CountedFrame(picture.copy(0, 0, 320, 240)));
+        right.push_back(wendax::test::CountedFrame(picture.copy(320, 0, 320, 240)));
+    }
+    EXPECT_EQ(left, numbers(62, 275)) << "from exactly the mark, across the recordings' boundary";
+    EXPECT_EQ(right, left);
+
+    r.cameraChoice = EClipCameras::EachFile;
+    r.existing = EExisting::Replace;
+    result = ExportClip(r, never);
+    ASSERT_TRUE(result.ok()) << result.error.UserText().toStdString();
+    ASSERT_EQ(result.files.cameraVideos, QStringList{out.filePath(QStringLiteral("clip_rear.mp4"))});
+    EXPECT_NEAR(result.start, 2.0, 1e-6) << "a copy starts at the key frame";
+    std::vector<int> own = countedFrames(result.files.video), other = countedFrames(result.files.cameraVideos.first());
+    ASSERT_GE(own.size(), std::size_t(225));
+    own.resize(225);
+    other.resize(std::min(other.size(), own.size()));
+    EXPECT_EQ(own, numbers(50, 275));
+    EXPECT_EQ(other, own);
+}

@@ -8,7 +8,9 @@
 #include "test_support.h"
 #include "ui/dialogs/clip_export_dlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,6 +59,8 @@ TEST_F(ClipExportDialog, ProposesTheLastCopyFolderNeverTheRecordingsOwn)
 
 TEST_F(ClipExportDialog, AsksBeforeReplacingAndExportsInTheBackground)
 {
+    EXPECT_FALSE(CClipExportDlg(span()).OverlayBox()->isChecked()) << "no overlay before one was asked for";
+    EXPECT_FALSE(CClipExportDlg(span()).CamerasBox()->isVisibleTo(nullptr)) << "a recording of one camera";
     QStringList questions;
     bool answer = false;
     CClipExportDlg dialog(span(), nullptr, [&](QWidget*, const QString& q) {
@@ -101,6 +105,16 @@ TEST_F(ClipExportDialog, AsksBeforeReplacingAndExportsInTheBackground)
     ASSERT_TRUE(replaced.open(QIODevice::ReadOnly));
     EXPECT_NE(replaced.readAll(), QByteArray("mine")) << "replaced once the user said so (this recording has no telemetry)";
     EXPECT_EQ(ReadCopyFolder(), out.path()) << "the next export starts there";
+
+    // The end offers the clip in its folder.
+    QStringList shownFiles;
+    dialog.SetShowInFolder([&](const QString& file) { shownFiles << file; });
+    ASSERT_TRUE(dialog.ShowInFolderButton()->isVisibleTo(&dialog));
+    dialog.ShowInFolderButton()->click();
+    EXPECT_EQ(shownFiles, QStringList{target});
+
+    // The next export starts with the overlay as this one had it.
+    EXPECT_TRUE(CClipExportDlg(span()).OverlayBox()->isChecked());
 }
 
 // The dialog's look at the recording (where a copy starts, what MP4 can
@@ -191,4 +205,86 @@ TEST_F(ClipExportDialog, ACopyThatMp4CannotCarryIsAQuickTimeFileNamedSo)
          QStringLiteral("null"), QStringLiteral("-")});
     EXPECT_EQ(decoded.exitCode, 0);
     EXPECT_EQ(decoded.err, QByteArray());
+}
+
+namespace {
+
+// Whether every label of the dialog shows all of its lines.
+bool labelsWhole(CClipExportDlg& dialog)
+{
+    QApplication::processEvents();
+    for (QLabel* label : {dialog.FilesLabel(), dialog.NoteLabel(), dialog.StatusLabel()}) {
+        const int wanted = label->hasHeightForWidth() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+        if (label->isVisible() && label->height() < wanted)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// A recording of two cameras: the main picture alone, each camera in a file
+// of its own or both in one picture, and the files each choice writes.
+TEST_F(ClipExportDialog, WhichCamerasAndTheFilesTheyWrite)
+{
+    QTemporaryDir card;
+    const test::ProcessResult made = test::runProcess(test::binDir() + QStringLiteral("/wendax-democard"),
+        {QStringLiteral("--out"), card.path(), QStringLiteral("--drives"), QStringLiteral("1"), QStringLiteral("--videos-per-drive"),
+         QStringLiteral("1"), QStringLiteral("--seconds"), QStringLiteral("3"), QStringLiteral("--size"), QStringLiteral("320x240"),
+         QStringLiteral("--emergency"), QStringLiteral("0"), QStringLiteral("--broken"), QStringLiteral("0"), QStringLiteral("--channels"),
+         QStringLiteral("front,rear"), QStringLiteral("--quiet")});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    SClipRequest request;
+    request.videos = {card.filePath(QStringLiteral("REC/20261216_081500_0001F.MOV"))};
+    request.cameras = {{QStringLiteral("rear"), {card.filePath(QStringLiteral("REC/20261216_081500_0001R.MOV"))}}};
+    request.from = 1;
+    request.to = 2;
+    request.cameraChoice = EClipCameras::LaidOut; // as the panel shows them
+    CClipExportDlg dialog(request, nullptr, [](QWidget*, const QString&) { return false; });
+    int finished = 0;
+    QObject::connect(&dialog, &CClipExportDlg::exportFinished, [&] { ++finished; });
+    dialog.show();
+    QComboBox* cameras = dialog.CamerasBox();
+    ASSERT_TRUE(cameras->isVisible());
+    EXPECT_EQ(cameras->currentIndex(), 2) << "inset, as the panel showed them";
+    dialog.TargetEdit()->setText(out.filePath(QStringLiteral("crash.mp4")));
+    // The copy's look is done: a copy of MJPEG would be a .mov file, the laid-out picture is encoded anew.
+    ASSERT_TRUE(test::waitFor([&] { return dialog.NoteLabel()->text().contains(QStringLiteral("laid out")); }, 30000));
+    ASSERT_TRUE(test::waitFor([&] { cameras->setCurrentIndex(0); return dialog.TargetEdit()->text().endsWith(u".mov"); }, 30000));
+    cameras->setCurrentIndex(2);
+    EXPECT_TRUE(dialog.TargetEdit()->text().endsWith(u".mp4"));
+
+    cameras->setCurrentIndex(1);
+    const QString files = dialog.FilesLabel()->text();
+    EXPECT_TRUE(files.contains(QStringLiteral("crash.mov")) && files.contains(QStringLiteral("crash_rear.mov"))) << files.toStdString();
+    EXPECT_TRUE(labelsWhole(dialog)) << "the dialog grew with the file list";
+    dialog.OverlayBox()->setChecked(true);
+    EXPECT_TRUE(labelsWhole(dialog));
+    dialog.OverlayBox()->setChecked(false);
+    EXPECT_TRUE(labelsWhole(dialog));
+
+    dialog.ExportButton()->click();
+    ASSERT_TRUE(test::waitFor([&] { return finished > 0; }, 120000));
+    ASSERT_TRUE(dialog.Result().ok()) << dialog.Result().error.UserText().toStdString();
+    EXPECT_EQ(dialog.Result().files.cameraVideos, QStringList{out.filePath(QStringLiteral("crash_rear.mov"))});
+    for (const QString& file : dialog.Result().files.All())
+        EXPECT_TRUE(QFileInfo(file).size() > 0) << file.toStdString();
+    EXPECT_TRUE(dialog.StatusLabel()->text().contains(QStringLiteral("crash_rear.mov")));
+    EXPECT_TRUE(labelsWhole(dialog));
+}
+
+// Opened with the overlay ticked (as the last export had it), the dialog is
+// tall enough for every line of its texts.
+TEST_F(ClipExportDialog, OpensWithEveryLineInSight)
+{
+    for (const bool overlay : {false, true}) {
+        WriteClipOverlay(overlay);
+        CClipExportDlg dialog(span());
+        dialog.TargetEdit()->setText(out.filePath(QStringLiteral("a_rather_long_name_for_the_clip_of_that_morning_drive.mp4")));
+        dialog.show();
+        EXPECT_EQ(dialog.OverlayBox()->isChecked(), overlay);
+        EXPECT_TRUE(labelsWhole(dialog)) << overlay;
+        ASSERT_TRUE(test::waitFor([&] { return dialog.NoteLabel()->text().contains(QStringLiteral("starts")); }, 30000));
+        EXPECT_TRUE(labelsWhole(dialog)) << overlay;
+    }
 }

@@ -102,7 +102,7 @@ TEST(ClipMarks, TheCatalogsRecordsGoWithTheSpansRecordings)
         return records;
     };
     CClipMarks marks;
-    marks.SetDrive(kDrive, QStringLiteral("id"), {}, recordsOf({1, 0, 3}));
+    marks.SetDrive(kDrive, QStringLiteral("id"), {}, {}, recordsOf({1, 0, 3}));
     marks.SetCurrent(kDrive[1]);
     ASSERT_TRUE(marks.SetIn(2));
     auto r = marks.Request();
@@ -112,12 +112,40 @@ TEST(ClipMarks, TheCatalogsRecordsGoWithTheSpansRecordings)
     ASSERT_TRUE((*r.telemetry)[1].has_value());
     EXPECT_EQ((*r.telemetry)[1]->GetGPSCount(), 3u);
 
-    marks.SetDrive(kDrive, QStringLiteral("id"), {}, recordsOf({1, 2, 3}));
+    marks.SetDrive(kDrive, QStringLiteral("id"), {}, {}, recordsOf({1, 2, 3}));
     EXPECT_TRUE(marks.HasIn()) << "the same drive keeps its marks";
     r = marks.Request();
     ASSERT_EQ(r.telemetry->size(), 2u);
     EXPECT_EQ((*r.telemetry)[0]->GetGPSCount(), 2u);
 
-    marks.SetDrive(kDrive, QStringLiteral("id"), {}, recordsOf({1}));
+    marks.SetDrive(kDrive, QStringLiteral("id"), {}, {}, recordsOf({1}));
     EXPECT_EQ(marks.Request().telemetry, nullptr) << "records that are not the drive's are not handed on";
+}
+
+// The export offers the other cameras that every recording of the span has.
+TEST(ClipMarks, TheCamerasOfTheSpansRecordings)
+{
+    using wendax::EChannel;
+    using wendax::SXRKChannelItem;
+    const auto file = [](const char* name) { return QStringLiteral("/card/REC/") + QLatin1String(name); };
+    CClipMarks marks;
+    // b has no interior file.
+    marks.SetDrive(kDrive, QStringLiteral("id"), {},
+                   {{{EChannel::Rear, file("aR.MOV")}, {EChannel::Interior, file("aI.MOV")}},
+                    {{EChannel::Rear, file("bR.MOV")}},
+                    {{EChannel::Interior, file("cI.MOV")}, {EChannel::Rear, file("cR.MOV")}}});
+    marks.SetCurrent(kDrive[0]);
+    marks.SetOut(3);
+    auto r = marks.Request();
+    ASSERT_EQ(r.cameras.size(), 2u);
+    EXPECT_EQ(r.cameras[0].name, QStringLiteral("rear"));
+    EXPECT_EQ(r.cameras[0].videos, QStringList{file("aR.MOV")});
+    EXPECT_EQ(r.cameras[1].name, QStringLiteral("interior"));
+
+    marks.SetIn(1);
+    marks.SetCurrent(kDrive[2]);
+    marks.SetOut(2);
+    r = marks.Request();
+    ASSERT_EQ(r.cameras.size(), 1u) << "b lacks the interior camera";
+    EXPECT_EQ(r.cameras[0].videos, (QStringList{file("aR.MOV"), file("bR.MOV"), file("cR.MOV")}));
 }

@@ -655,6 +655,21 @@ SSeen seenIn(const QImage& shot, const QRect& box)
 
 constexpr int kFrontHue = 216, kRearHue = 21, kInteriorHue = 276;
 
+// Whether the top of the picture in a place carries a label in its middle: a
+// dark box with light letters where the sky would be.
+bool labelled(const QImage& shot, const QRect& place)
+{
+    const QRect box = FittedRect(QSize(320, 240), place);
+    int dark = 0, light = 0, all = 0;
+    for (int y = box.top() + 3; y < box.top() + 18; ++y)
+        for (int x = box.center().x() - 12; x <= box.center().x() + 12; ++x, ++all) {
+            const QColor c = shot.pixelColor(x, y);
+            dark += std::max({c.red(), c.green(), c.blue()}) < 90;
+            light += std::min({c.red(), c.green(), c.blue()}) > 180;
+        }
+    return dark > all / 3 && light > all / 50;
+}
+
 } // namespace
 
 // Two cameras: the rear picture is inset in a corner of the front one, both
@@ -691,14 +706,22 @@ TEST_F(PanelTest, ChannelsPlayInStepInsetSideBySideOrAlone)
     std::vector<SPicturePlace> places = panel->PicturePlaces();
     ASSERT_EQ(places.size(), 2u);
     EXPECT_EQ(places[0].box, panel->VideoRect());
-    EXPECT_EQ(places[1].box.size(), QSize(panel->VideoRect().width() / 2, panel->VideoRect().height() / 2)) << "a quarter of the area";
-    EXPECT_EQ(places[1].box.bottomRight(), panel->VideoRect().bottomRight());
+    // In the corner of the main picture (not of the black bars beside it), a
+    // sixteenth of it.
+    const QRect picture = FittedRect(QSize(320, 240), panel->VideoRect());
+    EXPECT_EQ(places[1].box.size(), QSize(picture.width() / 4, picture.height() / 4));
+    EXPECT_EQ(places[1].box.bottomRight(), picture.bottomRight());
     QImage shot = panel->grab().toImage();
     saveScreenshot(*panel, QStringLiteral("panel-channels-inset"));
     SSeen main = seenIn(shot, places[0].box.adjusted(0, 0, 0, 0)), inset = seenIn(shot, places[1].box);
     EXPECT_NEAR(main.hue, kFrontHue, 15);
     EXPECT_NEAR(inset.hue, kRearHue, 15);
     EXPECT_EQ(inset.second, 4);
+    // Each picture says which camera it is.
+    EXPECT_EQ(panel->PictureLabel(0), QStringLiteral("front"));
+    EXPECT_EQ(panel->PictureLabel(1), QStringLiteral("rear"));
+    EXPECT_TRUE(labelled(shot, places[0].box));
+    EXPECT_TRUE(labelled(shot, places[1].box));
     // The front's cue strip lies under the inset; the time of its frame says the same.
     EXPECT_EQ(int(panel->Engine()->Position()), 4);
 
@@ -712,6 +735,8 @@ TEST_F(PanelTest, ChannelsPlayInStepInsetSideBySideOrAlone)
     saveScreenshot(*panel, QStringLiteral("panel-channels-side-by-side"));
     main = seenIn(shot, places[0].box);
     const SSeen right = seenIn(shot, places[1].box);
+    EXPECT_TRUE(labelled(shot, places[0].box));
+    EXPECT_TRUE(labelled(shot, places[1].box));
     EXPECT_NEAR(main.hue, kFrontHue, 15);
     EXPECT_NEAR(right.hue, kRearHue, 15);
     EXPECT_EQ(main.second, 4);
@@ -727,6 +752,23 @@ TEST_F(PanelTest, ChannelsPlayInStepInsetSideBySideOrAlone)
     shot = panel->grab().toImage();
     EXPECT_NEAR(seenIn(shot, panel->PicturePlaces()[0].box).hue, kRearHue, 15);
     EXPECT_NEAR(seenIn(shot, panel->PicturePlaces()[1].box).hue, kFrontHue, 15);
+    // It stays the main picture in the drive's next recording, not in another drive's.
+    panel->SetDriveRecordings({card.front}, QStringLiteral("drive"), {});
+    panel->SetNextChannels(EChannel::Front, {card.channels[0]});
+    ASSERT_TRUE(openRecording(*panel, card.front));
+    ASSERT_TRUE(waitFor([&] { return panel->PicturePlaces().size() == 2; }));
+    EXPECT_EQ(panel->MainPicture(), 0) << "another drive: the recording's own camera";
+    click(*panel, panel->PicturePlaces()[1].box.center());
+    panel->SetDriveRecordings({card.front}, QStringLiteral("drive"), {});
+    panel->SetNextChannels(EChannel::Front, {card.channels[0]});
+    ASSERT_TRUE(openRecording(*panel, card.front));
+    ASSERT_TRUE(waitFor([&] { return panel->PicturePlaces().size() == 2; }));
+    EXPECT_EQ(panel->MainPicture(), 1) << "the same drive: the camera chosen";
+    panel->OnCommand(CXRKMoviePanelView::IDC_PLAY);
+    panel->SeekTo(4);
+    ASSERT_TRUE(waitFor([&] {
+        return panel->Engine()->ChannelFrame(0, nullptr, &rear) && std::abs(rear - 4.0) < 0.05 && !panel->Engine()->IsSeeking();
+    }));
     // The recording's name, the frame's time and the channel pictured.
     const auto named = [](const SStoredSnapshot& taken, const QString& channel) {
         return QDir(RenderSettings().SnapShotPath).filePath(SnapshotFileName(channelCard().front, taken.seconds, channel));
@@ -772,13 +814,45 @@ TEST_F(PanelTest, ThreeChannelsAndABrokenOne)
         double s = 0;
         return panel->Engine()->ChannelFrame(1, nullptr, &s) && std::abs(s - 2.0) < 0.05 && !panel->Engine()->IsSeeking();
     }));
-    const std::vector<SPicturePlace> places = panel->PicturePlaces();
-    EXPECT_EQ(places[2].box.bottomLeft(), panel->VideoRect().bottomLeft());
+    std::vector<SPicturePlace> places = panel->PicturePlaces();
+    const QRect video = panel->VideoRect(), picture = FittedRect(QSize(320, 240), video);
+    // Both insets in the main picture's right quarter, one above the other:
+    // the rest of its bottom half stays in sight.
+    EXPECT_EQ(places[1].box.bottomRight(), picture.bottomRight());
+    EXPECT_EQ(places[2].box, places[1].box.translated(0, -places[1].box.height()));
+    const QRect bottomLeft(picture.left(), picture.center().y(), picture.width() * 3 / 4 - 1, picture.height() / 2);
+    EXPECT_FALSE(places[1].box.intersects(bottomLeft) || places[2].box.intersects(bottomLeft));
     const QImage shot = panel->grab().toImage();
     EXPECT_NEAR(seenIn(shot, places[1].box).hue, kRearHue, 15);
     EXPECT_NEAR(seenIn(shot, places[2].box).hue, kInteriorHue, 15);
     EXPECT_EQ(seenIn(shot, places[1].box).second, 2);
     EXPECT_EQ(seenIn(shot, places[2].box).second, 2);
+    EXPECT_EQ(panel->PictureLabel(2), QStringLiteral("interior"));
+    EXPECT_TRUE(labelled(shot, places[2].box));
+
+    // An inset dragged to the top left takes both there; a click is no drag.
+    const QPoint grip = places[2].box.center();
+    const QPoint drop = video.topLeft() + QPoint(video.width() / 8, video.height() / 6);
+    QMouseEvent press(QEvent::MouseButtonPress, grip, panel->mapToGlobal(grip), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(panel.get(), &press);
+    for (const QPoint at : {grip + QPoint(-20, -5), (grip + drop) / 2, drop}) {
+        QMouseEvent move(QEvent::MouseMove, at, panel->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(panel.get(), &move);
+    }
+    EXPECT_EQ(panel->PicturePlaces()[2].box.center(), drop) << "the insets follow the mouse";
+    QMouseEvent release(QEvent::MouseButtonRelease, drop, panel->mapToGlobal(drop), Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(panel.get(), &release);
+    places = panel->PicturePlaces();
+    EXPECT_EQ(panel->MainPicture(), 0);
+    EXPECT_EQ(places[1].box.topLeft(), picture.topLeft());
+    EXPECT_EQ(places[2].box, places[1].box.translated(0, places[1].box.height()));
+
+    // X: the next camera is the main picture, after the last the first.
+    for (const int main : {1, 2, 0}) {
+        panel->ShowNextAsMain(); // the X key
+        EXPECT_EQ(panel->MainPicture(), main);
+        EXPECT_EQ(panel->PicturePlaces()[0].picture, main);
+    }
     panel->CycleChannelLayout(); // the C key
     EXPECT_EQ(panel->PicturePlaces().size(), 3u);
     EXPECT_EQ(panel->PicturePlaces()[1].box.width(), panel->VideoRect().width() / 3);
@@ -793,4 +867,35 @@ TEST_F(PanelTest, ThreeChannelsAndABrokenOne)
     ASSERT_TRUE(waitFor([&] { return panel->Engine()->Position() > 1.0; })) << "the front plays";
     EXPECT_EQ(panel->PicturePlaces().size(), 1u);
     EXPECT_EQ(panel->PicturePlaces()[0].box, panel->VideoRect());
+}
+
+// With the overlay renderer the inset is a native window of its own and each
+// picture's label one over it (only under a real X server, as above).
+TEST_F(PanelTest, OverlayRendererLabelsEveryCamerasPicture)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        GTEST_SKIP() << "needs an X server";
+    const SChannelCard& card = channelCard();
+    auto panel = makePanel(true, {900, 600});
+    panel->SetNextChannels(EChannel::Front, {card.channels[0]});
+    ASSERT_TRUE(openRecording(*panel, card.front));
+    ASSERT_TRUE(waitFor([&] { return panel->PicturePlaces().size() == 2; }));
+    panel->OnCommand(CXRKMoviePanelView::IDC_PLAY);
+    std::vector<SPicturePlace> places;
+    QImage shown;
+    // The X server holds what the windows show: both pictures with their labels.
+    EXPECT_TRUE(waitFor([&] {
+        places = panel->PicturePlaces();
+        shown = panel->screen()->grabWindow(panel->winId()).toImage();
+        return places.size() == 2 && labelled(shown, places[0].box) && labelled(shown, places[1].box)
+               && std::abs(seenIn(shown, places[1].box).hue - kRearHue) < 15;
+    }));
+    saveScreenshot(*panel, QStringLiteral("panel-channels-overlay"));
+    panel->ShowNextAsMain(); // X
+    EXPECT_TRUE(waitFor([&] {
+        shown = panel->screen()->grabWindow(panel->winId()).toImage();
+        places = panel->PicturePlaces();
+        return std::abs(seenIn(shown, places[0].box).hue - kRearHue) < 15 && std::abs(seenIn(shown, places[1].box).hue - kFrontHue) < 15
+               && labelled(shown, places[1].box);
+    }));
 }

@@ -4,6 +4,7 @@
 
 #include "core/scan/recording_records.h"
 #include "test_support.h"
+#include "ui/panes/camera_names.h"
 #include "ui/panes/picture_cache.h"
 #include "ui/panes/recording_delegate.h"
 #include "ui/panes/recording_rows.h"
@@ -321,6 +322,20 @@ TEST(RecordingsListTest, RowTexts)
         EXPECT_EQ(RowTimeText(fileTime(QTime(8, 15)), locale), QString::fromUtf16(t.morning)) << t.locale;
         EXPECT_EQ(RowTimeText(fileTime(QTime(20, 15)), locale), QString::fromUtf16(t.evening)) << t.locale;
     }
+}
+
+TEST(RecordingsListTest, SnapshotRowsOfAnotherCameraNameIt)
+{
+    Catalog catalog;
+    SXRKVideoExtItem* video = catalog.video(QStringLiteral("20261216_081500_0001F"));
+    const auto label = [&](const char* file) {
+        const SXRKImageExtItem snapshot(video, QStringLiteral("/nowhere/Images/") + QString::fromLatin1(file), QStringLiteral("00:05"), 5.0);
+        return SnapshotRowLabel(snapshot);
+    };
+    EXPECT_EQ(label("20261216_081500_0001F_00005000.jpg"), QStringLiteral("00:05"));
+    EXPECT_EQ(label("20261216_081500_0001F_00005000_rear.jpg"), QStringLiteral("00:05 rear"));
+    EXPECT_EQ(label("20261216_081500_0001F_00005000_interior(2).jpg"), QStringLiteral("00:05 interior"));
+    EXPECT_EQ(label("20261216_081500_0001F_00005000_edited.jpg"), QStringLiteral("00:05")) << "not a camera's name";
 }
 
 TEST(RecordingsListTest, EmergencyMarkIsPremultipliedByItsAlpha)
