@@ -28,7 +28,7 @@ constexpr std::array<QStringView, 18> kResetValues{
 template <typename Layout>
 auto layoutValues(Layout& layout)
 {
-    return std::array<std::pair<QStringView, decltype(&layout.x)>, 8>{{
+    return std::array<std::pair<QStringView, decltype(&layout.x)>, 9>{{
         {u"x", &layout.x},
         {u"y", &layout.y},
         {u"cx", &layout.cx},
@@ -37,6 +37,7 @@ auto layoutValues(Layout& layout)
         {u"row1_cy", &layout.row1_cy},
         {u"row2_cx", &layout.row2_cx},
         {u"row2_cy", &layout.row2_cy},
+        {u"maximized", &layout.maximized},
     }};
 }
 
@@ -260,6 +261,7 @@ SWindowLayout LoadWindowLayout(const SScreenMetrics& screen)
         layout.row1_cy = height / 2;
         layout.row2_cx = width - layout.row1_cx;
         layout.row2_cy = height - 174 - screen.cyCaption;
+        layout.bFromScreen = true;
     }
     layout.savedRow1Cx = layout.row1_cx;
     layout.savedRow2Cy = layout.row2_cy;

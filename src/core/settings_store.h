@@ -92,16 +92,18 @@ struct SWindowLayout {
     qint32 x = 0, y = 0, cx = 0, cy = 0;
     qint32 row1_cx = 0, row1_cy = 0; // file selection pane
     qint32 row2_cx = 0, row2_cy = 0; // playback pane; its height less the status bar's
+    qint32 maximized = 0;            // 1: closed maximized, x to cy are its size before that
     qint32 savedRow1Cx = 0;          // file list width kept for leaving full screen
     qint32 savedRow2Cy = 0;          // panel height kept for leaving full screen
     bool bFullScreen = false;
+    bool bFromScreen = false; // nothing usable was stored: the sizes come from the screen
 };
 
-// Reads the eight stored numbers. Unless the file list width, the panel height
+// Reads the eight stored numbers (and whether the window was maximized). Unless the file list width, the panel height
 // and the window's left and top are all above 0 every value is computed from
 // the screen instead; a window left at the screen's edge thus starts afresh.
 SWindowLayout LoadWindowLayout(const SScreenMetrics& screen);
-// Writes the eight numbers, unless the settings were reset since the program
+// Writes the eight numbers and the maximized flag, unless the settings were reset since the program
 // started or the window is minimised.
 void SaveWindowLayout(const SWindowLayout& layout, bool settingsReset, bool minimised);
 

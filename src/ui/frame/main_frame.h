@@ -66,6 +66,11 @@ public:
     void OnUpdateStatusPane(CMMStatusCmdUI& cmdUI);
     // A command (a status pane's double click).
     void OnCommand(int id);
+    // Shows the window as it was left: maximized when it was closed so.
+    void ShowAsLeft();
+    // The largest inside of a window whose frame fits the primary screen's
+    // work area.
+    static QSize LargestClientSize();
     // Brings the window back for a second instance: restored, raised, active.
     void RestoreAndActivate();
     // A folder or a recording from outside the window (the command line, a
@@ -125,6 +130,9 @@ private:
     void onFitPanelWidth();
     void onFitPanelHeight();
     void onFullScreen(std::int64_t enter);
+    // The largest panel that leaves the telemetry strip whole when the two
+    // share `panes` pixels (all of them without the strip).
+    int panelRowLimit(int panes) const;
     bool showTelemetryPanes(bool telemetry);
     void saveLayout(bool settingsReset);
     int clientHeightOf(int id) const;
@@ -144,6 +152,7 @@ private:
 
     SWindowLayout m_layout;
     int m_nFileListHeight = 0;
+    bool m_bMaximizedBeforeFullScreen = false;
     bool m_bInfoShown = false;
     QString m_strFileText;
     QString m_strTimeText;

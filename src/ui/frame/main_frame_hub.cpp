@@ -114,6 +114,10 @@ std::int64_t CMainFrame::HandleHubMessage(const SHubMessage& message)
         if (IFileSelPane* f = fileSel())
             f->RepaintRecordingList();
         break;
+    case UM_OPEN_FOLDER:
+        if (IFileSelPane* f = fileSel())
+            f->ChooseFolder();
+        break;
     case UM_LIST_NOTICE:
         if (IFileSelPane* f = fileSel())
             showListNotice(f->ListNotice());

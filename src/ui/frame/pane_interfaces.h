@@ -59,6 +59,8 @@ public:
     // user's folder, scanned; a recording: its folder, then that recording
     // selected and played (once the first scan has listed it).
     virtual void OpenPath(const QString& path) { (void)path; }
+    // Asks the user for a folder and opens it, as the folder button does.
+    virtual void ChooseFolder() {}
     // What the status bar says for the play list (files a scan left out, a
     // copy saved); the pane sends UM_LIST_NOTICE when it changes.
     virtual SPaneNotice ListNotice() const { return {}; }

@@ -37,7 +37,8 @@ void CLayoutSplitter::RecalcLayout()
     if (panes == 0)
         return;
     const int handles = handleWidth() * (panes - 1);
-    int left = std::max(0, (orientation() == Qt::Horizontal ? width() : height()) - handles);
+    const int total = std::max(0, (orientation() == Qt::Horizontal ? width() : height()) - handles);
+    int left = total;
     QList<int> s;
     for (int i = 0; i < panes; ++i) {
         if (i == panes - 1) {
@@ -46,6 +47,8 @@ void CLayoutSplitter::RecalcLayout()
         }
         const SInfo& info = m_info[std::size_t(i)];
         int extent = info.ideal < info.minimum ? 0 : info.ideal;
+        if (m_sizeRule)
+            extent = m_sizeRule(i, extent, total);
         extent = std::clamp(extent, 0, left);
         s.append(extent);
         left -= extent;

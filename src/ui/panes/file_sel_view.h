@@ -60,6 +60,7 @@ public:
     // The Open button's work once a folder is chosen (also a dropped folder).
     void OpenFolder(const QString& folder);
     void OpenPath(const QString& path) override;
+    void ChooseFolder() override { OnOpenButton(); }
     bool SelectFirst() override;
 
     // Where the user chooses: replaceable so tests can answer for the user.

@@ -220,7 +220,7 @@ void CXRKMoviePanelView::updateLook()
     placePictureWindows();
 }
 
-void CXRKMoviePanelView::DrawTimeText() { update(m_bar->TimeRect()); }
+void CXRKMoviePanelView::DrawTimeText() { update(m_bar->TimeRect().united(m_bar->RateRect())); }
 
 void CXRKMoviePanelView::paintEvent(QPaintEvent* event)
 {
@@ -236,7 +236,7 @@ void CXRKMoviePanelView::paintEvent(QPaintEvent* event)
         painter.drawImage(QPoint((W - s.width()) / 2, (H - s.height()) / 2), m_bar->Picture(art::kBmpLogo, art::kKeyLogo));
     }
     // Frames repaint the video area only; the bar is drawn when it is dirty.
-    m_bar->Paint(painter, event->region(), m_ctl->szTime());
+    m_bar->Paint(painter, event->region(), m_ctl->szTime(), CMoviePanelController::RateText(m_ctl->dbRate()));
     if (open) {
         painter.save();
         painter.setClipRect(m_rcVideo);
@@ -361,7 +361,7 @@ void CXRKMoviePanelView::onFailed(const QString& text)
 
 void CXRKMoviePanelView::ResetPanel()
 {
-    m_ctl->Reset();
+    m_ctl->Close();
     if (m_engine) {
         m_engine->Close();
         m_engine->SetVideoRect(QRect());
@@ -484,6 +484,7 @@ void CXRKMoviePanelView::OnCommand(int id)
     default: break;
     }
     updateLook();
+    DrawTimeText(); // the rate beside it may have changed
 }
 
 // ---- mouse ----
