@@ -150,11 +150,14 @@ void CMainFrame::onFullScreen(std::int64_t enter)
     m_layout.bFullScreen = enter == 1;
     if (!rootSplitter || !rightColumn)
         return;
+    if (m_layout.bFullScreen && !wasFullScreen) {
+        m_layout.savedRow1Cx = clientWidthOfLeftColumn();
+        m_layout.savedRow2Cy = clientHeightOf(kLayoutPanel);
+    }
+    // Not even the splitters' bars beside the panel.
+    for (CLayoutSplitter* s : {rootSplitter, rightColumn})
+        s->setHandleWidth(m_layout.bFullScreen ? 0 : kHandleWidth);
     if (m_layout.bFullScreen) {
-        if (!wasFullScreen) {
-            m_layout.savedRow1Cx = clientWidthOfLeftColumn();
-            m_layout.savedRow2Cy = clientHeightOf(kLayoutPanel);
-        }
         rootSplitter->SetColumnInfo(0, 0, 10);
         rightColumn->SetRowInfo(0, rightColumn->height(), 10);
     } else {

@@ -12,7 +12,7 @@ CLayoutSplitter::CLayoutSplitter(int rows, int columns, QWidget* parent)
       m_info(std::size_t(std::max(m_rows, m_columns)))
 {
     setChildrenCollapsible(true);
-    setHandleWidth(5);
+    setHandleWidth(kHandleWidth);
     // A quiet bar between the light panes: a shade darker than their bottom rows.
     setStyleSheet(QStringLiteral("QSplitter::handle { background-color: #9ea2a7; }"));
     connect(this, &QSplitter::splitterMoved, this, &CLayoutSplitter::onMoved);

@@ -20,6 +20,8 @@
 
 namespace wendax {
 
+inline constexpr int kHandleWidth = 5; // the splitters' bars
+
 class CLayoutSplitter : public QSplitter {
     Q_OBJECT
 public:

@@ -177,6 +177,41 @@ TEST_F(ControllerTest, SpeedRules)
     EXPECT_EQ(count(UM_RESELECT_OPENED), 1);
 }
 
+TEST_F(ControllerTest, RateKeysStepAlongTheLadderWhilePlaying)
+{
+    ctl->Opened();
+    // From 1x: each step, and what the rate is after it.
+    const struct {
+        int step; // +1 faster, -1 slower, 0 normal
+        double rate;
+    } steps[] = {{+1, 2.0}, {+1, 4.0}, {+1, 4.0}, {0, 1.0}, {-1, 0.5}, {-1, 0.5}, {+1, 1.0}};
+    for (const auto& s : steps) {
+        if (s.step == 0)
+            ctl->NormalRate();
+        else
+            ctl->StepRate(s.step);
+        EXPECT_EQ(ctl->dbRate(), s.rate) << "after step " << s.step;
+        EXPECT_EQ(engine.rate, s.rate);
+    }
+    ctl->StepRate(+1);
+    ctl->Play(); // pause
+    ctl->StepRate(+1);
+    ctl->NormalRate();
+    EXPECT_EQ(ctl->dbRate(), 2.0) << "paused, the keys leave the rate";
+    // Closed: no rate of the recording that was, and the idle time text.
+    ctl->Close();
+    EXPECT_EQ(ctl->dbRate(), 1.0);
+    EXPECT_EQ(ctl->szTime(), QStringLiteral("00:00 / 00:00"));
+}
+
+TEST(ControllerRules, RateTextBesideTheTime)
+{
+    EXPECT_EQ(CMoviePanelController::RateText(1.0), QString());
+    EXPECT_EQ(CMoviePanelController::RateText(2.0), QStringLiteral("2\u00d7"));
+    EXPECT_EQ(CMoviePanelController::RateText(0.5), QStringLiteral("0.5\u00d7"));
+    EXPECT_EQ(CMoviePanelController::RateText(0.0), QString());
+}
+
 TEST_F(ControllerTest, MuteThenVolumeSliderSwitchesSoundBackOn)
 {
     ctl->Opened();
