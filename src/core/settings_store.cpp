@@ -325,6 +325,29 @@ void WriteCopyFolder(const QString& folder)
         key.SetStringValue(folder, u"CopyPath");
 }
 
+SResumePoint ReadResumePoint()
+{
+    SResumePoint point;
+    CERegKey key;
+    if (key.Open(RegHive::CurrentUser, kSettingsKey, KEY_READ) != ERROR_SUCCESS)
+        return point;
+    readText(key, u"LastRecording", kMaxSourcePathLength, point.recording);
+    readNumber(key, u"LastPosition", point.positionMs);
+    readNumber(key, u"ChannelLayout", point.channelLayout);
+    point.positionMs = std::max(point.positionMs, 0);
+    return point;
+}
+
+void WriteResumePoint(const SResumePoint& point)
+{
+    CERegKey key;
+    if (key.Open(RegHive::CurrentUser, kSettingsKey, KEY_WRITE) != ERROR_SUCCESS)
+        return;
+    key.SetStringValue(point.recording, u"LastRecording");
+    key.SetDWORDValue(static_cast<quint32>(point.positionMs), u"LastPosition");
+    key.SetDWORDValue(static_cast<quint32>(point.channelLayout), u"ChannelLayout");
+}
+
 qint32 ReadCycleMode()
 {
     qint32 mode = kDefaultCycleMode;

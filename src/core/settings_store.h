@@ -124,6 +124,20 @@ QString ReadCopyFolder();
 // Skips the write when the per-user key cannot be opened.
 void WriteCopyFolder(const QString& folder);
 
+// Where the user left off (per-user key): the recording open when the
+// window closed (LastRecording, empty when none was), the time of its frame
+// on screen (LastPosition, in milliseconds) and the layout of a camera's
+// pictures (ChannelLayout: 0 inset, 1 side by side, 2 main picture only).
+struct SResumePoint {
+    QString recording;
+    qint32 positionMs = 0;
+    qint32 channelLayout = 0;
+};
+// Nothing stored reads as an empty recording, 0 and 0.
+SResumePoint ReadResumePoint();
+// Skips the write when the per-user key cannot be opened.
+void WriteResumePoint(const SResumePoint& point);
+
 // The play mode's wrap-around flag; kDefaultCycleMode when not stored.
 qint32 ReadCycleMode();
 // Skips a scope whose key does not exist or cannot be written.

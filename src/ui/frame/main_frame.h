@@ -141,11 +141,13 @@ private:
 
     // main_frame_status.cpp
     void createStatusBar();
+    // The snapshot just filed, by its name; a click on it opens its folder.
+    void showSnapshotNotice(const SStoredSnapshot& snapshot);
 
     // main_frame_hub.cpp
     void onShowTrack(const STrackPoints* track);
     void onSelectRelative(std::int64_t step);
-    void onOpenRecording(SXRKVideoExtItem* video);
+    void onOpenRecording(SXRKVideoExtItem* video, std::int64_t startMs = 0);
     void onPlayPosition(std::int64_t second, const SPlayStatus* status);
     void onReopenRecording();
     void showListNotice(const SPaneNotice& notice);
@@ -160,6 +162,8 @@ private:
     bool m_bPathNotice = false; // the notice says what OpenPath could not open
     CMMStatusBar* m_wndStatusBar = nullptr;
     QLabel* m_listNotice = nullptr; // the play list's notice, made with the first one
+    QLabel* m_snapshotNotice = nullptr; // the last snapshot filed, made with the first one
+    QString m_strLastSnapshot;
     QIcon m_hCardIcon;
     QIcon m_hRecordingIcon;
     CVisualFramework m_framework;

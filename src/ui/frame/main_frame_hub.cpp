@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+#include <algorithm>
+
 namespace wendax {
 
 namespace {
@@ -74,7 +76,7 @@ std::int64_t CMainFrame::HandleHubMessage(const SHubMessage& message)
             f->PlaySelected();
         break;
     case UM_OPEN_RECORDING:
-        onOpenRecording(message.pVideo);
+        onOpenRecording(message.pVideo, message.lParam);
         break;
     case UM_PLAYS_SHORT_OF_END:
         if (IPanelPane* p = panel(); p && message.pVideo && message.pVideo == m_pCurrentVideo && p->IsShortOfEnd())
@@ -88,6 +90,8 @@ std::int64_t CMainFrame::HandleHubMessage(const SHubMessage& message)
         onPlayPosition(message.lParam, message.pStatus);
         break;
     case UM_SNAPSHOT_TAKEN:
+        if (message.pSnapshot)
+            showSnapshotNotice(*message.pSnapshot);
         if (IInfoPane* i = info(); i && message.pSnapshot)
             i->OnSnapshot(*message.pSnapshot);
         break;
@@ -164,7 +168,7 @@ void CMainFrame::onSelectRelative(std::int64_t step)
         f->PlaySelected();
 }
 
-void CMainFrame::onOpenRecording(SXRKVideoExtItem* video)
+void CMainFrame::onOpenRecording(SXRKVideoExtItem* video, std::int64_t startMs)
 {
     if (IMapPane* m = map()) {
         m->ForgetTrack();
@@ -206,6 +210,7 @@ void CMainFrame::onOpenRecording(SXRKVideoExtItem* video)
         }
         p->SetDriveRecordings(drive, driveId, driveStart);
         p->SetNextTelemetry(m_pCurrentVideo->gpsInfo);
+        p->SetNextStart(double(std::max<std::int64_t>(startMs, 0)) / 1000.0);
         p->OpenRecording(m_strFileText, m_pCurrentVideo->szMD5.str());
     }
     SXRKSegmentExtItem* segment = m_pCurrentVideo->pSegment;

@@ -98,6 +98,8 @@ public:
     // identifier and when it started (camera clock; invalid when not known).
     // A span marked for export may run across its recordings.
     virtual void SetDriveRecordings(const QStringList& /*videos*/, const QString& /*driveId*/, const QDateTime& /*start*/) {}
+    // Where the next OpenRecording starts playing (seconds; 0 the start).
+    virtual void SetNextStart(double seconds) { (void)seconds; }
     // A recording is open (not merely asked for).
     virtual bool IsRecordingOpen() const { return false; }
     // A recording is open and its position is short of its end (playing or

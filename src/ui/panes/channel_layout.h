@@ -13,6 +13,9 @@ namespace wendax {
 
 enum class EChannelLayout { Inset, SideBySide, MainOnly };
 
+// A layout as stored (its number in the enum); Inset for any other number.
+EChannelLayout ChannelLayoutFromStore(int stored);
+
 // The layout after `layout` in the order the C key steps through them.
 EChannelLayout NextChannelLayout(EChannelLayout layout);
 

@@ -51,7 +51,10 @@ void CXRKFileSelView::OnInitialScan()
     if (m_bInitialScanDone)
         return;
     m_bInitialScanDone = true;
-    ScanWithProgress([this] { FillRecordingList(); });
+    ScanWithProgress([this] {
+        FillRecordingList();
+        resumeWhereLeftOff();
+    });
 }
 
 void CXRKFileSelView::OnWindowExposed()

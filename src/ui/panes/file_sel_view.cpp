@@ -338,16 +338,17 @@ void CXRKFileSelView::PlaySelected()
             // play the catalog meanwhile. The list comes back as it was.
             const int scroll = m_list->verticalScrollBar()->value();
             ReleaseCatalog();
-            RunBehindProgress([this, index] { return m_runner.StartRescan(index); }, [this, video, scroll] {
+            RunBehindProgress([this, index] { return m_runner.StartRescan(index); },
+                              [this, video, scroll, start = std::exchange(m_nStartMs, 0)] {
                 FillRecordingList();
                 m_list->SelectEntry(video);
                 m_list->verticalScrollBar()->setValue(scroll);
-                SendToMainFrame(SHubMessage{UM_OPEN_RECORDING, 0, video, nullptr, nullptr});
+                SendToMainFrame(SHubMessage{UM_OPEN_RECORDING, start, video, nullptr, nullptr});
             });
             return;
         }
     }
-    SendToMainFrame(SHubMessage{UM_OPEN_RECORDING, 0, video, nullptr, nullptr});
+    SendToMainFrame(SHubMessage{UM_OPEN_RECORDING, std::exchange(m_nStartMs, 0), video, nullptr, nullptr});
 }
 
 void CXRKFileSelView::ForgetVanishedVideos(SXRKVideoExtItem* chosen, const SFileResult& why)
@@ -502,6 +503,21 @@ void CXRKFileSelView::OpenPath(const QString& path)
     }
     m_strPendingRecording = file; // played once the folder's scan has listed it
     OpenFolder(folder);
+}
+
+void CXRKFileSelView::resumeWhereLeftOff()
+{
+    // A folder or a recording given on the command line is what the user
+    // asked for this time.
+    if (!m_startFolder.isEmpty())
+        return;
+    const SResumePoint point = ReadResumePoint();
+    if (point.recording.isEmpty())
+        return;
+    qCDebug(lcFiles).noquote() << "resuming" << point.recording << "at" << point.positionMs << "ms";
+    m_nStartMs = point.positionMs;
+    playRecordingFile(QDir::cleanPath(point.recording));
+    m_nStartMs = 0;
 }
 
 void CXRKFileSelView::playRecordingFile(const QString& path)

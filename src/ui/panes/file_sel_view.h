@@ -179,8 +179,12 @@ private:
     bool m_bSavingCopy = false; // SaveSelectedAs's dialogs are open
     bool m_bListed = false;          // a scan has filled the list
     QString m_strPendingRecording;   // to play once the list is filled
+    qint64 m_nStartMs = 0;           // where the next recording played starts (resuming)
     QString m_strPendingOpen;        // handed over during a scan: opened after it
     void playRecordingFile(const QString& path);
+    // After the first scan: the recording open when the window last closed,
+    // from where it was, unless the command line named a folder or a file.
+    void resumeWhereLeftOff();
     bool m_bCloseRequested = false;
     bool m_bWindowHooked = false;
     bool m_bWaitingForExpose = false;

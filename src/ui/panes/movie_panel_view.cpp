@@ -23,6 +23,7 @@
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace wendax {
@@ -73,6 +74,7 @@ CXRKMoviePanelView::CXRKMoviePanelView(QWidget* parent, EngineFactory factory) :
     connectControls();
     createEngine(factory);
     m_pictures = std::make_unique<CChannelPictures>(this, m_engine.get(), m_videoWindow);
+    m_pictures->SetLayout(ChannelLayoutFromStore(ReadResumePoint().channelLayout));
     m_engineAdapter.Reset(m_engine.get());
     createShortcuts();
 }
@@ -80,6 +82,19 @@ CXRKMoviePanelView::CXRKMoviePanelView(QWidget* parent, EngineFactory factory) :
 CXRKMoviePanelView::~CXRKMoviePanelView()
 {
     WriteVolume(m_ctl->nVolume());
+    // Where the user left off, for the next start (nothing after a reset of
+    // the settings, as the window's layout). A recording played to its end
+    // starts again from its beginning.
+    if (!RenderSettings().bSettingsReset) {
+        SResumePoint point;
+        if (IsRecordingOpen()) {
+            point.recording = m_recordingPath;
+            if (m_ctl->ShortOfEnd())
+                point.positionMs = qint32(std::lround(m_engine->Position() * 1000.0));
+        }
+        point.channelLayout = int(m_pictures->Layout());
+        WriteResumePoint(point);
+    }
     m_timer.stop();
     if (m_engine) {
         // No frame callback may reach this widget once it is going.
@@ -323,6 +338,7 @@ void CXRKMoviePanelView::placePictureWindows() { m_pictures->PlaceWindows(m_rcVi
 void CXRKMoviePanelView::OpenRecording(const QString& path, const QString& identifier)
 {
     m_framesPainted = 0;
+    m_startAt = std::exchange(m_nextStart, 0.0);
     m_identifier = identifier;
     m_recordingPath = path;
     m_fixes = std::exchange(m_nextFixes, {});
@@ -344,6 +360,8 @@ void CXRKMoviePanelView::onOpened()
 {
     m_engine->SetVideoRect(m_rcVideo);
     m_ctl->Opened();
+    if (const double start = std::exchange(m_startAt, 0.0); start > 0)
+        m_ctl->SeekTo(start);
     updateLook();
     update();
 }

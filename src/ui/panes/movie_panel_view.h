@@ -87,6 +87,7 @@ public:
     void SetDriveRecordings(const QStringList& videos, const QString& driveId, const QDateTime& start) override;
     void SetNextChannels(EChannel own, const std::vector<SXRKChannelItem>& channels) override;
     void SetNextTelemetry(const CGPSInfo& telemetry) override;
+    void SetNextStart(double seconds) override { m_nextStart = seconds; }
 
     // The time text and the rate; the main frame hears them with each
     // position (UM_PLAY_POSITION).
@@ -184,6 +185,8 @@ private:
     std::vector<S_GPSINFO> m_fixes;
     std::vector<S_GPSINFO> m_nextFixes;
     QString m_recordingPath; // the recording opened last
+    double m_nextStart = 0;  // where the next open starts playing
+    double m_startAt = 0;    // where the open under way starts
     CClipMarks m_marks;
     CVideoPanelEngine m_engineAdapter;
     std::unique_ptr<CMoviePanelController> m_ctl;
