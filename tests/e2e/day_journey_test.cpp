@@ -56,6 +56,8 @@ protected:
         QProcessEnvironment env = JourneyFixture::environment();
         env.insert(QStringLiteral("QT_LOGGING_RULES"), env.value(QStringLiteral("QT_LOGGING_RULES")) +
                                                            QStringLiteral(";wendax.ui.frame.debug=true"));
+        // The folder a click opens goes to a program that does nothing.
+        env.insert(QStringLiteral("BROWSER"), QStringLiteral("true"));
         return env;
     }
 
@@ -173,6 +175,17 @@ TEST_P(DayJourney, FitsTheScreenPlaysByKeysAloneAndComesBackWhereItStopped)
     screenshot(QStringLiteral("keys"));
     key(QStringLiteral("Escape"), true);
     ASSERT_TRUE(test::waitFor([&] { return focusedWindow() != keys; }));
+
+    // Tab goes through the sources, the folder button, the list, the panel
+    // and along the control bar.
+    mark = readLog().size();
+    for (int i = 0; i < 14; ++i) // once round the window from the panel
+        key(QStringLiteral("Tab"));
+    for (const char* reached : {"CDiskComboBox", "CGdipButton Open", "CListBoxCH", "CXRKMoviePanelView", "CGdipButton Sound",
+                                "CGdipButton Prev File", "CGdipButton Play"})
+        EXPECT_TRUE(waitForLog(QStringLiteral("focus: wendax::") + QString::fromLatin1(reached), 10000, mark).hasMatch())
+            << reached << "\n" << readLog().mid(mark).toStdString();
+    screenshot(QStringLiteral("tab"));
 
     // The smallest window and back: the telemetry strip stays whole, the
     // panes come back to their places.

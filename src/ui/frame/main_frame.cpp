@@ -140,6 +140,12 @@ void CMainFrame::onCreate()
         qCDebug(lcFrame) << "mount table:" << (event == DBT_DEVICEARRIVAL ? "arrival" : "removal") << point;
         OnMyDeviceChange(event);
     });
+    // Where the keyboard's focus goes, one line each (Tab through the window).
+    connect(qApp, &QApplication::focusChanged, this, [](QWidget*, QWidget* now) {
+        if (now && lcFrame().isDebugEnabled())
+            qCDebug(lcFrame).noquote() << "focus:" << now->metaObject()->className()
+                                       << (now->accessibleName().isEmpty() ? now->objectName() : now->accessibleName());
+    });
     m_powerEvents = new CPowerEvents(this);
     connect(m_powerEvents, &CPowerEvents::powerBroadcast, this, &CMainFrame::OnPowerBroadcast);
 }

@@ -88,6 +88,11 @@ CXRKFileSelView::CXRKFileSelView(QWidget* parent, QString startFolder)
     updatePlayModeImage();
     m_selector = new CDiskComboBox(this);
     m_selector->setObjectName(QStringLiteral("sources%1").arg(kIdSelector));
+    // Tab as the pane is seen: the sources, the folder button, the list (the
+    // play-mode button has no place on screen).
+    m_playModeButton->setFocusPolicy(Qt::NoFocus);
+    setTabOrder(m_selector, m_openButton);
+    setTabOrder(m_openButton, m_list);
 
     m_progress = std::make_unique<CProgressDlg>(this);
     ConnectRunner();

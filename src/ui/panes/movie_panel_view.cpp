@@ -66,9 +66,10 @@ CXRKMoviePanelView::CXRKMoviePanelView(QWidget* parent, EngineFactory factory) :
     m_ctl = std::make_unique<CMoviePanelController>(m_engineAdapter, std::move(hooks), ReadVolume());
 
     setAttribute(Qt::WA_OpaquePaintEvent); // the background is never erased: paintEvent covers it all
-    // A click on the picture or the bar (whose controls take no focus) gives
-    // the panel the focus: Up and Down then mean the volume.
-    setFocusPolicy(Qt::ClickFocus);
+    // A click on the picture or the bar (whose controls take the focus from
+    // Tab only) gives the panel the focus, and so does Tab: Up and Down then
+    // mean the volume.
+    setFocusPolicy(Qt::StrongFocus);
 
     m_bar = std::make_unique<CPanelControlBar>(this, m_ctl->nVolume(), [this](int id) { OnCommand(id); });
     connectControls();

@@ -84,6 +84,18 @@ void CPanelControlBar::createControls(int volume, const std::function<void(int i
         m_buttons[button.id] = b;
     }
     m_buttons[V::IDC_TRACK_UPLOAD]->hide(); // keeps its place in the layout only
+    // Tab goes from the panel along the bar as it is seen, left to right:
+    // each button after the one on its left, Sound (made last) first.
+    QWidget* previous = m_buttons[V::IDC_SOUND];
+    for (int id : {V::IDC_PREV_FILE, V::IDC_SPEED_DOWN, V::IDC_PLAY, V::IDC_SPEED_UP, V::IDC_NEXT_FILE,
+                   V::IDC_FULL_SCREEN, V::IDC_CAPTURE, V::IDC_BACKUP_FILE, V::IDC_SETTING, V::IDC_ABOUT}) {
+        QWidget::setTabOrder(previous, m_buttons[id]);
+        previous = m_buttons[id];
+    }
+    // Until they are placed (the tab order is made first: Qt leaves a
+    // button without focus out of it).
+    for (const auto& [id, button] : m_buttons)
+        button->setFocusPolicy(Qt::NoFocus);
 
     m_seek = new CBitSlider(V::IDC_SEEK_SLIDER, CBitSlider::kPosition, m_panel);
     m_seek->SetRange(0, 0);
@@ -101,7 +113,13 @@ CGdipButton* CPanelControlBar::Button(int id) const
 
 // ---- where the controls go ----
 
-void CPanelControlBar::place(int id, int left, int top, int w, int h) { m_buttons[id]->setGeometry(left, top, w, h); }
+void CPanelControlBar::place(int id, int left, int top, int w, int h)
+{
+    CGdipButton* button = m_buttons[id];
+    button->setGeometry(left, top, w, h);
+    // Tab passes over a button that has no room in this layout.
+    button->setFocusPolicy(w > 0 && h > 0 ? Qt::TabFocus : Qt::NoFocus);
+}
 
 void CPanelControlBar::placeSliders(int W, int H)
 {

@@ -4,6 +4,7 @@
 #include "ui/dialogs/keys_dlg.h"
 #include "ui/panes/movie_panel_view.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -66,6 +67,9 @@ bool KeyBelongsToFocus(const QWidget* focus, int key)
         if (w->isWindow())
             break;
     }
+    // A button reached by Tab is pressed with Space, as any button.
+    if (key == Qt::Key_Space && qobject_cast<const QAbstractButton*>(focus))
+        return true;
     const bool arrow = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Home || key == Qt::Key_End;
     return arrow && (qobject_cast<const QAbstractItemView*>(focus) || qobject_cast<const QComboBox*>(focus));
 }
