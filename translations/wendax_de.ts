@@ -735,6 +735,14 @@ Speicherkarte der Kamera einlegen, oben mit der Ordner-Schaltfläche einen Ordne
         <source>Cannot open %1: it is neither a folder nor a recording</source>
         <translation>%1 kann nicht geöffnet werden: Es ist weder ein Ordner noch eine Aufnahme</translation>
     </message>
+    <message>
+        <source>Open the snapshot&apos;s folder</source>
+        <translation>Ordner des Standbilds öffnen</translation>
+    </message>
+    <message>
+        <source>Snapshot saved: %1</source>
+        <translation>Standbild gespeichert: %1</translation>
+    </message>
 </context>
 <context>
     <name>wendax::CProgressDlg</name>

@@ -733,6 +733,14 @@ Put in the camera&apos;s memory card, or choose a folder with the folder button 
         <source>Cannot open %1: it is neither a folder nor a recording</source>
         <translation>无法打开 %1：它既不是文件夹也不是录像</translation>
     </message>
+    <message>
+        <source>Open the snapshot&apos;s folder</source>
+        <translation>打开截图所在文件夹</translation>
+    </message>
+    <message>
+        <source>Snapshot saved: %1</source>
+        <translation>截图已保存：%1</translation>
+    </message>
 </context>
 <context>
     <name>wendax::CProgressDlg</name>

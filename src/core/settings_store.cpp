@@ -18,13 +18,13 @@ constexpr std::array kReadOrder{RegHive::LocalMachine, RegHive::CurrentUser};
 constexpr std::array kWriteOrder{RegHive::CurrentUser, RegHive::LocalMachine};
 
 // Everything ResetSettings deletes: all values but RenderOK.
-constexpr std::array<QStringView, 18> kResetValues{
+constexpr std::array<QStringView, 22> kResetValues{
     u"AutoRender", u"SnapShotPath", u"x", u"y", u"cx", u"cy", u"row1_cx", u"row1_cy",
-    u"row2_cx", u"row2_cy", u"DefaultPath", u"BackupPath", u"CycleMode", u"volume", u"CopyPath",
-    u"SpeedUnit", u"Language", u"ChannelPatterns",
+    u"row2_cx", u"row2_cy", u"maximized", u"DefaultPath", u"BackupPath", u"CycleMode", u"volume", u"CopyPath",
+    u"SpeedUnit", u"Language", u"ChannelPatterns", u"LastRecording", u"LastPosition", u"ChannelLayout",
 };
 
-// The eight stored numbers of the window layout, for reading and writing alike.
+// The stored numbers of the window layout, for reading and writing alike.
 template <typename Layout>
 auto layoutValues(Layout& layout)
 {
