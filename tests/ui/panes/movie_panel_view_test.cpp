@@ -480,6 +480,7 @@ TEST_F(PanelTest, ResetGoesBackToTheLogo)
     EXPECT_FALSE(panel->Engine()->IsOpen());
     EXPECT_TRUE(panel->Button(1000)->IsDisabledLook());
     EXPECT_EQ(panel->SeekSlider()->maximum(), 0);
+    EXPECT_EQ(panel->TimeText(), QStringLiteral("00:00 / 00:00")) << "no time of the recording that was";
     const QImage shot = panel->grab().toImage();
     EXPECT_EQ(shot.pixelColor(2, 0), QColor(0xEE, 0xEE, 0xEE));
 }
