@@ -55,7 +55,7 @@ protected:
     {
         QProcessEnvironment env = JourneyFixture::environment();
         env.insert(QStringLiteral("QT_LOGGING_RULES"), env.value(QStringLiteral("QT_LOGGING_RULES")) +
-                                                           QStringLiteral(";wendax.ui.frame.debug=true"));
+                                                           QStringLiteral(";wendax.ui.frame.debug=true;wendax.ui.map.debug=true"));
         // The folder a click opens goes to a program that does nothing.
         env.insert(QStringLiteral("BROWSER"), QStringLiteral("true"));
         return env;
@@ -114,6 +114,9 @@ TEST_P(DayJourney, FitsTheScreenPlaysByKeysAloneAndComesBackWhereItStopped)
 {
     const QSize screen = GetParam();
     const QString first = m_card + QStringLiteral("/REC/20261216_081500_0001.MOV");
+    // No connection to the map service: a port on this machine that nothing listens on.
+    QDir().mkpath(m_root.filePath(QStringLiteral("config/ZELMORINC")));
+    settings().setValue(QStringLiteral("MapsHost"), QStringLiteral("http://127.0.0.1:9"));
     start({m_card});
     ASSERT_TRUE(waitForLog(QStringLiteral("recordings list: \\d+ videos"), 120000).hasMatch()) << readLog().toStdString();
 
@@ -168,13 +171,21 @@ TEST_P(DayJourney, FitsTheScreenPlaysByKeysAloneAndComesBackWhereItStopped)
                            30000, mark).hasMatch())
         << readLog().mid(mark).toStdString();
 
-    // F1 shows the keys; Escape closes the window again.
-    const QString keys = keyOpeningWindow(QStringLiteral("F1"));
-    ASSERT_FALSE(keys.isEmpty());
-    EXPECT_TRUE(QString::fromUtf8(xdotool({QStringLiteral("getwindowname"), keys}).out).startsWith(QStringLiteral("Keys")));
-    screenshot(QStringLiteral("keys"));
+    // F1 and ? show the keys; Escape closes the window again.
+    for (const QString& help : {QStringLiteral("F1"), QStringLiteral("question")}) {
+        const QString keys = keyOpeningWindow(help);
+        ASSERT_FALSE(keys.isEmpty()) << help.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(xdotool({QStringLiteral("getwindowname"), keys}).out).startsWith(QStringLiteral("Keys")));
+        screenshot(QStringLiteral("keys"));
+        key(QStringLiteral("Escape"), true);
+        ASSERT_TRUE(test::waitFor([&] { return focusedWindow() != keys; }));
+    }
+    // Ctrl+O asks for a folder as the folder button does.
+    const QString chooser = keyOpeningWindow(QStringLiteral("ctrl+o"));
+    ASSERT_FALSE(chooser.isEmpty());
+    screenshot(QStringLiteral("open-folder"));
     key(QStringLiteral("Escape"), true);
-    ASSERT_TRUE(test::waitFor([&] { return focusedWindow() != keys; }));
+    ASSERT_TRUE(test::waitFor([&] { return focusedWindow() != chooser; }));
 
     // Tab goes through the sources, the folder button, the list, the panel
     // and along the control bar.
@@ -213,6 +224,23 @@ TEST_P(DayJourney, FitsTheScreenPlaysByKeysAloneAndComesBackWhereItStopped)
     EXPECT_TRUE(waitForLog(QStringLiteral("message 2032 lParam=%1").arg(position / 1000), 60000, opened.capturedEnd()).hasMatch())
         << readLog().mid(opened.capturedEnd()).toStdString();
     screenshot(QStringLiteral("resumed"));
+    // Without a connection the map pane draws the drive's route: paused at
+    // a second with a fix, it stays in sight for the picture.
+    bool routeShown = false;
+    for (qsizetype from = opened.capturedEnd(); !routeShown && m_player->state() == QProcess::Running;) {
+        const auto route = waitForLog(QStringLiteral("map state 2 \\(the route without the map\\)"), 30000, from);
+        if (!route.hasMatch())
+            break;
+        key(QStringLiteral("space"));
+        const auto paused = waitForLog(QStringLiteral("key Space : play=0"), 30000, route.capturedEnd());
+        ASSERT_TRUE(paused.hasMatch()) << readLog().mid(route.capturedEnd()).toStdString();
+        routeShown = !readLog().mid(route.capturedEnd()).contains(QStringLiteral("map state 1"));
+        if (!routeShown)
+            key(QStringLiteral("space"));
+        from = paused.capturedEnd();
+    }
+    EXPECT_TRUE(routeShown) << readLog().toStdString();
+    screenshot(QStringLiteral("offline-route"));
 
     // Maximized by a double click on its title bar, closed so, and back so.
     at = place();

@@ -157,6 +157,7 @@ void CXRKHtmlMapView::applyState(int state)
     if (state == m_nState)
         return;
     m_nState = state;
+    qCDebug(lcMapView) << "map state" << state << (m_offlineTrack ? "(the route without the map)" : "");
     if (state == kMapShown)
         m_connectionTimer.start(kConnectionPeriodMs, this);
     else if (!m_offlineTrack)
