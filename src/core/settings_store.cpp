@@ -341,7 +341,7 @@ SResumePoint ReadResumePoint()
 void WriteResumePoint(const SResumePoint& point)
 {
     CERegKey key;
-    if (key.Open(RegHive::CurrentUser, kSettingsKey, KEY_WRITE) != ERROR_SUCCESS)
+    if (key.Create(RegHive::CurrentUser, kSettingsKey) != ERROR_SUCCESS)
         return;
     key.SetStringValue(point.recording, u"LastRecording");
     key.SetDWORDValue(static_cast<quint32>(point.positionMs), u"LastPosition");

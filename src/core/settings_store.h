@@ -135,7 +135,8 @@ struct SResumePoint {
 };
 // Nothing stored reads as an empty recording, 0 and 0.
 SResumePoint ReadResumePoint();
-// Skips the write when the per-user key cannot be opened.
+// Creates the per-user key when it is missing; skips the write when it
+// cannot be made.
 void WriteResumePoint(const SResumePoint& point);
 
 // The play mode's wrap-around flag; kDefaultCycleMode when not stored.
