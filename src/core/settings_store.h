@@ -99,12 +99,13 @@ struct SWindowLayout {
     bool bFromScreen = false; // nothing usable was stored: the sizes come from the screen
 };
 
-// Reads the eight stored numbers (and whether the window was maximized). Unless the file list width, the panel height
-// and the window's left and top are all above 0 every value is computed from
-// the screen instead; a window left at the screen's edge thus starts afresh.
+// Reads the eight stored numbers and whether the window was maximized. Unless
+// the file list width, the panel height and the window's left and top are all
+// above 0 every size is computed from the screen instead (bFromScreen); a
+// window left at the screen's edge thus starts afresh.
 SWindowLayout LoadWindowLayout(const SScreenMetrics& screen);
-// Writes the eight numbers and the maximized flag, unless the settings were reset since the program
-// started or the window is minimised.
+// Writes the eight numbers and the maximized flag, unless the settings were
+// reset since the program started or the window is minimised.
 void SaveWindowLayout(const SWindowLayout& layout, bool settingsReset, bool minimised);
 
 // The file selection view's folders: the source scanned last (DefaultPath) and

@@ -1,11 +1,12 @@
 #include "ui/dialogs/keys_dlg.h"
 
 #include <QDialogButtonBox>
-#include <algorithm>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace wendax {
 

@@ -12,8 +12,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QOpenGLWidget>
 #include <QDir>
+#include <QOpenGLWidget>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>

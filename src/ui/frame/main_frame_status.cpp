@@ -1,15 +1,14 @@
 // The main frame's status bar: its panes (card, notice, the recording that
-// plays with its rate and time), their update pass and the notice.
+// plays with its rate and time), their update pass, the notice, the play
+// list's notice and the last snapshot filed.
 #include "ui/frame/main_frame.h"
 
 #include "core/files/file_name.h"
+#include "core/files/snapshot_files.h"
 #include "ui/art/artwork.h"
 #include "ui/frame/status_bar.h"
 
-#include "core/files/snapshot_files.h"
-
 #include <QDesktopServices>
-#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QTextDocument>
@@ -139,10 +138,6 @@ void CMainFrame::showListNotice(const SPaneNotice& notice)
     m_listNotice->setToolTip(notice.details.isEmpty() ? QString()
                                                       : Qt::convertFromPlainText(notice.details, Qt::WhiteSpaceNormal));
 }
-
-} // namespace wendax
-
-namespace wendax {
 
 void CMainFrame::showSnapshotNotice(const SStoredSnapshot& snapshot)
 {

@@ -510,21 +510,6 @@ void CXRKFileSelView::OpenPath(const QString& path)
     OpenFolder(folder);
 }
 
-void CXRKFileSelView::resumeWhereLeftOff()
-{
-    // A folder or a recording given on the command line is what the user
-    // asked for this time.
-    if (!m_startFolder.isEmpty())
-        return;
-    const SResumePoint point = ReadResumePoint();
-    if (point.recording.isEmpty())
-        return;
-    qCDebug(lcFiles).noquote() << "resuming" << point.recording << "at" << point.positionMs << "ms";
-    m_nStartMs = point.positionMs;
-    playRecordingFile(QDir::cleanPath(point.recording));
-    m_nStartMs = 0;
-}
-
 void CXRKFileSelView::playRecordingFile(const QString& path)
 {
     for (int row = 0; row < m_list->GetCount(); ++row) {
