@@ -693,6 +693,10 @@ Möchten Sie sie ersetzen?</translation>
         <source>These keys</source>
         <translation>Diese Tasten</translation>
     </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
 </context>
 <context>
     <name>wendax::CListBoxCH</name>

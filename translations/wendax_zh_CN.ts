@@ -691,6 +691,10 @@ Do you want to replace them?</source>
         <source>These keys</source>
         <translation>这些快捷键</translation>
     </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
 </context>
 <context>
     <name>wendax::CListBoxCH</name>

@@ -3,6 +3,7 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QKeySequence>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -46,7 +47,10 @@ CKeysDlg::CKeysDlg(QWidget* parent) : QDialog(parent)
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->resizeRowsToContents();
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    // A button of its own: the catalogs translate its text in this context.
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* close = buttons->addButton(tr("Close"), QDialogButtonBox::RejectRole);
+    close->setDefault(true);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_table);
