@@ -97,6 +97,15 @@ protected:
         return p;
     }
 
+    // The brightness (0 to 255) of one pixel of a picture, as ImageMagick reads it.
+    static int grey(const QString& picture, int x, int y)
+    {
+        const test::ProcessResult r = test::runProcess(QStringLiteral("convert"),
+            {picture, QStringLiteral("-crop"), QStringLiteral("1x1+%1+%2").arg(x).arg(y), QStringLiteral("-format"),
+             QStringLiteral("%[fx:int(255*intensity)]"), QStringLiteral("info:")});
+        return r.exitCode == 0 ? r.out.trimmed().toInt() : -1;
+    }
+
     QString windowState() { return QString::fromLatin1(x11(QStringLiteral("xprop"), {QStringLiteral("-id"), windowId(), QStringLiteral("_NET_WM_STATE")}).out); }
 
     // The panel's trace after a key: "key ] : play=1 ... rate=2 full=0".
@@ -156,6 +165,32 @@ TEST_P(DayJourney, FitsTheScreenPlaysByKeysAloneAndComesBackWhereItStopped)
     key(QStringLiteral("Escape"));
     EXPECT_TRUE(test::waitFor([&] { return !windowState().contains(QStringLiteral("_NET_WM_STATE_FULLSCREEN")); }));
     EXPECT_TRUE(test::waitFor([&] { return place().inside.size() == at.inside.size(); })) << "back to its size";
+    key(QStringLiteral("f")); // F leaves it too
+    EXPECT_TRUE(test::waitFor([&] { return windowState().contains(QStringLiteral("_NET_WM_STATE_FULLSCREEN")); }));
+    key(QStringLiteral("f"));
+    EXPECT_TRUE(test::waitFor([&] { return !windowState().contains(QStringLiteral("_NET_WM_STATE_FULLSCREEN")); }));
+    EXPECT_TRUE(test::waitFor([&] { return place().inside.size() == at.inside.size(); }));
+
+    // The volume's groove is lit up to its thumb: down to 69 of 99 with the
+    // keys (the panel has them since full screen), lit before the thumb and
+    // faint after it.
+    mark = readLog().size();
+    for (int i = 0; i < 6; ++i)
+        key(QStringLiteral("Down"));
+    ASSERT_TRUE(keyTraced(QStringLiteral("Down"), QStringLiteral("volume=69 "), mark)) << readLog().mid(mark).toStdString();
+    const QRegularExpression slider(QStringLiteral("volume (\\d+),(\\d+) (\\d+)x(\\d+)"));
+    QRegularExpressionMatch laidOut;
+    for (auto it = slider.globalMatch(readLog()); it.hasNext();)
+        laidOut = it.next();
+    ASSERT_TRUE(laidOut.hasMatch());
+    at = place();
+    const QRect groove(at.inside.left() + laidOut.captured(1).toInt(), at.inside.top() + laidOut.captured(2).toInt(),
+                       laidOut.captured(3).toInt(), laidOut.captured(4).toInt());
+    const QString shot = screenshot(QStringLiteral("volume"));
+    const int y = groove.center().y();
+    const int lit = grey(shot, groove.left() + groove.width() * 69 / 100 - 14, y);
+    const int faint = grey(shot, groove.right() - 4, y);
+    EXPECT_GT(lit, faint + 30) << "lit " << lit << ", faint " << faint;
 
     // A snapshot: the status bar names it, and a click on the name opens its folder.
     key(QStringLiteral("space")); // pause, so the position stays for the next start
