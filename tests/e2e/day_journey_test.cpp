@@ -1,9 +1,14 @@
 // A driver's day on a laptop screen and on a full-HD one, with a window
 // manager as a desktop has: the first window fits the screen with its title
-// bar, the keyboard alone plays, changes the speed, goes full screen and
-// back, takes a snapshot that the status bar names, shows the keys and quits;
-// the next start comes back where the day stopped, maximized when it was
-// closed so. Screenshots of each moment go to <build>/test-artefacts/journeys/.
+// bar; the keyboard alone plays, changes the speed, goes full screen and
+// back, sets the volume (the groove lit to the thumb), takes a snapshot that
+// the status bar names (a click opens its folder), shows the keys, asks for a
+// folder, tabs round the window and quits; the smallest window keeps the
+// strip whole and gives the panes back; the next start comes back where the
+// day stopped, the map pane drawing the route without a connection, and
+// maximized when it was closed so; an empty folder leaves nothing of the last
+// recording on screen. Screenshots of each moment go to
+// <build>/test-artefacts/journeys/.
 
 #include "e2e/journey_fixture.h"
 
@@ -293,6 +298,30 @@ TEST_P(DayJourney, FitsTheScreenPlaysByKeysAloneAndComesBackWhereItStopped)
     at = place();
     EXPECT_LE(at.inside.bottom() + 1 + at.frame[3], screen.height());
     screenshot(QStringLiteral("maximized"));
+
+    // A recording paused, then an empty folder chosen with Ctrl+O: nothing
+    // of the recording stays on screen (time, speed, G-sensor graph).
+    ASSERT_TRUE(waitForLog(QStringLiteral("recordings list: \\d+ videos"), 120000).hasMatch());
+    key(QStringLiteral("Next"));
+    opened = waitForLog(QStringLiteral("message 2030 lParam=0 video=") + QRegularExpression::escape(first), 60000);
+    ASSERT_TRUE(opened.hasMatch()) << readLog().toStdString();
+    ASSERT_TRUE(waitForLog(QStringLiteral("message 2032 lParam=2"), 60000, opened.capturedEnd()).hasMatch());
+    key(QStringLiteral("space"));
+    const QString empty = m_root.filePath(QStringLiteral("empty"));
+    ASSERT_TRUE(QDir().mkpath(empty));
+    mark = readLog().size();
+    ASSERT_FALSE(keyOpeningWindow(QStringLiteral("ctrl+o")).isEmpty());
+    type(empty);
+    key(QStringLiteral("Return"), true);
+    const auto emptied = waitForLog(QStringLiteral("recordings list: 0 videos"), 60000, mark);
+    ASSERT_TRUE(emptied.hasMatch()) << readLog().mid(mark).toStdString();
+    EXPECT_TRUE(readLog().mid(mark).contains(QRegularExpression(QStringLiteral("message 2030 lParam=0\n"))))
+        << "the frame and its panes were told that nothing is open";
+    // M twice: once both are traced, what was queued before them has run.
+    key(QStringLiteral("m"));
+    key(QStringLiteral("m"));
+    EXPECT_TRUE(waitForLog(QStringLiteral("key M : [^\\n]*mute=1[\\s\\S]*key M : [^\\n]*mute=0"), 30000, emptied.capturedEnd()).hasMatch());
+    screenshot(QStringLiteral("empty-folder"));
 }
 
 INSTANTIATE_TEST_SUITE_P(LaptopAndFullHd, DayJourney, ::testing::Values(QSize(1280, 720), QSize(1920, 1080)),
