@@ -130,11 +130,12 @@ protected:
         return r;
     }
 
-    // The main window's X id, looked up anew each time (full screen and a
-    // window manager's frame change what is listed). Dialogs without a title
-    // of their own carry the program's name too; the main window is the
-    // largest viewable one (Qt's hidden leader window is 1 x 1). Waits for
-    // one; empty when none came.
+    // The main window's X id, looked up anew each time: Qt makes the window
+    // again when the map's web view first needs an OpenGL surface, and for a
+    // while the old one is still listed, unmapped, or the new one not yet
+    // viewable. Dialogs without a title of their own carry the program's name
+    // too; the main window is the largest viewable one (Qt's hidden leader
+    // window is 1 x 1). Waits for one; empty when none came.
     QString windowId()
     {
         QString best;

@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QOpenGLWidget>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -59,17 +58,6 @@ SScreenMetrics CurrentScreenMetrics()
 CMainFrame::CMainFrame(const SPaneFactory& panes, QWidget* parent) : QMainWindow(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
-    // The map's web view draws through OpenGL: on X11, without a child that
-    // does so when the window is first made, Qt makes the window again the
-    // moment the map first shows, and input sent to it meanwhile is lost.
-    // This hidden one has the window made for OpenGL from the start (only
-    // there: a platform without OpenGL, such as the tests' offscreen one,
-    // cannot have it).
-    if (QGuiApplication::platformName() == u"xcb") {
-        auto* openGl = new QOpenGLWidget(this);
-        openGl->setObjectName(QStringLiteral("openGlSurface"));
-        openGl->hide();
-    }
     preCreateWindow();
     onCreate();
     onCreateClient(panes);
