@@ -47,6 +47,8 @@ PACKAGES=(
   dbus-daemon libglib2.0-bin playerctl
   # the end-to-end journeys press keys and click in the real window
   xdotool
+  # a window manager for the journeys that need one (full screen, maximized, title bars)
+  openbox
   # the dialogs' own texts are Chinese
   fonts-wqy-microhei
   # tests and benchmarks

@@ -789,6 +789,133 @@ Möchten Sie sie ersetzen?</translation>
     </message>
 </context>
 <context>
+    <name>wendax::CKeysDlg</name>
+    <message>
+        <source>Keys</source>
+        <translation>Tasten</translation>
+    </message>
+    <message>
+        <source>Key</source>
+        <translation>Taste</translation>
+    </message>
+    <message>
+        <source>What it does</source>
+        <translation>Wirkung</translation>
+    </message>
+    <message>
+        <source>Play / pause</source>
+        <translation>Wiedergabe / Pause</translation>
+    </message>
+    <message>
+        <source>5 s back</source>
+        <translation>5 s zurück</translation>
+    </message>
+    <message>
+        <source>5 s forward</source>
+        <translation>5 s vor</translation>
+    </message>
+    <message>
+        <source>Volume up</source>
+        <translation>Lauter</translation>
+    </message>
+    <message>
+        <source>Volume down</source>
+        <translation>Leiser</translation>
+    </message>
+    <message>
+        <source>Sound on / off</source>
+        <translation>Ton an / aus</translation>
+    </message>
+    <message>
+        <source>Snapshot</source>
+        <translation>Standbild</translation>
+    </message>
+    <message>
+        <source>Snapshot of each camera</source>
+        <translation>Standbild jeder Kamera</translation>
+    </message>
+    <message>
+        <source>Next layout of the cameras&apos; pictures</source>
+        <translation>Nächste Anordnung der Kamerabilder</translation>
+    </message>
+    <message>
+        <source>Full screen</source>
+        <translation>Vollbild</translation>
+    </message>
+    <message>
+        <source>Previous recording</source>
+        <translation>Vorige Aufnahme</translation>
+    </message>
+    <message>
+        <source>Next recording</source>
+        <translation>Nächste Aufnahme</translation>
+    </message>
+    <message>
+        <source>Save a copy of the recording</source>
+        <translation>Kopie der Aufnahme speichern</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Leave full screen</source>
+        <translation>Vollbild verlassen</translation>
+    </message>
+    <message>
+        <source>Start of the clip</source>
+        <translation>Anfang des Ausschnitts</translation>
+    </message>
+    <message>
+        <source>End of the clip</source>
+        <translation>Ende des Ausschnitts</translation>
+    </message>
+    <message>
+        <source>Export the clip</source>
+        <translation>Ausschnitt exportieren</translation>
+    </message>
+    <message>
+        <source>Slower</source>
+        <translation>Langsamer</translation>
+    </message>
+    <message>
+        <source>Faster</source>
+        <translation>Schneller</translation>
+    </message>
+    <message>
+        <source>Normal speed</source>
+        <translation>Normale Geschwindigkeit</translation>
+    </message>
+    <message>
+        <source>Open a folder</source>
+        <translation>Ordner öffnen</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>These keys</source>
+        <translation>Diese Tasten</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Next camera as the main picture</source>
+        <translation>Nächste Kamera als Hauptbild</translation>
+    </message>
+    <message>
+        <source>Next event of the drive</source>
+        <translation>Nächstes Ereignis der Fahrt</translation>
+    </message>
+    <message>
+        <source>Previous event of the drive</source>
+        <translation>Vorheriges Ereignis der Fahrt</translation>
+    </message>
+</context>
+<context>
     <name>wendax::CListBoxCH</name>
     <message>
         <source>Can&apos;t find thumbnail image.</source>
@@ -828,6 +955,14 @@ Speicherkarte der Kamera einlegen, oben mit der Ordner-Schaltfläche einen Ordne
     <message>
         <source>Cannot open %1: it is neither a folder nor a recording</source>
         <translation>%1 kann nicht geöffnet werden: Es ist weder ein Ordner noch eine Aufnahme</translation>
+    </message>
+    <message>
+        <source>Open the snapshot&apos;s folder</source>
+        <translation>Ordner des Standbilds öffnen</translation>
+    </message>
+    <message>
+        <source>Snapshot saved: %1</source>
+        <translation>Standbild gespeichert: %1</translation>
     </message>
 </context>
 <context>

@@ -787,6 +787,133 @@ Do you want to replace them?</source>
     </message>
 </context>
 <context>
+    <name>wendax::CKeysDlg</name>
+    <message>
+        <source>Keys</source>
+        <translation>快捷键</translation>
+    </message>
+    <message>
+        <source>Key</source>
+        <translation>按键</translation>
+    </message>
+    <message>
+        <source>What it does</source>
+        <translation>作用</translation>
+    </message>
+    <message>
+        <source>Play / pause</source>
+        <translation>播放 / 暂停</translation>
+    </message>
+    <message>
+        <source>5 s back</source>
+        <translation>后退 5 秒</translation>
+    </message>
+    <message>
+        <source>5 s forward</source>
+        <translation>前进 5 秒</translation>
+    </message>
+    <message>
+        <source>Volume up</source>
+        <translation>音量增大</translation>
+    </message>
+    <message>
+        <source>Volume down</source>
+        <translation>音量减小</translation>
+    </message>
+    <message>
+        <source>Sound on / off</source>
+        <translation>声音开 / 关</translation>
+    </message>
+    <message>
+        <source>Snapshot</source>
+        <translation>截图</translation>
+    </message>
+    <message>
+        <source>Snapshot of each camera</source>
+        <translation>每个摄像头各截一张图</translation>
+    </message>
+    <message>
+        <source>Next layout of the cameras&apos; pictures</source>
+        <translation>摄像头画面的下一种布局</translation>
+    </message>
+    <message>
+        <source>Full screen</source>
+        <translation>全屏</translation>
+    </message>
+    <message>
+        <source>Previous recording</source>
+        <translation>上一个录像</translation>
+    </message>
+    <message>
+        <source>Next recording</source>
+        <translation>下一个录像</translation>
+    </message>
+    <message>
+        <source>Save a copy of the recording</source>
+        <translation>保存录像副本</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>Leave full screen</source>
+        <translation>退出全屏</translation>
+    </message>
+    <message>
+        <source>Start of the clip</source>
+        <translation>片段开始</translation>
+    </message>
+    <message>
+        <source>End of the clip</source>
+        <translation>片段结束</translation>
+    </message>
+    <message>
+        <source>Export the clip</source>
+        <translation>导出片段</translation>
+    </message>
+    <message>
+        <source>Slower</source>
+        <translation>减速</translation>
+    </message>
+    <message>
+        <source>Faster</source>
+        <translation>加速</translation>
+    </message>
+    <message>
+        <source>Normal speed</source>
+        <translation>正常速度</translation>
+    </message>
+    <message>
+        <source>Open a folder</source>
+        <translation>打开文件夹</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>These keys</source>
+        <translation>这些快捷键</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Next camera as the main picture</source>
+        <translation>下一个摄像头作为主画面</translation>
+    </message>
+    <message>
+        <source>Next event of the drive</source>
+        <translation>本次行程的下一个事件</translation>
+    </message>
+    <message>
+        <source>Previous event of the drive</source>
+        <translation>本次行程的上一个事件</translation>
+    </message>
+</context>
+<context>
     <name>wendax::CListBoxCH</name>
     <message>
         <source>Can&apos;t find thumbnail image.</source>
@@ -826,6 +953,14 @@ Put in the camera&apos;s memory card, or choose a folder with the folder button 
     <message>
         <source>Cannot open %1: it is neither a folder nor a recording</source>
         <translation>无法打开 %1：它既不是文件夹也不是录像</translation>
+    </message>
+    <message>
+        <source>Open the snapshot&apos;s folder</source>
+        <translation>打开截图所在文件夹</translation>
+    </message>
+    <message>
+        <source>Snapshot saved: %1</source>
+        <translation>截图已保存：%1</translation>
     </message>
 </context>
 <context>

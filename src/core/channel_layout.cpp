@@ -2,6 +2,15 @@
 
 namespace wendax {
 
+EChannelLayout ChannelLayoutFromStore(int stored)
+{
+    switch (stored) {
+    case int(EChannelLayout::SideBySide): return EChannelLayout::SideBySide;
+    case int(EChannelLayout::MainOnly): return EChannelLayout::MainOnly;
+    default: return EChannelLayout::Inset;
+    }
+}
+
 EChannelLayout NextChannelLayout(EChannelLayout layout)
 {
     switch (layout) {

@@ -24,6 +24,9 @@ enum class EInsetCorner { BottomRight, BottomLeft, TopRight, TopLeft };
 // The layout after `layout` in the order the C key steps through them.
 EChannelLayout NextChannelLayout(EChannelLayout layout);
 
+// A layout as stored (its number in the enum); Inset for any other number.
+EChannelLayout ChannelLayoutFromStore(int stored);
+
 // The corner of `area` nearest to `point` (where a dragged inset lands).
 EInsetCorner NearestInsetCorner(const QRect& area, const QPoint& point);
 

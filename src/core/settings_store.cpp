@@ -20,11 +20,12 @@ constexpr std::array kReadOrder{RegHive::LocalMachine, RegHive::CurrentUser};
 constexpr std::array kWriteOrder{RegHive::CurrentUser, RegHive::LocalMachine};
 
 // Everything ResetSettings deletes: all values but RenderOK.
-constexpr std::array<QStringView, 27> kResetValues{
+constexpr std::array<QStringView, 31> kResetValues{
     u"AutoRender", u"SnapShotPath", u"x", u"y", u"cx", u"cy", u"row1_cx", u"row1_cy",
-    u"row2_cx", u"row2_cy", u"DefaultPath", u"BackupPath", u"CycleMode", u"volume", u"CopyPath",
+    u"row2_cx", u"row2_cy", u"maximized", u"DefaultPath", u"BackupPath", u"CycleMode", u"volume", u"CopyPath",
     u"SpeedUnit", u"Language", u"ChannelPatterns", u"BrakeThreshold", u"TurnThreshold", u"ImpactThreshold",
     u"StopSeconds", u"SpeedLimit", u"EventKinds", u"EventLead", u"EventTail", u"ClipOverlay",
+    u"LastRecording", u"LastPosition", u"ChannelLayout",
 };
 
 // The event settings as stored numbers: name, the number read back from a
@@ -60,11 +61,11 @@ std::array<SEventValue, 8> eventValues()
     }};
 }
 
-// The eight stored numbers of the window layout, for reading and writing alike.
+// The stored numbers of the window layout, for reading and writing alike.
 template <typename Layout>
 auto layoutValues(Layout& layout)
 {
-    return std::array<std::pair<QStringView, decltype(&layout.x)>, 8>{{
+    return std::array<std::pair<QStringView, decltype(&layout.x)>, 9>{{
         {u"x", &layout.x},
         {u"y", &layout.y},
         {u"cx", &layout.cx},
@@ -73,6 +74,7 @@ auto layoutValues(Layout& layout)
         {u"row1_cy", &layout.row1_cy},
         {u"row2_cx", &layout.row2_cx},
         {u"row2_cy", &layout.row2_cy},
+        {u"maximized", &layout.maximized},
     }};
 }
 
@@ -325,6 +327,7 @@ SWindowLayout LoadWindowLayout(const SScreenMetrics& screen)
         layout.row1_cy = height / 2;
         layout.row2_cx = width - layout.row1_cx;
         layout.row2_cy = height - 174 - screen.cyCaption;
+        layout.bFromScreen = true;
     }
     layout.savedRow1Cx = layout.row1_cx;
     layout.savedRow2Cy = layout.row2_cy;
@@ -401,6 +404,29 @@ void WriteClipOverlay(bool overlay)
     CERegKey key;
     if (key.Open(RegHive::CurrentUser, kSettingsKey, KEY_WRITE) == ERROR_SUCCESS)
         key.SetDWORDValue(overlay ? 1u : 0u, u"ClipOverlay");
+}
+
+SResumePoint ReadResumePoint()
+{
+    SResumePoint point;
+    CERegKey key;
+    if (key.Open(RegHive::CurrentUser, kSettingsKey, KEY_READ) != ERROR_SUCCESS)
+        return point;
+    readText(key, u"LastRecording", kMaxSourcePathLength, point.recording);
+    readNumber(key, u"LastPosition", point.positionMs);
+    readNumber(key, u"ChannelLayout", point.channelLayout);
+    point.positionMs = std::max(point.positionMs, 0);
+    return point;
+}
+
+void WriteResumePoint(const SResumePoint& point)
+{
+    CERegKey key;
+    if (key.Create(RegHive::CurrentUser, kSettingsKey) != ERROR_SUCCESS)
+        return;
+    key.SetStringValue(point.recording, u"LastRecording");
+    key.SetDWORDValue(static_cast<quint32>(point.positionMs), u"LastPosition");
+    key.SetDWORDValue(static_cast<quint32>(point.channelLayout), u"ChannelLayout");
 }
 
 qint32 ReadCycleMode()

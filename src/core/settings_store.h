@@ -94,17 +94,20 @@ struct SWindowLayout {
     qint32 x = 0, y = 0, cx = 0, cy = 0;
     qint32 row1_cx = 0, row1_cy = 0; // file selection pane
     qint32 row2_cx = 0, row2_cy = 0; // playback pane; its height less the status bar's
+    qint32 maximized = 0;            // 1: closed maximized, x to cy are its size before that
     qint32 savedRow1Cx = 0;          // file list width kept for leaving full screen
     qint32 savedRow2Cy = 0;          // panel height kept for leaving full screen
     bool bFullScreen = false;
+    bool bFromScreen = false; // nothing usable was stored: the sizes come from the screen
 };
 
-// Reads the eight stored numbers. Unless the file list width, the panel height
-// and the window's left and top are all above 0 every value is computed from
-// the screen instead; a window left at the screen's edge thus starts afresh.
+// Reads the eight stored numbers and whether the window was maximized. Unless
+// the file list width, the panel height and the window's left and top are all
+// above 0 every size is computed from the screen instead (bFromScreen); a
+// window left at the screen's edge thus starts afresh.
 SWindowLayout LoadWindowLayout(const SScreenMetrics& screen);
-// Writes the eight numbers, unless the settings were reset since the program
-// started or the window is minimised.
+// Writes the eight numbers and the maximized flag, unless the settings were
+// reset since the program started or the window is minimised.
 void SaveWindowLayout(const SWindowLayout& layout, bool settingsReset, bool minimised);
 
 // The file selection view's folders: the source scanned last (DefaultPath) and
@@ -129,6 +132,20 @@ void WriteCopyFolder(const QString& folder);
 // cannot be opened.
 bool ReadClipOverlay();
 void WriteClipOverlay(bool overlay);
+// Where the user left off (per-user key): the recording open when the
+// window closed (LastRecording, empty when none was), the time of its frame
+// on screen (LastPosition, in milliseconds) and the layout of a camera's
+// pictures (ChannelLayout: 0 inset, 1 side by side, 2 main picture only).
+struct SResumePoint {
+    QString recording;
+    qint32 positionMs = 0;
+    qint32 channelLayout = 0;
+};
+// Nothing stored reads as an empty recording, 0 and 0.
+SResumePoint ReadResumePoint();
+// Creates the per-user key when it is missing; skips the write when it
+// cannot be made.
+void WriteResumePoint(const SResumePoint& point);
 
 // The play mode's wrap-around flag; kDefaultCycleMode when not stored.
 qint32 ReadCycleMode();

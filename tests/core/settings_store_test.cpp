@@ -208,6 +208,20 @@ TEST_F(SettingsStoreTest, WindowLayoutCombinesScopesAndIsNotSavedAfterResetOrWhe
     EXPECT_EQ(stored(machineFile(), QStringLiteral("x")).toInt(), 99);
 }
 
+TEST_F(SettingsStoreTest, WhereTheUserLeftOffReadsBackAndNothingStoredIsNothingToResume)
+{
+    start();
+    EXPECT_TRUE(ReadResumePoint().recording.isEmpty());
+    WriteResumePoint({QStringLiteral("/media/card/REC/a.MOV"), 61500, 2});
+    SResumePoint point = ReadResumePoint();
+    EXPECT_EQ(point.recording, QStringLiteral("/media/card/REC/a.MOV"));
+    EXPECT_EQ(point.positionMs, 61500);
+    EXPECT_EQ(point.channelLayout, 2);
+    // A position that reads as negative starts at the beginning.
+    seed(userFile(), {{QStringLiteral("LastPosition"), -5}});
+    EXPECT_EQ(ReadResumePoint().positionMs, 0);
+}
+
 TEST_F(SettingsStoreTest, ResetDeletesEverythingButRenderOKInBothScopes)
 {
     SRenderSettings settings = start();
@@ -216,6 +230,7 @@ TEST_F(SettingsStoreTest, ResetDeletesEverythingButRenderOKInBothScopes)
     exitNormally(settings);
     SaveWindowLayout(kGoodLayout, false, false);
     ASSERT_TRUE(WriteSourcePaths(QStringLiteral("/media/card/REC"), QStringLiteral("/home/u/Videos")));
+    WriteResumePoint({QStringLiteral("/media/card/REC/a.MOV"), 61500, 1});
     seed(machineFile(), {{QStringLiteral("CycleMode"), 0}, {QStringLiteral("volume"), 40}});
     seed(userFile(), {{QStringLiteral("CycleMode"), 0}, {QStringLiteral("volume"), 40}});
 

@@ -211,12 +211,14 @@ protected:
         xdotool({QStringLiteral("click"), QString::number(button)});
     }
 
-    // A picture of the whole screen, kept under the test's name.
-    void screenshot(const QString& moment)
+    // A picture of the whole screen, kept under the test's name; its file.
+    QString screenshot(const QString& moment)
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         const QString name = QStringLiteral("%1_%2.png").arg(QString::fromLatin1(info->name()).replace(u'/', u'-'), moment);
-        x11(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QDir(m_artefacts).filePath(name)});
+        const QString file = QDir(m_artefacts).filePath(name);
+        x11(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
+        return file;
     }
 
     static QTemporaryDir* s_master;

@@ -24,8 +24,12 @@ TEST_F(PlayerE2ETest, NormalCloseSavesRenderOkAndTheWindowLayout)
     const QSettings s = settings();
     EXPECT_EQ(s.value(QStringLiteral("RenderOK")).toInt(), 1);
     EXPECT_EQ(s.value(QStringLiteral("AutoRender")).toInt(), 0);
-    // Default geometry from the 1280 x 800 screen: a third for the file list.
-    EXPECT_EQ(s.value(QStringLiteral("cx")).toInt(), 1280);
+    // Default geometry from the 1280 x 800 screen: the window's inside as
+    // large as a window that fits it with its frame and title bar, a third
+    // for the file list.
+    EXPECT_LE(s.value(QStringLiteral("cx")).toInt(), 1280);
+    EXPECT_GE(s.value(QStringLiteral("cx")).toInt(), 1280 - 20);
+    EXPECT_LT(s.value(QStringLiteral("cy")).toInt(), 800 - 10);
     EXPECT_EQ(s.value(QStringLiteral("row1_cx")).toInt(), 1280 / 3);
     EXPECT_GT(s.value(QStringLiteral("row2_cy")).toInt(), 0);
     EXPECT_GT(s.value(QStringLiteral("row1_cy")).toInt(), 0);

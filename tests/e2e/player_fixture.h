@@ -20,9 +20,11 @@ inline QString buildPlayerPath()
     return test::binDir() + QStringLiteral("/wendax-player");
 }
 
-// One X server for the whole suite, on a display it picks itself.
+// One X server for the whole suite, on a display it picks itself, with one
+// screen of `size` ("WIDTHxHEIGHT").
 class XServer {
 public:
+    explicit XServer(QString size = QStringLiteral("1280x800")) : m_size(std::move(size)) {}
     bool start()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
@@ -36,7 +38,7 @@ public:
             const int number = 1000 + int(QRandomGenerator::global()->bounded(30000));
             m_process.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(number), QStringLiteral("-displayfd"),
                                                      QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                                     QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                                                     m_size + QStringLiteral("x24"), QStringLiteral("-nolisten"),
                                                      QStringLiteral("tcp")});
             if (!m_process.waitForStarted(5000))
                 return false;
@@ -61,6 +63,7 @@ public:
     QString display() const { return m_display; }
 
 private:
+    QString m_size;
     QProcess m_process;
     QString m_display;
 };

@@ -29,7 +29,7 @@ enum UiMessage : int {
     UM_FULL_SCREEN = WM_USER + 1002,          // 2026, lParam 1 enter, 0 leave
     UM_SHOW_TRACK = WM_USER + 1003,           // 2027, pTrack
     UM_SELECT_RELATIVE = WM_USER + 1005,      // 2029, lParam the step
-    UM_OPEN_RECORDING = WM_USER + 1006,       // 2030, pVideo or null
+    UM_OPEN_RECORDING = WM_USER + 1006,       // 2030, pVideo or null; lParam where to start, in ms
     UM_STOP_PLAYBACK = WM_USER + 1007,        // 2031
     UM_PLAY_POSITION = WM_USER + 1008,        // 2032, lParam the whole second, pStatus the panel's time text and rate
     UM_SNAPSHOT_TAKEN = WM_USER + 1010,       // 2034, lParam the second, pSnapshot what came of it
@@ -52,6 +52,7 @@ enum UiMessage : int {
     UM_EXPORT_EVENT = WM_USER + 1307,         // 2331, lParam the same
     UM_EVENT_SETTINGS_CHANGED = WM_USER + 1308, // 2332, the settings dialog stored new event settings
     UM_EVENTS_FOUND = WM_USER + 1309,         // 2333, the play list put the drives' new events in
+    UM_OPEN_FOLDER = WM_USER + 1310,          // 2334, the panel's Ctrl+O: the play list asks for a folder
 };
 
 // What a second instance tells the first.

@@ -16,7 +16,9 @@
 #include <QDir>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QTimerEvent>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -77,7 +79,44 @@ void CMainFrame::preCreateWindow()
     m_layout = LoadWindowLayout(CurrentScreenMetrics());
     setMinimumSize(kMinTrackWidth, kMinTrackHeight);
     move(0, 0);
+    // The first size is the whole work area with its caption, as a window's
+    // outside; here it is the inside, and the title bar and the frame come
+    // on top of it: it is made as large as a window that fits the screen.
+    if (m_layout.bFromScreen) {
+        const QSize fit = LargestClientSize();
+        m_layout.cx = std::max(kMinTrackWidth, fit.width());
+        m_layout.cy = std::max(kMinTrackHeight, fit.height());
+    }
     resize(m_layout.cx, m_layout.cy);
+}
+
+QSize CMainFrame::LargestClientSize()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {kMinTrackWidth, kMinTrackHeight};
+    const QRect work = screen->availableGeometry();
+    const int border = QApplication::style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+    const int caption = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    return {work.width() - 2 * border, work.height() - caption - 2 * border};
+}
+
+void CMainFrame::ShowAsLeft()
+{
+    if (m_layout.maximized)
+        showMaximized();
+    else
+        show();
+    // The window manager's frame may be taller than the style's guess:
+    // what it adds is taken from the inside, so the status bar stays on screen.
+    QTimer::singleShot(0, this, [this] {
+        const QScreen* s = screen();
+        if (!s || isMaximized() || isFullScreen())
+            return;
+        const int over = frameGeometry().bottom() - s->availableGeometry().bottom();
+        if (over > 0)
+            resize(width(), std::max(kMinTrackHeight, height() - over));
+    });
 }
 
 void CMainFrame::onCreate()
@@ -101,6 +140,12 @@ void CMainFrame::onCreate()
     connect(m_mountWatcher, &CMountWatcher::deviceChange, this, [this](int event, const QString& point) {
         qCDebug(lcFrame) << "mount table:" << (event == DBT_DEVICEARRIVAL ? "arrival" : "removal") << point;
         OnMyDeviceChange(event);
+    });
+    // Where the keyboard's focus goes, one line each (Tab through the window).
+    connect(qApp, &QApplication::focusChanged, this, [](QWidget*, QWidget* now) {
+        if (now && lcFrame().isDebugEnabled())
+            qCDebug(lcFrame).noquote() << "focus:" << now->metaObject()->className()
+                                       << (now->accessibleName().isEmpty() ? now->objectName() : now->accessibleName());
     });
     m_powerEvents = new CPowerEvents(this);
     connect(m_powerEvents, &CPowerEvents::powerBroadcast, this, &CMainFrame::OnPowerBroadcast);

@@ -71,6 +71,11 @@ public:
     void OnUpdateStatusPane(CMMStatusCmdUI& cmdUI);
     // A command (a status pane's double click).
     void OnCommand(int id);
+    // Shows the window as it was left: maximized when it was closed so.
+    void ShowAsLeft();
+    // The largest inside of a window whose frame fits the primary screen's
+    // work area.
+    static QSize LargestClientSize();
     // Brings the window back for a second instance: restored, raised, active.
     void RestoreAndActivate();
 
@@ -144,6 +149,9 @@ private:
     void onFitPanelWidth();
     void onFitPanelHeight();
     void onFullScreen(std::int64_t enter);
+    // The largest panel that leaves the telemetry strip whole when the two
+    // share `panes` pixels (all of them without the strip).
+    int panelRowLimit(int panes) const;
     bool showTelemetryPanes(bool telemetry);
     void saveLayout(bool settingsReset);
     int clientHeightOf(int id) const;
@@ -152,11 +160,13 @@ private:
 
     // main_frame_status.cpp
     void createStatusBar();
+    // The snapshot just filed, by its name; a click on it opens its folder.
+    void showSnapshotNotice(const SStoredSnapshot& snapshot);
 
     // main_frame_hub.cpp
     void onShowTrack(const STrackPoints* track);
     void onSelectRelative(std::int64_t step);
-    void onOpenRecording(SXRKVideoExtItem* video);
+    void onOpenRecording(SXRKVideoExtItem* video, std::int64_t startMs = 0);
     // Plays event `index` of the open drive from its lead-in, opening its
     // recording when it is another one.
     void onPlayEvent(std::int64_t index);
@@ -174,6 +184,7 @@ private:
 
     SWindowLayout m_layout;
     int m_nFileListHeight = 0;
+    bool m_bMaximizedBeforeFullScreen = false;
     bool m_bInfoShown = false;
     QString m_strFileText;
     QString m_strTimeText;
@@ -182,6 +193,8 @@ private:
     CMMStatusBar* m_wndStatusBar = nullptr;
     CErrorBoxes m_errorBoxes{this};
     QLabel* m_listNotice = nullptr; // the play list's notice, made with the first one
+    QLabel* m_snapshotNotice = nullptr; // the last snapshot filed, made with the first one
+    QString m_strLastSnapshot;
     QIcon m_hCardIcon;
     QIcon m_hRecordingIcon;
     CVisualFramework m_framework;

@@ -13,6 +13,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+#include <algorithm>
+
 namespace wendax {
 
 namespace {
@@ -76,7 +78,7 @@ std::int64_t CMainFrame::HandleHubMessage(const SHubMessage& message)
             f->PlaySelected();
         break;
     case UM_OPEN_RECORDING:
-        onOpenRecording(message.pVideo);
+        onOpenRecording(message.pVideo, message.lParam);
         break;
     case UM_PLAYS_SHORT_OF_END:
         if (IPanelPane* p = panel(); p && message.pVideo && message.pVideo == m_pCurrentVideo && p->IsShortOfEnd())
@@ -90,7 +92,10 @@ std::int64_t CMainFrame::HandleHubMessage(const SHubMessage& message)
         onPlayPosition(message.lParam, message.pStatus);
         break;
     case UM_SNAPSHOT_TAKEN:
-        if (message.pSnapshot && !*message.pSnapshot)
+        // Filed: said in the status bar; not filed: told, with why.
+        if (message.pSnapshot && *message.pSnapshot)
+            showSnapshotNotice(*message.pSnapshot);
+        else if (message.pSnapshot)
             ShowError(message.pSnapshot->error);
         break;
     case UM_REPORT_ERROR:
@@ -119,6 +124,10 @@ std::int64_t CMainFrame::HandleHubMessage(const SHubMessage& message)
     case UM_TITLES_READY:
         if (IFileSelPane* f = fileSel())
             f->RepaintRecordingList();
+        break;
+    case UM_OPEN_FOLDER:
+        if (IFileSelPane* f = fileSel())
+            f->ChooseFolder();
         break;
     case UM_LIST_NOTICE:
         if (IFileSelPane* f = fileSel())
@@ -183,7 +192,7 @@ void CMainFrame::onSelectRelative(std::int64_t step)
         f->PlaySelected();
 }
 
-void CMainFrame::onOpenRecording(SXRKVideoExtItem* video)
+void CMainFrame::onOpenRecording(SXRKVideoExtItem* video, std::int64_t startMs)
 {
     if (IMapPane* m = map()) {
         m->ForgetTrack();
@@ -238,6 +247,7 @@ void CMainFrame::onOpenRecording(SXRKVideoExtItem* video)
         p->SetDriveRecordings(drive, driveId, driveStart, cameras, std::move(records));
         tellDriveEvents(*p);
         p->SetNextTelemetry(m_pCurrentVideo->gpsInfo);
+        p->SetNextStart(double(std::max<std::int64_t>(startMs, 0)) / 1000.0);
         p->OpenRecording(m_strFileText, m_pCurrentVideo->szMD5.str());
     }
     SXRKSegmentExtItem* segment = m_pCurrentVideo->pSegment;

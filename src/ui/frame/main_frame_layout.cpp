@@ -15,6 +15,15 @@ namespace wendax {
 
 namespace {
 
+// The panel's fits: the width and height below which it asks for room.
+constexpr int kPanelFitWidth = 470;
+constexpr int kPanelFitHeight = 300;
+// Of the right column's height, what the telemetry strip's row takes (its
+// splitter bar included) when there is room, and the least it is left when
+// there is not: it draws itself smaller then, but whole.
+constexpr int kStripRow = 140;
+constexpr int kMinStripRow = 70;
+
 QWidget* paneOrGradient(const std::function<QWidget*(QWidget*)>& make, QWidget* parent)
 {
     QWidget* pane = make ? make(parent) : nullptr;
@@ -59,6 +68,16 @@ void CMainFrame::onCreateClient(const SPaneFactory& panes)
         m_layout.row1_cx = m_layout.cx - 140;
     rootSplitter->SetColumnInfo(0, m_layout.row1_cx, 10);
     m_nFileListHeight = m_layout.row1_cy;
+    // A window too narrow for the list and the panel takes from the list
+    // only while it is that narrow; full screen leaves the panel alone.
+    rootSplitter->SetSizeRule([this, rootSplitter](int, int extent, int total) {
+        const int window = total + rootSplitter->handleWidth();
+        return m_layout.bFullScreen ? 0 : std::min(extent, std::max(0, window - kPanelFitWidth));
+    });
+    // The telemetry strip keeps its row whatever the panel's asked for.
+    rightColumn->SetSizeRule([this](int, int extent, int total) {
+        return m_layout.bFullScreen ? total : std::min(extent, panelRowLimit(total));
+    });
     rootSplitter->RecalcLayout();
 
     // The map pane starts collapsed.
@@ -91,8 +110,9 @@ void CMainFrame::onFitPanelWidth()
     CLayoutSplitter* rootSplitter = GetSplitter(kLayoutMain);
     if (!rootSplitter)
         return;
-    const int client = width();
-    rootSplitter->SetColumnInfo(0, client < 470 ? 0 : client - 470, 10);
+    // The size rule gives the panel its width from the list's as long as the
+    // window is too narrow for both; the list's own width stays for when it
+    // is wide enough again.
     rootSplitter->RecalcLayout();
 }
 
@@ -105,23 +125,40 @@ void CMainFrame::onFitPanelHeight()
     const int I = m_bInfoShown ? clientHeightOf(kLayoutInfo) : 0;
     const int H = rightColumn->height();
     int row0 = I > 140 ? H - 140 : H;
-    if (P < 300)
-        row0 = 300;
+    if (P < kPanelFitHeight)
+        row0 = kPanelFitHeight;
     rightColumn->SetRowInfo(0, row0, 10);
     rightColumn->RecalcLayout();
+}
+
+int CMainFrame::panelRowLimit(int panes) const
+{
+    // Of the extent of both rows, what the strip's row is left (with its
+    // splitter bar, as the panel fit's 140 counts it).
+    if (!m_bInfoShown)
+        return panes;
+    const CLayoutSplitter* column = GetSplitter(kLayoutRightColumn);
+    const int H = panes + (column ? column->handleWidth() : 0);
+    return H - std::clamp(H - kPanelFitHeight, kMinStripRow, kStripRow);
 }
 
 void CMainFrame::onFullScreen(std::int64_t enter)
 {
     CLayoutSplitter* rootSplitter = GetSplitter(kLayoutMain);
     CLayoutSplitter* rightColumn = GetSplitter(kLayoutRightColumn);
+    const bool wasFullScreen = m_layout.bFullScreen;
     m_layout.bFullScreen = enter == 1;
     if (!rootSplitter || !rightColumn)
         return;
-    if (m_layout.bFullScreen) {
+    if (m_layout.bFullScreen && !wasFullScreen) {
         m_layout.savedRow1Cx = clientWidthOfLeftColumn();
-        rootSplitter->SetColumnInfo(0, 0, 10);
         m_layout.savedRow2Cy = clientHeightOf(kLayoutPanel);
+    }
+    // Not even the splitters' bars beside the panel.
+    for (CLayoutSplitter* s : {rootSplitter, rightColumn})
+        s->setHandleWidth(m_layout.bFullScreen ? 0 : kHandleWidth);
+    if (m_layout.bFullScreen) {
+        rootSplitter->SetColumnInfo(0, 0, 10);
         rightColumn->SetRowInfo(0, rightColumn->height(), 10);
     } else {
         rootSplitter->SetColumnInfo(0, m_layout.savedRow1Cx, 10);
@@ -129,6 +166,20 @@ void CMainFrame::onFullScreen(std::int64_t enter)
     }
     rootSplitter->RecalcLayout();
     rightColumn->RecalcLayout();
+    // The window itself: the window manager's full-screen state with the
+    // panel alone in it, and back to the state it came from.
+    if (m_layout.bFullScreen != wasFullScreen && isVisible()) {
+        if (m_wndStatusBar)
+            m_wndStatusBar->setVisible(!m_layout.bFullScreen);
+        if (m_layout.bFullScreen) {
+            m_bMaximizedBeforeFullScreen = isMaximized();
+            showFullScreen();
+        } else if (m_bMaximizedBeforeFullScreen) {
+            showMaximized();
+        } else {
+            showNormal();
+        }
+    }
     // In full screen the list is out of sight: its arrows must not walk
     // through it; the panel takes the keys (Up and Down: the volume).
     if (m_layout.bFullScreen)
@@ -173,10 +224,14 @@ bool CMainFrame::showTelemetryPanes(bool telemetry)
 // window is minimised.
 void CMainFrame::saveLayout(bool settingsReset)
 {
-    m_layout.x = pos().x();
-    m_layout.y = pos().y();
-    m_layout.cx = width();
-    m_layout.cy = height();
+    // A maximized (or full-screen) window keeps the size it had before, to
+    // come back maximized and to that size once restored.
+    m_layout.maximized = isMaximized() || (isFullScreen() && m_bMaximizedBeforeFullScreen) ? 1 : 0;
+    const QRect normal = (isMaximized() || isFullScreen()) && normalGeometry().isValid() ? normalGeometry() : QRect(pos(), size());
+    m_layout.x = normal.x();
+    m_layout.y = normal.y();
+    m_layout.cx = normal.width();
+    m_layout.cy = normal.height();
     if (const QWidget* f = GetPane(kLayoutFileSel)) {
         m_layout.row1_cx = f->width();
         m_layout.row1_cy = f->height();

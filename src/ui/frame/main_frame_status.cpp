@@ -1,14 +1,19 @@
 // The main frame's status bar: its panes (card, notice, the recording that
-// plays with its rate and time), their update pass and the notice; and where
-// the errors the user is told of are shown.
+// plays with its rate and time), their update pass, the notice, the play
+// list's notice and the last snapshot filed; and where the errors the user is
+// told of are shown.
 #include "ui/frame/main_frame.h"
 
 #include "core/files/file_name.h"
+#include "core/files/snapshot_files.h"
 #include "ui/art/artwork.h"
 #include "ui/frame/status_bar.h"
 
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTextDocument>
+#include <QUrl>
 
 namespace wendax {
 
@@ -145,6 +150,29 @@ void CMainFrame::showListNotice(const SPaneNotice& notice)
     m_listNotice->setText(notice.text);
     m_listNotice->setToolTip(notice.details.isEmpty() ? QString()
                                                       : Qt::convertFromPlainText(notice.details, Qt::WhiteSpaceNormal));
+}
+
+void CMainFrame::showSnapshotNotice(const SStoredSnapshot& snapshot)
+{
+    if (!m_wndStatusBar || !snapshot)
+        return;
+    if (!m_snapshotNotice) {
+        m_snapshotNotice = new QLabel(m_wndStatusBar);
+        m_snapshotNotice->setObjectName(QStringLiteral("snapshotNotice"));
+        m_snapshotNotice->setTextFormat(Qt::RichText);
+        m_snapshotNotice->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+        m_snapshotNotice->setToolTip(tr("Open the snapshot's folder"));
+        connect(m_snapshotNotice, &QLabel::linkActivated, this, [this] {
+            const QString folder = QFileInfo(m_strLastSnapshot).absolutePath();
+            qCDebug(lcFrame).noquote() << "opening the snapshot folder" << folder;
+            QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        });
+        m_wndStatusBar->addPermanentWidget(m_snapshotNotice);
+    }
+    m_strLastSnapshot = snapshot.path;
+    const QString text = tr("Snapshot saved: %1").arg(DisplayFileName(QFileInfo(snapshot.path).fileName()));
+    m_snapshotNotice->setText(QStringLiteral("<a href=\"folder\">%1</a>").arg(text.toHtmlEscaped()));
+    qCDebug(lcFrame).noquote() << "status:" << text;
 }
 
 } // namespace wendax

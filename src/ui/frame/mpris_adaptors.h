@@ -69,7 +69,7 @@ public:
     void setVolume(double volume);
     qlonglong Position() const; // microseconds
     double MinimumRate() const { return 0.5; }
-    double MaximumRate() const { return 2.0; }
+    double MaximumRate() const { return 4.0; }
     bool CanGoNext() const;
     bool CanGoPrevious() const;
     bool CanPlay() const { return true; }

@@ -61,6 +61,8 @@ public:
     // user's folder, scanned; a recording: its folder, then that recording
     // selected and played (once the first scan has listed it).
     virtual void OpenPath(const QString& path) { (void)path; }
+    // Asks the user for a folder and opens it, as the folder button does.
+    virtual void ChooseFolder() {}
     // What the status bar says for the play list (files a scan left out, a
     // copy saved); the pane sends UM_LIST_NOTICE when it changes.
     virtual SPaneNotice ListNotice() const { return {}; }
@@ -157,6 +159,8 @@ public:
     }
     // Offers the export of event `index` of those SetDriveEvents gave.
     virtual void ExportEvent(int index) { (void)index; }
+    // Where the next OpenRecording starts playing (seconds; 0 the start).
+    virtual void SetNextStart(double seconds) { (void)seconds; }
     // A recording is open (not merely asked for).
     virtual bool IsRecordingOpen() const { return false; }
     // A recording is open and its position is short of its end (playing or

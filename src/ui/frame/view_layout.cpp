@@ -12,7 +12,7 @@ CLayoutSplitter::CLayoutSplitter(int rows, int columns, QWidget* parent)
       m_info(std::size_t(std::max(m_rows, m_columns)))
 {
     setChildrenCollapsible(true);
-    setHandleWidth(5);
+    setHandleWidth(kHandleWidth);
     // A quiet bar between the light panes: a shade darker than their bottom rows.
     setStyleSheet(QStringLiteral("QSplitter::handle { background-color: #9ea2a7; }"));
     connect(this, &QSplitter::splitterMoved, this, &CLayoutSplitter::onMoved);
@@ -37,7 +37,8 @@ void CLayoutSplitter::RecalcLayout()
     if (panes == 0)
         return;
     const int handles = handleWidth() * (panes - 1);
-    int left = std::max(0, (orientation() == Qt::Horizontal ? width() : height()) - handles);
+    const int total = std::max(0, (orientation() == Qt::Horizontal ? width() : height()) - handles);
+    int left = total;
     QList<int> s;
     for (int i = 0; i < panes; ++i) {
         if (i == panes - 1) {
@@ -46,6 +47,8 @@ void CLayoutSplitter::RecalcLayout()
         }
         const SInfo& info = m_info[std::size_t(i)];
         int extent = info.ideal < info.minimum ? 0 : info.ideal;
+        if (m_sizeRule)
+            extent = m_sizeRule(i, extent, total);
         extent = std::clamp(extent, 0, left);
         s.append(extent);
         left -= extent;

@@ -8,7 +8,8 @@
 // frame sets them and lays its panes out from those on every recalculation and
 // resize: a pane whose ideal size is below its minimum is collapsed to 0, the
 // last pane takes what is left, and the first panes keep their size when the
-// window is resized. A drag by the user becomes the new ideal size.
+// window is resized (unless the owner's size rule says otherwise). A drag by
+// the user becomes the new ideal size.
 
 #include <QSize>
 #include <QSplitter>
@@ -18,6 +19,8 @@
 #include <vector>
 
 namespace wendax {
+
+inline constexpr int kHandleWidth = 5; // the splitters' bars
 
 class CLayoutSplitter : public QSplitter {
     Q_OBJECT
@@ -34,6 +37,12 @@ public:
     // Current size of a row or column as laid out.
     int PaneExtent(int index) const;
     void RecalcLayout();
+    // A rule over the laid-out size of each pane but the last: given the
+    // pane, the size its ideal gives it and the splitter's extent, the size
+    // it gets. The ideal sizes stay as they are, so the panes come back to
+    // them when the rule allows it again.
+    using SizeRule = std::function<int(int index, int extent, int total)>;
+    void SetSizeRule(SizeRule rule) { m_sizeRule = std::move(rule); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -50,6 +59,7 @@ private:
     int m_columns;
     std::vector<SInfo> m_info;
     bool m_applying = false;
+    SizeRule m_sizeRule;
 };
 
 // One object of the layout: a splitter, or a view in pane (row, column) of its

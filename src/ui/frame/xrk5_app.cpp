@@ -157,7 +157,7 @@ bool CXRK5App::InitInstance(const QStringList& arguments, int& exitCode)
     if (!pathToOpen.isEmpty() && !givenFolder)
         m_pMainWnd->OpenPath(pathToOpen);
     installTerminationHandler();
-    m_pMainWnd->show();
+    m_pMainWnd->ShowAsLeft();
     m_pMainWnd->update();
     qCDebug(lcApp) << "main window shown";
     // Runs once the events queued by show() (expose, first paint) are handled;

@@ -59,6 +59,8 @@ public:
     int Main() const { return m_main; }
     EChannelLayout Layout() const { return m_layout; }
     EInsetCorner InsetCorner() const { return m_corner; }
+    // The layout as it was left last time (before any recording opens).
+    void SetLayout(EChannelLayout layout) { m_layout = layout; }
     // False (nothing changes) for a recording of one camera.
     bool CycleLayout();
     // False when `picture` does not exist or is the main one already.

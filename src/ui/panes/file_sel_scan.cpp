@@ -51,7 +51,25 @@ void CXRKFileSelView::OnInitialScan()
     if (m_bInitialScanDone)
         return;
     m_bInitialScanDone = true;
-    ScanWithProgress([this] { FillRecordingList(); });
+    ScanWithProgress([this] {
+        FillRecordingList();
+        resumeWhereLeftOff();
+    });
+}
+
+void CXRKFileSelView::resumeWhereLeftOff()
+{
+    // A folder or a recording given on the command line is what the user
+    // asked for this time.
+    if (!m_startFolder.isEmpty())
+        return;
+    const SResumePoint point = ReadResumePoint();
+    if (point.recording.isEmpty())
+        return;
+    qCDebug(lcFiles).noquote() << "resuming" << point.recording << "at" << point.positionMs << "ms";
+    m_nStartMs = point.positionMs;
+    playRecordingFile(QDir::cleanPath(point.recording));
+    m_nStartMs = 0;
 }
 
 void CXRKFileSelView::OnWindowExposed()

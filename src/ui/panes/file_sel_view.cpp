@@ -91,6 +91,11 @@ CXRKFileSelView::CXRKFileSelView(QWidget* parent, QString startFolder)
     updatePlayModeImage();
     m_selector = new CDiskComboBox(this);
     m_selector->setObjectName(QStringLiteral("sources%1").arg(kIdSelector));
+    // Tab as the pane is seen: the sources, the folder button, the list (the
+    // play-mode button has no place on screen).
+    m_playModeButton->setFocusPolicy(Qt::NoFocus);
+    setTabOrder(m_selector, m_openButton);
+    setTabOrder(m_openButton, m_list);
 
     m_progress = std::make_unique<CProgressDlg>(this);
     ConnectRunner();
@@ -343,16 +348,17 @@ void CXRKFileSelView::PlaySelected()
             // play the catalog meanwhile. The list comes back as it was.
             const int scroll = m_list->verticalScrollBar()->value();
             ReleaseCatalog();
-            RunBehindProgress([this, index] { return m_runner.StartRescan(index); }, [this, video, scroll] {
+            RunBehindProgress([this, index] { return m_runner.StartRescan(index); },
+                              [this, video, scroll, start = std::exchange(m_nStartMs, 0)] {
                 FillRecordingList();
                 m_list->SelectEntry(video);
                 m_list->verticalScrollBar()->setValue(scroll);
-                SendToMainFrame(SHubMessage{UM_OPEN_RECORDING, 0, video, nullptr, nullptr});
+                SendToMainFrame(SHubMessage{UM_OPEN_RECORDING, start, video, nullptr, nullptr});
             });
             return;
         }
     }
-    SendToMainFrame(SHubMessage{UM_OPEN_RECORDING, 0, video, nullptr, nullptr});
+    SendToMainFrame(SHubMessage{UM_OPEN_RECORDING, std::exchange(m_nStartMs, 0), video, nullptr, nullptr});
 }
 
 void CXRKFileSelView::ForgetVanishedVideos(SXRKVideoExtItem* chosen, const SError& why)

@@ -66,6 +66,7 @@ public:
     // The Open button's work once a folder is chosen (also a dropped folder).
     void OpenFolder(const QString& folder);
     void OpenPath(const QString& path) override;
+    void ChooseFolder() override { OnOpenButton(); }
     bool SelectFirst() override;
 
     // Where the user chooses: replaceable so tests can answer for the user.
@@ -186,8 +187,12 @@ private:
     bool m_bSavingCopy = false; // SaveSelectedAs's dialogs are open
     bool m_bListed = false;          // a scan has filled the list
     QString m_strPendingRecording;   // to play once the list is filled
+    qint64 m_nStartMs = 0;           // where the next recording played starts (resuming)
     QString m_strPendingOpen;        // handed over during a scan: opened after it
     void playRecordingFile(const QString& path);
+    // After the first scan: the recording open when the window last closed,
+    // from where it was, unless the command line named a folder or a file.
+    void resumeWhereLeftOff();
     bool m_bCloseRequested = false;
     bool m_bWindowHooked = false;
     bool m_bWaitingForExpose = false;

@@ -8,6 +8,7 @@
 #include "ui/widgets/gradient_fill.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QTimerEvent>
@@ -15,6 +16,8 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <utility>
 
 namespace wendax {
@@ -25,8 +28,62 @@ namespace {
 
 constexpr QRgb kPaneTop = qRgb(238, 238, 238);
 constexpr QRgb kPaneBottom = qRgb(172, 172, 172);
+// Room around the offline route, and for the note under it.
+constexpr int kRouteMargin = 16;
+constexpr int kNoteHeight = 20;
+
+bool hasPosition(double latitude, double longitude) { return latitude != 0 || longitude != 0; }
+
+// The record of the play position the track page reads: -1 without one.
+int readPositionIndex()
+{
+    QFile file(QDir(GetTempFolder()).filePath(QLatin1String(kPositionFileName)));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    bool ok = false;
+    const int index = file.read(16).trimmed().toInt(&ok);
+    return ok ? index : -1;
+}
 
 } // namespace
+
+QPolygonF RouteOutline(const STrackPoints& track, const QRectF& area)
+{
+    const std::size_t count = std::min({std::size_t(std::max(track.nCount, 0)), track.dbLatitudes.size(),
+                                        track.dbLongitudes.size()});
+    double south = 0, north = 0, west = 0, east = 0;
+    bool any = false;
+    for (std::size_t k = 0; k < count; ++k) {
+        const double lat = track.dbLatitudes[k], lon = track.dbLongitudes[k];
+        if (!hasPosition(lat, lon))
+            continue;
+        south = any ? std::min(south, lat) : lat;
+        north = any ? std::max(north, lat) : lat;
+        west = any ? std::min(west, lon) : lon;
+        east = any ? std::max(east, lon) : lon;
+        any = true;
+    }
+    QPolygonF outline;
+    if (!any || area.isEmpty())
+        return outline;
+    const double across = std::cos((south + north) / 2.0 / 1e6 * M_PI / 180.0);
+    const double width = (east - west) * across, height = north - south;
+    // A straight north-south or east-west route takes the scale of its one
+    // side; a route of one place is a point in the middle.
+    constexpr double kNone = std::numeric_limits<double>::infinity();
+    double scale = std::min(width > 0 ? area.width() / width : kNone, height > 0 ? area.height() / height : kNone);
+    if (scale == kNone)
+        scale = 0;
+    const QPointF centre = area.center();
+    for (std::size_t k = 0; k < count; ++k) {
+        const double lat = track.dbLatitudes[k], lon = track.dbLongitudes[k];
+        if (!hasPosition(lat, lon))
+            continue;
+        outline << QPointF(centre.x() + ((lon - west) * across - width / 2.0) * scale,
+                           centre.y() - ((lat - south) - height / 2.0) * scale);
+    }
+    return outline;
+}
 
 bool CHtmlPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
@@ -91,10 +148,16 @@ void CXRKHtmlMapView::applyState(int state)
         if (!m_connectionTimer.isActive())
             m_connectionTimer.start(kConnectionPeriodMs, this);
         state = kNoInternet;
+        // The play position moves along the route drawn without the map.
+        if (const int index = readPositionIndex(); index != m_nOfflineIndex) {
+            m_nOfflineIndex = index;
+            update();
+        }
     }
     if (state == m_nState)
         return;
     m_nState = state;
+    qCDebug(lcMapView) << "map state" << state << (m_offlineTrack ? "(the route without the map)" : "");
     if (state == kMapShown)
         m_connectionTimer.start(kConnectionPeriodMs, this);
     else if (!m_offlineTrack)
@@ -122,6 +185,7 @@ void CXRKHtmlMapView::ForgetTrack()
     m_pendingTrack.reset();
     m_deferredState.reset();
     m_offlineTrack.reset();
+    m_nOfflineIndex = -1;
     if (m_nState != kMapShown)
         m_connectionTimer.stop();
     applyState(kNoGps);
@@ -247,6 +311,41 @@ void CXRKHtmlMapView::resizeEvent(QResizeEvent* event)
         m_browser->setGeometry(0, 0, std::max(size.width(), kMinBrowserSize), std::max(size.height(), kMinBrowserSize));
 }
 
+bool CXRKHtmlMapView::paintOfflineRoute(QPainter& p)
+{
+    if (m_nState != kNoInternet || !m_offlineTrack)
+        return false;
+    const QRectF area = QRectF(rect()).adjusted(kRouteMargin, kRouteMargin, -kRouteMargin, -kRouteMargin - kNoteHeight);
+    const QPolygonF route = RouteOutline(*m_offlineTrack, area);
+    if (route.isEmpty())
+        return false;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor::fromRgba(art::kAccent), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(route);
+    // The start in green, the end in red, the play position as a dark dot
+    // with a white ring (the map page's marker stands at the same record).
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x2e, 0x9e, 0x44));
+    p.drawEllipse(route.first(), 5, 5);
+    p.setBrush(QColor(0xd0, 0x32, 0x2c));
+    p.drawEllipse(route.last(), 5, 5);
+    const std::size_t count = std::min(m_offlineTrack->dbLatitudes.size(), m_offlineTrack->dbLongitudes.size());
+    if (m_nOfflineIndex >= 0 && std::size_t(m_nOfflineIndex) < count &&
+        hasPosition(m_offlineTrack->dbLatitudes[std::size_t(m_nOfflineIndex)],
+                    m_offlineTrack->dbLongitudes[std::size_t(m_nOfflineIndex)])) {
+        // Its place among the points with a position.
+        int point = -1;
+        for (std::size_t k = 0; k <= std::size_t(m_nOfflineIndex); ++k)
+            point += hasPosition(m_offlineTrack->dbLatitudes[k], m_offlineTrack->dbLongitudes[k]) ? 1 : 0;
+        p.setPen(QPen(Qt::white, 2));
+        p.setBrush(QColor(0x1c, 0x1f, 0x24));
+        p.drawEllipse(route.at(point), 6, 6);
+    }
+    p.restore();
+    return true;
+}
+
 void CXRKHtmlMapView::paintEvent(QPaintEvent*)
 {
     if (IsBrowserShown())
@@ -257,6 +356,8 @@ void CXRKHtmlMapView::paintEvent(QPaintEvent*)
     p.setPen(palette().color(QPalette::WindowText));
     p.drawText(QRect(width() - 60, height() - 20, 60, 20), Qt::AlignRight | Qt::TextSingleLine | Qt::TextDontClip,
                noInternet ? tr("NO Internet") : tr("NO GPS"));
+    if (paintOfflineRoute(p))
+        return;
     const QImage picture = noInternet ? art::NoInternetPicture(devicePixelRatioF())
                                       : art::NoGpsPicture(devicePixelRatioF());
     const QSize size = picture.deviceIndependentSize().toSize();

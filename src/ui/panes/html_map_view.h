@@ -20,6 +20,7 @@
 #include "ui/frame/pane_interfaces.h"
 
 #include <QBasicTimer>
+#include <QPolygonF>
 #include <QLoggingCategory>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -33,6 +34,12 @@ namespace wendax {
 Q_DECLARE_LOGGING_CATEGORY(lcMapView) // "wendax.ui.map": size trace, connection checks
 
 class CConnectionCheck;
+
+// The drive's route as a plain drawing fitted into `area` with its shape
+// kept (east to the right, north up, a degree of longitude as long as it is
+// at the route's middle latitude): one point per record with a position, in
+// order. Positions are millionths of a degree.
+QPolygonF RouteOutline(const STrackPoints& track, const QRectF& area);
 
 // The browser's page: navigations to "app:" addresses (any case) are
 // cancelled and handed to the command hook.
@@ -103,6 +110,9 @@ protected:
 
 private:
     void applyState(int state);
+    // Without a connection: the route, its ends and the place of the play
+    // position; false (nothing drawn) without a route to draw.
+    bool paintOfflineRoute(QPainter& p);
     void startCheck(CConnectionCheck* check);
     void onTrackChecked(bool connected);
     void onPeriodicChecked(bool connected);
@@ -129,6 +139,7 @@ private:
     // show) and the periodic check writes and shows the page once it passes.
     std::optional<STrackPoints> m_offlineTrack;
     std::optional<int> m_deferredState; // last SetState while the track check runs
+    int m_nOfflineIndex = -1; // the position file's record of the offline route
 };
 
 } // namespace wendax

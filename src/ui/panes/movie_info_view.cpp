@@ -47,6 +47,16 @@ SInfoLayout ComputeInfoLayout(QSize gaugeSize, QSize dialSize, QSize frameSize, 
     return l;
 }
 
+qreal InfoStripScale(QSize size)
+{
+    // The compass is the tallest instrument, at the strip's top.
+    const int height = art::kCompassSize.height();
+    const int width = ComputeInfoLayout(art::kSpeedDialSize, art::kCompassSize, art::kGraphFrameSize, 0).axisText.right;
+    if (size.width() <= 0 || size.height() <= 0)
+        return 1.0;
+    return std::min({1.0, qreal(size.height()) / height, qreal(size.width()) / width});
+}
+
 double SpeedInUnit(double kmh, ESpeedUnit unit)
 {
     constexpr double kKmPerMile = 1.609344;
@@ -122,6 +132,11 @@ CXRKMovieInfoView::CXRKMovieInfoView(QWidget* parent)
 }
 
 CXRKMovieInfoView::~CXRKMovieInfoView() = default;
+
+void CXRKMovieInfoView::ReleaseRecording()
+{
+    LoadTrack(nullptr, nullptr);
+}
 
 void CXRKMovieInfoView::LoadTrack(SXRKSegmentExtItem* segment, SXRKVideoExtItem* playingVideo)
 {
@@ -243,7 +258,8 @@ void CXRKMovieInfoView::computeGraphPoints()
 void CXRKMovieInfoView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    m_layout = ComputeInfoLayout(art::kSpeedDialSize, art::kCompassSize, art::kGraphFrameSize, width());
+    m_scale = InfoStripScale(size());
+    m_layout = ComputeInfoLayout(art::kSpeedDialSize, art::kCompassSize, art::kGraphFrameSize, int(width() / m_scale));
     if (m_nRecordCount > 0)
         computeGraphPoints();
     if (event->size().height() > kMaxStripHeight)
@@ -278,6 +294,10 @@ void CXRKMovieInfoView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     FillVerticalGradient(p, rect(), kPaneTop, kPaneBottom);
+    if (m_scale < 1.0) {
+        p.scale(m_scale, m_scale);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+    }
     paintSpeedometer(p);
     if (m_bHasContainer) {
         paintCompassAndGraph(p);

@@ -48,6 +48,10 @@ struct SInfoLayout {
 // In a strip `stripWidth` wide the graph gives up what does not fit (down to
 // art::kMinGraphFrameWidth); the gauges keep their sizes.
 SInfoLayout ComputeInfoLayout(QSize gaugeSize, QSize dialSize, QSize frameSize, int stripWidth = 1 << 20);
+// How much smaller than its pixel sizes the strip draws in a pane of `size`
+// so that all of it shows (1 where there is room): the instruments' height,
+// and the gauges with the narrowest graph across.
+qreal InfoStripScale(QSize size);
 
 // The strip's rules, free of the widget.
 // A record's speed (km/h) in the unit shown.
@@ -82,12 +86,15 @@ public:
     void LoadTrack(SXRKSegmentExtItem* segment, SXRKVideoExtItem* playingVideo) override;
     void WritePositionFile(int index) override;
     bool SetCurrentIndex(int second) override;
+    // Nothing is open: the strip shows no telemetry of the recording that was.
+    void ReleaseRecording() override;
 
     // State, for the frame's tests and the screenshots.
     int RecordCount() const { return m_nRecordCount; }
     int CurrentIndex() const { return m_nCurrentIndex; }
     bool HasCurrentContainer() const { return m_bHasContainer; }
     const SInfoLayout& Layout() const { return m_layout; }
+    qreal Scale() const { return m_scale; }
     // One array per axis X, Y, Z; record-count entries, (0, 0) where the
     // record has no G-sensor sample.
     const std::array<std::vector<QPoint>, 3>& GraphPoints() const { return m_points; }
@@ -129,6 +136,7 @@ private:
     int m_nPlayingTrackStart = 0;
 
     int m_nRecordCount = 0;
+    qreal m_scale = 1.0;
     int m_nCurrentIndex = 0;
     // The merged track's G-sensor samples, one per record, and whether the
     // record has one; the graph points are computed from these.

@@ -71,7 +71,7 @@ void CVideoPanelEngine::SetVolume(long v)
 
 CMoviePanelController::CMoviePanelController(IPanelEngine& engine, SPanelHooks hooks, int storedVolume)
     : m_engine(engine), m_hooks(std::move(hooks)), m_nVolume(VolumeFromStore(storedVolume)),
-      m_szTime(QStringLiteral("00:00 / 00:00"))
+      m_szTime(OpenedTimeText(0))
 {
 }
 
@@ -185,6 +185,13 @@ void CMoviePanelController::Reset()
     m_transportEnabled = false;
 }
 
+void CMoviePanelController::Close()
+{
+    Reset();
+    m_szTime = OpenedTimeText(0);
+    m_dbRate = 1.0;
+}
+
 CMoviePanelController::TickResult CMoviePanelController::Tick()
 {
     if (m_engine.Exists() && m_engine.IsSeeking())
@@ -276,9 +283,40 @@ void CMoviePanelController::SpeedDown()
 
 void CMoviePanelController::ChooseRate(double rate)
 {
-    const double nearest = rate < 0.75 ? 0.5 : rate < 1.5 ? 1.0 : 2.0;
+    // The ladder's rate nearest to the one asked for.
+    double nearest = kRates[0];
+    for (const double r : kRates)
+        if (std::abs(r - rate) <= std::abs(nearest - rate))
+            nearest = r;
     if (m_engine.IsOpen() && m_nPlayState == 1 && m_dbRate != nearest)
         setRate(nearest);
+}
+
+void CMoviePanelController::StepRate(int direction)
+{
+    if (!m_engine.IsOpen() || m_nPlayState != 1 || direction == 0)
+        return;
+    // The next rate of the ladder beyond the one in force (the engine has
+    // the last word on a rate, so it need not be one of the ladder's).
+    std::optional<double> next;
+    for (const double r : kRates)
+        if (direction > 0 ? r > m_dbRate && !next : r < m_dbRate)
+            next = r;
+    if (next)
+        setRate(*next);
+}
+
+void CMoviePanelController::NormalRate()
+{
+    if (m_engine.IsOpen() && m_nPlayState == 1 && m_dbRate != 1.0)
+        setRate(1.0);
+}
+
+QString CMoviePanelController::RateText(double rate)
+{
+    if (rate == 1.0 || !(rate > 0))
+        return {};
+    return QString::number(rate, 'g', 3) + QChar(0x00D7);
 }
 
 void CMoviePanelController::FullScreen()

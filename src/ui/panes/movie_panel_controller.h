@@ -73,6 +73,8 @@ class CMoviePanelController {
 public:
     static constexpr int kFullVolume = 99;
     static constexpr long kSilence = -10000;
+    // The rates the keys step through, slowest first; 1 is the normal rate.
+    static constexpr double kRates[] = {0.5, 1.0, 2.0, 4.0};
 
     CMoviePanelController(IPanelEngine& engine, SPanelHooks hooks, int storedVolume);
 
@@ -80,6 +82,9 @@ public:
     static int VolumeFromStore(int stored);
     // Slider scale to the engine's hundredths of a decibel.
     static long EngineVolume(int nVolume);
+    // The rate as the panel shows it beside the time ("2×", "0.5×"); empty at
+    // the normal rate.
+    static QString RateText(double rate);
     // "%02d:%02d / %02d:%02d", or with hours when the duration is an hour or more.
     static QString TimeText(int p, int d);
     // The text right after an open: "00:00 / …" in the duration's format.
@@ -88,8 +93,12 @@ public:
 
     // After the engine opened a recording (the open sequence's success).
     void Opened();
-    // Back to idle; the engine is closed by the caller.
+    // Back to idle; the engine is closed by the caller. The time text stays
+    // (an open of the next recording follows).
     void Reset();
+    // Nothing is open any more: idle, and the time and rate of the recording
+    // that was are gone too.
+    void Close();
 
     // Waiting: a seek has not landed; the tick leaves the position alone.
     enum class TickResult { Moved, EndReached, Beyond, Waiting };
@@ -102,6 +111,10 @@ public:
     void NextFile();          // IDC_NEXT_FILE
     void SpeedUp();           // IDC_SPEED_UP
     void SpeedDown();         // IDC_SPEED_DOWN
+    // The rate keys while playing: one step along kRates slower or faster
+    // (at either end nothing changes), and back to the normal rate.
+    void StepRate(int direction);
+    void NormalRate();
     void FullScreen();        // IDC_FULL_SCREEN
     void BackupFile();        // IDC_BACKUP_FILE
     void Sound();             // IDC_SOUND

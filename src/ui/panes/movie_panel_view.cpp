@@ -24,6 +24,7 @@
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace wendax {
@@ -66,14 +67,16 @@ CXRKMoviePanelView::CXRKMoviePanelView(QWidget* parent, EngineFactory factory) :
     m_ctl = std::make_unique<CMoviePanelController>(m_engineAdapter, std::move(hooks), ReadVolume());
 
     setAttribute(Qt::WA_OpaquePaintEvent); // the background is never erased: paintEvent covers it all
-    // A click on the picture or the bar (whose controls take no focus) gives
-    // the panel the focus: Up and Down then mean the volume.
-    setFocusPolicy(Qt::ClickFocus);
+    // A click on the picture or the bar (whose controls take the focus from
+    // Tab only) gives the panel the focus, and so does Tab: Up and Down then
+    // mean the volume.
+    setFocusPolicy(Qt::StrongFocus);
 
     m_bar = std::make_unique<CPanelControlBar>(this, m_ctl->nVolume(), [this](int id) { OnCommand(id); });
     connectControls();
     createEngine(factory);
     m_pictures = std::make_unique<CChannelPictures>(this, m_engine.get(), m_videoWindow);
+    m_pictures->SetLayout(ChannelLayoutFromStore(ReadResumePoint().channelLayout));
     m_engineAdapter.Reset(m_engine.get());
     createShortcuts();
 }
@@ -81,6 +84,19 @@ CXRKMoviePanelView::CXRKMoviePanelView(QWidget* parent, EngineFactory factory) :
 CXRKMoviePanelView::~CXRKMoviePanelView()
 {
     WriteVolume(m_ctl->nVolume());
+    // Where the user left off, for the next start (nothing after a reset of
+    // the settings, as the window's layout). A recording played to its end
+    // starts again from its beginning.
+    if (!RenderSettings().bSettingsReset) {
+        SResumePoint point;
+        if (IsRecordingOpen()) {
+            point.recording = m_recordingPath;
+            if (m_ctl->ShortOfEnd())
+                point.positionMs = qint32(std::lround(m_engine->Position() * 1000.0));
+        }
+        point.channelLayout = int(m_pictures->Layout());
+        WriteResumePoint(point);
+    }
     m_timer.stop();
     if (m_engine) {
         // No frame callback may reach this widget once it is going.
@@ -223,7 +239,7 @@ void CXRKMoviePanelView::updateLook()
     tellPlayerState();
 }
 
-void CXRKMoviePanelView::DrawTimeText() { update(m_bar->TimeRect()); }
+void CXRKMoviePanelView::DrawTimeText() { update(m_bar->TimeRect().united(m_bar->RateRect())); }
 
 void CXRKMoviePanelView::paintEvent(QPaintEvent* event)
 {
@@ -239,7 +255,7 @@ void CXRKMoviePanelView::paintEvent(QPaintEvent* event)
         painter.drawImage(QPoint((W - s.width()) / 2, (H - s.height()) / 2), m_bar->Picture(art::kBmpLogo, art::kKeyLogo));
     }
     // Frames repaint the video area only; the bar is drawn when it is dirty.
-    m_bar->Paint(painter, event->region(), m_ctl->szTime());
+    m_bar->Paint(painter, event->region(), m_ctl->szTime(), CMoviePanelController::RateText(m_ctl->dbRate()));
     if (open) {
         painter.save();
         painter.setClipRect(m_rcVideo);
@@ -345,6 +361,7 @@ void CXRKMoviePanelView::placePictureWindows() { m_pictures->PlaceWindows(m_rcVi
 void CXRKMoviePanelView::OpenRecording(const QString& path, const QString& identifier)
 {
     m_framesPainted = 0;
+    m_startAt = std::exchange(m_nextStart, 0.0);
     m_identifier = identifier;
     m_recordingPath = path;
     m_fixes = std::exchange(m_nextFixes, {});
@@ -366,6 +383,8 @@ void CXRKMoviePanelView::onOpened()
 {
     m_engine->SetVideoRect(m_rcVideo);
     m_ctl->Opened();
+    if (const double start = std::exchange(m_startAt, 0.0); start > 0)
+        m_ctl->SeekTo(start);
     updateLook();
     update();
     // An event chosen while its recording was opening plays from its lead-in.
@@ -386,7 +405,7 @@ void CXRKMoviePanelView::onFailed(const SError& error)
 
 void CXRKMoviePanelView::ResetPanel()
 {
-    m_ctl->Reset();
+    m_ctl->Close();
     if (m_engine) {
         m_engine->Close();
         m_engine->SetVideoRect(QRect());
@@ -491,6 +510,7 @@ void CXRKMoviePanelView::OnCommand(int id)
     default: break;
     }
     updateLook();
+    DrawTimeText(); // the rate beside it may have changed
 }
 
 // ---- mouse ----

@@ -101,6 +101,7 @@ public:
     // The desktop's player controls (movie_panel_player.cpp).
     SPlayerState PlayerState() const override;
     void PlayerRequest(EPlayerRequest request, double value) override;
+    void SetNextStart(double seconds) override { m_nextStart = seconds; }
 
     // The time text and the rate; the main frame hears them with each
     // position (UM_PLAY_POSITION).
@@ -214,6 +215,8 @@ private:
     std::vector<S_GPSINFO> m_fixes;
     std::vector<S_GPSINFO> m_nextFixes;
     QString m_recordingPath; // the recording opened last
+    double m_nextStart = 0;  // where the next open starts playing
+    double m_startAt = 0;    // where the open under way starts
     CClipMarks m_marks;
     std::vector<SDriveEvent> m_events;
     std::vector<int> m_recordingSeconds;

@@ -1,5 +1,6 @@
 #include "ui/panes/panel_control_bar.h"
 
+#include "ui/art/artwork.h"
 #include "ui/art/control_bar_art.h"
 #include "ui/panes/movie_panel_controller.h"
 #include "ui/panes/movie_panel_view.h"
@@ -83,6 +84,18 @@ void CPanelControlBar::createControls(int volume, const std::function<void(int i
         m_buttons[button.id] = b;
     }
     m_buttons[V::IDC_TRACK_UPLOAD]->hide(); // keeps its place in the layout only
+    // Tab goes from the panel along the bar as it is seen, left to right:
+    // each button after the one on its left, Sound (made last) first.
+    QWidget* previous = m_buttons[V::IDC_SOUND];
+    for (int id : {V::IDC_PREV_FILE, V::IDC_SPEED_DOWN, V::IDC_PLAY, V::IDC_SPEED_UP, V::IDC_NEXT_FILE,
+                   V::IDC_FULL_SCREEN, V::IDC_CAPTURE, V::IDC_BACKUP_FILE, V::IDC_SETTING, V::IDC_ABOUT}) {
+        QWidget::setTabOrder(previous, m_buttons[id]);
+        previous = m_buttons[id];
+    }
+    // Until they are placed (the tab order is made first: Qt leaves a
+    // button without focus out of it).
+    for (const auto& [id, button] : m_buttons)
+        button->setFocusPolicy(Qt::NoFocus);
 
     m_seek = new CBitSlider(V::IDC_SEEK_SLIDER, CBitSlider::kPosition, m_panel);
     m_seek->SetRange(0, 0);
@@ -100,7 +113,13 @@ CGdipButton* CPanelControlBar::Button(int id) const
 
 // ---- where the controls go ----
 
-void CPanelControlBar::place(int id, int left, int top, int w, int h) { m_buttons[id]->setGeometry(left, top, w, h); }
+void CPanelControlBar::place(int id, int left, int top, int w, int h)
+{
+    CGdipButton* button = m_buttons[id];
+    button->setGeometry(left, top, w, h);
+    // Tab passes over a button that has no room in this layout.
+    button->setFocusPolicy(w > 0 && h > 0 ? Qt::TabFocus : Qt::NoFocus);
+}
 
 void CPanelControlBar::placeSliders(int W, int H)
 {
@@ -120,6 +139,7 @@ void CPanelControlBar::Layout(int W, int H)
 {
     placeSliders(W, H);
     m_rcTime = QRect(QPoint(W - 150, H - kB + 1), QPoint(W - 15 - 1, H - kB + 20 - 1));
+    m_rcRate = QRect(m_rcTime.left() - 44, m_rcTime.top(), 40, m_rcTime.height());
 
     const QRect play((W - 68) / 2, centredTop(H, 68), 68, 68);
     m_rcPlay = play;
@@ -250,7 +270,7 @@ const QImage& CPanelControlBar::Picture(int id, QRgb key)
     return it->second;
 }
 
-void CPanelControlBar::Paint(QPainter& painter, const QRegion& dirty, const QString& time)
+void CPanelControlBar::Paint(QPainter& painter, const QRegion& dirty, const QString& time, const QString& rate)
 {
     const int W = m_panel->width(), H = m_panel->height();
     const QRect barRect(0, H - kB, W, kB);
@@ -258,29 +278,32 @@ void CPanelControlBar::Paint(QPainter& painter, const QRegion& dirty, const QStr
         return;
     painter.drawImage(barRect, Picture(art::kBmpBar, art::kKeyWhite));
     painter.drawImage(QPoint(10, H - kB + 3), Picture(art::kBmpTimeArea, 0));
-    paintTimeText(painter, time);
+    paintTimeText(painter, m_rcTime, time, Qt::white);
+    // The rate area is the bar's own picture without a rate.
+    if (!rate.isEmpty())
+        paintTimeText(painter, m_rcRate, rate, QColor::fromRgba(art::kAccent).lighter(130));
 }
 
-void CPanelControlBar::paintTimeText(QPainter& painter, const QString& time)
+void CPanelControlBar::paintTimeText(QPainter& painter, const QRect& where, const QString& text, const QColor& colour)
 {
-    if (m_rcTime.width() <= 0 || m_rcTime.height() <= 0)
+    if (where.width() <= 0 || where.height() <= 0)
         return;
     // A slice of the bar from under the time: 50 pixels wide, 100 before the
     // bar's right end, from the rows that lie under the time rectangle.
     const QImage& bar = Picture(art::kBmpBar, 0);
     const qreal dpr = bar.devicePixelRatio();
     const int barW = art::ControlBarPictureSize(art::kBmpBar).width();
-    const int row = m_rcTime.top() - (m_panel->height() - kB);
+    const int row = where.top() - (m_panel->height() - kB);
     const QRect slice(qRound((barW - 100) * dpr), qRound(std::max(0, row) * dpr), qRound(50 * dpr),
-                      qRound(m_rcTime.height() * dpr));
+                      qRound(where.height() * dpr));
     QImage piece = art::KeyedOut(bar.copy(slice), art::kKeyLime);
     piece.setDevicePixelRatio(dpr);
-    painter.drawImage(m_rcTime, piece);
+    painter.drawImage(where, piece);
 
     // The platform's UI font has figures of one width: the text does not jiggle.
     painter.setFont(m_panel->font());
-    painter.setPen(Qt::white);
-    painter.drawText(m_rcTime, Qt::AlignRight | Qt::AlignVCenter, time);
+    painter.setPen(colour);
+    painter.drawText(where, Qt::AlignRight | Qt::AlignVCenter, text);
 }
 
 } // namespace wendax

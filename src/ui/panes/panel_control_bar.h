@@ -37,6 +37,8 @@ public:
     CBitSlider* VolumeSlider() const { return m_volume; }
     QRect PlayRect() const { return m_rcPlay; }
     QRect TimeRect() const { return m_rcTime; }
+    // Left of the time: the rate while it is not the normal one.
+    QRect RateRect() const { return m_rcRate; }
 
     // Places every control for a panel W x H.
     void Layout(int W, int H);
@@ -46,8 +48,8 @@ public:
     void ShowState(const CMoviePanelController& ctl, bool fullScreen);
     void ShowPlayButton(int image);
     // The bar along the bottom of the panel, where `dirty` touches it: its
-    // picture, the time area and `time`.
-    void Paint(QPainter& painter, const QRegion& dirty, const QString& time);
+    // picture, the time area, `time` and `rate` (none when empty).
+    void Paint(QPainter& painter, const QRegion& dirty, const QString& time, const QString& rate);
     // A picture of the control bar's art (the bar, its time area, the
     // panel's logo) at the panel's pixel ratio, with `key` made transparent
     // (0: none); drawn once and kept.
@@ -58,7 +60,7 @@ private:
     void placeSliders(int W, int H);
     void compactBar(int W, int H);
     void place(int id, int left, int top, int w, int h);
-    void paintTimeText(QPainter& painter, const QString& time);
+    void paintTimeText(QPainter& painter, const QRect& where, const QString& text, const QColor& colour);
 
     QWidget* m_panel;
     std::map<int, CGdipButton*> m_buttons;
@@ -66,6 +68,7 @@ private:
     CBitSlider* m_volume = nullptr;
     QRect m_rcPlay;
     QRect m_rcTime;
+    QRect m_rcRate;
     std::map<quint64, QImage> m_pictures;
     qreal m_pictureDpr = 0;
 };

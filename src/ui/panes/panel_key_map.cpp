@@ -1,8 +1,10 @@
 #include "ui/panes/panel_key_map.h"
 
 #include "ui/frame/hub_messages.h"
+#include "ui/dialogs/keys_dlg.h"
 #include "ui/panes/movie_panel_view.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -12,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QShortcut>
 #include <QTextEdit>
+#include <QTimer>
 #include <QWebEngineView>
 
 #include <algorithm>
@@ -22,28 +25,36 @@ namespace {
 
 constexpr Qt::KeyboardModifiers kNone = Qt::NoModifier;
 
+// The descriptions are looked up under the keys window's context.
 constexpr SPanelKey kPanelKeys[] = {
-    {Qt::Key_Space, kNone, EPanelAction::PlayPause, "Play / pause"},
-    {Qt::Key_Left, kNone, EPanelAction::Back, "5 s back"},
-    {Qt::Key_Right, kNone, EPanelAction::Forward, "5 s forward"},
-    {Qt::Key_Up, kNone, EPanelAction::VolumeUp, "Volume up"},
-    {Qt::Key_Down, kNone, EPanelAction::VolumeDown, "Volume down"},
-    {Qt::Key_M, kNone, EPanelAction::Sound, "Sound on / off"},
-    {Qt::Key_S, kNone, EPanelAction::Snapshot, "Snapshot"},
-    {Qt::Key_S, Qt::ShiftModifier, EPanelAction::SnapshotOfEachChannel, "Snapshot of each camera"},
-    {Qt::Key_C, kNone, EPanelAction::ChannelLayout, "Next layout of the cameras' pictures"},
-    {Qt::Key_X, kNone, EPanelAction::NextMainCamera, "Next camera as the main picture"},
-    {Qt::Key_F, kNone, EPanelAction::FullScreen, "Full screen"},
-    {Qt::Key_PageUp, kNone, EPanelAction::PreviousRecording, "Previous recording"},
-    {Qt::Key_PageDown, kNone, EPanelAction::NextRecording, "Next recording"},
-    {Qt::Key_S, Qt::ControlModifier, EPanelAction::SaveCopy, "Save a copy of the recording"},
-    {Qt::Key_Comma, Qt::ControlModifier, EPanelAction::Settings, "Settings"},
-    {Qt::Key_Escape, kNone, EPanelAction::LeaveFullScreen, "Leave full screen"},
-    {Qt::Key_I, kNone, EPanelAction::ClipStart, "Start of the clip"},
-    {Qt::Key_O, kNone, EPanelAction::ClipEnd, "End of the clip"},
-    {Qt::Key_E, Qt::ControlModifier, EPanelAction::ExportClip, "Export the clip"},
-    {Qt::Key_N, kNone, EPanelAction::NextEvent, "Next event of the drive"},
-    {Qt::Key_N, Qt::ShiftModifier, EPanelAction::PreviousEvent, "Previous event of the drive"},
+    {Qt::Key_Space, kNone, EPanelAction::PlayPause, QT_TRANSLATE_NOOP("wendax::CKeysDlg", "Play / pause")},
+    {Qt::Key_Left, kNone, EPanelAction::Back, QT_TRANSLATE_NOOP("wendax::CKeysDlg", "5 s back")},
+    {Qt::Key_Right, kNone, EPanelAction::Forward, QT_TRANSLATE_NOOP("wendax::CKeysDlg", "5 s forward")},
+    {Qt::Key_Up, kNone, EPanelAction::VolumeUp, QT_TRANSLATE_NOOP("wendax::CKeysDlg", "Volume up")},
+    {Qt::Key_Down, kNone, EPanelAction::VolumeDown, QT_TRANSLATE_NOOP("wendax::CKeysDlg", "Volume down")},
+    {Qt::Key_M, kNone, EPanelAction::Sound, QT_TRANSLATE_NOOP("wendax::CKeysDlg", "Sound on / off")},
+    {Qt::Key_S, kNone, EPanelAction::Snapshot, QT_TRANSLATE_NOOP("wendax::CKeysDlg", "Snapshot")},
+    {Qt::Key_S, Qt::ShiftModifier, EPanelAction::SnapshotOfEachChannel, QT_TRANSLATE_NOOP("wendax::CKeysDlg", "Snapshot of each camera")},
+    {Qt::Key_C, kNone, EPanelAction::ChannelLayout, QT_TRANSLATE_NOOP("wendax::CKeysDlg", "Next layout of the cameras' pictures")},
+    {Qt::Key_X, kNone, EPanelAction::NextMainCamera, QT_TRANSLATE_NOOP("wendax::CKeysDlg", "Next camera as the main picture")},
+    {Qt::Key_F, kNone, EPanelAction::FullScreen, QT_TRANSLATE_NOOP("wendax::CKeysDlg", "Full screen")},
+    {Qt::Key_PageUp, kNone, EPanelAction::PreviousRecording, QT_TRANSLATE_NOOP("wendax::CKeysDlg", "Previous recording")},
+    {Qt::Key_PageDown, kNone, EPanelAction::NextRecording, QT_TRANSLATE_NOOP("wendax::CKeysDlg", "Next recording")},
+    {Qt::Key_S, Qt::ControlModifier, EPanelAction::SaveCopy, QT_TRANSLATE_NOOP("wendax::CKeysDlg", "Save a copy of the recording")},
+    {Qt::Key_Comma, Qt::ControlModifier, EPanelAction::Settings, QT_TRANSLATE_NOOP("wendax::CKeysDlg", "Settings")},
+    {Qt::Key_Escape, kNone, EPanelAction::LeaveFullScreen, QT_TRANSLATE_NOOP("wendax::CKeysDlg", "Leave full screen")},
+    {Qt::Key_I, kNone, EPanelAction::ClipStart, QT_TRANSLATE_NOOP("wendax::CKeysDlg", "Start of the clip")},
+    {Qt::Key_O, kNone, EPanelAction::ClipEnd, QT_TRANSLATE_NOOP("wendax::CKeysDlg", "End of the clip")},
+    {Qt::Key_E, Qt::ControlModifier, EPanelAction::ExportClip, QT_TRANSLATE_NOOP("wendax::CKeysDlg", "Export the clip")},
+    {Qt::Key_N, kNone, EPanelAction::NextEvent, QT_TRANSLATE_NOOP("wendax::CKeysDlg", "Next event of the drive")},
+    {Qt::Key_N, Qt::ShiftModifier, EPanelAction::PreviousEvent, QT_TRANSLATE_NOOP("wendax::CKeysDlg", "Previous event of the drive")},
+    {Qt::Key_BracketLeft, kNone, EPanelAction::Slower, QT_TRANSLATE_NOOP("wendax::CKeysDlg", "Slower")},
+    {Qt::Key_BracketRight, kNone, EPanelAction::Faster, QT_TRANSLATE_NOOP("wendax::CKeysDlg", "Faster")},
+    {Qt::Key_Backspace, kNone, EPanelAction::NormalSpeed, QT_TRANSLATE_NOOP("wendax::CKeysDlg", "Normal speed")},
+    {Qt::Key_O, Qt::ControlModifier, EPanelAction::OpenFolder, QT_TRANSLATE_NOOP("wendax::CKeysDlg", "Open a folder")},
+    {Qt::Key_Q, Qt::ControlModifier, EPanelAction::Quit, QT_TRANSLATE_NOOP("wendax::CKeysDlg", "Quit")},
+    {Qt::Key_F1, kNone, EPanelAction::ShowKeys, QT_TRANSLATE_NOOP("wendax::CKeysDlg", "These keys")},
+    {Qt::Key_Question, kNone, EPanelAction::ShowKeys, QT_TRANSLATE_NOOP("wendax::CKeysDlg", "These keys")},
 };
 
 // Whether `key` belongs to the widget with the focus rather than to
@@ -59,6 +70,9 @@ bool KeyBelongsToFocus(const QWidget* focus, int key)
         if (w->isWindow())
             break;
     }
+    // A button reached by Tab is pressed with Space, as any button.
+    if (key == Qt::Key_Space && qobject_cast<const QAbstractButton*>(focus))
+        return true;
     const bool arrow = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Home || key == Qt::Key_End;
     return arrow && (qobject_cast<const QAbstractItemView*>(focus) || qobject_cast<const QComboBox*>(focus));
 }
@@ -147,7 +161,20 @@ void CXRKMoviePanelView::runKeyAction(EPanelAction action)
     // The drive's events (movie_panel_events.cpp).
     case EPanelAction::NextEvent: StepEvent(+1); break;
     case EPanelAction::PreviousEvent: StepEvent(-1); break;
+    case EPanelAction::Slower: m_ctl->StepRate(-1); break;
+    case EPanelAction::Faster: m_ctl->StepRate(+1); break;
+    case EPanelAction::NormalSpeed: m_ctl->NormalRate(); break;
+    case EPanelAction::OpenFolder: SendToMainFrame(UM_OPEN_FOLDER); break;
+    // From the event loop, as the settings dialog's reset closes it.
+    case EPanelAction::Quit: QTimer::singleShot(0, window(), &QWidget::close); break;
+    case EPanelAction::ShowKeys: {
+        CKeysDlg dlg(this);
+        dlg.exec();
+        break;
     }
+    }
+    updateLook();
+    DrawTimeText();
 }
 
 } // namespace wendax

@@ -35,20 +35,27 @@ enum class EPanelAction {
     ExportClip,
     NextEvent,     // of the open drive, played from a little before it
     PreviousEvent,
+    Slower,      // while playing: the next slower rate
+    Faster,      // the next faster one
+    NormalSpeed, // back to 1x
+    OpenFolder,  // what the play list's folder button does
+    Quit,
+    ShowKeys,    // the window that lists these keys
 };
 
 struct SPanelKey {
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
     EPanelAction action;
-    // What the key does, for a list of the keys. English: the texts join the
-    // catalogs once a window shows them.
+    // What the key does, for the keys window (CKeysDlg translates it; the
+    // catalogs file it under that class).
     const char* description;
 
     QKeyCombination Combination() const { return QKeyCombination(modifiers, key); }
 };
 
-// Every key of the panel, once each, in the order a list of them shows.
+// Every key of the panel, once each, in the order a list of them shows; an
+// action with two keys has two entries, one after the other.
 std::span<const SPanelKey> PanelKeyMap();
 
 } // namespace wendax

@@ -17,6 +17,8 @@ namespace {
 
 // The fill behind the volume slider's channel (0x0E0D06 in BGR order).
 constexpr QRgb kVolumeFill = qRgb(0x06, 0x0D, 0x0E);
+// How much of the groove beyond the volume's thumb shows.
+constexpr qreal kVolumeUnlitOpacity = 0.25;
 constexpr QRgb kBandGrey = qRgb(0x80, 0x80, 0x80);
 
 } // namespace
@@ -341,8 +343,16 @@ void CBitSlider::paintEvent(QPaintEvent*)
     const QRect thumb = ThumbRect();
     if (m_channel && !m_channel->IsNull()) {
         if (m_kind == kVolume) {
+            // The groove is lit up to the thumb: the level shows at a glance,
+            // the rest of the groove stays faint.
             painter.fillRect(rect(), QColor(kVolumeFill));
+            painter.setOpacity(kVolumeUnlitOpacity);
             m_channel->Draw(painter, 0, 0, width(), height(), 0, true, 0, true, true);
+            painter.setOpacity(1.0);
+            painter.save();
+            painter.setClipRect(QRect(0, 0, thumb.center().x() + 1, height()));
+            m_channel->Draw(painter, 0, 0, width(), height(), 0, true, 0, true, true);
+            painter.restore();
         } else {
             painter.fillRect(QRect(0, 0, width(), m_channel->Height() + 1), QColor(kBandGrey));
             if (thumb.left() > 0)

@@ -1,6 +1,9 @@
 #include "ui/widgets/gdip_button.h"
 
+#include "ui/art/artwork.h"
+
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -63,10 +66,10 @@ CGdipButton::CGdipButton(const QString& text, int id, QWidget* parent)
 {
     setText(text);
     setAccessibleName(text);
-    // Picture buttons never take the focus: the window-wide keys (Space for
-    // Play) must not be eaten by whichever button was clicked last, and no
-    // focus rectangle is ever drawn.
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab only: a click leaves the focus where it was, so the
+    // window-wide keys (Space for Play) are not eaten by whichever button was
+    // clicked last. The button that Tab reached shows a ring.
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
 }
 
@@ -141,6 +144,23 @@ void CGdipButton::paintEvent(QPaintEvent*)
     if (isDown())
         at += QPointF(1, 1);
     painter.drawImage(QRectF(at, logical), image);
+    if (hasFocus()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor::fromRgba(art::kAccent).lighter(140), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        const qreal radius = std::min(width(), height()) / 4.0;
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);
+    }
+}
+
+void CGdipButton::keyPressEvent(QKeyEvent* event)
+{
+    // Space presses it as on any button; Return and Enter too.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        animateClick();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void CGdipButton::enterEvent(QEnterEvent* event)

@@ -12,6 +12,7 @@
 #include "engine/engine_media.h"
 #include "ui/dialogs/about_dlg.h"
 #include "ui/dialogs/clip_export_dlg.h"
+#include "ui/dialogs/keys_dlg.h"
 #include "ui/dialogs/setting_dlg.h"
 #include "ui/frame/app_translations.h"
 #include "ui/frame/catalogs.h"
@@ -442,6 +443,11 @@ TEST_P(InterfaceLanguage, EveryTextShownIsInTheLanguage)
         CSettingDlg settings(host, &frame);
         settings.show();
         shown.look("Settings dialog");
+    }
+    {
+        CKeysDlg keys(&frame);
+        keys.show();
+        shown.look("keys window");
     }
 
     // Two recordings of other formats: the export says why it cannot join them.

@@ -182,7 +182,8 @@ TEST_F(MainFrameTest, FileListIsNarrowedToLeaveTheRightColumn140Pixels)
     storeLayout(900, 600, 800, 250, 400);
     auto frame = makeFrame();
     EXPECT_EQ(frame->WindowLayout().row1_cx, 760);
-    EXPECT_EQ(width(*frame, kLayoutFileSel), 760);
+    // Laid out, the list leaves the panel the width of its control bar.
+    EXPECT_EQ(width(*frame, kLayoutFileSel), 900 - 470);
 }
 
 TEST_F(MainFrameTest, PlaceholdersStandInForMissingPanesAndEveryMessageIsHarmless)
@@ -478,7 +479,7 @@ TEST_F(MainFrameTest, PanelFitRulesFollowTheWindow)
     storeLayout(1000, 700, 300, 250, 500);
     auto frame = makeFrame();
     SendToMainFrame(UM_FIT_PANEL_WIDTH);
-    EXPECT_EQ(width(*frame, kLayoutLeftColumn), 1000 - 470);
+    EXPECT_EQ(width(*frame, kLayoutLeftColumn), 300) << "the panel has its width: the list keeps its own";
     // A panel below 300 pixels is given 300.
     Recording rec(true);
     open(*frame, rec.video.get());
@@ -494,11 +495,34 @@ TEST_F(MainFrameTest, PanelFitRulesFollowTheWindow)
     SendToMainFrame(UM_FIT_PANEL_HEIGHT);
     const int H = frame->GetPane(kLayoutRightColumn)->height();
     EXPECT_EQ(height(*frame, kLayoutPanel), H - 140);
-    // A narrow window gives the left column nothing.
-    frame->resize(480, 400);
-    QApplication::processEvents();
-    SendToMainFrame(UM_FIT_PANEL_WIDTH);
+}
+
+TEST_F(MainFrameTest, ANarrowOrLowWindowKeepsPanelAndStripWholeAndThePanesComeBack)
+{
+    storeLayout(1000, 700, 300, 250, 500);
+    auto frame = makeFrame();
+    Recording rec(true);
+    open(*frame, rec.video.get());
+    // After each size, the fits the panel and the strip ask for.
+    const auto resize = [&](int w, int h) {
+        frame->resize(w, h);
+        QApplication::processEvents();
+        SendToMainFrame(UM_FIT_PANEL_WIDTH);
+        SendToMainFrame(UM_FIT_PANEL_HEIGHT);
+    };
+    // The narrowest window gives the left column all but nothing, the
+    // lowest one leaves the strip its least row.
+    resize(480, 310);
     EXPECT_EQ(width(*frame, kLayoutLeftColumn), 10);
+    EXPECT_GE(height(*frame, kLayoutInfo), 65);
+    EXPECT_LT(height(*frame, kLayoutInfo), 135);
+    // The strip's row is whole as soon as the panel can keep 300 beside it.
+    resize(800, 600);
+    EXPECT_EQ(height(*frame, kLayoutInfo), 135);
+    // Back to the first size: the list as wide as it was.
+    resize(1000, 700);
+    EXPECT_EQ(width(*frame, kLayoutLeftColumn), 300);
+    EXPECT_EQ(height(*frame, kLayoutInfo), 135);
 }
 
 TEST_F(MainFrameTest, RecordingStatusTextCarriesTheRate)

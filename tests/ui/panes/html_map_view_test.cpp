@@ -192,6 +192,51 @@ TEST_F(MapViewTest, ClosedPortShowsNoInternetWhileTheWindowKeepsAnswering)
     EXPECT_EQ(placeholder.pixelColor(2, 0), QColor(238, 238, 238)) << "the pane's gradient";
 }
 
+TEST(MapRules, TheRouteOutlineKeepsItsShapeAndSkipsRecordsWithoutAPosition)
+{
+    // Two hundredths of a degree north, then as far east at the equator: an L
+    // as high as it is wide, fitted into a square.
+    STrackPoints track;
+    track.dbLatitudes = {0, 0, 20000, 20000, 0};
+    track.dbLongitudes = {1000, 0, 1000, 21000, 0};
+    track.nCount = 5;
+    const QPolygonF route = RouteOutline(track, QRectF(0, 0, 100, 100));
+    ASSERT_EQ(route.size(), 3) << "the records without a position are left out";
+    EXPECT_NEAR(route[0].x(), 0, 1e-6);
+    EXPECT_NEAR(route[0].y(), 100, 1e-6) << "south at the bottom";
+    EXPECT_NEAR(route[1].x(), 0, 1e-6);
+    EXPECT_NEAR(route[1].y(), 0, 1e-6);
+    EXPECT_NEAR(route[2].x(), 100, 1e-3) << "east to the right";
+    // At 60 degrees north a degree of longitude is half as long: the same
+    // numbers are a route half as wide as high, centred.
+    for (double& lat : track.dbLatitudes)
+        lat = lat == 0 ? 0 : lat + 60000000;
+    track.dbLatitudes[0] = 60000000;
+    const QPolygonF north = RouteOutline(track, QRectF(0, 0, 100, 100));
+    ASSERT_EQ(north.size(), 3);
+    EXPECT_NEAR(north[2].x() - north[0].x(), 50, 0.1);
+    EXPECT_NEAR(north[0].x(), 25, 0.1);
+    // One place: a point in the middle; nothing: no outline.
+    track.dbLatitudes = {22500000};
+    track.dbLongitudes = {114100000};
+    track.nCount = 1;
+    EXPECT_EQ(RouteOutline(track, QRectF(0, 0, 100, 60)), QPolygonF({QPointF(50, 30)}));
+    EXPECT_TRUE(RouteOutline(STrackPoints{}, QRectF(0, 0, 100, 60)).isEmpty());
+}
+
+TEST_F(MapViewTest, WithoutAConnectionTheRouteIsDrawnOnThePlainBackground)
+{
+    view().ShowTrack(shortTrack()); // the map service's port is closed
+    ASSERT_TRUE(test::waitFor([&] { return view().State() == CXRKHtmlMapView::kNoInternet; }));
+    const QImage shot = view().grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // The track runs from the bottom left to the top right of the route's room.
+    const QPolygonF route = RouteOutline(shortTrack(), QRectF(16, 16, 640 - 32, 480 - 32 - 20));
+    const QPoint middle = ((route.first() + route.last()) / 2).toPoint();
+    const QColor line = shot.pixelColor(middle);
+    EXPECT_GT(line.blue(), line.red() + 60) << "the route in the accent colour";
+    EXPECT_NE(shot.pixelColor(route.first().toPoint()), shot.pixelColor(route.last().toPoint())) << "start and end";
+}
+
 TEST_F(MapViewTest, StatesAskedDuringTheCheckFollowTheTrackInOrder)
 {
     test::LocalWebServer server;

@@ -432,5 +432,45 @@ TEST_F(InfoViewTest, ASnapshotThatCouldNotBeFiledIsToldWithItsReason)
     EXPECT_EQ(box->windowModality(), Qt::WindowModal);
 }
 
+
+TEST(InfoRules, TheStripDrawsSmallerOnlyWhereItLacksRoom)
+{
+    // The compass is 130 high; gauges and the narrowest graph need 568 across.
+    const struct {
+        QSize pane;
+        qreal scale;
+    } cases[] = {
+        {{1100, 135}, 1.0}, {{1100, 130}, 1.0}, {{1100, 65}, 0.5}, {{284, 135}, 0.5}, {{284, 26}, 0.2},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(InfoStripScale(c.pane), c.scale) << c.pane.width() << "x" << c.pane.height();
+}
+
+TEST_F(InfoViewTest, ALowStripStillShowsTheWholeCompassAndClosingClearsIt)
+{
+    Drive drive;
+    SXRKVideoExtItem* video = drive.add(m_temp.path(), QStringLiteral("A"));
+    fillSeconds(video->gpsInfo, 10, 30.0, 270.0);
+    open(video);
+    play(3);
+    // Half the strip's height: the compass (its "W" at the bottom) is drawn
+    // half as large and ends inside the pane.
+    info()->resize(1100, 65);
+    EXPECT_DOUBLE_EQ(info()->Scale(), 0.5);
+    const QImage low = info()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const SInfoLayout& l = info()->Layout();
+    const int cx = (l.compass.left + l.compass.right) / 2 / 2;
+    int darkRows = 0; // the compass's rim and letters near its bottom
+    for (int y = 55; y < 65; ++y)
+        for (int x = cx - 20; x < cx + 20; ++x)
+            darkRows += qGray(low.pixel(x, y)) < 128;
+    EXPECT_GT(darkRows, 0) << "the bottom of the compass is in the pane";
+
+    // Nothing open any more: no telemetry of the recording that was.
+    open(nullptr);
+    EXPECT_FALSE(info()->HasCurrentContainer());
+    EXPECT_EQ(info()->RecordCount(), 0);
+}
+
 } // namespace
 } // namespace wendax

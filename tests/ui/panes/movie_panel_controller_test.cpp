@@ -178,13 +178,13 @@ TEST_F(ControllerTest, SpeedRules)
 }
 
 // A rate asked from outside (the desktop's player controls) is the nearest
-// of the three, and only while playing, as the speed buttons.
-TEST_F(ControllerTest, ChosenRateIsTheNearestOfTheThree)
+// of the ladder, and only while playing, as the rate keys.
+TEST_F(ControllerTest, ChosenRateIsTheNearestOfTheLadder)
 {
     ctl->Opened();
     const struct {
         double asked, rate;
-    } cases[] = {{0.1, 0.5}, {0.74, 0.5}, {0.75, 1.0}, {1.49, 1.0}, {1.5, 2.0}, {8.0, 2.0}, {1.0, 1.0}};
+    } cases[] = {{0.1, 0.5}, {0.74, 0.5}, {0.75, 1.0}, {1.49, 1.0}, {1.5, 2.0}, {3.0, 4.0}, {8.0, 4.0}, {1.0, 1.0}};
     for (const auto& c : cases) {
         ctl->ChooseRate(c.asked);
         EXPECT_EQ(ctl->dbRate(), c.rate) << c.asked;
@@ -195,6 +195,41 @@ TEST_F(ControllerTest, ChosenRateIsTheNearestOfTheThree)
     ctl->Play(); // pause
     ctl->ChooseRate(2.0);
     EXPECT_EQ(ctl->dbRate(), 1.0) << "paused: nothing";
+}
+
+TEST_F(ControllerTest, RateKeysStepAlongTheLadderWhilePlaying)
+{
+    ctl->Opened();
+    // From 1x: each step, and what the rate is after it.
+    const struct {
+        int step; // +1 faster, -1 slower, 0 normal
+        double rate;
+    } steps[] = {{+1, 2.0}, {+1, 4.0}, {+1, 4.0}, {0, 1.0}, {-1, 0.5}, {-1, 0.5}, {+1, 1.0}};
+    for (const auto& s : steps) {
+        if (s.step == 0)
+            ctl->NormalRate();
+        else
+            ctl->StepRate(s.step);
+        EXPECT_EQ(ctl->dbRate(), s.rate) << "after step " << s.step;
+        EXPECT_EQ(engine.rate, s.rate);
+    }
+    ctl->StepRate(+1);
+    ctl->Play(); // pause
+    ctl->StepRate(+1);
+    ctl->NormalRate();
+    EXPECT_EQ(ctl->dbRate(), 2.0) << "paused, the keys leave the rate";
+    // Closed: no rate of the recording that was, and the idle time text.
+    ctl->Close();
+    EXPECT_EQ(ctl->dbRate(), 1.0);
+    EXPECT_EQ(ctl->szTime(), QStringLiteral("00:00 / 00:00"));
+}
+
+TEST(ControllerRules, RateTextBesideTheTime)
+{
+    EXPECT_EQ(CMoviePanelController::RateText(1.0), QString());
+    EXPECT_EQ(CMoviePanelController::RateText(2.0), QStringLiteral("2\u00d7"));
+    EXPECT_EQ(CMoviePanelController::RateText(0.5), QStringLiteral("0.5\u00d7"));
+    EXPECT_EQ(CMoviePanelController::RateText(0.0), QString());
 }
 
 TEST_F(ControllerTest, MuteThenVolumeSliderSwitchesSoundBackOn)

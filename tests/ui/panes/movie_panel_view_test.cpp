@@ -481,6 +481,7 @@ TEST_F(PanelTest, ResetGoesBackToTheLogo)
     EXPECT_FALSE(panel->Engine()->IsOpen());
     EXPECT_TRUE(panel->Button(1000)->IsDisabledLook());
     EXPECT_EQ(panel->SeekSlider()->maximum(), 0);
+    EXPECT_EQ(panel->TimeText(), QStringLiteral("00:00 / 00:00")) << "no time of the recording that was";
     const QImage shot = panel->grab().toImage();
     EXPECT_EQ(shot.pixelColor(2, 0), QColor(0xEE, 0xEE, 0xEE));
 }
@@ -802,6 +803,36 @@ TEST_F(PanelTest, ChannelsPlayInStepInsetSideBySideOrAlone)
 
 // Three cameras: two insets, three columns; a rear file that does not play
 // leaves the others playing.
+TEST_F(PanelTest, WhereItStoodAndTheCamerasLayoutComeBackWithTheNextPanel)
+{
+    const SChannelCard& card = channelCard();
+    {
+        auto panel = makePanel();
+        panel->SetNextChannels(EChannel::Front, {card.channels[0]});
+        ASSERT_TRUE(openRecording(*panel, card.front));
+        panel->CycleChannelLayout(); // side by side
+        panel->OnCommand(CXRKMoviePanelView::IDC_PLAY); // pause
+        panel->SeekTo(3);
+        ASSERT_TRUE(waitFor([&] { return !panel->Engine()->IsSeeking() && panel->Controller().SeekPos() == 3; }));
+    } // the window closes
+    const SResumePoint point = ReadResumePoint();
+    EXPECT_EQ(point.recording, card.front);
+    EXPECT_NEAR(point.positionMs, 3000, 100);
+    EXPECT_EQ(point.channelLayout, int(EChannelLayout::SideBySide));
+
+    // The next start: the layout as it was, and the recording from there.
+    auto panel = makePanel();
+    EXPECT_EQ(panel->ChannelLayout(), EChannelLayout::SideBySide);
+    panel->SetNextStart(point.positionMs / 1000.0);
+    ASSERT_TRUE(openRecording(*panel, card.front));
+    EXPECT_TRUE(waitFor([&] { return !panel->Engine()->IsSeeking() && panel->Engine()->Position() >= 2.9; }))
+        << panel->Engine()->Position();
+    // Closed with nothing open: nothing to come back to.
+    panel->ResetPanel();
+    panel.reset();
+    EXPECT_TRUE(ReadResumePoint().recording.isEmpty());
+}
+
 TEST_F(PanelTest, ThreeChannelsAndABrokenOne)
 {
     const SChannelCard& card = channelCard();

@@ -5,6 +5,7 @@
 #include "core/settings_sandbox.h"
 #include "engine/playback/video_variants.h"
 #include "test_support.h"
+#include "ui/dialogs/keys_dlg.h"
 #include "ui/frame/hub_messages.h"
 #include "ui/panes/movie_panel_view.h"
 
@@ -12,9 +13,11 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QShortcut>
+#include <QTableWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -31,8 +34,29 @@ TEST(PanelKeyMap, EachKeyOnceEachActionReachableEachDescribed)
         actions.insert(entry.action);
         EXPECT_GT(qstrlen(entry.description), 3u) << name.toStdString();
     }
-    for (int a = int(EPanelAction::PlayPause); a <= int(EPanelAction::ExportClip); ++a)
-        EXPECT_EQ(actions.count(EPanelAction(a)), 1u) << "action " << a << " has no key, or several";
+    for (int a = int(EPanelAction::PlayPause); a <= int(EPanelAction::ShowKeys); ++a)
+        EXPECT_EQ(actions.count(EPanelAction(a)), 1u) << "action " << a << " has no key";
+}
+
+TEST(PanelKeyMap, TheKeysWindowListsEveryKeyOfTheTableOnceWithItsActionsKeysInOneRow)
+{
+    const std::vector<CKeysDlg::SRow> rows = CKeysDlg::Rows();
+    QStringList listed;
+    for (const CKeysDlg::SRow& row : rows) {
+        EXPECT_FALSE(row.description.isEmpty()) << row.keys.toStdString();
+        listed += row.keys.split(QStringLiteral(", "));
+    }
+    QStringList table;
+    for (const SPanelKey& entry : PanelKeyMap())
+        table << QKeySequence(entry.Combination()).toString(QKeySequence::NativeText);
+    EXPECT_EQ(listed, table);
+    const auto help = std::find_if(rows.begin(), rows.end(), [](const CKeysDlg::SRow& r) { return r.keys.startsWith(QStringLiteral("F1")); });
+    ASSERT_NE(help, rows.end());
+    EXPECT_EQ(help->keys, QStringLiteral("F1, ?"));
+    // The window shows those rows.
+    CKeysDlg dlg;
+    ASSERT_EQ(dlg.Table()->rowCount(), int(rows.size()));
+    EXPECT_EQ(dlg.Table()->item(0, 1)->text(), rows.front().description);
 }
 
 namespace {
@@ -132,6 +156,8 @@ TEST_F(PanelKeysTest, AKeyDoesItsAction)
     press(Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(hub.count(UM_SAVE_RECORDING_AS, 0), 0) << "Ctrl+S saves nothing without a recording";
     EXPECT_TRUE(hub.errors.isEmpty());
+    press(Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(hub.count(UM_OPEN_FOLDER, 0), 1) << "Ctrl+O: the play list asks for a folder";
     press(Qt::Key_Space);
     EXPECT_EQ(hub.errors, QStringList{QStringLiteral("Click on left play list.")}) << "Space: Play, which asks for a recording";
 }

@@ -156,6 +156,15 @@ TEST(BitSlider, VolumeChannelPaintedCentredOnTheDarkFill)
     EXPECT_EQ(shot.pixelColor(60, 2), fill);
     EXPECT_EQ(shot.pixelColor(60, 11), fill);
     EXPECT_NE(shot.pixelColor(60, 6), fill) << "the channel's rows 5 to 8";
+
+    // The groove is lit up to the thumb and faint beyond it, at any level.
+    for (const int level : {30, 70}) {
+        slider->SetPos(level);
+        const QImage lit = slider->grab().toImage();
+        const int thumb = slider->XForValue(level);
+        const int before = qGray(lit.pixel(thumb - 12, 6)), after = qGray(lit.pixel(thumb + 12, 6));
+        EXPECT_GT(before, after + 30) << "level " << level << ": " << before << " before the thumb, " << after << " after";
+    }
 }
 
 TEST(BitSlider, PositionBandGreyAndPlayedPart)

@@ -1,10 +1,13 @@
 #include "ui/widgets/gdip_button.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include "test_support.h"
 
 using namespace wendax;
 
@@ -95,16 +98,38 @@ TEST(GdipButton, DisabledLookStillSendsItsCommand)
     EXPECT_EQ(centre(button.CurrentImage(1.0)), QColor(Qt::white));
 }
 
-TEST(GdipButton, NeverTakesTheFocus)
+TEST(GdipButton, TakesTheFocusFromTabOnlyShowsItAndIsPressedByTheKeyboard)
 {
     QWidget parent;
     CGdipButton button(QStringLiteral("Sound"), 1011, &parent);
-    button.LoadStdImage(square(Qt::white, 30));
+    button.LoadStdImage(square(Qt::black, 30));
     button.setGeometry(0, 0, 30, 30);
     parent.show();
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QApplication::setActiveWindow(&parent);
+    QT_WARNING_POP
+    ASSERT_TRUE(test::waitFor([&] { return parent.isActiveWindow(); }, 5000));
+    // Where the focus is (the picture, the list) before the click.
+    QWidget other(&parent);
+    other.setFocusPolicy(Qt::StrongFocus);
+    other.setGeometry(40, 0, 30, 30);
+    other.show();
+    other.setFocus();
+    int clicks = 0;
+    QObject::connect(&button, &QAbstractButton::clicked, [&] { ++clicks; });
     click(button, QPoint(15, 15));
-    EXPECT_EQ(button.focusPolicy(), Qt::NoFocus);
-    EXPECT_FALSE(button.hasFocus());
+    EXPECT_TRUE(other.hasFocus()) << "a click leaves the focus where it was";
+    EXPECT_EQ(button.focusPolicy(), Qt::TabFocus);
+    const QColor edge = button.grab().toImage().pixelColor(1, 15);
+    button.setFocus(Qt::TabFocusReason);
+    EXPECT_NE(button.grab().toImage().pixelColor(1, 15), edge) << "the ring of the focused button";
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        const int before = clicks;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(&button, &press);
+        EXPECT_TRUE(test::waitFor([&] { return clicks == before + 1; }, 2000)) << key;
+    }
 }
 
 TEST(GdipButton, PaintsCentredShiftedWhenPressedAndShowsTheParent)
