@@ -23,18 +23,23 @@ bool hasFix(const S_GPSINFO& g)
     return g.cStatus == 'A' && !(IsNoPosition(g.dbLatitude) && IsNoPosition(g.dbLongitude));
 }
 
-double recordingLength(const SXRKVideoExtItem& video)
-{
-    if (video.gpsInfo.GetGPSCount() > 0)
-        return double(video.gpsInfo.GetGPSCount());
-    return 0;
-}
+double recordingLength(const CGPSInfo& telemetry) { return double(telemetry.GetGPSCount()); }
 
 } // namespace
 
-qint64 RecordingStart(const SXRKVideoExtItem& video)
+CGPSInfo RecordingTelemetry(const SXRKVideoExtItem& video)
 {
-    const CGPSInfo& gps = video.gpsInfo;
+    if (video.gpsInfo.GetGPSCount() > 0 || video.gpsInfo.GetGSensorCount() > 0 || !IsTelemetryContainer(video.VideoPath()))
+        return video.gpsInfo;
+    CGPSInfo telemetry;
+    telemetry.LoadMovFile(video.VideoPath());
+    return telemetry;
+}
+
+qint64 RecordingStart(const SXRKVideoExtItem& video) { return RecordingStart(video, video.gpsInfo); }
+
+qint64 RecordingStart(const SXRKVideoExtItem& video, const CGPSInfo& gps)
+{
     for (std::size_t i = 0; i < gps.GetGPSCount(); ++i) {
         const S_GPSINFO& g = *gps.GetGPSInfo(i);
         const QDate date(g.stTime.wYear, g.stTime.wMonth, g.stTime.wDay);
@@ -52,7 +57,7 @@ qint64 RecordingStart(const SXRKVideoExtItem& video)
     // 100 ns since 1601, and the card's clock as this machine reads it.
     const qint64 unixSeconds = qint64(video.ftLastWrite / 10000000ULL) - 11644473600LL;
     const QDateTime local = QDateTime::fromSecsSinceEpoch(unixSeconds);
-    return clockSeconds(local.date(), local.time()) - qint64(recordingLength(video));
+    return clockSeconds(local.date(), local.time()) - qint64(recordingLength(gps));
 }
 
 QString LibraryDayFolder(qint64 start)
@@ -61,9 +66,9 @@ QString LibraryDayFolder(qint64 start)
     return QStringLiteral("%1/%2").arg(day.toString(QStringLiteral("yyyy")), day.toString(Qt::ISODate));
 }
 
-QString LibraryRecordingFolder(const SXRKVideoExtItem& video)
+QString LibraryRecordingFolder(const SXRKVideoExtItem& video, qint64 start)
 {
-    const QString day = LibraryDayFolder(RecordingStart(video));
+    const QString day = LibraryDayFolder(start);
     return video.bEmergency ? day + QStringLiteral("/EMC") : day;
 }
 
@@ -96,12 +101,12 @@ std::vector<SRecordingCompanion> RecordingCompanions(const SXRKVideoExtItem& vid
     return out;
 }
 
-SCatalogRecording DescribeRecording(const SXRKVideoExtItem& video, std::vector<SLibraryEvent> events)
+SCatalogRecording DescribeRecording(const SXRKVideoExtItem& video, const CGPSInfo& gps, const LibraryEventFinder& finder)
 {
     SCatalogRecording r;
     r.name = video.szFileName.str() + u'.' + video.szDiskExt.str();
-    r.start = RecordingStart(video);
-    r.duration = recordingLength(video);
+    r.start = RecordingStart(video, gps);
+    r.duration = recordingLength(gps);
     r.camera = ChannelName(video.eChannel);
     r.channels << r.camera;
     for (const SXRKChannelItem& channel : video.vecChannels)
@@ -109,7 +114,6 @@ SCatalogRecording DescribeRecording(const SXRKVideoExtItem& video, std::vector<S
     r.emergency = video.bEmergency;
     r.identifier = video.szMD5.str();
 
-    const CGPSInfo& gps = video.gpsInfo;
     for (std::size_t i = 0; i < gps.GetGPSCount(); ++i) {
         const S_GPSINFO& g = *gps.GetGPSInfo(i);
         if (hasFix(g))
@@ -120,10 +124,11 @@ SCatalogRecording DescribeRecording(const SXRKVideoExtItem& video, std::vector<S
     // and workstation that keeps any part of it.
     const SXRKVideoExtItem* first = video.pSegment && !video.pSegment->vecVideo.empty() ? video.pSegment->vecVideo.front() : &video;
     const SXRKVideoExtItem* last = video.pSegment && !video.pSegment->vecVideo.empty() ? video.pSegment->vecVideo.back() : &video;
-    r.driveStart = RecordingStart(*first);
-    r.driveEnd = RecordingStart(*last) + qint64(recordingLength(*last));
+    r.driveStart = first == &video ? r.start : RecordingStart(*first);
+    r.driveEnd = last == &video ? r.start + qint64(r.duration) : RecordingStart(*last) + qint64(recordingLength(last->gpsInfo));
     r.driveKey = QStringLiteral("%1-%2-%3").arg(first->szMD5.str()).arg(r.driveStart).arg(first->szFileName.str());
-    r.events = std::move(events);
+    if (finder)
+        r.events = finder(gps);
     return r;
 }
 

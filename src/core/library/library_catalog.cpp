@@ -246,8 +246,11 @@ qint64 CLibraryCatalog::driveId(const SCatalogRecording& r)
 bool CLibraryCatalog::insertPositions(qint64 recordingId, const std::vector<SCatalogPosition>& positions,
                                       qint64 start)
 {
+    if (positions.empty())
+        return true;
     QSqlQuery q(database(m_name));
-    q.prepare(QStringLiteral("INSERT INTO positions (recording_id, second, day, lat, lon, speed) VALUES (?, ?, ?, ?, ?, ?)"));
+    if (!q.prepare(QStringLiteral("INSERT INTO positions (recording_id, second, day, lat, lon, speed) VALUES (?, ?, ?, ?, ?, ?)")))
+        return fail(QStringLiteral("cannot prepare"), q.lastError());
     for (const SCatalogPosition& p : positions) {
         q.addBindValue(recordingId);
         q.addBindValue(p.second);
@@ -263,9 +266,12 @@ bool CLibraryCatalog::insertPositions(qint64 recordingId, const std::vector<SCat
 
 bool CLibraryCatalog::insertFiles(qint64 recordingId, const std::vector<SCatalogFile>& files)
 {
+    if (files.empty())
+        return true;
     QSqlQuery q(database(m_name));
-    q.prepare(QStringLiteral("INSERT INTO recording_files (recording_id, role, path, digest, size) VALUES (?, ?, ?, ?, ?) "
-                             "ON CONFLICT (path) DO NOTHING"));
+    if (!q.prepare(QStringLiteral("INSERT INTO recording_files (recording_id, role, path, digest, size) VALUES (?, ?, ?, ?, ?) "
+                             "ON CONFLICT (path) DO NOTHING")))
+        return fail(QStringLiteral("cannot prepare"), q.lastError());
     for (const SCatalogFile& f : files) {
         q.addBindValue(recordingId);
         q.addBindValue(f.role);
@@ -334,9 +340,12 @@ CLibraryCatalog::EAdded CLibraryCatalog::AddRecording(const SCatalogRecording& r
 
 bool CLibraryCatalog::AddSnapshots(qint64 recordingId, const std::vector<SCatalogSnapshot>& snapshots)
 {
+    if (snapshots.empty())
+        return true;
     QSqlQuery q(database(m_name));
-    q.prepare(QStringLiteral("INSERT INTO snapshots (recording_id, path, digest, seconds) VALUES (?, ?, ?, ?) "
-                             "ON CONFLICT (path) DO NOTHING"));
+    if (!q.prepare(QStringLiteral("INSERT INTO snapshots (recording_id, path, digest, seconds) VALUES (?, ?, ?, ?) "
+                             "ON CONFLICT (path) DO NOTHING")))
+        return fail(QStringLiteral("cannot prepare"), q.lastError());
     for (const SCatalogSnapshot& s : snapshots) {
         q.addBindValue(recordingId);
         q.addBindValue(s.path);
@@ -350,9 +359,12 @@ bool CLibraryCatalog::AddSnapshots(qint64 recordingId, const std::vector<SCatalo
 
 bool CLibraryCatalog::AddEvents(qint64 recordingId, const std::vector<SLibraryEvent>& events)
 {
+    if (events.empty())
+        return true;
     QSqlQuery q(database(m_name));
-    q.prepare(QStringLiteral("INSERT INTO events (recording_id, kind, second) VALUES (?, ?, ?) "
-                             "ON CONFLICT (recording_id, kind, second) DO NOTHING"));
+    if (!q.prepare(QStringLiteral("INSERT INTO events (recording_id, kind, second) VALUES (?, ?, ?) "
+                             "ON CONFLICT (recording_id, kind, second) DO NOTHING")))
+        return fail(QStringLiteral("cannot prepare"), q.lastError());
     for (const SLibraryEvent& e : events) {
         q.addBindValue(recordingId);
         q.addBindValue(e.kind);

@@ -239,8 +239,8 @@ bool CLibraryKeeper::keepRecording(const SXRKVideoExtItem& video, SKeepReport& r
         }
     }
 
-    SCatalogRecording row = DescribeRecording(video, m_events ? m_events(video.gpsInfo) : std::vector<SLibraryEvent>{});
-    const QString folder = LibraryRecordingFolder(video);
+    SCatalogRecording row = DescribeRecording(video, RecordingTelemetry(video), m_events);
+    const QString folder = LibraryRecordingFolder(video, row.start);
     const QString stem = video.szFileName.str();
     const QString extension = u'.' + video.szDiskExt.str();
     // Another recording of that day under the same name (another camera):
@@ -394,7 +394,7 @@ SNotYetKept NotYetKept(const CXRKFileDetect& card, const CLibraryCatalog& catalo
     for (const SXRKSegmentExtItem& drive : card.Segments()) {
         bool eventful = false;
         for (const SXRKVideoExtItem* v : drive.vecVideo)
-            eventful = eventful || !events(v->gpsInfo).empty();
+            eventful = eventful || !events(RecordingTelemetry(*v)).empty();
         std::vector<const SXRKVideoExtItem*> missing;
         for (const SXRKVideoExtItem* v : drive.vecVideo) {
             if (eventful && !kept(*v))

@@ -60,7 +60,7 @@ SRebuildReport RebuildCatalog(CLibraryCatalog& catalog, const QString& libraryFo
                 report.errors << QStringLiteral("cannot read %1").arg(video.VideoPath());
                 continue;
             }
-            SCatalogRecording row = DescribeRecording(video, events ? events(video.gpsInfo) : std::vector<SLibraryEvent>{});
+            SCatalogRecording row = DescribeRecording(video, RecordingTelemetry(video), events);
             row.digest = digest->digest;
             row.size = digest->size;
             row.path = relative(video.VideoPath());
