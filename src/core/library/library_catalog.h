@@ -17,6 +17,7 @@
 #include "core/library/library_events.h"
 
 #include <QDate>
+#include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -25,6 +26,8 @@
 class QSqlError;
 
 namespace wendax {
+
+Q_DECLARE_LOGGING_CATEGORY(lcLibrary) // "wendax.library": catalogs opened and migrated, keeps and their failures
 
 // One second of a recording with a valid fix, in degrees.
 struct SCatalogPosition {

@@ -18,7 +18,6 @@
 #include <unistd.h>
 #include <unordered_set>
 
-Q_DECLARE_LOGGING_CATEGORY(lcLibrary)
 
 namespace wendax {
 
