@@ -15,6 +15,7 @@ int RunPage(const QStringList& args);
 int RunSnapshot(const QStringList& args);
 int RunGpx(const QStringList& args);
 int RunExport(const QStringList& args);
+int RunLibrary(const QStringList& args);
 
 // Writes one line to stderr.
 void PrintError(const QString& message);

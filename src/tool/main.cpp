@@ -139,6 +139,32 @@ Commands:
                    Prints {"video", "nmea", "gpx", "start", "end"}: the paths
                    written and where the video starts and ends, in seconds
                    from the start of the first VIDEO.
+  library keep CARD [--emergency] [--progress]
+                   Keeps the recordings of the card (or folder) CARD in the
+                   drive library (the LibraryPath setting, else Videos/Wendax):
+                   one folder a day (2026/2026-12-16/, emergency recordings in
+                   its EMC), each with its side file, its other cameras' files
+                   and its snapshots; --emergency keeps only the emergency
+                   recordings. What the library holds already (the same
+                   content) is not copied again; a keep cut short goes on
+                   where it stopped the next time. The card is only read.
+                   Prints {"library", "kept", "alreadyKept", "failed",
+                   "cancelled", "bytesCopied", "errors"}. With --progress each
+                   recording is named on stderr as it is kept.
+  library find [--from DAY] [--to DAY] [--near LAT,LON --within METRES]
+               [--event KIND]
+                   Prints the kept recordings that match, by start:
+                   {"library", "recordings": [{"path", "name", "digest", "id",
+                    "start", "duration", "drive", "emergency", "camera",
+                    "channels": {"rear": path...}, "sideFile", "snapshots",
+                    "events": [{"kind", "second"}]}]}. Days are YYYY-MM-DD by
+                   the camera's clock (both included); --near takes degrees.
+  library rebuild  Makes the catalog (the LibraryDatabase setting: a SQLite
+                   file in the user's data folder by default, or a PostgreSQL
+                   connection string) again from the library folder. A SQLite
+                   catalog that does not open is moved aside first.
+                   Prints {"library", "recordings", "failed", "movedAside",
+                   "errors"}.
   help, --help     Prints this text.
   --version        Prints the program's version.
 
@@ -197,6 +223,7 @@ int main(int argc, char** argv)
         {QStringLiteral("gpx"), RunGpx},
         {QStringLiteral("snapshot"), RunSnapshot},
         {QStringLiteral("export"), RunExport},
+        {QStringLiteral("library"), RunLibrary},
     };
     const auto it = commands.find(command);
     if (it == commands.end()) {

@@ -3,6 +3,8 @@
 #include "core/library/catalog_schema.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -17,7 +19,7 @@
 
 namespace wendax {
 
-Q_LOGGING_CATEGORY(lcLibrary, "wendax.library")
+Q_LOGGING_CATEGORY(lcLibrary, "wendax.library", QtWarningMsg)
 
 namespace {
 
@@ -155,7 +157,15 @@ bool CLibraryCatalog::Open(const SCatalogConnection& connection, int upTo)
     if (m_engine == ECatalogEngine::Sqlite) {
         QSqlQuery q(db);
         for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=ON"}) {
-            if (!q.exec(QString::fromLatin1(pragma))) {
+            // Turning a new file to WAL needs it to itself and does not wait
+            // for another program making the same file at the same moment.
+            QDeadlineTimer patience(30000);
+            bool done = q.exec(QString::fromLatin1(pragma));
+            while (!done && q.lastError().nativeErrorCode() == u"5" && !patience.hasExpired()) {
+                QThread::msleep(20);
+                done = q.exec(QString::fromLatin1(pragma));
+            }
+            if (!done) {
                 fail(QStringLiteral("%1 is not a catalog").arg(connection.sqliteFile), q.lastError());
                 Close();
                 return false;
