@@ -249,6 +249,41 @@
     </message>
 </context>
 <context>
+    <name>Library</name>
+    <message>
+        <source>Cannot read %1</source>
+        <translation>%1 kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>%1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>%1 kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>The copy of %1 does not read back as it was written</source>
+        <translation>Die Kopie von %1 liest sich nicht so zurück, wie sie geschrieben wurde</translation>
+    </message>
+    <message>
+        <source>No free name for %1 in %2</source>
+        <translation>Kein freier Name für %1 in %2</translation>
+    </message>
+    <message>
+        <source>%1 is taken by another file</source>
+        <translation>%1 ist von einer anderen Datei belegt</translation>
+    </message>
+    <message>
+        <source>Cannot make the library folder %1</source>
+        <translation>Der Bibliotheksordner %1 kann nicht angelegt werden</translation>
+    </message>
+    <message>
+        <source>The library folder %1 is on the card %2, and nothing is ever written on a card</source>
+        <translation>Der Bibliotheksordner %1 liegt auf der Karte %2, und auf eine Karte wird nie geschrieben</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>The picture could not be saved in the temporary folder %1.</source>

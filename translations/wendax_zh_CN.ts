@@ -249,6 +249,41 @@
     </message>
 </context>
 <context>
+    <name>Library</name>
+    <message>
+        <source>Cannot read %1</source>
+        <translation>无法读取 %1</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>无法读取 %1：%2</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>无法写入 %1：%2</translation>
+    </message>
+    <message>
+        <source>The copy of %1 does not read back as it was written</source>
+        <translation>%1 的副本读回的内容与写入的不一致</translation>
+    </message>
+    <message>
+        <source>No free name for %1 in %2</source>
+        <translation>%2 中没有可用于 %1 的名称</translation>
+    </message>
+    <message>
+        <source>%1 is taken by another file</source>
+        <translation>%1 已被另一个文件占用</translation>
+    </message>
+    <message>
+        <source>Cannot make the library folder %1</source>
+        <translation>无法创建资料库文件夹 %1</translation>
+    </message>
+    <message>
+        <source>The library folder %1 is on the card %2, and nothing is ever written on a card</source>
+        <translation>资料库文件夹 %1 位于存储卡 %2 上，而程序从不向存储卡写入任何内容</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>The picture could not be saved in the temporary folder %1.</source>
