@@ -27,6 +27,28 @@ private:
     std::unique_ptr<SState> m_state;
 };
 
+// The digest of a file being written or read by someone else, computed on
+// a thread of its own as the bytes become known: Advance() says how far the
+// file holds them, Finish() waits for the digest of the first `size` bytes.
+// It reads through its own descriptor with pread, so the owner's file
+// position is untouched. Hashing this way costs the copy no time where the
+// machine has a processor to spare.
+class CTrailingDigest {
+public:
+    explicit CTrailingDigest(int fd);
+    ~CTrailingDigest();
+    CTrailingDigest(const CTrailingDigest&) = delete;
+    CTrailingDigest& operator=(const CTrailingDigest&) = delete;
+
+    void Advance(qint64 available);
+    // Empty when the file could not be read up to `size`.
+    QString Finish(qint64 size);
+
+private:
+    struct SState;
+    std::unique_ptr<SState> m_state;
+};
+
 // The digest and size of the file at `path`, read from start to end; none
 // when it cannot be read to its end (or `cancel` becomes true meanwhile).
 struct SDigestedFile {

@@ -16,6 +16,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <unordered_set>
 
 
@@ -28,7 +32,7 @@ struct Library {
 namespace {
 
 constexpr qint64 kPiece = qint64(1) << 20;
-constexpr qint64 kReportEvery = 8 * kPiece;
+constexpr qint64 kCopyPiece = 8 * kPiece;
 
 // Errors after which nothing more can be written to the library.
 bool libraryIsFull(int error) { return error == ENOSPC || error == EDQUOT || error == EROFS || error == EFBIG; }
@@ -52,16 +56,9 @@ CLibraryKeeper::CLibraryKeeper(CLibraryCatalog& catalog, const QString& libraryF
 {
 }
 
-void CLibraryKeeper::report(const QString& recording)
-{
-    if (!recording.isEmpty())
-        m_state.recording = recording;
-    if (m_progress)
-        m_progress(m_state);
-}
-
 void CLibraryKeeper::prepareFolder(const QString& relativeFolder)
 {
+    std::lock_guard<std::mutex> lock(m_preparing);
     if (m_prepared.contains(relativeFolder))
         return;
     const QString folder = m_folder + u'/' + relativeFolder;
@@ -70,6 +67,8 @@ void CLibraryKeeper::prepareFolder(const QString& relativeFolder)
     RemoveStaleTemporaries(folder);
     m_prepared << relativeFolder;
 }
+
+bool CLibraryKeeper::stopped() const { return m_stop || (m_cancel && m_cancel->load()); }
 
 CLibraryKeeper::SPlacedFile CLibraryKeeper::sameContent(const QString& source, const QString& target,
                                                         const QString& knownDigest)
@@ -109,63 +108,93 @@ CLibraryKeeper::SPlacedFile CLibraryKeeper::placeFile(const QString& source, con
         out.stop = libraryIsFull(opened.errorNumber);
         return out;
     }
-    const int in = ::open(EncodeFileName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // Read and written here; the card's bytes and the copy's are hashed on
+    // two threads of their own as they go by.
+    struct SDescriptor {
+        int fd;
+        ~SDescriptor()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    };
+    const SDescriptor in{::open(EncodeFileName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    const SDescriptor back{::open(EncodeFileName(writer.TemporaryPath()).constData(), O_RDONLY | O_CLOEXEC)};
     struct stat st {};
-    if (in < 0 || ::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        out.error = Library::tr("Cannot read %1: %2").arg(QDir::toNativeSeparators(source), QString::fromLocal8Bit(std::strerror(errno)));
-        if (in >= 0)
-            ::close(in);
+    if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode) || back.fd < 0) {
+        out.error = Library::tr("Cannot read %1: %2").arg(QDir::toNativeSeparators(in.fd < 0 ? source : writer.TemporaryPath()),
+                                                         QString::fromLocal8Bit(std::strerror(errno)));
         return out;
     }
-    ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
-    CFileDigest digest;
-    std::vector<char> piece(std::size_t(kPiece), '\0');
+    ::posix_fadvise(in.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    CTrailingDigest cardDigest(in.fd);
+    CTrailingDigest copyDigest(back.fd);
+    std::vector<char> piece;
     qint64 copied = 0;
+    // The kernel copies between the two files where it can (no pass
+    // through this program's memory, as cp does); else piece by piece.
+    bool inKernel = true;
     for (;;) {
         if (m_cancel && m_cancel->load()) {
-            ::close(in);
             out.outcome = EPlaced::Cancelled;
             return out;
         }
-        const ssize_t got = ::read(in, piece.data(), piece.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            // A card pulled out, a bad sector.
-            out.error = Library::tr("Cannot read %1: %2").arg(QDir::toNativeSeparators(source), QString::fromLocal8Bit(std::strerror(errno)));
-            ::close(in);
-            return out;
+        ssize_t got = -1;
+        if (inKernel) {
+            got = ::copy_file_range(in.fd, nullptr, writer.Descriptor(), nullptr, std::size_t(kCopyPiece), 0);
+            if (got < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF)
+                && copied == 0) {
+                inKernel = false;
+                continue;
+            }
+            if (got < 0 && errno != EINTR) {
+                const int error = errno;
+                // Which side failed: a write error is the library's.
+                const bool full = libraryIsFull(error);
+                out.error = full ? Library::tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(target), QString::fromLocal8Bit(std::strerror(error)))
+                                 : Library::tr("Cannot read %1: %2").arg(QDir::toNativeSeparators(source), QString::fromLocal8Bit(std::strerror(error)));
+                out.stop = full;
+                return out;
+            }
+        } else {
+            piece.resize(std::size_t(kPiece));
+            got = ::read(in.fd, piece.data(), piece.size());
+            if (got < 0 && errno != EINTR) {
+                // A card pulled out, a bad sector.
+                out.error = Library::tr("Cannot read %1: %2").arg(QDir::toNativeSeparators(source), QString::fromLocal8Bit(std::strerror(errno)));
+                return out;
+            }
+            if (got > 0 && !writer.Write(piece.data(), got)) {
+                out.error = writer.Status().error;
+                out.stop = libraryIsFull(writer.Status().errorNumber);
+                return out;
+            }
         }
+        if (got < 0)
+            continue; // interrupted
         if (got == 0)
             break;
-        digest.Add(piece.data(), got);
-        if (!writer.Write(piece.data(), got)) {
-            out.error = writer.Status().error;
-            out.stop = libraryIsFull(writer.Status().errorNumber);
-            ::close(in);
-            return out;
-        }
         copied += got;
-        m_state.bytesLeft = std::max<qint64>(0, m_state.bytesLeft - got);
-        if (copied - m_reported >= kReportEvery) {
-            m_reported = copied;
-            report({});
-        }
+        cardDigest.Advance(copied);
+        copyDigest.Advance(copied);
+        m_bytesLeft -= got;
     }
-    ::close(in);
-    m_reported = 0;
-    out.digest = digest.Hex();
+    out.digest = cardDigest.Finish(copied);
     out.size = copied;
+    if (out.digest.isEmpty()) {
+        out.error = Library::tr("Cannot read %1: %2").arg(QDir::toNativeSeparators(source), QString::fromLocal8Bit(std::strerror(EIO)));
+        return out;
+    }
 
-    // Flushed, then read back: what the disk gives is what the card gave.
+    // Flushed, then checked: what the library holds is what the card gave.
     if (::fdatasync(writer.Descriptor()) != 0) {
         const int error = errno;
         out.error = Library::tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(target), QString::fromLocal8Bit(std::strerror(error)));
         out.stop = libraryIsFull(error);
         return out;
     }
-    const std::optional<SDigestedFile> written = DigestFile(writer.TemporaryPath());
-    if (!written || written->size != copied || written->digest != out.digest) {
+    struct stat written {};
+    if (::fstat(back.fd, &written) != 0 || written.st_size != copied || copyDigest.Finish(copied) != out.digest) {
         out.error = Library::tr("The copy of %1 does not read back as it was written").arg(QDir::toNativeSeparators(source));
         return out;
     }
@@ -185,61 +214,65 @@ CLibraryKeeper::SPlacedFile CLibraryKeeper::placeFile(const QString& source, con
 }
 
 std::vector<SCatalogSnapshot> CLibraryKeeper::placeSnapshots(const SXRKVideoExtItem& video, const QString& folder,
-                                                             SKeepReport& report)
+                                                             SCopied& copied)
 {
     std::vector<SCatalogSnapshot> filed;
     for (const SXRKImageExtItem& image : video.vecImage) {
         const QString source = image.szPath.str();
         const QString relative = folder + QStringLiteral("/Images/") + nameOf(source);
         const SPlacedFile placed = placeFile(source, relative);
-        m_state.bytesLeft = std::max<qint64>(0, m_state.bytesLeft - (placed.outcome == EPlaced::Copied ? 0 : sizeOf(source)));
         if (placed.outcome == EPlaced::Copied || placed.outcome == EPlaced::AlreadyThere) {
             filed.push_back({relative, placed.digest, image.dbSeconds});
             if (placed.outcome == EPlaced::Copied)
-                report.bytesCopied += placed.size;
+                copied.bytes += placed.size;
+            else
+                m_bytesLeft -= placed.size;
         } else if (placed.outcome == EPlaced::Failed) {
-            report.errors << placed.error;
+            copied.errors << placed.error;
             m_stop = m_stop || placed.stop;
         }
-        if (placed.outcome == EPlaced::Cancelled || m_stop)
+        if (stopped())
             break;
     }
     return filed;
 }
 
-bool CLibraryKeeper::keepRecording(const SXRKVideoExtItem& video, SKeepReport& report)
+// On a worker: the recording's files into the library, or what shows it is
+// there already. Nothing here touches the catalog.
+CLibraryKeeper::SCopied CLibraryKeeper::copyRecording(const SXRKVideoExtItem& video, const std::vector<SKeptRecording>& candidates)
 {
+    SCopied out;
     const QString source = video.VideoPath();
     const QString name = video.szFileName.str() + u'.' + video.szDiskExt.str();
-    const qint64 size = sizeOf(source);
     const auto failed = [&](const QString& error) {
-        ++report.failed;
-        report.errors << error;
-        qCWarning(lcLibrary).noquote() << "not kept:" << error;
-        return false;
+        out.outcome = SCopied::EOutcome::Failed;
+        out.errors << error;
+        return out;
     };
 
     // Kept before (the same card again, or another workstation's keep):
     // only snapshots taken since are new.
     QString digest;
-    if (!m_catalog.FindByNameAndSize(name, size).empty()) {
+    if (!candidates.empty()) {
         const std::optional<SDigestedFile> read = DigestFile(source, m_cancel);
-        if (m_cancel && m_cancel->load())
-            return false;
+        if (stopped())
+            return out;
         if (!read)
             return failed(Library::tr("Cannot read %1").arg(QDir::toNativeSeparators(source)));
         digest = read->digest;
-        if (const std::optional<SKeptRecording> known = m_catalog.FindByDigest(digest)) {
-            m_state.bytesLeft = std::max<qint64>(0, m_state.bytesLeft - size);
-            if (!m_catalog.AddSnapshots(known->id, placeSnapshots(video, folderOf(known->path), report)))
-                report.errors << m_catalog.LastError();
-            ++report.alreadyKept;
-            return true;
+        for (const SKeptRecording& known : candidates) {
+            if (known.digest == digest) {
+                m_bytesLeft -= read->size;
+                out.outcome = SCopied::EOutcome::Known;
+                out.knownId = known.id;
+                out.row.snapshots = placeSnapshots(video, folderOf(known.path), out);
+                return out;
+            }
         }
     }
 
-    SCatalogRecording row = DescribeRecording(video, RecordingTelemetry(video), m_events);
-    const QString folder = LibraryRecordingFolder(video, row.start);
+    out.row = DescribeRecording(video, RecordingTelemetry(video), m_events);
+    const QString folder = LibraryRecordingFolder(video, out.row.start);
     const QString stem = video.szFileName.str();
     const QString extension = u'.' + video.szDiskExt.str();
     // Another recording of that day under the same name (another camera):
@@ -253,54 +286,78 @@ bool CLibraryKeeper::keepRecording(const SXRKVideoExtItem& video, SKeepReport& r
             break;
     }
     if (main.outcome == EPlaced::Cancelled)
-        return false;
+        return out;
     if (main.outcome == EPlaced::Failed || main.outcome == EPlaced::NameTaken) {
-        m_stop = main.stop;
+        m_stop = m_stop || main.stop;
         return failed(main.error.isEmpty() ? Library::tr("No free name for %1 in %2").arg(name, folder) : main.error);
     }
-    const QString path = folder + u'/' + stem + suffix + extension;
-    if (main.outcome == EPlaced::Copied)
-        report.bytesCopied += main.size;
-    if (const std::optional<SKeptRecording> known = m_catalog.FindByDigest(main.digest); known && known->path != path) {
-        // The same content is kept under another name: this copy goes.
-        if (main.outcome == EPlaced::Copied)
-            QFile::remove(m_folder + u'/' + path);
-        ++report.alreadyKept;
-        return true;
-    }
-    row.digest = main.digest;
-    row.path = path;
-    row.size = main.size;
+    out.placedNow = main.outcome == EPlaced::Copied;
+    if (out.placedNow)
+        out.bytes += main.size;
+    out.row.digest = main.digest;
+    out.row.path = folder + u'/' + stem + suffix + extension;
+    out.row.size = main.size;
 
     for (const SRecordingCompanion& c : RecordingCompanions(video)) {
         const auto [base, ext] = splitName(c.place);
         const QString relative = folder + u'/' + base + suffix + ext;
         const SPlacedFile placed = placeFile(c.source, relative);
         if (placed.outcome == EPlaced::Cancelled)
-            return false;
+            return out;
         if (placed.outcome != EPlaced::Copied && placed.outcome != EPlaced::AlreadyThere) {
-            m_stop = placed.stop;
+            m_stop = m_stop || placed.stop;
             return failed(placed.error.isEmpty() ? Library::tr("%1 is taken by another file").arg(relative) : placed.error);
         }
         if (placed.outcome == EPlaced::Copied)
-            report.bytesCopied += placed.size;
+            out.bytes += placed.size;
         else
-            m_state.bytesLeft = std::max<qint64>(0, m_state.bytesLeft - placed.size);
-        row.files.push_back({c.role, relative, placed.digest, placed.size});
+            m_bytesLeft -= placed.size;
+        out.row.files.push_back({c.role, relative, placed.digest, placed.size});
     }
-    row.snapshots = placeSnapshots(video, folder, report);
-    if (m_cancel && m_cancel->load())
-        return false;
-    if (m_stop)
-        return failed(report.errors.isEmpty() ? QString() : report.errors.takeLast());
+    out.row.snapshots = placeSnapshots(video, folder, out);
+    if (stopped())
+        return out;
+    out.outcome = SCopied::EOutcome::Placed;
+    return out;
+}
 
-    qint64 id = 0;
-    switch (m_catalog.AddRecording(row, &id)) {
+// On the keeping thread: the row of a recording whose files are in place.
+void CLibraryKeeper::fileRecording(const SCopied& copied, SKeepReport& report)
+{
+    report.bytesCopied += copied.bytes;
+    report.errors << copied.errors;
+    for (const QString& e : copied.errors)
+        qCWarning(lcLibrary).noquote() << "not kept:" << e;
+    switch (copied.outcome) {
+    case SCopied::EOutcome::Unfinished:
+        return;
+    case SCopied::EOutcome::Failed:
+        ++report.failed;
+        return;
+    case SCopied::EOutcome::Known:
+        if (!m_catalog.AddSnapshots(copied.knownId, copied.row.snapshots))
+            report.errors << m_catalog.LastError();
+        ++report.alreadyKept;
+        return;
+    case SCopied::EOutcome::Placed:
+        break;
+    }
+    if (const std::optional<SKeptRecording> known = m_catalog.FindByDigest(copied.row.digest);
+        known && known->path != copied.row.path) {
+        // The same content is kept under another name: this copy goes.
+        if (copied.placedNow)
+            QFile::remove(m_folder + u'/' + copied.row.path);
+        ++report.alreadyKept;
+        return;
+    }
+    switch (m_catalog.AddRecording(copied.row)) {
     case CLibraryCatalog::EAdded::New: ++report.kept; break;
     case CLibraryCatalog::EAdded::Known: ++report.alreadyKept; break;
-    case CLibraryCatalog::EAdded::Failed: return failed(m_catalog.LastError());
+    case CLibraryCatalog::EAdded::Failed:
+        ++report.failed;
+        report.errors << m_catalog.LastError();
+        break;
     }
-    return true;
 }
 
 SKeepReport CLibraryKeeper::Keep(const std::vector<const SXRKVideoExtItem*>& recordings, const QString& cardRoot)
@@ -321,31 +378,75 @@ SKeepReport CLibraryKeeper::Keep(const std::vector<const SXRKVideoExtItem*>& rec
                              .arg(QDir::toNativeSeparators(m_folder), QDir::toNativeSeparators(cardRoot));
         return result;
     }
-    m_state = {};
-    for (const SXRKVideoExtItem* video : recordings) {
-        m_state.bytesTotal += sizeOf(video->VideoPath());
-        for (const SRecordingCompanion& c : RecordingCompanions(*video))
-            m_state.bytesTotal += sizeOf(c.source);
-        for (const SXRKImageExtItem& image : video->vecImage)
-            m_state.bytesTotal += sizeOf(image.szPath.str());
+
+    // What the catalog knows of each is looked up here, on the catalog's
+    // thread; the copies and their digests run on a few workers at once
+    // (a digest of every byte takes a processor as long as the copy takes
+    // the disk), and the rows are filed here in the card's order.
+    struct SJob {
+        const SXRKVideoExtItem* video = nullptr;
+        std::vector<SKeptRecording> candidates;
+        SCopied copied;
+        bool done = false;
+    };
+    std::vector<SJob> jobs(recordings.size());
+    SKeepProgress progress;
+    for (std::size_t i = 0; i < recordings.size(); ++i) {
+        const SXRKVideoExtItem& v = *recordings[i];
+        jobs[i].video = &v;
+        jobs[i].candidates = m_catalog.FindByNameAndSize(v.szFileName.str() + u'.' + v.szDiskExt.str(), sizeOf(v.VideoPath()));
+        progress.bytesTotal += sizeOf(v.VideoPath());
+        for (const SRecordingCompanion& c : RecordingCompanions(v))
+            progress.bytesTotal += sizeOf(c.source);
+        for (const SXRKImageExtItem& image : v.vecImage)
+            progress.bytesTotal += sizeOf(image.szPath.str());
     }
-    m_state.bytesLeft = m_state.bytesTotal;
-    m_state.recordingsLeft = int(recordings.size());
-    for (const SXRKVideoExtItem* video : recordings) {
-        report(video->szFileName.str() + u'.' + video->szDiskExt.str());
-        keepRecording(*video, result);
-        --m_state.recordingsLeft;
-        if (m_cancel && m_cancel->load()) {
-            result.cancelled = true;
-            break;
-        }
-        if (m_stop) {
-            result.failed += m_state.recordingsLeft;
-            break;
-        }
+    m_bytesLeft = progress.bytesTotal;
+
+    std::mutex lock;
+    std::condition_variable finished;
+    std::atomic<std::size_t> next{0};
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    std::vector<std::thread> pool;
+    for (unsigned w = 0; w < std::min<std::size_t>(workers, jobs.size()); ++w) {
+        pool.emplace_back([&] {
+            for (std::size_t i = next++; i < jobs.size(); i = next++) {
+                SCopied copied = stopped() ? SCopied{} : copyRecording(*jobs[i].video, jobs[i].candidates);
+                std::lock_guard<std::mutex> l(lock);
+                jobs[i].copied = std::move(copied);
+                jobs[i].done = true;
+                finished.notify_all();
+            }
+        });
     }
-    m_state.recording.clear();
-    report({});
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        const SXRKVideoExtItem& v = *jobs[i].video;
+        progress.recording = v.szFileName.str() + u'.' + v.szDiskExt.str();
+        progress.recordingsLeft = int(jobs.size() - i);
+        for (;;) {
+            progress.bytesLeft = std::max<qint64>(0, m_bytesLeft.load());
+            if (m_progress)
+                m_progress(progress);
+            std::unique_lock<std::mutex> l(lock);
+            if (finished.wait_for(l, std::chrono::milliseconds(200), [&] { return jobs[i].done; }))
+                break;
+        }
+        fileRecording(jobs[i].copied, result);
+    }
+    for (std::thread& t : pool)
+        t.join();
+    if (m_cancel && m_cancel->load())
+        result.cancelled = true;
+    else if (m_stop) {
+        // What the full library left undone.
+        for (const SJob& job : jobs)
+            result.failed += job.copied.outcome == SCopied::EOutcome::Unfinished ? 1 : 0;
+    }
+    progress.recording.clear();
+    progress.recordingsLeft = 0;
+    progress.bytesLeft = std::max<qint64>(0, m_bytesLeft.load());
+    if (m_progress)
+        m_progress(progress);
     qCDebug(lcLibrary) << "kept" << result.kept << "already kept" << result.alreadyKept << "failed" << result.failed
                        << (result.cancelled ? "cancelled" : "");
     return result;

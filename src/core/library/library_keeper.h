@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 namespace wendax {
@@ -52,9 +53,11 @@ public:
     // Read between pieces of every copy; true stops the keep (what is
     // copied of the file in hand goes).
     void SetCancel(const std::atomic<bool>* cancel) { m_cancel = cancel; }
-    // Called before each recording and about every 8 MB copied.
+    // Called on the keeping thread before each recording is filed and
+    // five times a second meanwhile.
     void SetProgress(std::function<void(const SKeepProgress&)> progress) { m_progress = std::move(progress); }
-    // Who finds the events of a recording's telemetry (none: no events).
+    // Who finds the events of a recording's telemetry (none: no events);
+    // called on the keep's worker threads, several at once.
     void SetEventFinder(LibraryEventFinder finder) { m_events = std::move(finder); }
 
     // Keeps `recordings` (of one scan of `cardRoot`, which is never
@@ -70,23 +73,34 @@ private:
         QString error;
         bool stop = false; // the library cannot take more (a full disk)
     };
+    // What a worker did with one recording.
+    struct SCopied {
+        enum class EOutcome { Unfinished, Placed, Known, Failed };
+        EOutcome outcome = EOutcome::Unfinished; // Unfinished: cancelled or stopped first
+        SCatalogRecording row;                  // Placed: its row; Known: the snapshots to add
+        qint64 knownId = 0;
+        bool placedNow = false; // its video was copied by this keep
+        qint64 bytes = 0;
+        QStringList errors;
+    };
     SPlacedFile placeFile(const QString& source, const QString& relative, const QString& knownDigest = {});
     SPlacedFile sameContent(const QString& source, const QString& target, const QString& knownDigest);
-    bool keepRecording(const SXRKVideoExtItem& video, SKeepReport& report);
-    // Snapshots that could not be kept are told in the report; the recording is kept without them.
-    std::vector<SCatalogSnapshot> placeSnapshots(const SXRKVideoExtItem& video, const QString& folder, SKeepReport& report);
-    void report(const QString& recording);
+    SCopied copyRecording(const SXRKVideoExtItem& video, const std::vector<SKeptRecording>& candidates);
+    void fileRecording(const SCopied& copied, SKeepReport& report);
+    // Snapshots that could not be kept are told; the recording is kept without them.
+    std::vector<SCatalogSnapshot> placeSnapshots(const SXRKVideoExtItem& video, const QString& folder, SCopied& copied);
     void prepareFolder(const QString& relativeFolder);
+    bool stopped() const;
 
     CLibraryCatalog& m_catalog;
     QString m_folder;
     const std::atomic<bool>* m_cancel = nullptr;
     std::function<void(const SKeepProgress&)> m_progress;
     LibraryEventFinder m_events;
+    std::mutex m_preparing;
     QStringList m_prepared;
-    SKeepProgress m_state;
-    qint64 m_reported = 0;
-    bool m_stop = false;
+    std::atomic<qint64> m_bytesLeft{0};
+    std::atomic<bool> m_stop{false};
 };
 
 // The recordings of a scanned card to keep: every one, the emergency ones,
