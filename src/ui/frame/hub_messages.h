@@ -45,6 +45,7 @@ enum UiMessage : int {
     UM_PLAY_FIRST = WM_USER + 1301,           // 2325, the panel's Page keys with nothing open
     UM_PLAYS_SHORT_OF_END = WM_USER + 1302,   // 2326, pVideo; answers 1 when the panel holds it open before its end
     UM_LIST_NOTICE = WM_USER + 1303,          // 2327, the play list's notice changed (IFileSelPane::ListNotice)
+    UM_KEEP_RECORDINGS = WM_USER + 1304,      // 2328, the panel's keep keys: lParam an EKeepChoice
 };
 
 // What a second instance tells the first.

@@ -107,6 +107,10 @@ std::int64_t CMainFrame::HandleHubMessage(const SHubMessage& message)
         if (IFileSelPane* f = fileSel())
             f->SaveSelectedAs();
         break;
+    case UM_KEEP_RECORDINGS:
+        if (IFileSelPane* f = fileSel())
+            f->KeepRecordings(int(message.lParam));
+        break;
     case UM_REGISTER_DECODERS:
         RegisterDecoders();
         break;

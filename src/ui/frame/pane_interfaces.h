@@ -62,7 +62,13 @@ public:
     // What the status bar says for the play list (files a scan left out, a
     // copy saved); the pane sends UM_LIST_NOTICE when it changes.
     virtual SPaneNotice ListNotice() const { return {}; }
+    // Keeps recordings of the source in the drive library (EKeepChoice).
+    virtual void KeepRecordings(int choice) { (void)choice; }
 };
+
+// What the keep keys and the list's menu keep: the chosen recording, its
+// drive, every emergency recording of the source.
+enum EKeepChoice : int { kKeepRecording = 0, kKeepDrive = 1, kKeepEmergency = 2 };
 
 class IMapPane {
 public:

@@ -129,6 +129,7 @@ bool CXRKFileSelView::HoldCloseWhileBusy(QEvent* event)
 void CXRKFileSelView::ScanWithProgress(std::function<void()> then)
 {
     ReleaseCatalog();
+    PrepareLibraryScan();
     m_scanner.SetSnapshotFolder(RenderSettings().SnapShotPath);
     m_scanner.SetChannelPatterns(CChannelPatterns::FromText(ReadChannelPatterns()));
     const bool sourceThere = QFileInfo(m_scanner.GetRootPath()).isDir();
@@ -144,6 +145,7 @@ void CXRKFileSelView::ScanWithProgress(std::function<void()> then)
         }
         TellLeftOutFiles();
         then();
+        OfferKeeping();
     });
 }
 

@@ -3,6 +3,8 @@
 // opens. Scans, saving a copy, drops and tooltips: file_sel_*.cpp.
 #include "ui/panes/file_sel_view.h"
 
+#include "core/library/library_keep_runner.h"
+
 #include "core/files/file_name.h"
 #include "core/files/folders.h"
 #include "core/files/safe_file.h"
@@ -88,6 +90,7 @@ CXRKFileSelView::CXRKFileSelView(QWidget* parent, QString startFolder)
     updatePlayModeImage();
     m_selector = new CDiskComboBox(this);
     m_selector->setObjectName(QStringLiteral("sources%1").arg(kIdSelector));
+    CreateLibraryWidgets();
 
     m_progress = std::make_unique<CProgressDlg>(this);
     ConnectRunner();
@@ -130,6 +133,10 @@ CXRKFileSelView::~CXRKFileSelView()
     // A run under way ends with the runner, which waits for the file in
     // hand; the dialog going first tells this view nothing any more.
     disconnect(m_progress.get(), nullptr, this, nullptr);
+    // A keep reads the records of a scan: it is cancelled and ends first.
+    m_keepRunner.reset();
+    if (m_cardScanThread)
+        m_cardScanThread->wait();
 }
 
 // ------------------------------------------------------------------ settings
@@ -168,6 +175,7 @@ void CXRKFileSelView::SaveCycleMode() { WriteCycleMode(m_nCycleMode); }
 void CXRKFileSelView::BuildSources()
 {
     m_sources.EnumRemovableDrives(SystemMountedVolumes());
+    AddLibrarySource();
     m_sources.AddDisk(kDiskLocal, m_strUserFolder);
 }
 
@@ -550,7 +558,9 @@ void CXRKFileSelView::resizeEvent(QResizeEvent* event)
     m_selector->setMaxVisibleItems(std::max(1, (cy - 10) / kDiskItemHeight));
     m_openButton->setGeometry(cx - 52, 1, 45, 45);
     m_playModeButton->setGeometry(0, 0, 0, 0);
-    m_list->setGeometry(5, 48, std::max(0, cx - 10), std::max(0, cy - 50));
+    int top = 48;
+    LayOutLibraryWidgets(top);
+    m_list->setGeometry(5, top, std::max(0, cx - 10), std::max(0, cy - top - 2));
 }
 
 void CXRKFileSelView::showEvent(QShowEvent* event)
@@ -571,6 +581,8 @@ bool CXRKFileSelView::eventFilter(QObject* watched, QEvent* event)
         && window()->windowHandle()->isExposed())
         OnWindowExposed();
     if (watched == window() && watched != this && (HoldCloseWhileBusy(event) || OnWindowDrag(event)))
+        return true;
+    if (watched == m_list->viewport() && ContextMenuOfList(event))
         return true;
     return QWidget::eventFilter(watched, event);
 }

@@ -41,6 +41,9 @@ constexpr SPanelKey kPanelKeys[] = {
     {Qt::Key_I, kNone, EPanelAction::ClipStart, "Start of the clip"},
     {Qt::Key_O, kNone, EPanelAction::ClipEnd, "End of the clip"},
     {Qt::Key_E, Qt::ControlModifier, EPanelAction::ExportClip, "Export the clip"},
+    {Qt::Key_K, kNone, EPanelAction::KeepRecording, "Keep the recording in the library"},
+    {Qt::Key_K, Qt::ShiftModifier, EPanelAction::KeepDrive, "Keep the drive in the library"},
+    {Qt::Key_K, Qt::ControlModifier, EPanelAction::KeepEmergency, "Keep every emergency recording of the card"},
 };
 
 // Whether `key` belongs to the widget with the focus rather than to
@@ -140,6 +143,9 @@ void CXRKMoviePanelView::runKeyAction(EPanelAction action)
     case EPanelAction::ClipStart: MarkSpan(true); break;
     case EPanelAction::ClipEnd: MarkSpan(false); break;
     case EPanelAction::ExportClip: ExportSpan(); break;
+    case EPanelAction::KeepRecording: PostToMainFrame(UM_KEEP_RECORDINGS, kKeepRecording); break;
+    case EPanelAction::KeepDrive: PostToMainFrame(UM_KEEP_RECORDINGS, kKeepDrive); break;
+    case EPanelAction::KeepEmergency: PostToMainFrame(UM_KEEP_RECORDINGS, kKeepEmergency); break;
     }
 }
 

@@ -32,6 +32,9 @@ enum class EPanelAction {
     ClipStart,
     ClipEnd,
     ExportClip,
+    KeepRecording,  // into the drive library
+    KeepDrive,
+    KeepEmergency,  // every emergency recording of the source
 };
 
 struct SPanelKey {

@@ -61,7 +61,9 @@ inline void copyTree(const QString& from, const QString& to)
     for (const auto& [path, stat] : folderTree(from)) {
         QDir().mkpath(QFileInfo(QDir(to).filePath(path)).absolutePath());
         QFile::copy(QDir(from).filePath(path), QDir(to).filePath(path));
-        QFile(QDir(to).filePath(path)).setFileTime(QFileInfo(QDir(from).filePath(path)).lastModified(), QFileDevice::FileModificationTime);
+        QFile copied(QDir(to).filePath(path));
+        copied.open(QIODevice::ReadWrite);
+        copied.setFileTime(QFileInfo(QDir(from).filePath(path)).lastModified(), QFileDevice::FileModificationTime);
     }
 }
 

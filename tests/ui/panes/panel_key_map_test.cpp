@@ -47,7 +47,15 @@ public:
         sent.push_back(m);
         return 0;
     }
-    void QueueHubMessage(const SHubMessage&) override {}
+    std::vector<SHubMessage> queued;
+    void QueueHubMessage(const SHubMessage& m) override { queued.push_back(m); }
+    int posted(int number, std::int64_t lParam) const
+    {
+        int n = 0;
+        for (const SHubMessage& m : queued)
+            n += m.nMessage == number && m.lParam == lParam;
+        return n;
+    }
     int count(int number, std::int64_t lParam) const
     {
         int n = 0;
@@ -130,6 +138,12 @@ TEST_F(PanelKeysTest, AKeyDoesItsAction)
     press(Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(hub.count(UM_SAVE_RECORDING_AS, 0), 0) << "Ctrl+S saves nothing without a recording";
     EXPECT_TRUE(panel->findChildren<QMessageBox*>().isEmpty());
+    press(Qt::Key_K);
+    press(Qt::Key_K, Qt::ShiftModifier);
+    press(Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(hub.count(UM_KEEP_RECORDINGS, kKeepRecording) + hub.posted(UM_KEEP_RECORDINGS, kKeepRecording), 1) << "K";
+    EXPECT_EQ(hub.count(UM_KEEP_RECORDINGS, kKeepDrive) + hub.posted(UM_KEEP_RECORDINGS, kKeepDrive), 1) << "Shift+K";
+    EXPECT_EQ(hub.count(UM_KEEP_RECORDINGS, kKeepEmergency) + hub.posted(UM_KEEP_RECORDINGS, kKeepEmergency), 1) << "Ctrl+K";
     press(Qt::Key_Space);
     const QList<QMessageBox*> boxes = panel->findChildren<QMessageBox*>();
     ASSERT_EQ(boxes.size(), 1) << "Space: Play, which asks for a recording";

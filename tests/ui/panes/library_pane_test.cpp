@@ -1,0 +1,224 @@
+// The drive library in the play list: the notice on a card put in, the keep
+// keys' work, and the library as a source with its search bar.
+#include "core/app_globals.h"
+#include "core/files/folders.h"
+#include "core/library/library_catalog.h"
+#include "core/scan/disk_list.h"
+#include "core/settings_store.h"
+#include "ui/frame/hub_messages.h"
+#include "ui/panes/disk_combo_box.h"
+#include "ui/panes/file_sel_view.h"
+#include "ui/panes/library_keep_notice.h"
+#include "ui/panes/library_search_bar.h"
+#include "ui/panes/recordings_list.h"
+
+#include "core/settings_sandbox.h"
+#include "test_support.h"
+
+#include <QDirIterator>
+#include <QPushButton>
+#include <QSettings>
+#include <gtest/gtest.h>
+
+namespace wendax {
+namespace {
+
+using test::waitFor;
+
+// Two drives either side of midnight and an emergency recording in EMC.
+QString keepCard()
+{
+    static const QString card = test::sharedDemoCard(
+        QStringLiteral("ui-library-card-1"),
+        {QStringLiteral("--drives"), QStringLiteral("2"), QStringLiteral("--videos-per-drive"), QStringLiteral("2"),
+         QStringLiteral("--seconds"), QStringLiteral("4"), QStringLiteral("--size"), QStringLiteral("64x48"),
+         QStringLiteral("--fps"), QStringLiteral("2"), QStringLiteral("--broken"), QStringLiteral("0"),
+         QStringLiteral("--start"), QStringLiteral("2026-12-16T23:50:00")});
+    return card;
+}
+
+class LibraryPaneTest : public test::SettingsTest, public IMessageHub {
+protected:
+    void SetUp() override
+    {
+        const QString program = m_root.filePath(QStringLiteral("program"));
+        QDir().mkpath(program);
+        SetProgramFolderOverride(program);
+        SetTempFolderBase(m_root.filePath(QStringLiteral("tmp")));
+        SetMainWindowHub(this);
+        g_bAppClosing = false;
+        // The card, mounted as a removable device.
+        m_card = m_root.filePath(QStringLiteral("card"));
+        QDirIterator it(keepCard(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString from = it.next();
+            const QString to = m_card + QDir(keepCard()).relativeFilePath(from).prepend(u'/');
+            QDir().mkpath(QFileInfo(to).path());
+            QFile::copy(from, to);
+            QFile copied(to);
+            copied.open(QIODevice::ReadWrite);
+            copied.setFileTime(QFileInfo(from).lastModified(), QFileDevice::FileModificationTime);
+        }
+        test::writeFile(m_root.filePath(QStringLiteral("sys/sdz0")), QStringLiteral("removable"), "1\n");
+        test::writeFile(m_root.path(), QStringLiteral("mounts"),
+                        "/dev/sda1 / ext4 rw 0 0\n/dev/sdz0 " + m_card.toLocal8Bit() + " vfat rw 0 0\n");
+        qputenv("WENDAX_MOUNT_TABLE", m_root.filePath(QStringLiteral("mounts")).toLocal8Bit());
+        qputenv("WENDAX_SYS_BLOCK", m_root.filePath(QStringLiteral("sys")).toLocal8Bit());
+        m_library = m_root.filePath(QStringLiteral("library"));
+        setting(QStringLiteral("LibraryPath"), m_library);
+        setting(QStringLiteral("LibraryDatabase"), QStringLiteral("sqlite:") + m_root.filePath(QStringLiteral("catalog.sqlite")));
+        setting(QStringLiteral("DefaultPath"), m_card + QStringLiteral("/REC"));
+        setting(QStringLiteral("BackupPath"), m_root.filePath(QStringLiteral("program")));
+    }
+    void TearDown() override
+    {
+        m_view.reset();
+        SetMainWindowHub(nullptr);
+        qunsetenv("WENDAX_MOUNT_TABLE");
+        qunsetenv("WENDAX_SYS_BLOCK");
+        SetProgramFolderOverride(QString());
+        SetTempFolderBase(QString());
+    }
+    std::int64_t HandleHubMessage(const SHubMessage&) override { return 0; }
+    void QueueHubMessage(const SHubMessage&) override {}
+
+    void setting(const QString& name, const QString& value)
+    {
+        QSettings s(userFile(), QSettings::IniFormat);
+        s.setValue(name, value);
+    }
+    CXRKFileSelView& makeView()
+    {
+        m_view = std::make_unique<CXRKFileSelView>();
+        m_view->Scanner().SetMakeThumbnails(false);
+        m_view->Scanner().SetGeocoder(ReverseGeocodeFn{});
+        m_view->SetMessageSink([this](QWidget*, const QString& text) { m_messages << text; });
+        m_view->SetStatusSink([this](QWidget*, const QString& text, const QString&) { m_status = text; });
+        m_view->SetKeepProgressShown(false);
+        QObject::connect(m_view.get(), &CXRKFileSelView::recordingListFilled, [this] { ++m_fills; });
+        QObject::connect(m_view.get(), &CXRKFileSelView::keepFinished, [this](int kept, int, int failed) {
+            m_kept += kept;
+            m_failed += failed;
+            ++m_keeps;
+        });
+        m_view->resize(400, 600);
+        m_view->show();
+        return *m_view;
+    }
+    QStringList keptFiles() const
+    {
+        QStringList files;
+        for (QDirIterator it(m_library, {QStringLiteral("*.MOV")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+            files << QFileInfo(it.next()).fileName();
+        files.sort();
+        return files;
+    }
+    int librarySource(const CXRKFileSelView& view) const
+    {
+        for (int i = 0; i < view.Selector()->count(); ++i) {
+            if (view.Selector()->DiskAt(i)->nType == kDiskLibrary)
+                return i;
+        }
+        return -1;
+    }
+
+    QString m_card, m_library;
+    std::unique_ptr<CXRKFileSelView> m_view;
+    QStringList m_messages;
+    QString m_status;
+    int m_fills = 0, m_kept = 0, m_failed = 0, m_keeps = 0;
+};
+
+TEST_F(LibraryPaneTest, ACardPutInOffersItsEmergencyRecordingsAndOneClickKeepsThem)
+{
+    CXRKFileSelView& view = makeView();
+    ASSERT_TRUE(waitFor([&] { return m_fills == 1; }));
+    EXPECT_EQ(librarySource(view), -1) << "nothing kept yet: no library among the sources";
+    ASSERT_TRUE(waitFor([&] { return view.KeepNotice()->isVisible(); }));
+    EXPECT_TRUE(view.KeepNotice()->Text().contains(QStringLiteral("1 emergency recording"))) << view.KeepNotice()->Text().toStdString();
+    EXPECT_GT(view.KeepNotice()->geometry().bottom(), 40) << "above the list, below the selector";
+    EXPECT_GE(view.List()->geometry().top(), view.KeepNotice()->geometry().bottom());
+
+    view.KeepNotice()->KeepButton()->click();
+    ASSERT_TRUE(waitFor([&] { return m_keeps == 1; }));
+    EXPECT_EQ(m_kept, 1);
+    EXPECT_FALSE(view.KeepNotice()->isVisible());
+    ASSERT_EQ(keptFiles().size(), 1);
+    EXPECT_TRUE(keptFiles()[0].startsWith(QStringLiteral("EMA")));
+    // The first keep made the library a source.
+    EXPECT_TRUE(waitFor([&] { return librarySource(view) >= 0; }));
+}
+
+TEST_F(LibraryPaneTest, KeepOnInsertAlwaysKeepsAndNeverLeavesTheCardAlone)
+{
+    for (const char* choice : {"never", "always"}) {
+        setting(QStringLiteral("KeepOnInsert"), QString::fromLatin1(choice));
+        m_fills = 0;
+        CXRKFileSelView& view = makeView();
+        ASSERT_TRUE(waitFor([&] { return m_fills == 1; }));
+        if (std::strcmp(choice, "never") == 0) {
+            EXPECT_FALSE(view.IsKeeping());
+            EXPECT_FALSE(view.KeepNotice()->isVisible());
+            EXPECT_TRUE(keptFiles().isEmpty());
+        } else {
+            ASSERT_TRUE(waitFor([&] { return m_keeps == 1; }));
+            EXPECT_FALSE(view.KeepNotice()->isVisible());
+            EXPECT_EQ(keptFiles().size(), 1);
+        }
+    }
+}
+
+TEST_F(LibraryPaneTest, TheKeepKeysKeepTheRecordingItsDriveAndTheLibraryListsWhatTheSearchFinds)
+{
+    setting(QStringLiteral("KeepOnInsert"), QStringLiteral("never"));
+    CXRKFileSelView& view = makeView();
+    ASSERT_TRUE(waitFor([&] { return m_fills == 1; }));
+    ASSERT_GE(view.Scanner().GetCount(), 4);
+
+    SXRKVideoExtItem* first = view.Scanner().GetVideo(0);
+    ASSERT_TRUE(view.List()->SelectEntry(first));
+    view.KeepRecordings(kKeepRecording);
+    ASSERT_TRUE(waitFor([&] { return m_keeps == 1; }));
+    EXPECT_EQ(keptFiles(), QStringList{first->szFileName.str() + u'.' + first->szDiskExt.str()});
+
+    view.KeepRecordings(kKeepDrive);
+    ASSERT_TRUE(waitFor([&] { return m_keeps == 2; }));
+    EXPECT_EQ(keptFiles().size(), first->pSegment->vecVideo.size());
+
+    SXRKVideoExtItem* last = view.Scanner().GetVideo(view.Scanner().GetCount() - 1);
+    ASSERT_TRUE(view.List()->SelectEntry(last));
+    view.KeepRecordings(kKeepDrive);
+    ASSERT_TRUE(waitFor([&] { return m_keeps == 3; }));
+    EXPECT_EQ(m_failed, 0);
+    const int kept = int(keptFiles().size());
+
+    // The library as the source: everything kept, then one day of it.
+    ASSERT_TRUE(waitFor([&] { return librarySource(view) >= 0; }));
+    m_fills = 0;
+    emit view.Selector()->activated(librarySource(view));
+    ASSERT_TRUE(waitFor([&] { return m_fills == 1; }));
+    EXPECT_TRUE(view.SearchBar()->isVisible());
+    EXPECT_EQ(view.Scanner().GetCount(), kept);
+    for (int i = 0; i < view.Scanner().GetCount(); ++i)
+        EXPECT_TRUE(view.Scanner().GetVideo(i)->VideoPath().startsWith(m_library));
+
+    view.SearchBar()->SetDays(QDate(2026, 12, 16), QDate(2026, 12, 16));
+    view.SearchBar()->SearchButton()->click();
+    ASSERT_TRUE(waitFor([&] { return m_fills == 2; }));
+    ASSERT_GT(view.Scanner().GetCount(), 0);
+    EXPECT_LT(view.Scanner().GetCount(), kept);
+    for (int i = 0; i < view.Scanner().GetCount(); ++i)
+        EXPECT_TRUE(view.Scanner().GetVideo(i)->VideoPath().contains(QStringLiteral("/2026/2026-12-16/")));
+    // Kept recordings are not kept again from the library.
+    view.KeepRecordings(kKeepDrive);
+    EXPECT_EQ(m_keeps, 3);
+
+    // Back to the card: the bar goes.
+    m_fills = 0;
+    emit view.Selector()->activated(0);
+    ASSERT_TRUE(waitFor([&] { return m_fills == 1; }));
+    EXPECT_FALSE(view.SearchBar()->isVisible());
+}
+
+} // namespace
+} // namespace wendax
