@@ -221,8 +221,9 @@ void CXRKFileSelView::StartKeeping(std::vector<const SXRKVideoExtItem*> recordin
     connect(m_keepRunner.get(), &CLibraryKeepRunner::progress, dialog, [dialog](const SKeepProgress& p) {
         const QLocale locale;
         if (!p.recording.isEmpty()) {
-            dialog->setLabelText(tr("Keeping %1\n%n recording(s) to go, %2 left", nullptr, p.recordingsLeft)
-                                     .arg(DisplayFileName(p.recording), locale.formattedDataSize(p.bytesLeft)));
+            const QString name = DisplayFileName(p.recording), left = locale.formattedDataSize(p.bytesLeft);
+            dialog->setLabelText(p.recordingsLeft == 1 ? tr("Keeping %1\nthe last recording, %2 left").arg(name, left)
+                                                       : tr("Keeping %1\n%2 recordings to go, %3 left").arg(name).arg(p.recordingsLeft).arg(left));
         }
         if (p.bytesTotal > 0)
             dialog->setValue(int(1000 - p.bytesLeft * 1000 / p.bytesTotal));
@@ -235,15 +236,16 @@ void CXRKFileSelView::OnKeepFinished(const SKeepReport& report)
 {
     // Told from the keep's last moment: its thread is ending now.
     m_keepRunner->Wait();
-    QString text;
-    if (report.cancelled)
-        text = tr("Keeping cancelled: %n recording(s) kept", nullptr, report.kept);
-    else
-        text = tr("%n recording(s) kept in the library", nullptr, report.kept);
+    const auto count = [](int n, const QString& one, const QString& many) { return n == 1 ? one : many.arg(n); };
+    QStringList parts;
+    parts << (report.cancelled ? tr("Keeping cancelled: %1")
+                                     .arg(count(report.kept, tr("1 recording kept"), tr("%1 recordings kept")))
+                               : count(report.kept, tr("1 recording kept in the library"), tr("%1 recordings kept in the library")));
     if (report.alreadyKept > 0)
-        text += tr(", %n there already", nullptr, report.alreadyKept);
+        parts << count(report.alreadyKept, tr("1 there already"), tr("%1 there already"));
     if (report.failed > 0)
-        text += tr(", %n not kept", nullptr, report.failed);
+        parts << count(report.failed, tr("1 not kept"), tr("%1 not kept"));
+    const QString text = parts.join(QStringLiteral(", "));
     m_showStatus(this, text, report.errors.join(u'\n'));
     if (report.failed > 0 && !report.errors.isEmpty())
         m_showMessage(this, tr("Some recordings could not be kept:\n%1").arg(report.errors.join(u'\n')));

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QStringList>
 
 namespace wendax {
 
@@ -26,13 +27,12 @@ CLibraryKeepNotice::CLibraryKeepNotice(QWidget* parent) : QWidget(parent)
 
 void CLibraryKeepNotice::SetCounts(int emergency, int eventDrives)
 {
-    QString text;
-    if (emergency > 0 && eventDrives > 0)
-        text = tr("Not kept yet: %n emergency recording(s)", nullptr, emergency) + tr(", %n drive(s) with an event", nullptr, eventDrives);
-    else if (emergency > 0)
-        text = tr("Not kept yet: %n emergency recording(s)", nullptr, emergency);
-    else
-        text = tr("Not kept yet: %n drive(s) with an event", nullptr, eventDrives);
+    QStringList what;
+    if (emergency > 0)
+        what << (emergency == 1 ? tr("1 emergency recording") : tr("%1 emergency recordings").arg(emergency));
+    if (eventDrives > 0)
+        what << (eventDrives == 1 ? tr("1 drive with an event") : tr("%1 drives with an event").arg(eventDrives));
+    const QString text = tr("Not kept yet: %1").arg(what.join(QStringLiteral(", ")));
     m_text->setText(text);
     m_text->setToolTip(text);
 }
