@@ -105,6 +105,14 @@ protected:
         m_view->show();
         return *m_view;
     }
+    // With WENDAX_SCREENSHOTS naming a folder, the view's picture for the README.
+    static void picture(QWidget& w, const char* name)
+    {
+        const QString out = qEnvironmentVariable("WENDAX_SCREENSHOTS");
+        if (!out.isEmpty()) {
+            EXPECT_TRUE(QDir().mkpath(out) && w.grab().save(QDir(out).filePath(QString::fromLatin1(name))));
+        }
+    }
     QStringList keptFiles() const
     {
         QStringList files;
@@ -138,6 +146,7 @@ TEST_F(LibraryPaneTest, ACardPutInOffersItsEmergencyRecordingsAndOneClickKeepsTh
     EXPECT_TRUE(view.KeepNotice()->Text().contains(QStringLiteral("1 emergency recording"))) << view.KeepNotice()->Text().toStdString();
     EXPECT_GT(view.KeepNotice()->geometry().bottom(), 40) << "above the list, below the selector";
     EXPECT_GE(view.List()->geometry().top(), view.KeepNotice()->geometry().bottom());
+    picture(view, "library-notice.png");
 
     view.KeepNotice()->KeepButton()->click();
     ASSERT_TRUE(waitFor([&] { return m_keeps == 1; }));
@@ -195,6 +204,7 @@ TEST_F(LibraryPaneTest, TheKeepKeysKeepTheRecordingItsDriveAndTheLibraryListsWha
     // The library as the source: everything kept, then one day of it.
     ASSERT_TRUE(waitFor([&] { return librarySource(view) >= 0; }));
     m_fills = 0;
+    view.Selector()->setCurrentIndex(librarySource(view)); // as a click on it does
     emit view.Selector()->activated(librarySource(view));
     ASSERT_TRUE(waitFor([&] { return m_fills == 1; }));
     EXPECT_TRUE(view.SearchBar()->isVisible());
@@ -209,12 +219,14 @@ TEST_F(LibraryPaneTest, TheKeepKeysKeepTheRecordingItsDriveAndTheLibraryListsWha
     EXPECT_LT(view.Scanner().GetCount(), kept);
     for (int i = 0; i < view.Scanner().GetCount(); ++i)
         EXPECT_TRUE(view.Scanner().GetVideo(i)->VideoPath().contains(QStringLiteral("/2026/2026-12-16/")));
+    picture(view, "library-search.png");
     // Kept recordings are not kept again from the library.
     view.KeepRecordings(kKeepDrive);
     EXPECT_EQ(m_keeps, 3);
 
     // Back to the card: the bar goes.
     m_fills = 0;
+    view.Selector()->setCurrentIndex(0);
     emit view.Selector()->activated(0);
     ASSERT_TRUE(waitFor([&] { return m_fills == 1; }));
     EXPECT_FALSE(view.SearchBar()->isVisible());
