@@ -473,11 +473,11 @@ std::vector<const SXRKVideoExtItem*> DriveRecordings(const SXRKSegmentExtItem& d
     return {drive.vecVideo.begin(), drive.vecVideo.end()};
 }
 
-SNotYetKept NotYetKept(const CXRKFileDetect& card, const CLibraryCatalog& catalog, const LibraryEventFinder& events)
+SNotYetKept NotYetKept(const CXRKFileDetect& card, const CLibraryCatalog* catalog, const LibraryEventFinder& events)
 {
     SNotYetKept out;
     const auto kept = [&](const SXRKVideoExtItem& v) {
-        return !catalog.FindByNameAndSize(v.szFileName.str() + u'.' + v.szDiskExt.str(), sizeOf(v.VideoPath())).empty();
+        return catalog && !catalog->FindByNameAndSize(v.szFileName.str() + u'.' + v.szDiskExt.str(), sizeOf(v.VideoPath())).empty();
     };
     std::unordered_set<const SXRKVideoExtItem*> taken;
     for (const SXRKVideoExtItem* v : EmergencyRecordings(card)) {

@@ -111,12 +111,13 @@ std::vector<const SXRKVideoExtItem*> DriveRecordings(const SXRKSegmentExtItem& d
 
 // What a card holds that the library does not (by name and size, without
 // reading the files): its emergency recordings, and the drives with an
-// event (when a finder is given), for the notice on a card put in.
+// event (when a finder is given), for the notice on a card put in. No
+// catalog: nothing is kept yet.
 struct SNotYetKept {
     int emergency = 0;
     int eventDrives = 0;
     std::vector<const SXRKVideoExtItem*> recordings; // the two together
 };
-SNotYetKept NotYetKept(const CXRKFileDetect& card, const CLibraryCatalog& catalog, const LibraryEventFinder& events);
+SNotYetKept NotYetKept(const CXRKFileDetect& card, const CLibraryCatalog* catalog, const LibraryEventFinder& events);
 
 } // namespace wendax

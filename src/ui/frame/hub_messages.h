@@ -11,6 +11,7 @@
 
 namespace wendax {
 
+struct SGeoBox;
 struct SStoredSnapshot;
 struct STrackPoints;
 struct SXRKImageExtItem;
@@ -46,6 +47,8 @@ enum UiMessage : int {
     UM_PLAYS_SHORT_OF_END = WM_USER + 1302,   // 2326, pVideo; answers 1 when the panel holds it open before its end
     UM_LIST_NOTICE = WM_USER + 1303,          // 2327, the play list's notice changed (IFileSelPane::ListNotice)
     UM_KEEP_RECORDINGS = WM_USER + 1304,      // 2328, the panel's keep keys: lParam an EKeepChoice
+    UM_MAP_AREA_WANTED = WM_USER + 1305,      // 2329, the library's search asks for the map's visible area
+    UM_MAP_AREA = WM_USER + 1306,             // 2330, sent by the map: pArea what it shows, null when nothing
 };
 
 // What a second instance tells the first.
@@ -68,6 +71,7 @@ struct SHubMessage {
     const STrackPoints* pTrack = nullptr; // not owned, valid during the send only
     const SPlayStatus* pStatus = nullptr; // not owned, valid during the send only
     const SStoredSnapshot* pSnapshot = nullptr; // not owned, valid during the send only
+    const SGeoBox* pArea = nullptr;             // not owned, valid during the send only
 };
 
 // The receiver of the messages: the main frame.

@@ -15,6 +15,8 @@
 
 namespace wendax {
 
+struct SGeoBox;
+
 class CGPSInfo;
 enum class EChannel : std::uint8_t;
 struct SStoredSnapshot;
@@ -64,6 +66,9 @@ public:
     virtual SPaneNotice ListNotice() const { return {}; }
     // Keeps recordings of the source in the drive library (EKeepChoice).
     virtual void KeepRecordings(int choice) { (void)choice; }
+    // The map's visible area for the library's search (UM_MAP_AREA); null
+    // when the map shows none.
+    virtual void SearchInArea(const SGeoBox* area) { (void)area; }
 };
 
 // What the keep keys and the list's menu keep: the chosen recording, its
@@ -79,6 +84,8 @@ public:
     // Another recording (or none) is now open: a track still waiting for its
     // connection check, or for the connection to come back, is dropped.
     virtual void ForgetTrack() {}
+    // Tells the frame what the map shows (UM_MAP_AREA), once it knows.
+    virtual void RequestVisibleArea() {}
 };
 
 class IPanelPane {

@@ -57,10 +57,7 @@ void CXRKFileSelView::CreateLibraryWidgets()
     m_list->viewport()->installEventFilter(this);
 }
 
-bool CXRKFileSelView::IsKeeping() const
-{
-    return (m_keepRunner && m_keepRunner->IsRunning()) || (m_cardScanThread && m_cardScanThread->isRunning());
-}
+bool CXRKFileSelView::IsKeeping() const { return m_keepRunner && m_keepRunner->IsRunning(); }
 
 QString CXRKFileSelView::CardOfSource() const
 {
@@ -124,7 +121,9 @@ void CXRKFileSelView::PrepareLibraryScan()
     std::vector<SKeptRecording> found;
     if (catalog.Open(libraryConnection())) {
         QString unread;
-        const SLibraryQuery query = m_searchBar->Query(&unread);
+        SLibraryQuery query = m_searchBar->Query(&unread);
+        if (m_searchBar->UsesMapArea() && m_mapArea)
+            query.area = m_mapArea;
         if (!unread.isEmpty())
             m_showStatus(this, unread, QString());
         found = catalog.Find(query);
@@ -141,10 +140,32 @@ void CXRKFileSelView::SearchLibrary()
 {
     if (IsBusy())
         return;
+    if (m_searchBar->UsesMapArea() && !m_bAreaWanted) {
+        // The map answers through the frame (SearchInArea), once its page has.
+        m_bAreaWanted = true;
+        SendToMainFrame(UM_MAP_AREA_WANTED);
+        return;
+    }
+    if (!m_searchBar->UsesMapArea())
+        m_mapArea.reset();
     ScanWithProgress([this] {
         FillRecordingList();
         PlayAfterRefill();
     });
+}
+
+void CXRKFileSelView::SearchInArea(const SGeoBox* area)
+{
+    if (!m_bAreaWanted)
+        return;
+    if (area)
+        m_mapArea = *area;
+    else
+        m_mapArea.reset();
+    if (!area)
+        m_showStatus(this, tr("The map shows no area: searched everywhere"), QString());
+    SearchLibrary();
+    m_bAreaWanted = false;
 }
 
 void CXRKFileSelView::KeepRecordings(int choice)
@@ -261,17 +282,20 @@ void CXRKFileSelView::OnKeepFinished(const SKeepReport& report)
 void CXRKFileSelView::OfferKeeping()
 {
     const QString card = QDir::cleanPath(CardOfSource());
-    if (card.isEmpty() || card == u"." || m_offeredCards.contains(card) || IsKeeping())
+    if (card.isEmpty() || card == u"." || m_offeredCards.contains(card) || IsKeeping()
+        || (m_cardScanThread && m_cardScanThread->isRunning()))
         return;
     m_offeredCards.insert(card);
     if (ReadLibrarySettings().KeepOnInsert == EKeepOnInsert::Never)
         return;
     ScanWholeCard(card, [this, card] {
         const SLibrarySettings settings = ReadLibrarySettings();
+        // Before the first keep there is no library, and no catalog to make.
         CLibraryCatalog catalog;
-        if (!catalog.Open(ParseCatalogConnection(settings.LibraryDatabase, settings.LibraryPassword)))
+        const bool library = QFileInfo(libraryFolder()).isDir();
+        if (library && !catalog.Open(ParseCatalogConnection(settings.LibraryDatabase, settings.LibraryPassword)))
             return;
-        SNotYetKept missing = NotYetKept(*m_cardScan, catalog, {});
+        SNotYetKept missing = NotYetKept(*m_cardScan, library ? &catalog : nullptr, {});
         qCDebug(lcFiles) << "card" << card << "holds" << missing.emergency << "emergency recordings not kept";
         if (missing.recordings.empty())
             return;

@@ -15,6 +15,7 @@
 // (file_sel_save.cpp, file_sel_drop.cpp, file_sel_tooltips.cpp).
 
 #include "core/files/safe_file.h"
+#include "core/library/library_catalog.h"
 #include "core/scan/card_scanner.h"
 #include "core/scan/disk_list.h"
 #include "core/scan/scan_runner.h"
@@ -24,6 +25,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QMimeData;
 class QThread;
@@ -64,6 +66,7 @@ public:
     // the source in the drive library, behind a progress dialog
     // (file_sel_library.cpp).
     void KeepRecordings(int choice) override;
+    void SearchInArea(const SGeoBox* area) override;
     // The folder scanned last.
     QString GetSourcePath() const { return m_scanner.GetRootPath(); }
 
@@ -241,6 +244,8 @@ private:
     std::unique_ptr<QThread> m_cardScanThread;
     QSet<QString> m_offeredCards; // a card's notice comes once a run
     bool m_bShowKeepProgress = true;
+    bool m_bAreaWanted = false;         // the map was asked for its area
+    std::optional<SGeoBox> m_mapArea;   // what it answered, for the search
 };
 
 } // namespace wendax

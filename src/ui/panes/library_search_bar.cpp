@@ -1,5 +1,6 @@
 #include "ui/panes/library_search_bar.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -35,6 +36,9 @@ CLibrarySearchBar::CLibrarySearchBar(QWidget* parent) : QWidget(parent)
     m_event->setObjectName(QStringLiteral("libraryEvent"));
     m_event->setToolTip(tr("Recordings with an event of this kind"));
     SetEventKinds({});
+    m_inMapArea = new QCheckBox(tr("Map area"), this);
+    m_inMapArea->setObjectName(QStringLiteral("libraryInMapArea"));
+    m_inMapArea->setToolTip(tr("Recordings that passed through the area the map shows"));
     m_near = new QLineEdit(this);
     m_near->setObjectName(QStringLiteral("libraryNear"));
     m_near->setPlaceholderText(tr("Near: latitude, longitude"));
@@ -49,6 +53,11 @@ CLibrarySearchBar::CLibrarySearchBar(QWidget* parent) : QWidget(parent)
     m_search->setObjectName(QStringLiteral("librarySearchButton"));
     connect(m_search, &QPushButton::clicked, this, &CLibrarySearchBar::searchRequested);
     connect(m_near, &QLineEdit::returnPressed, this, &CLibrarySearchBar::searchRequested);
+    // One place at a time: the map's area or a position.
+    connect(m_inMapArea, &QCheckBox::toggled, this, [this](bool on) {
+        m_near->setEnabled(!on);
+        m_within->setEnabled(!on);
+    });
 }
 
 void CLibrarySearchBar::resizeEvent(QResizeEvent* event)
@@ -61,7 +70,9 @@ void CLibrarySearchBar::resizeEvent(QResizeEvent* event)
     m_to->setGeometry(third + gap, 0, third, row);
     m_event->setGeometry(2 * (third + gap), 0, std::max(0, w - 2 * (third + gap)), row);
     const int button = std::min(w / 4, 80), within = std::min(w / 4, 90);
-    m_near->setGeometry(0, row + gap, std::max(0, w - button - within - 2 * gap), row);
+    const int area = std::min(w / 4, m_inMapArea->sizeHint().width());
+    m_inMapArea->setGeometry(0, row + gap, area, row);
+    m_near->setGeometry(area + gap, row + gap, std::max(0, w - area - button - within - 3 * gap), row);
     m_within->setGeometry(w - button - within - gap, row + gap, within, row);
     m_search->setGeometry(w - button, row + gap, button, row);
 }
@@ -94,6 +105,10 @@ void CLibrarySearchBar::SetEventKind(const QString& kind)
     m_event->setCurrentIndex(index < 0 ? 0 : index);
 }
 
+bool CLibrarySearchBar::UsesMapArea() const { return m_inMapArea->isChecked(); }
+
+void CLibrarySearchBar::SetUsesMapArea(bool use) { m_inMapArea->setChecked(use); }
+
 SLibraryQuery CLibrarySearchBar::Query(QString* error) const
 {
     SLibraryQuery q;
@@ -103,7 +118,7 @@ SLibraryQuery CLibrarySearchBar::Query(QString* error) const
         q.to = m_to->date();
     q.eventKind = m_event->currentData().toString();
     const QString near = m_near->text().trimmed();
-    if (!near.isEmpty()) {
+    if (!near.isEmpty() && !UsesMapArea()) {
         const QStringList parts = near.split(u',');
         bool okLat = false, okLon = false;
         const double lat = parts.value(0).trimmed().toDouble(&okLat);

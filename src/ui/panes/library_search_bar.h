@@ -1,13 +1,14 @@
 #pragma once
 // The search bar above the play list while the library is the source: the
 // days (from, to), the event kind and a place (a position and how far from
-// it) that the kept recordings must match. Search (or Return in a field)
+// it, or the map's visible area) that the kept recordings must match. Search (or Return in a field)
 // asks the play list to list what matches.
 
 #include "core/library/library_catalog.h"
 
 #include <QWidget>
 
+class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
@@ -30,6 +31,10 @@ public:
     void SetDays(const QDate& from, const QDate& to);
     void SetPlace(const QString& position, int metres);
     void SetEventKind(const QString& kind);
+    // Whether the place is the map's visible area (the play list asks the
+    // map for it when the search starts).
+    bool UsesMapArea() const;
+    void SetUsesMapArea(bool use);
 
     static constexpr int kHeight = 58;
 
@@ -45,6 +50,7 @@ private:
     QDateEdit* m_from = nullptr;
     QDateEdit* m_to = nullptr;
     QComboBox* m_event = nullptr;
+    QCheckBox* m_inMapArea = nullptr;
     QLineEdit* m_near = nullptr;
     QSpinBox* m_within = nullptr;
     QPushButton* m_search = nullptr;

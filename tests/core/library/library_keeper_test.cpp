@@ -332,15 +332,15 @@ TEST_F(KeeperTest, FindsKeptRecordingsByDayPlaceAndEventOnAKnownCard)
 TEST_F(KeeperTest, TellsWhatACardPutInHoldsThatIsNotKept)
 {
     scan();
-    SNotYetKept missing = NotYetKept(m_scanner, m_catalog, {});
+    SNotYetKept missing = NotYetKept(m_scanner, &m_catalog, {});
     EXPECT_EQ(missing.emergency, 1);
     EXPECT_EQ(missing.recordings.size(), 1u);
     const LibraryEventFinder everyDriveHasOne = [](const CGPSInfo&) { return std::vector<SLibraryEvent>{{QStringLiteral("knock"), 1}}; };
-    missing = NotYetKept(m_scanner, m_catalog, everyDriveHasOne);
+    missing = NotYetKept(m_scanner, &m_catalog, everyDriveHasOne);
     EXPECT_EQ(missing.eventDrives, int(m_scanner.Segments().size()));
     EXPECT_EQ(int(missing.recordings.size()), m_scanner.GetCount());
     ASSERT_TRUE(keep(missing.recordings).ok());
-    missing = NotYetKept(m_scanner, m_catalog, everyDriveHasOne);
+    missing = NotYetKept(m_scanner, &m_catalog, everyDriveHasOne);
     EXPECT_EQ(missing.emergency + missing.eventDrives, 0);
 }
 

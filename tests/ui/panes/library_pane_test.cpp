@@ -16,6 +16,9 @@
 #include "test_support.h"
 
 #include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPushButton>
 #include <QSettings>
 #include <gtest/gtest.h>
@@ -79,7 +82,11 @@ protected:
         SetProgramFolderOverride(QString());
         SetTempFolderBase(QString());
     }
-    std::int64_t HandleHubMessage(const SHubMessage&) override { return 0; }
+    std::int64_t HandleHubMessage(const SHubMessage& m) override
+    {
+        m_areaAsked += m.nMessage == UM_MAP_AREA_WANTED;
+        return 0;
+    }
     void QueueHubMessage(const SHubMessage&) override {}
 
     void setting(const QString& name, const QString& value)
@@ -134,7 +141,7 @@ protected:
     std::unique_ptr<CXRKFileSelView> m_view;
     QStringList m_messages;
     QString m_status;
-    int m_fills = 0, m_kept = 0, m_failed = 0, m_keeps = 0;
+    int m_fills = 0, m_kept = 0, m_failed = 0, m_keeps = 0, m_areaAsked = 0;
 };
 
 TEST_F(LibraryPaneTest, ACardPutInOffersItsEmergencyRecordingsAndOneClickKeepsThem)
@@ -230,6 +237,72 @@ TEST_F(LibraryPaneTest, TheKeepKeysKeepTheRecordingItsDriveAndTheLibraryListsWha
     emit view.Selector()->activated(0);
     ASSERT_TRUE(waitFor([&] { return m_fills == 1; }));
     EXPECT_FALSE(view.SearchBar()->isVisible());
+}
+
+TEST_F(LibraryPaneTest, SearchesTheAreaTheMapShows)
+{
+    setting(QStringLiteral("KeepOnInsert"), QStringLiteral("always"));
+    CXRKFileSelView& view = makeView();
+    ASSERT_TRUE(waitFor([&] { return m_keeps == 1; }));
+    for (SXRKVideoExtItem* v : {view.Scanner().GetVideo(0), view.Scanner().GetVideo(view.Scanner().GetCount() - 1)}) {
+        ASSERT_TRUE(view.List()->SelectEntry(v));
+        const int before = m_keeps;
+        view.KeepRecordings(kKeepDrive);
+        ASSERT_TRUE(waitFor([&] { return m_keeps == before + 1; }));
+    }
+    ASSERT_TRUE(waitFor([&] { return librarySource(view) >= 0; }));
+    m_fills = 0;
+    view.Selector()->setCurrentIndex(librarySource(view));
+    emit view.Selector()->activated(librarySource(view));
+    ASSERT_TRUE(waitFor([&] { return m_fills == 1; }));
+    const int everything = view.Scanner().GetCount();
+
+    // Around the first drive's first fix: the map asked, then its answer searched.
+    const QJsonArray fixes = QJsonDocument::fromJson(test::readFile(QDir(keepCard()).filePath(QStringLiteral("manifest.json"))))
+                                 .object()[QStringLiteral("recordings")].toArray()[0].toObject()[QStringLiteral("fixes")].toArray();
+    QJsonObject fix;
+    for (const QJsonValue& f : fixes) {
+        if (f.toObject()[QStringLiteral("status")].toString() == u"A") {
+            fix = f.toObject();
+            break;
+        }
+    }
+    ASSERT_FALSE(fix.isEmpty());
+    const double lat = fix[QStringLiteral("lat")].toDouble() / 1e6, lon = fix[QStringLiteral("lon")].toDouble() / 1e6;
+    view.SearchBar()->SetUsesMapArea(true);
+    view.SearchBar()->SearchButton()->click();
+    EXPECT_EQ(m_areaAsked, 1);
+    EXPECT_EQ(m_fills, 1) << "no search before the map answers";
+    const SGeoBox area{lat - 0.00002, lon - 0.00002, lat + 0.00002, lon + 0.00002};
+    view.SearchInArea(&area);
+    ASSERT_TRUE(waitFor([&] { return m_fills == 2; }));
+    // What passed through the area, by the card's own account.
+    QStringList inArea, listed;
+    for (const QJsonValue& r : QJsonDocument::fromJson(test::readFile(QDir(keepCard()).filePath(QStringLiteral("manifest.json"))))
+                                   .object()[QStringLiteral("recordings")].toArray()) {
+        for (const QJsonValue& f : r.toObject()[QStringLiteral("fixes")].toArray()) {
+            const QJsonObject o = f.toObject();
+            const double fLat = o[QStringLiteral("lat")].toDouble() / 1e6, fLon = o[QStringLiteral("lon")].toDouble() / 1e6;
+            if (o[QStringLiteral("status")].toString() == u"A" && fLat >= area.south && fLat <= area.north && fLon >= area.west
+                && fLon <= area.east) {
+                inArea << QFileInfo(r.toObject()[QStringLiteral("path")].toString()).completeBaseName();
+                break;
+            }
+        }
+    }
+    for (int i = 0; i < view.Scanner().GetCount(); ++i)
+        listed << view.Scanner().GetVideo(i)->szFileName.str();
+    inArea.sort();
+    listed.sort();
+    ASSERT_FALSE(inArea.isEmpty());
+    EXPECT_LT(inArea.size(), everything);
+    EXPECT_EQ(listed.join(u' ').toStdString(), inArea.join(u' ').toStdString());
+    // An answer nobody asked for changes nothing; a map without a page searches everywhere.
+    view.SearchInArea(&area);
+    view.SearchBar()->SearchButton()->click();
+    view.SearchInArea(nullptr);
+    ASSERT_TRUE(waitFor([&] { return m_fills == 3; }));
+    EXPECT_EQ(view.Scanner().GetCount(), everything);
 }
 
 } // namespace
