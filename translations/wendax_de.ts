@@ -691,6 +691,14 @@ Möchten Sie sie ersetzen?</translation>
         <source>The place reads as latitude, longitude in degrees, such as 48.137, 11.575</source>
         <translation>Der Ort wird als Breite, Länge in Grad gelesen, etwa 48.137, 11.575</translation>
     </message>
+    <message>
+        <source>Map area</source>
+        <translation>Kartenausschnitt</translation>
+    </message>
+    <message>
+        <source>Recordings that passed through the area the map shows</source>
+        <translation>Aufnahmen, die durch den Ausschnitt fuhren, den die Karte zeigt</translation>
+    </message>
 </context>
 <context>
     <name>wendax::CListBoxCH</name>
@@ -1078,6 +1086,10 @@ noch %2 Aufnahmen, %3 übrig</translation>
     <message>
         <source>%1 not kept</source>
         <translation>%1 nicht behalten</translation>
+    </message>
+    <message>
+        <source>The map shows no area: searched everywhere</source>
+        <translation>Die Karte zeigt keinen Ausschnitt: überall gesucht</translation>
     </message>
 </context>
 <context>

@@ -689,6 +689,14 @@ Do you want to replace them?</source>
         <source>The place reads as latitude, longitude in degrees, such as 48.137, 11.575</source>
         <translation>位置应写作以度为单位的纬度, 经度，例如 48.137, 11.575</translation>
     </message>
+    <message>
+        <source>Map area</source>
+        <translation>地图区域</translation>
+    </message>
+    <message>
+        <source>Recordings that passed through the area the map shows</source>
+        <translation>经过地图所示区域的录像</translation>
+    </message>
 </context>
 <context>
     <name>wendax::CListBoxCH</name>
@@ -1076,6 +1084,10 @@ the last recording, %2 left</source>
     <message>
         <source>%1 not kept</source>
         <translation>%1 个未能保留</translation>
+    </message>
+    <message>
+        <source>The map shows no area: searched everywhere</source>
+        <translation>地图未显示任何区域：已在所有地点中搜索</translation>
     </message>
 </context>
 <context>
