@@ -1,13 +1,13 @@
 // The play list pane itself: its controls and their places, the settings
 // it keeps, the sources it offers, the list it fills and what a chosen row
-// opens. Scans, saving a copy, drops and tooltips: file_sel_*.cpp.
+// opens. Scans, saving a copy, drops, tooltips and the drive library:
+// file_sel_*.cpp.
 #include "ui/panes/file_sel_view.h"
-
-#include "core/library/library_keep_runner.h"
 
 #include "core/files/file_name.h"
 #include "core/files/folders.h"
 #include "core/files/safe_file.h"
+#include "core/library/library_keep_runner.h"
 #include "core/reverse_geocoder.h"
 #include "core/service_settings.h"
 #include "core/settings_store.h"

@@ -11,8 +11,9 @@
 // works on it, behind the modal progress dialog (file_sel_scan.cpp); the
 // list is emptied before and refilled after, and every request that would
 // read the catalog meanwhile waits for the end of the run or is ignored.
-// Saving a copy, drops and the rows' tooltips have files of their own
-// (file_sel_save.cpp, file_sel_drop.cpp, file_sel_tooltips.cpp).
+// Saving a copy, drops, the rows' tooltips and the drive library (a source
+// with its search bar; keeping) have files of their own (file_sel_save.cpp,
+// file_sel_drop.cpp, file_sel_tooltips.cpp, file_sel_library.cpp).
 
 #include "core/files/safe_file.h"
 #include "core/library/library_catalog.h"

@@ -212,6 +212,23 @@ TEST_F(KeeperTest, AFullDiskLeavesNoPartFileNorRowAndTheNextKeepGoesOn)
     expectRowsAndFilesAgree();
 }
 
+TEST_F(KeeperTest, ARecordingGoneFromTheCardFailsAloneAndLeavesNothingOfIt)
+{
+    scan();
+    // Pulled out, or deleted by the camera's loop, since the scan.
+    const SXRKVideoExtItem& gone = firstNormal();
+    ASSERT_TRUE(QFile::remove(gone.VideoPath()));
+    const SKeepReport report = keepAll();
+    EXPECT_EQ(report.failed, 1);
+    EXPECT_EQ(report.kept, m_scanner.GetCount() - 1);
+    ASSERT_EQ(report.errors.size(), 1);
+    EXPECT_TRUE(report.errors[0].contains(gone.szFileName.str())) << report.errors[0].toStdString();
+    EXPECT_TRUE(hiddenLibraryFiles().isEmpty());
+    for (const QString& file : libraryFiles())
+        EXPECT_FALSE(file.contains(gone.szFileName.str() + u'.' + gone.szDiskExt.str())) << file.toStdString();
+    expectRowsAndFilesAgree();
+}
+
 TEST_F(KeeperTest, RefusesALibraryFolderOnTheCard)
 {
     scan();
