@@ -55,8 +55,12 @@ bool readKeywords(const QString& text, SCatalogConnection& c)
             return false;
         if (key == u"host" || key == u"hostaddr")
             c.host = value;
-        else if (key == u"port")
-            c.port = value.toInt();
+        else if (key == u"port") {
+            bool number = false;
+            c.port = value.toInt(&number);
+            if (!number || c.port < 1 || c.port > 65535)
+                return false;
+        }
         else if (key == u"dbname")
             c.database = value;
         else if (key == u"user")
@@ -77,6 +81,8 @@ bool readUri(const QString& text, SCatalogConnection& c)
         return false;
     c.host = url.host();
     c.port = url.port(-1);
+    if (c.port == 0)
+        return false;
     c.user = url.userName();
     c.password = url.password();
     c.database = url.path().mid(1);

@@ -237,6 +237,8 @@ TEST(CatalogConnection, ReadsTheSettingsForms)
     EXPECT_EQ(ParseCatalogConnection(QStringLiteral("sqlite:/x/y.sqlite")).sqliteFile, QStringLiteral("/x/y.sqlite"));
     EXPECT_FALSE(ParseCatalogConnection(QStringLiteral("just words")).ok());
     EXPECT_FALSE(ParseCatalogConnection(QStringLiteral("host='unclosed")).ok());
+    EXPECT_FALSE(ParseCatalogConnection(QStringLiteral("host=db port=99999")).ok());
+    EXPECT_FALSE(ParseCatalogConnection(QStringLiteral("host=db port=five")).ok());
 }
 
 } // namespace
