@@ -15,6 +15,7 @@ build-bench/bin/wendax_engine_bench
 build-bench/bin/wendax_clip_export_bench
 build-bench/bin/wendax_panes_cpu_bench
 build-bench/bin/wendax_card_scan_bench
+build-bench/bin/wendax_library_bench
 for bench in core scan; do
   build-bench/bin/wendax_${bench}_bench --benchmark_out="build-bench/${bench}_bench.json" --benchmark_out_format=json "$@"
 done

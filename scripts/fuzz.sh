@@ -35,9 +35,9 @@ status=0
 # behind it (more than 32 KiB); a sentence is cut at 1 KiB. A GPMF payload
 # of one second is some 20 KiB, with the track tables beside it.
 declare -A max_len=([nmea_sentence]=2048 [nmea_loader]=4096 [mov_walk]=65536 [geocoder_reply]=4096
-  [snapshot_name]=1024 [image_comment]=8192 [settings]=2048 [scan_cache]=4096 [novatek_blocks]=8192
+  [snapshot_name]=1024 [image_comment]=8192 [settings]=2048 [catalog_connection]=1024 [scan_cache]=4096 [novatek_blocks]=8192
   [gpmf]=65536)
-for target in ${WENDAX_FUZZ_TARGETS:-nmea_sentence nmea_loader mov_walk geocoder_reply snapshot_name image_comment settings scan_cache novatek_blocks gpmf}; do
+for target in ${WENDAX_FUZZ_TARGETS:-nmea_sentence nmea_loader mov_walk geocoder_reply snapshot_name image_comment settings catalog_connection scan_cache novatek_blocks gpmf}; do
   corpus="$dir/corpus/$target"
   mkdir -p "$corpus"
   log="$dir/findings/$target.log"

@@ -7,7 +7,7 @@ set -euo pipefail
 bin=$1 out=$2
 [ -f "$out/.done" ] && exit 0
 realdata=${WENDAX_REALDATA:-$(cd "$(dirname "$0")/../.." && pwd)/shared/realdata}
-rm -rf "$out" && mkdir -p "$out"/{nmea_sentence,nmea_loader,mov_walk,geocoder_reply,snapshot_name,image_comment,settings,scan_cache,novatek_blocks,gpmf}
+rm -rf "$out" && mkdir -p "$out"/{nmea_sentence,nmea_loader,mov_walk,geocoder_reply,snapshot_name,image_comment,settings,catalog_connection,scan_cache,novatek_blocks,gpmf}
 work=$(mktemp -d) && trap 'rm -rf "$work"' EXIT
 
 "$bin/wendax-democard" --out "$work/card" --drives 2 --videos-per-drive 2 --seconds 3 --size 64x48 --fps 1 --quiet
@@ -56,6 +56,9 @@ fi
 
 printf '[General]\nAutoRender=1\nRenderOK=0\nSnapShotPath=Images/\nvolume=99\nrow1_cx=300\nrow1_cy=200\nx=10\ny=10\nGeocoderKey=abc\nMapsHost=https://maps.example\n' >"$out/settings/store"
 printf '[Setting]\nUpdateFrequency=500\n' >"$out/settings/ini"
+printf '%s' "host=db.fleet port=5432 dbname=wendax user=cam1 password='a b\\'c' sslmode=require" >"$out/catalog_connection/keywords"
+printf '%s' 'postgresql://cam1:s3cret@db.fleet:5433/wendax?sslmode=require&application_name=wx' >"$out/catalog_connection/uri"
+printf '%s' 'sqlite:/var/lib/wendax/library.sqlite' >"$out/catalog_connection/sqlite"
 printf '[General]\nAutoRender="1,2"\nvolume=-5\nSnapShotPath=@ByteArray(\\0)\n' >"$out/settings/odd"
 
 mkdir -p "$work/temp"

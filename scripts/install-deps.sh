@@ -30,6 +30,10 @@ PACKAGES=(
   gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-tools gstreamer1.0-x
   # metadata, HTTP
   libexiv2-dev libcurl4-openssl-dev
+  # the drive library: its catalog through Qt SQL (SQLite, and PostgreSQL for
+  # a fleet; the tests start a PostgreSQL 15 server of their own) and the
+  # digests of kept files
+  libqt6sql6-sqlite libqt6sql6-psql postgresql libssl-dev
   # the scanner's probe worker (broken-file verdict and thumbnails in one process)
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   # external programs used at run time and by tests

@@ -334,6 +334,41 @@
     </message>
 </context>
 <context>
+    <name>Library</name>
+    <message>
+        <source>Cannot read %1</source>
+        <translation>%1 kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>%1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>%1 kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>The copy of %1 does not read back as it was written</source>
+        <translation>Die Kopie von %1 liest sich nicht so zurück, wie sie geschrieben wurde</translation>
+    </message>
+    <message>
+        <source>No free name for %1 in %2</source>
+        <translation>Kein freier Name für %1 in %2</translation>
+    </message>
+    <message>
+        <source>%1 is taken by another file</source>
+        <translation>%1 ist von einer anderen Datei belegt</translation>
+    </message>
+    <message>
+        <source>Cannot make the library folder %1</source>
+        <translation>Der Bibliotheksordner %1 kann nicht angelegt werden</translation>
+    </message>
+    <message>
+        <source>The library folder %1 is on the card %2, and nothing is ever written on a card</source>
+        <translation>Der Bibliotheksordner %1 liegt auf der Karte %2, und auf eine Karte wird nie geschrieben</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>The picture could not be saved in the temporary folder %1.</source>
@@ -914,6 +949,100 @@ Möchten Sie sie ersetzen?</translation>
         <source>Previous event of the drive</source>
         <translation>Vorheriges Ereignis der Fahrt</translation>
     </message>
+    <message>
+        <source>Keep the recording in the library</source>
+        <translation>Die Aufnahme in der Bibliothek behalten</translation>
+    </message>
+    <message>
+        <source>Keep the drive in the library</source>
+        <translation>Die Fahrt in der Bibliothek behalten</translation>
+    </message>
+    <message>
+        <source>Keep every emergency recording of the card</source>
+        <translation>Alle Notfallaufnahmen der Karte behalten</translation>
+    </message>
+</context>
+<context>
+    <name>wendax::CLibraryKeepNotice</name>
+    <message>
+        <source>Keep them</source>
+        <translation>Behalten</translation>
+    </message>
+    <message>
+        <source>Not now</source>
+        <translation>Nicht jetzt</translation>
+    </message>
+    <message>
+        <source>1 emergency recording</source>
+        <translation>1 Notfallaufnahme</translation>
+    </message>
+    <message>
+        <source>%1 emergency recordings</source>
+        <translation>%1 Notfallaufnahmen</translation>
+    </message>
+    <message>
+        <source>1 drive with an event</source>
+        <translation>1 Fahrt mit einem Ereignis</translation>
+    </message>
+    <message>
+        <source>%1 drives with an event</source>
+        <translation>%1 Fahrten mit einem Ereignis</translation>
+    </message>
+    <message>
+        <source>Not kept yet: %1</source>
+        <translation>Noch nicht behalten: %1</translation>
+    </message>
+</context>
+<context>
+    <name>wendax::CLibrarySearchBar</name>
+    <message>
+        <source>Any day</source>
+        <translation>Jeder Tag</translation>
+    </message>
+    <message>
+        <source>Recorded on or after this day</source>
+        <translation>An oder nach diesem Tag aufgenommen</translation>
+    </message>
+    <message>
+        <source>Recorded on or before this day</source>
+        <translation>An oder vor diesem Tag aufgenommen</translation>
+    </message>
+    <message>
+        <source>Recordings with an event of this kind</source>
+        <translation>Aufnahmen mit einem Ereignis dieser Art</translation>
+    </message>
+    <message>
+        <source>Near: latitude, longitude</source>
+        <translation>In der Nähe von: Breite, Länge</translation>
+    </message>
+    <message>
+        <source>Recordings that passed near this position (degrees, north and east positive)</source>
+        <translation>Aufnahmen, die nahe an dieser Position vorbeikamen (Grad, Nord und Ost positiv)</translation>
+    </message>
+    <message>
+        <source>How far from the position</source>
+        <translation>Wie weit von der Position</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Suchen</translation>
+    </message>
+    <message>
+        <source>Any event</source>
+        <translation>Jedes Ereignis</translation>
+    </message>
+    <message>
+        <source>The place reads as latitude, longitude in degrees, such as 48.137, 11.575</source>
+        <translation>Der Ort wird als Breite, Länge in Grad gelesen, etwa 48.137, 11.575</translation>
+    </message>
+    <message>
+        <source>Map area</source>
+        <translation>Kartenausschnitt</translation>
+    </message>
+    <message>
+        <source>Recordings that passed through the area the map shows</source>
+        <translation>Aufnahmen, die durch den Ausschnitt fuhren, den die Karte zeigt</translation>
+    </message>
 </context>
 <context>
     <name>wendax::CListBoxCH</name>
@@ -1228,6 +1357,100 @@ Sie wurden aus der Liste entfernt.</translation>
     <message>
         <source>The copy was not saved.</source>
         <translation>Die Kopie wurde nicht gespeichert.</translation>
+    </message>
+    <message>
+        <source>These recordings are in the library already</source>
+        <translation>Diese Aufnahmen sind schon in der Bibliothek</translation>
+    </message>
+    <message>
+        <source>No emergency recordings to keep</source>
+        <translation>Keine Notfallaufnahmen zu behalten</translation>
+    </message>
+    <message>
+        <source>Choose a recording to keep</source>
+        <translation>Wählen Sie eine Aufnahme zum Behalten</translation>
+    </message>
+    <message>
+        <source>Keeping recordings in the library</source>
+        <translation>Aufnahmen werden in der Bibliothek behalten</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Keeping</source>
+        <translation>Behalten</translation>
+    </message>
+    <message>
+        <source>Some recordings could not be kept:
+%1</source>
+        <translation>Einige Aufnahmen konnten nicht behalten werden:
+%1</translation>
+    </message>
+    <message>
+        <source>Keep the recording in the library	K</source>
+        <translation>Die Aufnahme in der Bibliothek behalten	K</translation>
+    </message>
+    <message>
+        <source>Keep the drive in the library	Shift+K</source>
+        <translation>Die Fahrt in der Bibliothek behalten	Shift+K</translation>
+    </message>
+    <message>
+        <source>Keep every emergency recording of the card	Ctrl+K</source>
+        <translation>Alle Notfallaufnahmen der Karte behalten	Ctrl+K</translation>
+    </message>
+    <message>
+        <source>Keeping %1
+the last recording, %2 left</source>
+        <translation>%1 wird behalten
+die letzte Aufnahme, %2 übrig</translation>
+    </message>
+    <message>
+        <source>Keeping %1
+%2 recordings to go, %3 left</source>
+        <translation>%1 wird behalten
+noch %2 Aufnahmen, %3 übrig</translation>
+    </message>
+    <message>
+        <source>Keeping cancelled: %1</source>
+        <translation>Behalten abgebrochen: %1</translation>
+    </message>
+    <message>
+        <source>1 recording kept</source>
+        <translation>1 Aufnahme behalten</translation>
+    </message>
+    <message>
+        <source>%1 recordings kept</source>
+        <translation>%1 Aufnahmen behalten</translation>
+    </message>
+    <message>
+        <source>1 recording kept in the library</source>
+        <translation>1 Aufnahme in der Bibliothek behalten</translation>
+    </message>
+    <message>
+        <source>%1 recordings kept in the library</source>
+        <translation>%1 Aufnahmen in der Bibliothek behalten</translation>
+    </message>
+    <message>
+        <source>1 there already</source>
+        <translation>1 schon vorhanden</translation>
+    </message>
+    <message>
+        <source>%1 there already</source>
+        <translation>%1 schon vorhanden</translation>
+    </message>
+    <message>
+        <source>1 not kept</source>
+        <translation>1 nicht behalten</translation>
+    </message>
+    <message>
+        <source>%1 not kept</source>
+        <translation>%1 nicht behalten</translation>
+    </message>
+    <message>
+        <source>The map shows no area: searched everywhere</source>
+        <translation>Die Karte zeigt keinen Ausschnitt: überall gesucht</translation>
     </message>
 </context>
 <context>

@@ -334,6 +334,41 @@
     </message>
 </context>
 <context>
+    <name>Library</name>
+    <message>
+        <source>Cannot read %1</source>
+        <translation>无法读取 %1</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>无法读取 %1：%2</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>无法写入 %1：%2</translation>
+    </message>
+    <message>
+        <source>The copy of %1 does not read back as it was written</source>
+        <translation>%1 的副本读回的内容与写入的不一致</translation>
+    </message>
+    <message>
+        <source>No free name for %1 in %2</source>
+        <translation>%2 中没有可用于 %1 的名称</translation>
+    </message>
+    <message>
+        <source>%1 is taken by another file</source>
+        <translation>%1 已被另一个文件占用</translation>
+    </message>
+    <message>
+        <source>Cannot make the library folder %1</source>
+        <translation>无法创建资料库文件夹 %1</translation>
+    </message>
+    <message>
+        <source>The library folder %1 is on the card %2, and nothing is ever written on a card</source>
+        <translation>资料库文件夹 %1 位于存储卡 %2 上，而程序从不向存储卡写入任何内容</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>The picture could not be saved in the temporary folder %1.</source>
@@ -912,6 +947,100 @@ Do you want to replace them?</source>
         <source>Previous event of the drive</source>
         <translation>本次行程的上一个事件</translation>
     </message>
+    <message>
+        <source>Keep the recording in the library</source>
+        <translation>将此录像保存到资料库</translation>
+    </message>
+    <message>
+        <source>Keep the drive in the library</source>
+        <translation>将此行程保存到资料库</translation>
+    </message>
+    <message>
+        <source>Keep every emergency recording of the card</source>
+        <translation>保存存储卡上的所有紧急录像</translation>
+    </message>
+</context>
+<context>
+    <name>wendax::CLibraryKeepNotice</name>
+    <message>
+        <source>Keep them</source>
+        <translation>保留</translation>
+    </message>
+    <message>
+        <source>Not now</source>
+        <translation>暂不</translation>
+    </message>
+    <message>
+        <source>1 emergency recording</source>
+        <translation>1 个紧急录像</translation>
+    </message>
+    <message>
+        <source>%1 emergency recordings</source>
+        <translation>%1 个紧急录像</translation>
+    </message>
+    <message>
+        <source>1 drive with an event</source>
+        <translation>1 段有事件的行程</translation>
+    </message>
+    <message>
+        <source>%1 drives with an event</source>
+        <translation>%1 段有事件的行程</translation>
+    </message>
+    <message>
+        <source>Not kept yet: %1</source>
+        <translation>尚未保留：%1</translation>
+    </message>
+</context>
+<context>
+    <name>wendax::CLibrarySearchBar</name>
+    <message>
+        <source>Any day</source>
+        <translation>任意日期</translation>
+    </message>
+    <message>
+        <source>Recorded on or after this day</source>
+        <translation>在此日期当天或之后录制</translation>
+    </message>
+    <message>
+        <source>Recorded on or before this day</source>
+        <translation>在此日期当天或之前录制</translation>
+    </message>
+    <message>
+        <source>Recordings with an event of this kind</source>
+        <translation>含有此类事件的录像</translation>
+    </message>
+    <message>
+        <source>Near: latitude, longitude</source>
+        <translation>附近：纬度, 经度</translation>
+    </message>
+    <message>
+        <source>Recordings that passed near this position (degrees, north and east positive)</source>
+        <translation>经过此位置附近的录像（度，北纬和东经为正）</translation>
+    </message>
+    <message>
+        <source>How far from the position</source>
+        <translation>距该位置多远</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>搜索</translation>
+    </message>
+    <message>
+        <source>Any event</source>
+        <translation>任意事件</translation>
+    </message>
+    <message>
+        <source>The place reads as latitude, longitude in degrees, such as 48.137, 11.575</source>
+        <translation>位置应写作以度为单位的纬度, 经度，例如 48.137, 11.575</translation>
+    </message>
+    <message>
+        <source>Map area</source>
+        <translation>地图区域</translation>
+    </message>
+    <message>
+        <source>Recordings that passed through the area the map shows</source>
+        <translation>经过地图所示区域的录像</translation>
+    </message>
 </context>
 <context>
     <name>wendax::CListBoxCH</name>
@@ -1226,6 +1355,100 @@ They were removed from the list.</source>
     <message>
         <source>The copy was not saved.</source>
         <translation>副本未保存。</translation>
+    </message>
+    <message>
+        <source>These recordings are in the library already</source>
+        <translation>这些录像已在资料库中</translation>
+    </message>
+    <message>
+        <source>No emergency recordings to keep</source>
+        <translation>没有需要保留的紧急录像</translation>
+    </message>
+    <message>
+        <source>Choose a recording to keep</source>
+        <translation>请选择要保留的录像</translation>
+    </message>
+    <message>
+        <source>Keeping recordings in the library</source>
+        <translation>正在将录像保留到资料库</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Keeping</source>
+        <translation>保留</translation>
+    </message>
+    <message>
+        <source>Some recordings could not be kept:
+%1</source>
+        <translation>部分录像未能保留：
+%1</translation>
+    </message>
+    <message>
+        <source>Keep the recording in the library	K</source>
+        <translation>将录像保留到资料库	K</translation>
+    </message>
+    <message>
+        <source>Keep the drive in the library	Shift+K</source>
+        <translation>将行程保留到资料库	Shift+K</translation>
+    </message>
+    <message>
+        <source>Keep every emergency recording of the card	Ctrl+K</source>
+        <translation>保留存储卡上的所有紧急录像	Ctrl+K</translation>
+    </message>
+    <message>
+        <source>Keeping %1
+the last recording, %2 left</source>
+        <translation>正在保留 %1
+最后一个录像，还剩 %2</translation>
+    </message>
+    <message>
+        <source>Keeping %1
+%2 recordings to go, %3 left</source>
+        <translation>正在保留 %1
+还有 %2 个录像，还剩 %3</translation>
+    </message>
+    <message>
+        <source>Keeping cancelled: %1</source>
+        <translation>保留已取消：%1</translation>
+    </message>
+    <message>
+        <source>1 recording kept</source>
+        <translation>已保留 1 个录像</translation>
+    </message>
+    <message>
+        <source>%1 recordings kept</source>
+        <translation>已保留 %1 个录像</translation>
+    </message>
+    <message>
+        <source>1 recording kept in the library</source>
+        <translation>已将 1 个录像保留到资料库</translation>
+    </message>
+    <message>
+        <source>%1 recordings kept in the library</source>
+        <translation>已将 %1 个录像保留到资料库</translation>
+    </message>
+    <message>
+        <source>1 there already</source>
+        <translation>1 个已存在</translation>
+    </message>
+    <message>
+        <source>%1 there already</source>
+        <translation>%1 个已存在</translation>
+    </message>
+    <message>
+        <source>1 not kept</source>
+        <translation>1 个未能保留</translation>
+    </message>
+    <message>
+        <source>%1 not kept</source>
+        <translation>%1 个未能保留</translation>
+    </message>
+    <message>
+        <source>The map shows no area: searched everywhere</source>
+        <translation>地图未显示任何区域：已在所有地点中搜索</translation>
     </message>
 </context>
 <context>

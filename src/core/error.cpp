@@ -14,6 +14,7 @@ const char* AreaName(EErrorArea area)
     case EErrorArea::Export: return "export";
     case EErrorArea::Request: return "request";
     case EErrorArea::Settings: return "settings";
+    case EErrorArea::Library: return "library";
     case EErrorArea::Program: return "program";
     }
     return "unsaid";

@@ -25,6 +25,7 @@ enum class EErrorArea : std::uint8_t {
     Export,     // a clip exported
     Request,    // a path handed in from the command line or a second start
     Settings,   // settings that could not be kept
+    Library,    // the drive library: its catalog, keeping recordings in it
     Program,    // the program's own files (pictures, pages) missing
 };
 

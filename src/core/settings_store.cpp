@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStringList>
 #include <algorithm>
 #include <array>
@@ -478,6 +479,43 @@ quint16 ReadUpdateFrequency(const QString& programFolder)
         ini.endGroup();
     }
     return kDefaultUpdateFrequency;
+}
+
+QString DefaultLibraryPath()
+{
+    QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    if (videos.isEmpty())
+        videos = QDir::homePath();
+    return QDir(videos).filePath(QStringLiteral("Wendax"));
+}
+
+SLibrarySettings ReadLibrarySettings()
+{
+    constexpr qsizetype kMaxLibraryText = 1023;
+    SLibrarySettings s;
+    QString keep;
+    readScopes([&](const CERegKey& key) {
+        readText(key, u"LibraryPath", kMaxLibraryText, s.LibraryPath);
+        readText(key, u"LibraryDatabase", kMaxLibraryText, s.LibraryDatabase);
+        readText(key, u"LibraryPassword", kMaxLibraryText, s.LibraryPassword);
+        readText(key, u"KeepOnInsert", kMaxLibraryText, keep);
+    });
+    if (s.LibraryPath.trimmed().isEmpty())
+        s.LibraryPath = DefaultLibraryPath();
+    keep = keep.trimmed().toLower();
+    s.KeepOnInsert = keep == u"always" ? EKeepOnInsert::Always : keep == u"never" ? EKeepOnInsert::Never : EKeepOnInsert::Ask;
+    return s;
+}
+
+bool WriteKeepOnInsert(EKeepOnInsert choice)
+{
+    CERegKey key;
+    if (key.Create(RegHive::CurrentUser, kSettingsKey) != ERROR_SUCCESS)
+        return false;
+    const QString word = choice == EKeepOnInsert::Always ? QStringLiteral("always")
+                         : choice == EKeepOnInsert::Never ? QStringLiteral("never")
+                                                          : QStringLiteral("ask");
+    return key.SetStringValue(word, u"KeepOnInsert") == ERROR_SUCCESS && key.Flush() == ERROR_SUCCESS;
 }
 
 } // namespace wendax

@@ -203,4 +203,23 @@ SServiceSettings ReadServiceSettings();
 // names match in any case. The program never writes this file.
 quint16 ReadUpdateFrequency(const QString& programFolder);
 
+// The drive library: where kept recordings go (LibraryPath), where their
+// catalog is (LibraryDatabase: empty for the SQLite file in the user's data
+// folder, else see catalog_connection.h; LibraryPassword for a server that
+// asks for one and has no password file) and what a card put in brings up
+// (KeepOnInsert: "ask", "always" or "never"). Restoring the defaults leaves
+// them: a fleet's shared library must not vanish with a click.
+enum class EKeepOnInsert : qint32 { Ask = 0, Always = 1, Never = 2 };
+struct SLibrarySettings {
+    QString LibraryPath;
+    QString LibraryDatabase;
+    QString LibraryPassword; // a secret: never log or show it
+    EKeepOnInsert KeepOnInsert = EKeepOnInsert::Ask;
+};
+// The Wendax folder in the user's Videos folder (home when there is none).
+QString DefaultLibraryPath();
+SLibrarySettings ReadLibrarySettings();
+// False when the per-user store cannot take it.
+bool WriteKeepOnInsert(EKeepOnInsert choice);
+
 } // namespace wendax

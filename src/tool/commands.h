@@ -16,6 +16,7 @@ int RunSnapshot(const QStringList& args);
 int RunGpx(const QStringList& args);
 int RunExport(const QStringList& args);
 int RunEvents(const QStringList& args);
+int RunLibrary(const QStringList& args);
 
 // Writes one line to stderr.
 void PrintError(const QString& message);

@@ -81,7 +81,8 @@ const SCommandHelp kCommands[] = {
                    snapshot's path.
 )"},
     {"export", R"(  export --from SECONDS --to SECONDS [--overlay] [--replace] OUT.mp4|OUT.mov
-         VIDEO [NEXT_VIDEO...]
+         VIDEO [NEXT_VIDEO...] [--cameras main|each|inset|side]
+         [--main front|rear|interior] [--rear VIDEO...] [--interior VIDEO...]
                    Writes the span of a drive from SECONDS to SECONDS (counted
                    from the start of the first VIDEO; the span may run on
                    into the NEXT_VIDEOs, the drive's following recordings,
@@ -98,9 +99,17 @@ const SCommandHelp kCommands[] = {
                    when they agree on codec, picture size and sound. OUT is
                    never one of the VIDEOs or their side files.
                    Existing files are left alone unless --replace is given.
+                   A camera with several channels: --rear and --interior give
+                   the other cameras' files of the same recordings, one for
+                   each VIDEO; --cameras says what the clip holds: the main
+                   camera's picture (main, the default; --main names the
+                   camera, front being the VIDEOs), each camera in a file of
+                   its own (each: OUT, OUT_rear, OUT_interior), or one picture
+                   laid out of all of them (inset or side, encoded anew).
                    Prints {"video", "nmea", "gpx", "start", "end"}: the paths
                    written and where the video starts and ends, in seconds
-                   from the start of the first VIDEO.
+                   from the start of the first VIDEO (and "cameras", the other
+                   cameras' files, with each).
 )"},
     {"events", R"(  events [--brake G] [--turn G] [--impact G] [--stop SECONDS]
          [--speed-limit KMH] [--kinds KIND,...] FILE...
@@ -122,6 +131,33 @@ const SCommandHelp kCommands[] = {
                    (null when no fix dates it); recording: the FILE; peak in
                    g (km/h for speeding, 0 for the others); lat and lon in
                    degrees (null without a fix).
+)"},
+    {"library", R"(  library keep CARD [--emergency] [--progress]
+                   Keeps the recordings of the card (or folder) CARD in the
+                   drive library (the LibraryPath setting, else Videos/Wendax):
+                   one folder a day (2026/2026-12-16/, emergency recordings in
+                   its EMC), each with its side file, its other cameras' files
+                   and its snapshots; --emergency keeps only the emergency
+                   recordings. What the library holds already (the same
+                   content) is not copied again; a keep cut short goes on
+                   where it stopped the next time. The card is only read.
+                   Prints {"library", "kept", "alreadyKept", "failed",
+                   "cancelled", "bytesCopied", "errors"}. With --progress each
+                   recording is named on stderr as it is kept.
+          find [--from DAY] [--to DAY] [--near LAT,LON --within METRES]
+               [--event KIND]
+                   Prints the kept recordings that match, by start:
+                   {"library", "recordings": [{"path", "name", "digest", "id",
+                    "start", "duration", "drive", "emergency", "camera",
+                    "channels": {"rear": path...}, "sideFile", "snapshots",
+                    "events": [{"kind", "second"}]}]}. Days are YYYY-MM-DD by
+                   the camera's clock (both included); --near takes degrees.
+          rebuild  Makes the catalog (the LibraryDatabase setting: a SQLite
+                   file in the user's data folder by default, or a PostgreSQL
+                   connection string) again from the library folder. A SQLite
+                   catalog that does not open is moved aside first.
+                   Prints {"library", "recordings", "failed", "movedAside",
+                   "errors"}.
 )"},
 };
 

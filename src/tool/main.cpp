@@ -127,6 +127,7 @@ int main(int argc, char** argv)
         {QStringLiteral("snapshot"), RunSnapshot},
         {QStringLiteral("export"), RunExport},
         {QStringLiteral("events"), RunEvents},
+        {QStringLiteral("library"), RunLibrary},
     };
     const auto it = commands.find(command);
     if (it == commands.end()) {

@@ -121,7 +121,7 @@ TEST(ToolCompletion, OffersTheCommandsTheirOptionsAndFiles)
 {
     EXPECT_EQ(complete({QStringLiteral("wendax-tool"), QString()}),
               (QStringList{QStringLiteral("--help"), QStringLiteral("--version"), QStringLiteral("events"), QStringLiteral("export"), QStringLiteral("gpx"),
-                           QStringLiteral("help"), QStringLiteral("id"), QStringLiteral("page"), QStringLiteral("scan"),
+                           QStringLiteral("help"), QStringLiteral("id"), QStringLiteral("library"), QStringLiteral("page"), QStringLiteral("scan"),
                            QStringLiteral("snapshot"), QStringLiteral("telemetry")}));
     for (const auto& [name, options] : manualCommands()) {
         SCOPED_TRACE(name.toStdString());
@@ -132,6 +132,12 @@ TEST(ToolCompletion, OffersTheCommandsTheirOptionsAndFiles)
     }
     EXPECT_EQ(complete({QStringLiteral("wendax-tool"), QStringLiteral("page"), QStringLiteral("--provider"), QString()}),
               (QStringList{QStringLiteral("google"), QStringLiteral("osm")}));
+    EXPECT_EQ(complete({QStringLiteral("wendax-tool"), QStringLiteral("library"), QString()}),
+              (QStringList{QStringLiteral("find"), QStringLiteral("keep"), QStringLiteral("rebuild")}));
+    EXPECT_EQ(complete({QStringLiteral("wendax-tool"), QStringLiteral("library"), QStringLiteral("keep"), QStringLiteral("--")}),
+              (QStringList{QStringLiteral("--emergency"), QStringLiteral("--help"), QStringLiteral("--progress")}));
+    EXPECT_EQ(complete({QStringLiteral("wendax-tool"), QStringLiteral("export"), QStringLiteral("--cameras"), QString()}),
+              (QStringList{QStringLiteral("each"), QStringLiteral("inset"), QStringLiteral("main"), QStringLiteral("side")}));
     EXPECT_EQ(complete({QStringLiteral("wendax-tool"), QStringLiteral("help"), QStringLiteral("sc")}),
               (QStringList{QStringLiteral("scan")}));
 

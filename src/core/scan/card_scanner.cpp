@@ -159,6 +159,8 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
             SXRKExtItem* ext = FindExt(QStringView(entry.name).mid(dot + 1));
             if (!ext)
                 continue;
+            if (SelectionApplies() && !m_selectionOnly.contains(folder + u'/' + entry.name))
+                continue;
             if (std::size_t(folder.size()) >= kMaxPathChars) {
                 qCWarning(lcScan) << "left out: folder path too long for the catalog:" << entry.name;
                 ++m_stats.skipped;
@@ -174,7 +176,7 @@ int CXRKFileDetect::ScanFolders(const QString& root, ScanListings& listings)
             files.push_back(std::move(f));
         }
     }
-    m_stats.listed = int(files.size());
+    m_stats.listed += int(files.size());
     for (FoundFile& f : files)
         f.mayBeChannel = MayBecomeChannel(channelCandidate(f), m_channelPatterns);
 
@@ -345,7 +347,9 @@ int CXRKFileDetect::ScanAll()
     m_leftOut.clear();
 
     ScanListings listings;
-    const int count = ScanFolders(QDir::cleanPath(m_root), listings);
+    int count = 0;
+    for (const QString& root : SelectionApplies() ? m_selectionFolders : QStringList{m_root})
+        count += ScanFolders(QDir::cleanPath(root), listings);
 
     m_sorted.reserve(m_found.size());
     for (const auto& video : m_found)

@@ -11,7 +11,10 @@
 #include "core/scan/scan_cache.h"
 #include "core/scan/segment_events.h"
 
+#include <QDir>
 #include <QLoggingCategory>
+#include <QSet>
+#include <QStringList>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -70,6 +73,19 @@ public:
     // each drive with these (the defaults without a call).
     void SetEventThresholds(const SEventThresholds& thresholds) { m_eventThresholds = thresholds; }
     const SEventThresholds& EventThresholds() const { return m_eventThresholds; }
+
+    // While the root path is `root`: scans these folders in place of it
+    // (each as a card: its EMC, itself, its REC), and of the files they hold
+    // only those named in `only` (full paths: recordings and their other
+    // cameras' files). The library's search results are listed so. No
+    // folders: nothing is listed.
+    void SetSelection(const QString& root, QStringList folders, QSet<QString> only)
+    {
+        m_selectionRoot = QDir::cleanPath(root);
+        m_selectionFolders = std::move(folders);
+        m_selectionOnly = std::move(only);
+    }
+    bool SelectionApplies() const { return !m_selectionRoot.isEmpty() && QDir::cleanPath(m_root) == m_selectionRoot; }
 
     // Full scan of the root path (EMC, the root itself, REC). Returns the
     // number of videos found. Long: the player runs it on the scan runner's
@@ -147,6 +163,9 @@ private:
     void findEvents(std::size_t first, std::size_t last, bool later = false);
 
     CXRKExtList m_exts;
+    QString m_selectionRoot;
+    QStringList m_selectionFolders;
+    QSet<QString> m_selectionOnly;
     std::vector<std::unique_ptr<SXRKVideoExtItem>> m_found; // discovery order, owned
     std::vector<SXRKVideoExtItem*> m_sorted;
     std::vector<SXRKSegmentExtItem> m_segments;

@@ -16,6 +16,8 @@ int CXRKDiskList::IconForKind(std::int32_t kind)
         return kIconCard;
     case kDiskCardEmergency:
         return kIconEmergency;
+    case kDiskLibrary:
+        return kIconLibrary;
     default:
         return kIconLocal;
     }

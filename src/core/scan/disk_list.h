@@ -14,7 +14,8 @@
 namespace wendax {
 
 // Source kinds.
-enum : std::int32_t { kDiskLocal = 0, kDiskCardRec = 1, kDiskCardEmergency = 2 };
+// The library (kDiskLibrary) lists what a search of the drive library found.
+enum : std::int32_t { kDiskLocal = 0, kDiskCardRec = 1, kDiskCardEmergency = 2, kDiskLibrary = 3 };
 
 // A mounted file system as the mount table lists it.
 struct SMountedVolume {
@@ -48,6 +49,7 @@ public:
     static constexpr int kIconLocal = 138;
     static constexpr int kIconCard = 137;
     static constexpr int kIconEmergency = 139;
+    static constexpr int kIconLibrary = 141;
 
     // Appends a source; icon 0 takes the list's icon for the kind.
     SXRKDiskItem* AddDisk(std::int32_t kind, const QString& path, int icon = 0);

@@ -137,6 +137,43 @@ void paintCard(QPainter& p, qreal s, QRgb body, bool emergency)
     }
 }
 
+// The drive library: kept recordings standing on a shelf like boxed tapes,
+// one marked with the play triangle.
+void paintLibrary(QPainter& p, qreal s)
+{
+    const qreal w = std::max(1.0, s / 20.0);
+    p.setPen(strokePen(kInk, w));
+    const qreal shelf = s * 0.84;
+    const struct {
+        qreal x, width, top;
+        QRgb fill;
+    } boxes[] = {
+        {0.10, 0.20, 0.22, 0xffc9d3e3},
+        {0.32, 0.20, 0.16, 0xffe4ebf5},
+        {0.54, 0.18, 0.28, 0xffc9d3e3},
+    };
+    for (const auto& b : boxes) {
+        p.setBrush(QColor::fromRgba(b.fill));
+        p.drawRoundedRect(QRectF(s * b.x, s * b.top, s * b.width, shelf - s * b.top), s * 0.03, s * 0.03);
+    }
+    // The fourth leans against the third.
+    p.save();
+    p.translate(s * 0.74, shelf);
+    p.rotate(14);
+    p.setBrush(QColor(0xe4, 0xeb, 0xf5));
+    p.drawRoundedRect(QRectF(0, -s * 0.58, s * 0.16, s * 0.58), s * 0.03, s * 0.03);
+    p.restore();
+    p.drawLine(QPointF(s * 0.04, shelf), QPointF(s * 0.96, shelf));
+    QPainterPath play;
+    play.moveTo(s * 0.38, s * 0.42);
+    play.lineTo(s * 0.48, s * 0.50);
+    play.lineTo(s * 0.38, s * 0.58);
+    play.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(kAccent));
+    p.drawPath(play);
+}
+
 void paintFolder(QPainter& p, qreal s)
 {
     const qreal w = std::max(1.0, s / 20.0);
@@ -297,6 +334,9 @@ QPixmap IconPixmap(int id, int size, qreal dpr)
         break;
     case kIconLocalFolder:
         paintFolder(p, s);
+        break;
+    case kIconLibrary:
+        paintLibrary(p, s);
         break;
     case kIconRecordingStatus:
         paintRecordingGlyph(p, s);

@@ -36,6 +36,7 @@ enum PictureId : int {
     kIconLocalFolder = 138,   // source: local recordings folder
     kIconCardEmergency = 139, // source: camera card, emergency recordings
     kIconVideo = 140,         // file type: TS, MP4, AVI recording
+    kIconLibrary = 141,       // source: the drive library
     kIconCardStatus = 142,    // status bar: a camera card is present
     kIconRecordingStatus = 143, // status bar: a recording is open
     kIconAppSmall = 157,      // snapshot rows

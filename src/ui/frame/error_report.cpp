@@ -26,6 +26,8 @@ SErrorLook ErrorLook(EErrorArea area)
         return {EErrorShown::Box, QMessageBox::Warning, {}, "exportFailed"};
     case EErrorArea::Recordings:
         return {EErrorShown::Box, QMessageBox::Warning, {}, "recordingsGone"};
+    case EErrorArea::Library:
+        return {EErrorShown::Box, QMessageBox::Warning, {}, "libraryFailed"};
     case EErrorArea::Request:
     case EErrorArea::Settings:
         return {EErrorShown::StatusBar, QMessageBox::NoIcon, {}, ""};

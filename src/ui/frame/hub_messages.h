@@ -12,6 +12,7 @@
 namespace wendax {
 
 struct SError;
+struct SGeoBox;
 struct SStoredSnapshot;
 struct STrackPoints;
 struct SXRKImageExtItem;
@@ -53,6 +54,9 @@ enum UiMessage : int {
     UM_EVENT_SETTINGS_CHANGED = WM_USER + 1308, // 2332, the settings dialog stored new event settings
     UM_EVENTS_FOUND = WM_USER + 1309,         // 2333, the play list put the drives' new events in
     UM_OPEN_FOLDER = WM_USER + 1310,          // 2334, the panel's Ctrl+O: the play list asks for a folder
+    UM_KEEP_RECORDINGS = WM_USER + 1311,      // 2335, the panel's keep keys: lParam an EKeepChoice
+    UM_MAP_AREA_WANTED = WM_USER + 1312,      // 2336, the library's search asks for the map's visible area
+    UM_MAP_AREA = WM_USER + 1313,             // 2337, sent by the map: pArea what it shows, null when nothing
 };
 
 // What a second instance tells the first.
@@ -76,6 +80,7 @@ struct SHubMessage {
     const SPlayStatus* pStatus = nullptr; // not owned, valid during the send only
     const SStoredSnapshot* pSnapshot = nullptr; // not owned, valid during the send only
     const SError* pError = nullptr;             // not owned, valid during the send only
+    const SGeoBox* pArea = nullptr;             // not owned, valid during the send only
 };
 
 // The receiver of the messages: the main frame.

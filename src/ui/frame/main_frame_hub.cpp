@@ -118,6 +118,20 @@ std::int64_t CMainFrame::HandleHubMessage(const SHubMessage& message)
         if (IFileSelPane* f = fileSel())
             f->SaveSelectedAs();
         break;
+    case UM_KEEP_RECORDINGS:
+        if (IFileSelPane* f = fileSel())
+            f->KeepRecordings(int(message.lParam));
+        break;
+    case UM_MAP_AREA_WANTED:
+        if (IMapPane* m = map())
+            m->RequestVisibleArea();
+        else if (IFileSelPane* f = fileSel())
+            f->SearchInArea(nullptr);
+        break;
+    case UM_MAP_AREA:
+        if (IFileSelPane* f = fileSel())
+            f->SearchInArea(message.pArea);
+        break;
     case UM_REGISTER_DECODERS:
         RegisterDecoders();
         break;

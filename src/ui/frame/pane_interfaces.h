@@ -19,6 +19,8 @@
 
 namespace wendax {
 
+struct SGeoBox;
+
 enum class EChannel : std::uint8_t;
 struct STrackPoints;
 struct SXRKChannelItem;
@@ -85,7 +87,16 @@ public:
         (void)video;
         return {};
     }
+    // Keeps recordings of the source in the drive library (EKeepChoice).
+    virtual void KeepRecordings(int choice) { (void)choice; }
+    // The map's visible area for the library's search (UM_MAP_AREA); null
+    // when the map shows none.
+    virtual void SearchInArea(const SGeoBox* area) { (void)area; }
 };
+
+// What the keep keys and the list's menu keep: the chosen recording, its
+// drive, every emergency recording of the source.
+enum EKeepChoice : int { kKeepRecording = 0, kKeepDrive = 1, kKeepEmergency = 2 };
 
 class IMapPane {
 public:
@@ -96,6 +107,8 @@ public:
     // Another recording (or none) is now open: a track still waiting for its
     // connection check, or for the connection to come back, is dropped.
     virtual void ForgetTrack() {}
+    // Tells the frame what the map shows (UM_MAP_AREA), once it knows.
+    virtual void RequestVisibleArea() {}
 };
 
 // What the desktop's player controls (MPRIS) show of the panel.

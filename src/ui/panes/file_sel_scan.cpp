@@ -147,6 +147,7 @@ bool CXRKFileSelView::HoldCloseWhileBusy(QEvent* event)
 void CXRKFileSelView::ScanWithProgress(std::function<void()> then)
 {
     ReleaseCatalog();
+    PrepareLibraryScan();
     m_scanner.SetSnapshotFolder(RenderSettings().SnapShotPath);
     m_scanner.SetChannelPatterns(CChannelPatterns::FromText(ReadChannelPatterns()));
     m_scanner.SetEventThresholds(ReadEventSettings().thresholds);
@@ -163,6 +164,7 @@ void CXRKFileSelView::ScanWithProgress(std::function<void()> then)
         }
         TellLeftOutFiles();
         then();
+        OfferKeeping();
     });
 }
 

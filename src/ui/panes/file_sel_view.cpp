@@ -1,11 +1,13 @@
 // The play list pane itself: its controls and their places, the settings
 // it keeps, the sources it offers, the list it fills and what a chosen row
-// opens. Scans, saving a copy, drops and tooltips: file_sel_*.cpp.
+// opens. Scans, saving a copy, drops, tooltips and the drive library:
+// file_sel_*.cpp.
 #include "ui/panes/file_sel_view.h"
 
 #include "core/files/file_name.h"
 #include "core/files/folders.h"
 #include "core/files/safe_file.h"
+#include "core/library/library_keep_runner.h"
 #include "core/reverse_geocoder.h"
 #include "core/service_settings.h"
 #include "core/settings_store.h"
@@ -96,6 +98,7 @@ CXRKFileSelView::CXRKFileSelView(QWidget* parent, QString startFolder)
     m_playModeButton->setFocusPolicy(Qt::NoFocus);
     setTabOrder(m_selector, m_openButton);
     setTabOrder(m_openButton, m_list);
+    CreateLibraryWidgets();
 
     m_progress = std::make_unique<CProgressDlg>(this);
     ConnectRunner();
@@ -139,6 +142,10 @@ CXRKFileSelView::~CXRKFileSelView()
     // A run under way ends with the runner, which waits for the file in
     // hand; the dialog going first tells this view nothing any more.
     disconnect(m_progress.get(), nullptr, this, nullptr);
+    // A keep reads the records of a scan: it is cancelled and ends first.
+    m_keepRunner.reset();
+    if (m_cardScanThread)
+        m_cardScanThread->wait();
 }
 
 // ------------------------------------------------------------------ settings
@@ -177,6 +184,7 @@ void CXRKFileSelView::SaveCycleMode() { WriteCycleMode(m_nCycleMode); }
 void CXRKFileSelView::BuildSources()
 {
     m_sources.EnumRemovableDrives(SystemMountedVolumes());
+    AddLibrarySource();
     m_sources.AddDisk(kDiskLocal, m_strUserFolder);
 }
 
@@ -583,6 +591,8 @@ bool CXRKFileSelView::eventFilter(QObject* watched, QEvent* event)
         && window()->windowHandle()->isExposed())
         OnWindowExposed();
     if (watched == window() && watched != this && (HoldCloseWhileBusy(event) || OnWindowDrag(event)))
+        return true;
+    if (watched == m_list->viewport() && ContextMenuOfList(event))
         return true;
     return QWidget::eventFilter(watched, event);
 }

@@ -11,21 +11,26 @@
 // works on it, behind the modal progress dialog (file_sel_scan.cpp); the
 // list is emptied before and refilled after, and every request that would
 // read the catalog meanwhile waits for the end of the run or is ignored.
-// Saving a copy, drops and the rows' tooltips have files of their own
-// (file_sel_save.cpp, file_sel_drop.cpp, file_sel_tooltips.cpp), and so do
-// the drive's events under the list (file_sel_events.cpp).
+// Saving a copy, drops, the rows' tooltips, the drive's events under the list
+// and the drive library (a source with its search bar; keeping) have files
+// of their own (file_sel_save.cpp, file_sel_drop.cpp, file_sel_tooltips.cpp,
+// file_sel_events.cpp, file_sel_library.cpp).
 
 #include "core/files/safe_file.h"
+#include "core/library/library_catalog.h"
 #include "core/scan/card_scanner.h"
 #include "core/scan/disk_list.h"
 #include "core/scan/scan_runner.h"
 #include "ui/frame/pane_interfaces.h"
 
+#include <QSet>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QMimeData;
+class QThread;
 
 namespace wendax {
 
@@ -34,8 +39,12 @@ Q_DECLARE_LOGGING_CATEGORY(lcFiles) // "wendax.ui.files": what the play list sca
 class CDiskComboBox;
 class CEventList;
 class CGdipButton;
+class CLibraryKeepNotice;
+class CLibraryKeepRunner;
+class CLibrarySearchBar;
 class CListBoxCH;
 class CProgressDlg;
+struct SKeepReport;
 
 class CXRKFileSelView : public QWidget, public IFileSelPane {
     Q_OBJECT
@@ -60,6 +69,11 @@ public:
     void ShowDriveEvents(const SXRKSegmentExtItem* segment, int current = -1) override;
     void PlayVideo(SXRKVideoExtItem* video) override;
     void RefindEvents() override;
+    // Keeps the chosen recording, its drive or every emergency recording of
+    // the source in the drive library, behind a progress dialog
+    // (file_sel_library.cpp).
+    void KeepRecordings(int choice) override;
+    void SearchInArea(const SGeoBox* area) override;
     // The folder scanned last.
     QString GetSourcePath() const { return m_scanner.GetRootPath(); }
 
@@ -96,11 +110,24 @@ public:
     bool CardPresent() const { return m_bCardPresent; }
     // A run of the scan runner is under way, or a copy is being saved: the
     // catalog is not ours to change.
-    bool IsBusy() const { return m_runner.IsRunning() || m_bSavingCopy; }
+    bool IsBusy() const { return m_runner.IsRunning() || m_bSavingCopy || IsKeeping(); }
+    // A keep into the library is under way (it reads the catalog's records).
+    bool IsKeeping() const;
+
+    // The drive library as a source: its search bar, shown while it is
+    // chosen, and the notice of what a card holds that is not kept yet.
+    CLibrarySearchBar* SearchBar() const { return m_searchBar; }
+    CLibraryKeepNotice* KeepNotice() const { return m_keepNotice; }
+    // Lists what the search bar asks of the library (the library source).
+    void SearchLibrary();
+    // Where keeping would question the user; replaceable for tests.
+    void SetKeepProgressShown(bool shown) { m_bShowKeepProgress = shown; }
 
 signals:
     // A full scan ended and the list was refilled (tests, benchmarks).
     void recordingListFilled(int videos);
+    // A keep into the library ended (tests).
+    void keepFinished(int kept, int alreadyKept, int failed);
     void cardPresentPosted(bool present);
 
 protected:
@@ -112,6 +139,25 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The library's part (file_sel_library.cpp).
+    void CreateLibraryWidgets();
+    void AddLibrarySource();
+    // Before a scan: when the library is the source, what the search bar
+    // asks of it becomes the scanner's selection; the bar shows only then.
+    void PrepareLibraryScan();
+    // The search bar and the notice above the list; `top` is where the list begins.
+    void LayOutLibraryWidgets(int& top);
+    // After a scan of a card: what it holds that is not kept yet, offered.
+    void OfferKeeping();
+    // A card's sources are its REC and EmgRec folders; what keeping asks
+    // of a card (its emergency recordings, wherever the camera puts them)
+    // comes from a scan of the whole card on a thread of its own, whose
+    // records the keep then reads. `then` runs on this thread after it.
+    QString CardOfSource() const;
+    void ScanWholeCard(const QString& card, std::function<void()> then);
+    void StartKeeping(std::vector<const SXRKVideoExtItem*> recordings, const QString& cardRoot = {});
+    void OnKeepFinished(const SKeepReport& report);
+    bool ContextMenuOfList(QEvent* event);
     void LoadPaths();
     void SavePaths();
     void LoadCycleMode();
@@ -203,6 +249,16 @@ private:
     QuestionSink m_askUser;
     StatusSink m_showStatus;
     SPaneNotice m_notice;
+    CLibrarySearchBar* m_searchBar = nullptr;
+    CLibraryKeepNotice* m_keepNotice = nullptr;
+    std::unique_ptr<CLibraryKeepRunner> m_keepRunner;
+    std::vector<const SXRKVideoExtItem*> m_noticeRecordings; // of m_cardScan
+    std::unique_ptr<CXRKFileDetect> m_cardScan;
+    std::unique_ptr<QThread> m_cardScanThread;
+    QSet<QString> m_offeredCards; // a card's notice comes once a run
+    bool m_bShowKeepProgress = true;
+    bool m_bAreaWanted = false;         // the map was asked for its area
+    std::optional<SGeoBox> m_mapArea;   // what it answered, for the search
 };
 
 } // namespace wendax

@@ -85,6 +85,9 @@ public:
     void SetState(int state) override;
     void ShowTrack(const STrackPoints& track) override;
     void ForgetTrack() override;
+    // Asks the page for the area it shows and sends it (UM_MAP_AREA): null
+    // when no map page is shown (file html_map_area.cpp).
+    void RequestVisibleArea() override;
 
     int State() const { return m_nState; }
     // Null until the window was first on screen.

@@ -55,6 +55,9 @@ constexpr SPanelKey kPanelKeys[] = {
     {Qt::Key_Q, Qt::ControlModifier, EPanelAction::Quit, QT_TRANSLATE_NOOP("wendax::CKeysDlg", "Quit")},
     {Qt::Key_F1, kNone, EPanelAction::ShowKeys, QT_TRANSLATE_NOOP("wendax::CKeysDlg", "These keys")},
     {Qt::Key_Question, kNone, EPanelAction::ShowKeys, QT_TRANSLATE_NOOP("wendax::CKeysDlg", "These keys")},
+    {Qt::Key_K, kNone, EPanelAction::KeepRecording, QT_TRANSLATE_NOOP("wendax::CKeysDlg", "Keep the recording in the library")},
+    {Qt::Key_K, Qt::ShiftModifier, EPanelAction::KeepDrive, QT_TRANSLATE_NOOP("wendax::CKeysDlg", "Keep the drive in the library")},
+    {Qt::Key_K, Qt::ControlModifier, EPanelAction::KeepEmergency, QT_TRANSLATE_NOOP("wendax::CKeysDlg", "Keep every emergency recording of the card")},
 };
 
 // Whether `key` belongs to the widget with the focus rather than to
@@ -172,6 +175,9 @@ void CXRKMoviePanelView::runKeyAction(EPanelAction action)
         dlg.exec();
         break;
     }
+    case EPanelAction::KeepRecording: PostToMainFrame(UM_KEEP_RECORDINGS, kKeepRecording); break;
+    case EPanelAction::KeepDrive: PostToMainFrame(UM_KEEP_RECORDINGS, kKeepDrive); break;
+    case EPanelAction::KeepEmergency: PostToMainFrame(UM_KEEP_RECORDINGS, kKeepEmergency); break;
     }
     updateLook();
     DrawTimeText();

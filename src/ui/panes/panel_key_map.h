@@ -41,6 +41,9 @@ enum class EPanelAction {
     OpenFolder,  // what the play list's folder button does
     Quit,
     ShowKeys,    // the window that lists these keys
+    KeepRecording,  // into the drive library
+    KeepDrive,
+    KeepEmergency,  // every emergency recording of the source
 };
 
 struct SPanelKey {

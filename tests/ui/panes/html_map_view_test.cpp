@@ -6,6 +6,9 @@
 
 #include "pane_fixtures.h"
 
+#include "core/library/library_catalog.h"
+#include "ui/frame/hub_messages.h"
+
 #include "core/telemetry/gps_info.h"
 #include "core/telemetry/track_merge.h"
 #include "core/track_page.h"
@@ -407,6 +410,46 @@ TEST_F(MapViewTest, OpenPageDrawsTheDriveOnLocalTilesAndFollowsThePositionFile)
         return std::abs(at.at(0).toDouble() - line.at(20).toArray().at(0).toDouble()) < 1e-9
             && std::abs(at.at(1).toDouble() - line.at(20).toArray().at(1).toDouble()) < 1e-9;
     }, 10000));
+}
+
+TEST_F(MapViewTest, TellsTheAreaItShowsForTheLibrarysSearch)
+{
+    struct AreaHub : IMessageHub {
+        std::vector<std::optional<SGeoBox>> answers;
+        std::int64_t HandleHubMessage(const SHubMessage& m) override
+        {
+            if (m.nMessage == UM_MAP_AREA)
+                answers.push_back(m.pArea ? std::optional<SGeoBox>(*m.pArea) : std::nullopt);
+            return 0;
+        }
+        void QueueHubMessage(const SHubMessage&) override {}
+    } hub;
+    SetMainWindowHub(&hub);
+    view().RequestVisibleArea();
+    ASSERT_EQ(hub.answers.size(), 1u);
+    EXPECT_FALSE(hub.answers[0]) << "no page: no area";
+
+    test::LocalWebServer server;
+    const STrackPoints track = demoDrive();
+    test::serveTilesAround(server, track);
+    setMapService(server.origin(), QStringLiteral("osm"));
+    view().ShowTrack(track);
+    ASSERT_TRUE(test::waitFor([&] { return view().State() == CXRKHtmlMapView::kMapShown; }));
+    ASSERT_TRUE(test::waitFor([&] { return jsonOf(QStringLiteral("typeof companyMarker !== 'undefined' && !!companyMarker")).toBool(); }));
+    view().RequestVisibleArea();
+    ASSERT_TRUE(test::waitFor([&] { return hub.answers.size() == 2; }));
+    ASSERT_TRUE(hub.answers[1]);
+    const SGeoBox box = *hub.answers[1];
+    // The whole drive is on the page.
+    for (int i = 0; i < track.nCount; ++i) {
+        if (track.dbLatitudes[std::size_t(i)] == 0)
+            continue;
+        EXPECT_LE(box.south, track.dbLatitudes[std::size_t(i)] / 1e6);
+        EXPECT_GE(box.north, track.dbLatitudes[std::size_t(i)] / 1e6);
+        EXPECT_LE(box.west, track.dbLongitudes[std::size_t(i)] / 1e6);
+        EXPECT_GE(box.east, track.dbLongitudes[std::size_t(i)] / 1e6);
+    }
+    SetMainWindowHub(nullptr);
 }
 
 } // namespace

@@ -73,7 +73,15 @@ public:
             errors << m.pError->UserText();
         return 0;
     }
-    void QueueHubMessage(const SHubMessage&) override {}
+    std::vector<SHubMessage> queued;
+    void QueueHubMessage(const SHubMessage& m) override { queued.push_back(m); }
+    int posted(int number, std::int64_t lParam) const
+    {
+        int n = 0;
+        for (const SHubMessage& m : queued)
+            n += m.nMessage == number && m.lParam == lParam;
+        return n;
+    }
     int count(int number, std::int64_t lParam) const
     {
         int n = 0;
@@ -158,6 +166,12 @@ TEST_F(PanelKeysTest, AKeyDoesItsAction)
     EXPECT_TRUE(hub.errors.isEmpty());
     press(Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(hub.count(UM_OPEN_FOLDER, 0), 1) << "Ctrl+O: the play list asks for a folder";
+    press(Qt::Key_K);
+    press(Qt::Key_K, Qt::ShiftModifier);
+    press(Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(hub.count(UM_KEEP_RECORDINGS, kKeepRecording) + hub.posted(UM_KEEP_RECORDINGS, kKeepRecording), 1) << "K";
+    EXPECT_EQ(hub.count(UM_KEEP_RECORDINGS, kKeepDrive) + hub.posted(UM_KEEP_RECORDINGS, kKeepDrive), 1) << "Shift+K";
+    EXPECT_EQ(hub.count(UM_KEEP_RECORDINGS, kKeepEmergency) + hub.posted(UM_KEEP_RECORDINGS, kKeepEmergency), 1) << "Ctrl+K";
     press(Qt::Key_Space);
     EXPECT_EQ(hub.errors, QStringList{QStringLiteral("Click on left play list.")}) << "Space: Play, which asks for a recording";
 }

@@ -1,0 +1,134 @@
+#include "ui/panes/library_search_bar.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace wendax {
+
+namespace {
+
+// The earliest day a date field offers stands for "any day".
+const QDate kAnyDay(2000, 1, 1);
+
+} // namespace
+
+CLibrarySearchBar::CLibrarySearchBar(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("librarySearch"));
+    const auto dateField = [this](const QString& name, const QString& tip) {
+        auto* edit = new QDateEdit(this);
+        edit->setObjectName(name);
+        edit->setCalendarPopup(true);
+        edit->setMinimumDate(kAnyDay);
+        edit->setSpecialValueText(tr("Any day"));
+        edit->setDate(kAnyDay);
+        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        edit->setToolTip(tip);
+        return edit;
+    };
+    m_from = dateField(QStringLiteral("libraryFrom"), tr("Recorded on or after this day"));
+    m_to = dateField(QStringLiteral("libraryTo"), tr("Recorded on or before this day"));
+    m_event = new QComboBox(this);
+    m_event->setObjectName(QStringLiteral("libraryEvent"));
+    m_event->setToolTip(tr("Recordings with an event of this kind"));
+    SetEventKinds({});
+    m_inMapArea = new QCheckBox(tr("Map area"), this);
+    m_inMapArea->setObjectName(QStringLiteral("libraryInMapArea"));
+    m_inMapArea->setToolTip(tr("Recordings that passed through the area the map shows"));
+    m_near = new QLineEdit(this);
+    m_near->setObjectName(QStringLiteral("libraryNear"));
+    m_near->setPlaceholderText(tr("Near: latitude, longitude"));
+    m_near->setToolTip(tr("Recordings that passed near this position (degrees, north and east positive)"));
+    m_within = new QSpinBox(this);
+    m_within->setObjectName(QStringLiteral("libraryWithin"));
+    m_within->setRange(1, 1000000);
+    m_within->setValue(500);
+    m_within->setSuffix(QStringLiteral(" m"));
+    m_within->setToolTip(tr("How far from the position"));
+    m_search = new QPushButton(tr("Search"), this);
+    m_search->setObjectName(QStringLiteral("librarySearchButton"));
+    connect(m_search, &QPushButton::clicked, this, &CLibrarySearchBar::searchRequested);
+    connect(m_near, &QLineEdit::returnPressed, this, &CLibrarySearchBar::searchRequested);
+    // One place at a time: the map's area or a position.
+    connect(m_inMapArea, &QCheckBox::toggled, this, [this](bool on) {
+        m_near->setEnabled(!on);
+        m_within->setEnabled(!on);
+    });
+}
+
+void CLibrarySearchBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int w = width();
+    const int row = 26, gap = 3;
+    const int third = std::max(0, (w - 2 * gap) / 3);
+    m_from->setGeometry(0, 0, third, row);
+    m_to->setGeometry(third + gap, 0, third, row);
+    m_event->setGeometry(2 * (third + gap), 0, std::max(0, w - 2 * (third + gap)), row);
+    const int button = std::min(w / 4, 80), within = std::min(w / 4, 90);
+    const int area = std::min(w / 4, m_inMapArea->sizeHint().width());
+    m_inMapArea->setGeometry(0, row + gap, area, row);
+    m_near->setGeometry(area + gap, row + gap, std::max(0, w - area - button - within - 3 * gap), row);
+    m_within->setGeometry(w - button - within - gap, row + gap, within, row);
+    m_search->setGeometry(w - button, row + gap, button, row);
+}
+
+void CLibrarySearchBar::SetEventKinds(const QStringList& kinds)
+{
+    const QString current = m_event->currentData().toString();
+    m_event->clear();
+    m_event->addItem(tr("Any event"), QString());
+    for (const QString& kind : kinds)
+        m_event->addItem(kind, kind);
+    SetEventKind(current);
+}
+
+void CLibrarySearchBar::SetDays(const QDate& from, const QDate& to)
+{
+    m_from->setDate(from.isValid() ? from : kAnyDay);
+    m_to->setDate(to.isValid() ? to : kAnyDay);
+}
+
+void CLibrarySearchBar::SetPlace(const QString& position, int metres)
+{
+    m_near->setText(position);
+    m_within->setValue(metres);
+}
+
+void CLibrarySearchBar::SetEventKind(const QString& kind)
+{
+    const int index = m_event->findData(kind);
+    m_event->setCurrentIndex(index < 0 ? 0 : index);
+}
+
+bool CLibrarySearchBar::UsesMapArea() const { return m_inMapArea->isChecked(); }
+
+void CLibrarySearchBar::SetUsesMapArea(bool use) { m_inMapArea->setChecked(use); }
+
+SLibraryQuery CLibrarySearchBar::Query(QString* error) const
+{
+    SLibraryQuery q;
+    if (m_from->date() != kAnyDay)
+        q.from = m_from->date();
+    if (m_to->date() != kAnyDay)
+        q.to = m_to->date();
+    q.eventKind = m_event->currentData().toString();
+    const QString near = m_near->text().trimmed();
+    if (!near.isEmpty() && !UsesMapArea()) {
+        const QStringList parts = near.split(u',');
+        bool okLat = false, okLon = false;
+        const double lat = parts.value(0).trimmed().toDouble(&okLat);
+        const double lon = parts.value(1).trimmed().toDouble(&okLon);
+        if (parts.size() == 2 && okLat && okLon && std::abs(lat) <= 90 && std::abs(lon) <= 180)
+            q.near = SGeoCircle{lat, lon, double(m_within->value())};
+        else if (error)
+            *error = tr("The place reads as latitude, longitude in degrees, such as 48.137, 11.575");
+    }
+    return q;
+}
+
+} // namespace wendax

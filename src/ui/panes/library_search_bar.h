@@ -1,0 +1,59 @@
+#pragma once
+// The search bar above the play list while the library is the source: the
+// days (from, to), the event kind and a place (a position and how far from
+// it, or the map's visible area) that the kept recordings must match. Search (or Return in a field)
+// asks the play list to list what matches.
+
+#include "core/library/library_catalog.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+namespace wendax {
+
+class CLibrarySearchBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit CLibrarySearchBar(QWidget* parent = nullptr);
+
+    // What the fields ask for; `error` says why a place does not read
+    // (the query then has no place).
+    SLibraryQuery Query(QString* error = nullptr) const;
+    // The kinds the event field offers besides "Any event".
+    void SetEventKinds(const QStringList& kinds);
+    // Fills the fields (tests, a search restored).
+    void SetDays(const QDate& from, const QDate& to);
+    void SetPlace(const QString& position, int metres);
+    void SetEventKind(const QString& kind);
+    // Whether the place is the map's visible area (the play list asks the
+    // map for it when the search starts).
+    bool UsesMapArea() const;
+    void SetUsesMapArea(bool use);
+
+    static constexpr int kHeight = 58;
+
+    QPushButton* SearchButton() const { return m_search; }
+
+signals:
+    void searchRequested();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QDateEdit* m_from = nullptr;
+    QDateEdit* m_to = nullptr;
+    QComboBox* m_event = nullptr;
+    QCheckBox* m_inMapArea = nullptr;
+    QLineEdit* m_near = nullptr;
+    QSpinBox* m_within = nullptr;
+    QPushButton* m_search = nullptr;
+};
+
+} // namespace wendax
