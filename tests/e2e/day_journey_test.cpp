@@ -40,9 +40,12 @@ protected:
         m_wm->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
         ASSERT_TRUE(m_wm->waitForStarted(10000));
         ASSERT_TRUE(test::waitFor([&] {
-            return x11(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                .out.contains("window id");
-        })) << "the window manager did not come up";
+            return m_wm->state() != QProcess::Running
+                || x11(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                       .out.contains("window id");
+        }) && m_wm->state() == QProcess::Running)
+            << "the window manager did not come up on " << s_x->display().toStdString() << " (state " << int(m_wm->state())
+            << ", exit " << m_wm->exitCode() << "): " << m_wm->readAllStandardError().toStdString();
     }
 
     void TearDown() override
