@@ -206,6 +206,10 @@ protected:
     void ReadTimeline(const QString& path);
     // The pipeline's own position in the recording (0 when it cannot tell).
     double PipelinePosition() const;
+    // An exact seek forward from the still picture on screen by decoding on
+    // from it, when no key frame lies on the way (the decoder's watch knows);
+    // false, and nothing changed, when a seek must do it.
+    bool DecodeOnTo(double seconds);
 
     ElementRef pGraph;
     std::unique_ptr<CRendererFilter> pVideoRenderer;
