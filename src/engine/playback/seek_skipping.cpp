@@ -89,25 +89,18 @@ bool shownSpan(GstPad* pad, GstBuffer* buffer, SShown& shown)
 GstPadProbeReturn onDecoderInput(GstPad* pad, GstPadProbeInfo* info, gpointer data)
 {
     auto* watch = static_cast<SWatch*>(data);
-    if (info->type & (GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM | GST_PAD_PROBE_TYPE_EVENT_FLUSH)) {
+    if (info->type & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
         GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
         if (GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
             GstCaps* caps = nullptr;
             gst_event_parse_caps(event, &caps);
             watch->lengthSize = lengthSizeOf(caps, watch->codec);
-        } else if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) {
-            watch->watch->Flushed();
         }
         return GST_PAD_PROBE_OK;
     }
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     SShown shown;
-    if (!shownSpan(pad, buffer, shown))
-        return GST_PAD_PROBE_OK;
-    const bool keyFrame = !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
-    if (GST_CLOCK_TIME_IS_VALID(shown.from))
-        watch->watch->Saw(shown.from, keyFrame);
-    if (keyFrame)
+    if (!shownSpan(pad, buffer, shown) || !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT))
         return GST_PAD_PROBE_OK;
     const GstClockTime dropBefore = watch->watch->DropsBefore();
     const bool shownBefore = shown.end <= shown.segment->start ||
@@ -122,6 +115,22 @@ GstPadProbeReturn onDecoderInput(GstPad* pad, GstPadProbeInfo* info, gpointer da
         watch->lengthSize);
     gst_buffer_unmap(buffer, &map);
     return unneeded ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+}
+
+// What the demuxer has read, where its pictures enter the decoder's chain.
+GstPadProbeReturn onDemuxed(GstPad* pad, GstPadProbeInfo* info, gpointer data)
+{
+    CDecoderWatch& watch = **static_cast<std::shared_ptr<CDecoderWatch>*>(data);
+    if (info->type & GST_PAD_PROBE_TYPE_EVENT_FLUSH) {
+        if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_FLUSH_STOP)
+            watch.Flushed();
+        return GST_PAD_PROBE_OK;
+    }
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    SShown shown;
+    if (shownSpan(pad, buffer, shown) && GST_CLOCK_TIME_IS_VALID(shown.from))
+        watch.Saw(shown.from, !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT));
+    return GST_PAD_PROBE_OK;
 }
 
 // Pictures decoded on the way to a later one are not shown: they need not
@@ -235,21 +244,22 @@ void CDecoderWatch::Flushed()
     m_dropBefore = GST_CLOCK_TIME_NONE;
 }
 
-std::shared_ptr<CDecoderWatch> SkipUnneededPicturesBefore(GstElement* decoder, ECodec codec)
+std::shared_ptr<CDecoderWatch> SkipUnneededPicturesBefore(GstElement* first, GstElement* decoder, ECodec codec)
 {
+    PadRef entry(gst_element_get_static_pad(first, "sink"));
     PadRef input(gst_element_get_static_pad(decoder, "sink"));
     PadRef output(gst_element_get_static_pad(decoder, "src"));
-    if (!input || !output)
+    if (!entry || !input || !output)
         return {};
     auto shared = std::make_shared<CDecoderWatch>();
-    auto* watch = new SWatch{codec, {4}, shared};
-    gst_pad_add_probe(input.get(),
-                      GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
-                                      GST_PAD_PROBE_TYPE_EVENT_FLUSH),
-                      &onDecoderInput, watch, [](gpointer w) { delete static_cast<SWatch*>(w); });
-    gst_pad_add_probe(output.get(), GST_PAD_PROBE_TYPE_BUFFER, &onDecoderOutput,
-                      new std::shared_ptr<CDecoderWatch>(shared),
-                      [](gpointer w) { delete static_cast<std::shared_ptr<CDecoderWatch>*>(w); });
+    const auto holder = [&shared] { return new std::shared_ptr<CDecoderWatch>(shared); };
+    const GDestroyNotify release = [](gpointer w) { delete static_cast<std::shared_ptr<CDecoderWatch>*>(w); };
+    gst_pad_add_probe(entry.get(), GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+                      &onDemuxed, holder(), release);
+    gst_pad_add_probe(input.get(), GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                      &onDecoderInput, new SWatch{codec, {4}, shared},
+                      [](gpointer w) { delete static_cast<SWatch*>(w); });
+    gst_pad_add_probe(output.get(), GST_PAD_PROBE_TYPE_BUFFER, &onDecoderOutput, holder(), release);
     return shared;
 }
 

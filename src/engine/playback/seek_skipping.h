@@ -64,7 +64,9 @@ private:
 // are shown only before the segment's start (their time plus duration ends
 // there): nothing refers to them and the seek's target does not show them.
 // The same goes for the watch's DropBefore time, where the decoder's output
-// also drops the pictures shown before it.
-std::shared_ptr<CDecoderWatch> SkipUnneededPicturesBefore(GstElement* decoder, ECodec codec);
+// also drops the pictures shown before it. The watch learns the key frames
+// at the input of `first`, the element of the decoder's chain the demuxer
+// feeds (its queue), so that it knows as far as the demuxer has read.
+std::shared_ptr<CDecoderWatch> SkipUnneededPicturesBefore(GstElement* first, GstElement* decoder, ECodec codec);
 
 } // namespace wendax
