@@ -24,25 +24,31 @@ struct SStep {
     guint64 amount = 0;
 };
 
+enum class EStep { Steps, Stays, Unknown };
+
 // How far (in running time) `sink` must step to reach stream time `to`:
 // just past the running time of `to`, so that the step ends on the picture
-// (or sound) that holds it. False when the sink cannot tell.
-bool stepTo(GstElement* sink, GstClockTime to, guint64& amount)
+// (or sound) that holds it. A sink whose stream ends before `to` (a sound
+// shorter than the picture) stays where it is: nothing more comes that it
+// could step to.
+EStep stepTo(GstElement* sink, GstClockTime to, guint64& amount)
 {
     GST_OBJECT_LOCK(sink);
     const GstSegment segment = GST_BASE_SINK(sink)->segment;
     GST_OBJECT_UNLOCK(sink);
-    if (segment.format != GST_FORMAT_TIME || segment.rate != 1.0)
-        return false;
-    const guint64 position = gst_segment_position_from_stream_time(&segment, GST_FORMAT_TIME, to);
-    const guint64 running = GST_CLOCK_TIME_IS_VALID(position)
-                                ? gst_segment_to_running_time(&segment, GST_FORMAT_TIME, position)
-                                : GST_CLOCK_TIME_NONE;
+    guint64 position = 0;
+    if (segment.format != GST_FORMAT_TIME || segment.rate != 1.0 ||
+        gst_segment_position_from_stream_time_full(&segment, GST_FORMAT_TIME, to, &position) != 1)
+        return EStep::Unknown;
+    const EventPtr eos(gst_pad_get_sticky_event(GST_BASE_SINK_PAD(sink), GST_EVENT_EOS, 0));
+    if (eos || (GST_CLOCK_TIME_IS_VALID(segment.stop) && position >= segment.stop))
+        return EStep::Stays;
+    const guint64 running = gst_segment_to_running_time(&segment, GST_FORMAT_TIME, position);
     const GstClockTime start = gst_element_get_start_time(sink);
     if (!GST_CLOCK_TIME_IS_VALID(running) || !GST_CLOCK_TIME_IS_VALID(start) || running < start)
-        return false;
+        return EStep::Unknown;
     amount = running - start + 1;
-    return true;
+    return EStep::Steps;
 }
 
 } // namespace
@@ -71,8 +77,10 @@ bool cVideo::DecodeOnTo(double seconds)
         if (!GST_IS_BASE_SINK(element))
             return true;
         SStep step{ElementRef(GST_ELEMENT(gst_object_ref(element)))};
-        known = stepTo(element, to, step.amount);
-        steps.push_back(std::move(step));
+        const EStep how = stepTo(element, to, step.amount);
+        if (how == EStep::Steps)
+            steps.push_back(std::move(step));
+        known = how != EStep::Unknown;
         return known;
     });
     if (!known || steps.empty())

@@ -64,16 +64,27 @@ double sinkSeconds(GstElement* sink)
 
 } // namespace
 
-TEST(EngineDecodeOn, ForwardExactSeeksWithinAKeyFrameIntervalLandOnTheFrameWithoutASeek)
-{
-    QTemporaryDir tmp;
-    const QString file = tmp.filePath(QStringLiteral("counted.mp4"));
-    wendax::test::MakeCountedVideo(file); // a key frame at each whole second
+// A counted recording (a key frame at each whole second, sound beside it)
+// open and paused, with its sinks.
+class EngineDecodeOn : public ::testing::Test {
+protected:
+    void open(const QStringList& args = {})
+    {
+        const QString file = m_tmp.filePath(QStringLiteral("counted.mp4"));
+        wendax::test::MakeCountedVideo(file, args);
+        v.SetSoundDevice(false);
+        ASSERT_TRUE(v.OpenManual(file, kWindow, kRect));
+        findSinks(v, sinks);
+    }
+
+    QTemporaryDir m_tmp;
     SSinks sinks; // outlives the pipeline its probe sits in
     cVideo9 v;
-    v.SetSoundDevice(false);
-    ASSERT_TRUE(v.OpenManual(file, kWindow, kRect));
-    findSinks(v, sinks);
+};
+
+TEST_F(EngineDecodeOn, ForwardExactSeeksWithinAKeyFrameIntervalLandOnTheFrameWithoutASeek)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
 
     struct SMove {
         double from, to;
@@ -113,4 +124,14 @@ TEST(EngineDecodeOn, ForwardExactSeeksWithinAKeyFrameIntervalLandOnTheFrameWitho
     ASSERT_EQ(v.Play(), kS_OK);
     ASSERT_TRUE(waitFor([&] { return sinkSeconds(sinks.video.get()) > 7.4; }));
     EXPECT_NEAR(sinkSeconds(sinks.audio.get()), sinkSeconds(sinks.video.get()), 0.06);
+}
+
+TEST_F(EngineDecodeOn, ASoundThatEndedBeforeThePictureStaysAtItsEnd)
+{
+    ASSERT_NO_FATAL_FAILURE(open({QStringLiteral("-af"), QStringLiteral("atrim=end=2")}));
+    v.SetPosition(3.1);
+    sinks.flushes = 0;
+    v.SetPosition(3.5);
+    EXPECT_EQ(shownFrame(v), int(std::floor(3.5 * kCountedFps)));
+    EXPECT_EQ(sinks.flushes, 0);
 }
