@@ -100,7 +100,7 @@ GstPadProbeReturn onDecoderInput(GstPad* pad, GstPadProbeInfo* info, gpointer da
     }
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     SShown shown;
-    if (!shownSpan(pad, buffer, shown) || !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT))
+    if (!buffer || !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT) || !shownSpan(pad, buffer, shown))
         return GST_PAD_PROBE_OK;
     const GstClockTime dropBefore = watch->watch->DropsBefore();
     const bool shownBefore = shown.end <= shown.segment->start ||

@@ -3,7 +3,9 @@
 // decodes every picture on the way, although none of them is shown. Pictures
 // that no other picture refers to (most B-frames) need not be decoded at all,
 // as long as they lie well before the target. This drops them before the
-// decoder, for H.264 and HEVC, from the NAL unit headers of each picture.
+// decoder, for H.264 and HEVC, from the NAL unit headers of each picture,
+// and keeps track of where the key frames lie, so that a seek forward from a
+// still picture can decode on from it (video_engine_decode_on.cpp).
 
 #include "engine/gst_support.h"
 

@@ -208,7 +208,8 @@ protected:
     double PipelinePosition() const;
     // An exact seek forward from the still picture on screen by decoding on
     // from it, when no key frame lies on the way (the decoder's watch knows);
-    // false, and nothing changed, when a seek must do it.
+    // false when a seek must do it (also after a step that did not finish:
+    // the seek's flush sets every sink right again).
     bool DecodeOnTo(double seconds);
 
     ElementRef pGraph;
