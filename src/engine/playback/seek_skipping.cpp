@@ -128,8 +128,11 @@ GstPadProbeReturn onDemuxed(GstPad* pad, GstPadProbeInfo* info, gpointer data)
     }
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     SShown shown;
-    if (shownSpan(pad, buffer, shown) && GST_CLOCK_TIME_IS_VALID(shown.from))
-        watch.Saw(shown.from, !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT));
+    if (!shownSpan(pad, buffer, shown) || !GST_CLOCK_TIME_IS_VALID(shown.from))
+        return GST_PAD_PROBE_OK;
+    // Without a duration the picture is known to start there, no more.
+    const GstClockTime until = GST_BUFFER_DURATION_IS_VALID(buffer) ? shown.until : shown.from + 1;
+    watch.Saw(shown.from, until, !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT));
     return GST_PAD_PROBE_OK;
 }
 
@@ -201,29 +204,30 @@ bool CDecoderWatch::NoKeyFrameAfter(GstClockTime from, GstClockTime to) const
     if (stretch == m_read.begin())
         return false;
     --stretch;
-    if (stretch->second < to)
+    if (stretch->second <= to)
         return false;
     const auto key = m_keyFrames.upper_bound(from);
     return key == m_keyFrames.end() || *key > to;
 }
 
 // Every picture after a key frame in decoding order is shown after the
-// pictures decoded before that key frame: once a picture at `time` passed,
-// so did every key frame shown before it. The stretch from the first key
-// frame since the flush to the latest picture is therefore read in full.
-void CDecoderWatch::Saw(GstClockTime time, bool keyFrame)
+// pictures decoded before that key frame: once a picture shown from `from`
+// passed, so did every key frame shown before it (and none starts while it
+// is shown). The stretch from the first key frame since the flush to the end
+// of the latest picture is therefore read in full.
+void CDecoderWatch::Saw(GstClockTime from, GstClockTime until, bool keyFrame)
 {
     std::lock_guard lock(m_mutex);
     if (keyFrame) {
-        m_keyFrames.insert(time);
+        m_keyFrames.insert(from);
         if (!GST_CLOCK_TIME_IS_VALID(m_runStart))
-            m_runStart = time;
+            m_runStart = from;
     }
-    if (!GST_CLOCK_TIME_IS_VALID(m_runStart) || time < m_runStart)
+    if (!GST_CLOCK_TIME_IS_VALID(m_runStart) || until <= m_runStart)
         return;
-    // Merge [m_runStart, time] into the stretches read.
+    // Merge [m_runStart, until) into the stretches read.
     GstClockTime start = m_runStart;
-    GstClockTime end = time;
+    GstClockTime end = until;
     auto it = m_read.upper_bound(start);
     if (it != m_read.begin() && std::prev(it)->second >= start)
         --it;

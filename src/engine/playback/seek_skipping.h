@@ -47,14 +47,16 @@ public:
     void DropBefore(GstClockTime until) { m_dropBefore = until; }
     GstClockTime DropsBefore() const { return m_dropBefore; }
 
-    // From the probes: a picture at the input, a flush.
-    void Saw(GstClockTime time, bool keyFrame);
+    // From the probes: a picture at the input, shown from `from` until
+    // `until`; a flush.
+    void Saw(GstClockTime from, GstClockTime until, bool keyFrame);
     void Flushed();
 
 private:
     mutable std::mutex m_mutex;
-    // Stretches of stream time whose every picture passed, merged; and the
-    // key frames among them. Both hold across flushes: they describe the file.
+    // Stretches of stream time whose every picture passed (from the first
+    // one's start to the end of the last one), merged; and the key frames
+    // among them. Both hold across flushes: they describe the file.
     std::map<GstClockTime, GstClockTime> m_read;
     std::set<GstClockTime> m_keyFrames;
     GstClockTime m_runStart = GST_CLOCK_TIME_NONE; // the first key frame since the last flush

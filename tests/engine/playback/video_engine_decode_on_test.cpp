@@ -111,7 +111,8 @@ TEST_P(EngineDecodeOn, ForwardExactSeeksWithinAKeyFrameIntervalLandOnTheFrameWit
         {3.1, 3.99, true},  // the last frame before the key frame
         {3.5, 4.2, false},  // across the key frame at 4 s
         {3.5, 3.2, false},  // backward
-        {9.2, 10.0, false}, // the end
+        {9.2, 9.97, true},  // the last frame
+        {9.2, 10.0, false}, // the end itself
     };
     for (const SMove& m : moves) {
         SCOPED_TRACE(testing::Message() << m.from << " -> " << m.to);
