@@ -120,6 +120,23 @@ inline ProcessResult runProcess(const QString& program, const QStringList& args,
     return r;
 }
 
+// A busy X server may refuse a connection for a moment (every test process
+// of the run is its client); the engine probes the display again at the next
+// open, as the player's retries would: once the display takes a client again.
+template <typename Open>
+bool OpenOverlay(Open open)
+{
+    const auto displayTakesAClient = [] {
+        return runProcess(QStringLiteral("xdpyinfo"), {}, 10000).exitCode == 0;
+    };
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (open())
+            return true;
+        waitFor(displayTakesAClient);
+    }
+    return false;
+}
+
 // Caps the size of files this process (and the children it starts meanwhile)
 // may write, as a full disk would, for the lifetime of the guard. Writes past
 // the cap fail with EFBIG instead of raising SIGXFSZ.

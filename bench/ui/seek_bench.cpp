@@ -6,7 +6,8 @@
 //    changes the rate;
 //  - the time from a seek request to the new frame on screen: ours from the
 //    panel's seek to the frame painted, mpv's from its IPC "seek ... exact"
-//    command to its "playback-restart" event.
+//    command to its "playback-restart" event; over all seeks, and apart for
+//    the forward and the backward ones.
 #include "private_home.h"
 #include "run_measure.h"
 #include "ui/panes/movie_panel_view.h"
@@ -151,24 +152,41 @@ int main(int argc, char** argv)
         wendax::test::waitFor([&] { return paused && !engine->IsSeeking(); }, 10000);
         QObject::disconnect(pausing);
 
-        std::vector<double> ours, theirs;
+        // Forward seeks from a still picture may decode on from it, backward
+        // ones go back to a key frame: each kind gets its medians too.
+        std::vector<double> ours, theirs, oursForward, theirsForward, oursBack, theirsBack;
         std::vector<qint64> stalls;
+        double previous = 0;
+        int sought = 0;
         for (int round = 0; round < kRounds; ++round) {
             for (double t : c.targets) {
-                const int painted = panel.FramesPainted();
-                QElapsedTimer clock;
-                clock.start();
-                double took = -1;
-                stalls.push_back(wendax::test::LongestEventLoopStall(
-                    [&] { panel.SeekTo(t); },
-                    [&] {
-                        const bool done = !engine->IsSeeking() && panel.FramesPainted() > painted;
-                        if (done && took < 0)
-                            took = double(clock.nsecsElapsed()) / 1e6;
-                        return done;
-                    }));
-                ours.push_back(took);
-                theirs.push_back(mpv.seek(t));
+                const auto seekOurs = [&] {
+                    const int painted = panel.FramesPainted();
+                    QElapsedTimer clock;
+                    clock.start();
+                    double took = -1;
+                    stalls.push_back(wendax::test::LongestEventLoopStall(
+                        [&] { panel.SeekTo(t); },
+                        [&] {
+                            const bool done = !engine->IsSeeking() && panel.FramesPainted() > painted;
+                            if (done && took < 0)
+                                took = double(clock.nsecsElapsed()) / 1e6;
+                            return done;
+                        }));
+                    ours.push_back(took);
+                };
+                // Who goes first alternates, so that neither always meets a
+                // machine just woken by the other.
+                if (sought++ % 2 == 0) {
+                    seekOurs();
+                    theirs.push_back(mpv.seek(t));
+                } else {
+                    theirs.push_back(mpv.seek(t));
+                    seekOurs();
+                }
+                (t > previous ? oursForward : oursBack).push_back(ours.back());
+                (t > previous ? theirsForward : theirsBack).push_back(theirs.back());
+                previous = t;
             }
         }
         panel.OnCommand(CXRKMoviePanelView::IDC_PLAY);
@@ -182,6 +200,9 @@ int main(int argc, char** argv)
         std::printf("%s: seek request to new frame, median of %zu: panel %.0f ms, mpv exact seek over IPC %.0f ms, "
                     "ratio %.2f (goal <= 1.0)\n",
                     c.name, ours.size(), median(ours), median(theirs), median(ours) / median(theirs));
+        std::printf("%s: forward seeks (%zu): panel %.0f ms, mpv %.0f ms; backward seeks (%zu): panel %.0f ms, mpv %.0f ms\n",
+                    c.name, oursForward.size(), median(oursForward), median(theirsForward), oursBack.size(),
+                    median(oursBack), median(theirsBack));
     }
     return 0;
 }

@@ -84,8 +84,13 @@ std::optional<double> SampleStreamSeconds(GstSample* sample)
         return std::nullopt;
     GstClockTime t = GST_BUFFER_PTS(buffer);
     if (const GstSegment* segment = gst_sample_get_segment(sample); segment && segment->format == GST_FORMAT_TIME) {
-        const guint64 stream = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, t);
-        if (stream == GST_CLOCK_TIME_NONE)
+        guint64 stream = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, t);
+        // A frame that starts before the segment and ends in it is shown
+        // (a sink that stepped to a time inside it starts its segment there).
+        const bool overlapsStart = t < segment->start && GST_BUFFER_DURATION_IS_VALID(buffer) &&
+                                   t + GST_BUFFER_DURATION(buffer) > segment->start;
+        if (stream == GST_CLOCK_TIME_NONE &&
+            !(overlapsStart && gst_segment_to_stream_time_full(segment, GST_FORMAT_TIME, t, &stream) == 1))
             return std::nullopt; // outside the segment: a frame about to be clipped
         t = stream;
     }

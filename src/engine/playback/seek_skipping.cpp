@@ -1,6 +1,7 @@
 #include "engine/playback/seek_skipping.h"
 
-#include <atomic>
+#include <algorithm>
+#include <iterator>
 
 namespace wendax {
 
@@ -32,6 +33,7 @@ int sliceIsReference(const uchar* nal, qsizetype size, ECodec codec)
 struct SWatch {
     ECodec codec;
     std::atomic<int> lengthSize{4}; // from the caps; 0 for start codes
+    std::shared_ptr<CDecoderWatch> watch;
 };
 
 // The NAL length prefix's size from the decoder configuration record in the
@@ -51,6 +53,39 @@ int lengthSizeOf(GstCaps* caps, ECodec codec)
     return (byte & 3) + 1;
 }
 
+// Where a buffer is shown, in stream time, from its pad's segment.
+struct SShown {
+    EventPtr segmentEvent;
+    const GstSegment* segment = nullptr; // inside segmentEvent
+    GstClockTime end = 0;                       // buffer time: its time plus duration
+    GstClockTime from = GST_CLOCK_TIME_NONE;    // stream times; none before 0
+    GstClockTime until = GST_CLOCK_TIME_NONE;
+};
+
+// The stream time of `position`, also before the segment's start (where
+// gst_segment_to_stream_time gives none); none when it would be negative.
+GstClockTime streamTimeOf(const GstSegment* segment, GstClockTime position)
+{
+    guint64 time = 0;
+    return gst_segment_to_stream_time_full(segment, GST_FORMAT_TIME, position, &time) == 1 ? time : GST_CLOCK_TIME_NONE;
+}
+
+// False without a forward time segment or a time of the buffer.
+bool shownSpan(GstPad* pad, GstBuffer* buffer, SShown& shown)
+{
+    shown.segmentEvent = EventPtr(gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0));
+    if (!shown.segmentEvent || !buffer || !GST_BUFFER_PTS_IS_VALID(buffer))
+        return false;
+    gst_event_parse_segment(shown.segmentEvent.get(), &shown.segment);
+    if (shown.segment->format != GST_FORMAT_TIME || shown.segment->rate <= 0)
+        return false;
+    const GstClockTime pts = GST_BUFFER_PTS(buffer);
+    shown.end = pts + (GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : kUnknownPictureDuration);
+    shown.from = streamTimeOf(shown.segment, pts);
+    shown.until = streamTimeOf(shown.segment, shown.end);
+    return true;
+}
+
 GstPadProbeReturn onDecoderInput(GstPad* pad, GstPadProbeInfo* info, gpointer data)
 {
     auto* watch = static_cast<SWatch*>(data);
@@ -64,17 +99,12 @@ GstPadProbeReturn onDecoderInput(GstPad* pad, GstPadProbeInfo* info, gpointer da
         return GST_PAD_PROBE_OK;
     }
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-    if (!buffer || !GST_BUFFER_PTS_IS_VALID(buffer) || !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT))
+    SShown shown;
+    if (!buffer || !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT) || !shownSpan(pad, buffer, shown))
         return GST_PAD_PROBE_OK;
-    const EventPtr segmentEvent(gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0));
-    if (!segmentEvent)
-        return GST_PAD_PROBE_OK;
-    const GstSegment* segment = nullptr;
-    gst_event_parse_segment(segmentEvent.get(), &segment);
-    const GstClockTime shownUntil =
-        GST_BUFFER_PTS(buffer) +
-        (GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : kUnknownPictureDuration);
-    const bool shownBefore = segment->format == GST_FORMAT_TIME && segment->rate > 0 && shownUntil <= segment->start;
+    const GstClockTime dropBefore = watch->watch->DropsBefore();
+    const bool shownBefore = shown.end <= shown.segment->start ||
+                             (GST_CLOCK_TIME_IS_VALID(dropBefore) && shown.until <= dropBefore);
     if (!shownBefore)
         return GST_PAD_PROBE_OK;
     GstMapInfo map;
@@ -85,6 +115,37 @@ GstPadProbeReturn onDecoderInput(GstPad* pad, GstPadProbeInfo* info, gpointer da
         watch->lengthSize);
     gst_buffer_unmap(buffer, &map);
     return unneeded ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+}
+
+// What the demuxer has read, where its pictures enter the decoder's chain.
+GstPadProbeReturn onDemuxed(GstPad* pad, GstPadProbeInfo* info, gpointer data)
+{
+    CDecoderWatch& watch = **static_cast<std::shared_ptr<CDecoderWatch>*>(data);
+    if (info->type & GST_PAD_PROBE_TYPE_EVENT_FLUSH) {
+        if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_FLUSH_STOP)
+            watch.Flushed();
+        return GST_PAD_PROBE_OK;
+    }
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    SShown shown;
+    if (!shownSpan(pad, buffer, shown) || !GST_CLOCK_TIME_IS_VALID(shown.from))
+        return GST_PAD_PROBE_OK;
+    // Without a duration the picture is known to start there, no more.
+    const GstClockTime until = GST_BUFFER_DURATION_IS_VALID(buffer) ? shown.until : shown.from + 1;
+    watch.Saw(shown.from, until, !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT));
+    return GST_PAD_PROBE_OK;
+}
+
+// Pictures decoded on the way to a later one are not shown: they need not
+// be converted and drawn either.
+GstPadProbeReturn onDecoderOutput(GstPad* pad, GstPadProbeInfo* info, gpointer data)
+{
+    const auto& watch = *static_cast<const std::shared_ptr<CDecoderWatch>*>(data);
+    const GstClockTime dropBefore = watch->DropsBefore();
+    SShown shown;
+    if (!GST_CLOCK_TIME_IS_VALID(dropBefore) || !shownSpan(pad, GST_PAD_PROBE_INFO_BUFFER(info), shown))
+        return GST_PAD_PROBE_OK;
+    return shown.until <= dropBefore ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
 }
 
 } // namespace
@@ -134,15 +195,76 @@ bool IsNonReferencePicture(const QByteArray& accessUnit, ECodec codec, int lengt
     return sawSlice;
 }
 
-void SkipUnneededPicturesBefore(GstElement* decoder, ECodec codec)
+bool CDecoderWatch::NoKeyFrameAfter(GstClockTime from, GstClockTime to) const
 {
-    PadRef input(gst_element_get_static_pad(decoder, "sink"));
-    if (!input)
+    if (!GST_CLOCK_TIME_IS_VALID(from) || !GST_CLOCK_TIME_IS_VALID(to) || to <= from)
+        return false;
+    std::lock_guard lock(m_mutex);
+    auto stretch = m_read.upper_bound(from);
+    if (stretch == m_read.begin())
+        return false;
+    --stretch;
+    if (stretch->second <= to)
+        return false;
+    const auto key = m_keyFrames.upper_bound(from);
+    return key == m_keyFrames.end() || *key > to;
+}
+
+// Every picture after a key frame in decoding order is shown after the
+// pictures decoded before that key frame: once a picture shown from `from`
+// passed, so did every key frame shown before it (and none starts while it
+// is shown). The stretch from the first key frame since the flush to the end
+// of the latest picture is therefore read in full.
+void CDecoderWatch::Saw(GstClockTime from, GstClockTime until, bool keyFrame)
+{
+    std::lock_guard lock(m_mutex);
+    if (keyFrame) {
+        m_keyFrames.insert(from);
+        if (!GST_CLOCK_TIME_IS_VALID(m_runStart))
+            m_runStart = from;
+    }
+    if (!GST_CLOCK_TIME_IS_VALID(m_runStart) || until <= m_runStart)
         return;
-    auto* watch = new SWatch{codec};
-    gst_pad_add_probe(input.get(),
-                      GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
-                      &onDecoderInput, watch, [](gpointer w) { delete static_cast<SWatch*>(w); });
+    // Merge [m_runStart, until) into the stretches read.
+    GstClockTime start = m_runStart;
+    GstClockTime end = until;
+    auto it = m_read.upper_bound(start);
+    if (it != m_read.begin() && std::prev(it)->second >= start)
+        --it;
+    while (it != m_read.end() && it->first <= end) {
+        start = std::min(start, it->first);
+        end = std::max(end, it->second);
+        it = m_read.erase(it);
+    }
+    m_read.emplace(start, end);
+}
+
+void CDecoderWatch::Flushed()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_runStart = GST_CLOCK_TIME_NONE;
+    }
+    m_dropBefore = GST_CLOCK_TIME_NONE;
+}
+
+std::shared_ptr<CDecoderWatch> SkipUnneededPicturesBefore(GstElement* first, GstElement* decoder, ECodec codec)
+{
+    PadRef entry(gst_element_get_static_pad(first, "sink"));
+    PadRef input(gst_element_get_static_pad(decoder, "sink"));
+    PadRef output(gst_element_get_static_pad(decoder, "src"));
+    if (!entry || !input || !output)
+        return {};
+    auto shared = std::make_shared<CDecoderWatch>();
+    const auto holder = [&shared] { return new std::shared_ptr<CDecoderWatch>(shared); };
+    const GDestroyNotify release = [](gpointer w) { delete static_cast<std::shared_ptr<CDecoderWatch>*>(w); };
+    gst_pad_add_probe(entry.get(), GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+                      &onDemuxed, holder(), release);
+    gst_pad_add_probe(input.get(), GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                      &onDecoderInput, new SWatch{codec, {4}, shared},
+                      [](gpointer w) { delete static_cast<SWatch*>(w); });
+    gst_pad_add_probe(output.get(), GST_PAD_PROBE_TYPE_BUFFER, &onDecoderOutput, holder(), release);
+    return shared;
 }
 
 } // namespace wendax

@@ -510,8 +510,10 @@ void cVideo::SetPosition(double seconds, ESeekMode mode)
     const bool resume = !m_channels.empty() && MainIsPlaying();
     if (resume)
         gst_element_set_state(pGraph.get(), GST_STATE_PAUSED);
-    if (gst_element_seek(pGraph.get(), m_rate, GST_FORMAT_TIME, SeekFlags(mode, m_keyFrameSeeks),
-                         GST_SEEK_TYPE_SET, StreamPosition(seconds, m_origin), GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE)) {
+    const bool decodedOn = mode == ESeekMode::Exact && !toEnd && !resume && DecodeOnTo(seconds);
+    if (!decodedOn &&
+        gst_element_seek(pGraph.get(), m_rate, GST_FORMAT_TIME, SeekFlags(mode, m_keyFrameSeeks), GST_SEEK_TYPE_SET,
+                         StreamPosition(seconds, m_origin), GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE)) {
         // A flushing seek prerolls again; wait for it so that the frame on
         // screen and the position belong to the new place.
         gst_element_get_state(pGraph.get(), nullptr, nullptr, kSeekTimeout);

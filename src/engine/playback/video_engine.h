@@ -206,6 +206,11 @@ protected:
     void ReadTimeline(const QString& path);
     // The pipeline's own position in the recording (0 when it cannot tell).
     double PipelinePosition() const;
+    // An exact seek forward from the still picture on screen by decoding on
+    // from it, when no key frame lies on the way (the decoder's watch knows);
+    // false when a seek must do it (also after a step that did not finish:
+    // the seek's flush sets every sink right again).
+    bool DecodeOnTo(double seconds);
 
     ElementRef pGraph;
     std::unique_ptr<CRendererFilter> pVideoRenderer;

@@ -330,9 +330,9 @@ GstPad* CDecoderFilter::PrepareInput(GstCaps* caps)
         // pictures nothing needs on the way to the target.
         const GstStructure* kind = gst_caps_get_structure(caps, 0);
         if (gst_structure_has_name(kind, "video/x-h264"))
-            SkipUnneededPicturesBefore(chain.back(), ECodec::H264);
+            m_watch = SkipUnneededPicturesBefore(chain.front(), chain.back(), ECodec::H264);
         else if (gst_structure_has_name(kind, "video/x-h265")) {
-            SkipUnneededPicturesBefore(chain.back(), ECodec::Hevc);
+            m_watch = SkipUnneededPicturesBefore(chain.front(), chain.back(), ECodec::Hevc);
             // One frame thread more than cores: the HEVC decoder's threads
             // wait on each other's rows, and an exact seek in 4K lands about
             // 5% sooner (H.264 gains nothing from it).

@@ -20,6 +20,8 @@
 
 namespace wendax {
 
+class CDecoderWatch;
+
 // The decoder settings that decide which streams the decoders take.
 struct SDecoderSettings {
     bool h264 = true; // H.264 video
@@ -160,6 +162,9 @@ public:
     static std::unique_ptr<CDecoderFilter> Create(const std::vector<SDecoderBranch>& branches,
                                                   const SDecoderSettings& settings, bool video);
     std::vector<SPinInfo> Pins() const override;
+    // The watch on a video decoder's pictures (null for other decoders, or
+    // before the input is connected).
+    const std::shared_ptr<CDecoderWatch>& Watch() const { return m_watch; }
 
 protected:
     CDecoderFilter(ElementRef bin, bool video) : CFilter(std::move(bin)), m_video(video) {}
@@ -175,6 +180,7 @@ private:
     bool m_video;
     GstPad* m_sinkGhost = nullptr; // owned by the bin
     GstPad* m_srcGhost = nullptr;
+    std::shared_ptr<CDecoderWatch> m_watch;
 };
 
 // A renderer: a bin with one input of raw frames; it has no output pins.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace wendax;
 
 namespace {
@@ -76,4 +78,52 @@ TEST(SeekSkipping, NonReferencePicturesAreRecognisedByTheirSliceHeaders)
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsNonReferencePicture(c.unit, c.codec, c.lengthSize), c.nonReference) << c.what;
+}
+
+TEST(SeekSkipping, TheWatchKnowsWhereNoKeyFrameLiesOnTheWay)
+{
+    const auto at = [](double seconds) { return GstClockTime(std::llround(seconds * GST_SECOND)); };
+    CDecoderWatch watch;
+    // A picture at `t`, shown for 40 ms.
+    const auto saw = [&](double t, bool keyFrame = false) { watch.Saw(at(t), at(t + 0.04), keyFrame); };
+    // What the demuxer read, in decoding order (B-frames come after the
+    // picture they are shown before), with a flush between the reads.
+    saw(5.0); // before any key frame since the open: not counted
+    saw(0.0, true);
+    for (double t : {0.12, 0.04, 0.08, 0.24, 0.16, 0.2, 1.0})
+        saw(t);
+    saw(2.0, true);
+    saw(3.0);
+    watch.Flushed();
+    saw(4.6); // the flush ends the stretch: not counted either
+    saw(4.0, true);
+    saw(4.5);
+
+    struct Query {
+        double from, to;
+        bool free;
+    };
+    const Query queries[] = {
+        {0.04, 1.9, true},
+        {0.5, 2.0, false},  // the key frame at 2 s is on the way
+        {2.0, 2.9, true},   // the one at the start is not
+        {2.0, 3.03, true},  // inside the last picture read
+        {2.0, 3.04, false}, // the picture after it was not read
+        {1.0, 3.5, false},
+        {3.1, 3.9, false},  // nor anything between the reads
+        {4.1, 4.5, true},
+        {4.5, 4.6, false},
+        {1.0, 0.5, false},  // backward
+        {1.0, 1.0, false},
+    };
+    for (const Query& q : queries)
+        EXPECT_EQ(watch.NoKeyFrameAfter(at(q.from), at(q.to)), q.free) << q.from << " -> " << q.to;
+
+    // A read from the key frame at 2 s on joins the stretches.
+    watch.Flushed();
+    saw(2.0, true);
+    saw(4.2);
+    EXPECT_TRUE(watch.NoKeyFrameAfter(at(2.5), at(3.9)));
+    EXPECT_FALSE(watch.NoKeyFrameAfter(at(2.5), at(4.2)));
+    EXPECT_TRUE(watch.NoKeyFrameAfter(at(0.5), at(1.9)));
 }

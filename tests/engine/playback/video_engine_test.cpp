@@ -619,30 +619,13 @@ TEST(EngineFrames, RepaintCallbackHearsOfNewFrames)
     v.Close();
 }
 
-// A busy X server may refuse a connection for a moment (every test process
-// of the run is its client); the engine probes the display again at the next
-// open, as the player's retries would: once the display takes a client again.
-template <typename Open>
-bool openOverlay(Open open)
-{
-    const auto displayTakesAClient = [] {
-        return wendax::test::runProcess(QStringLiteral("xdpyinfo"), {}, 10000).exitCode == 0;
-    };
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        if (open())
-            return true;
-        waitFor(displayTakesAClient);
-    }
-    return false;
-}
-
 TEST(EngineOverlay, OverlaySinkPlaysAndGrabsUnderAnXServer)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs an X display (run under xvfb-run)";
     cVideo7 v;
     // Window 0: the sink opens a window of its own.
-    ASSERT_TRUE(openOverlay([&] { return v.OpenManual(EngineMedia().mjpegPcmMov, 0, kRect); }));
+    ASSERT_TRUE(wendax::test::OpenOverlay([&] { return v.OpenManual(EngineMedia().mjpegPcmMov, 0, kRect); }));
     EXPECT_TRUE(v.GraphElementNames().contains(QStringLiteral("Video Mixing Renderer")));
     v.SetPosition(2.0);
     int w = 0, h = 0;
@@ -662,7 +645,7 @@ TEST(EngineOverlay, OverlaySinkUnderPlaybinUnderAnXServer)
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs an X display (run under xvfb-run)";
     cVideo7 v;
-    ASSERT_TRUE(openOverlay([&] { return v.OpenAuto(EngineMedia().h264AacMov, 0, kRect); }));
+    ASSERT_TRUE(wendax::test::OpenOverlay([&] { return v.OpenAuto(EngineMedia().h264AacMov, 0, kRect); }));
     EXPECT_TRUE(v.IsAutomatic());
     EXPECT_EQ(v.Play(), kS_OK);
     EXPECT_TRUE(waitFor([&] { return position(v) > 0.2; })) << position(v);
