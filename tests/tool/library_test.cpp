@@ -9,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
-#include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -167,9 +166,13 @@ TEST_F(LibraryToolTest, AKeepKilledHalfwayGoesOnWhereItStopped)
     ASSERT_TRUE(test::waitFor([&] {
         keep->waitForReadyRead(50);
         progress += keep->readAllStandardError();
-        return progress.count("keeping ") >= 3 || keep->state() == QProcess::NotRunning;
+        return progress.count("keeping ") >= 1 || keep->state() == QProcess::NotRunning;
     }, 60000));
-    ::kill(pid_t(keep->processId()), SIGKILL);
+    // Killed as soon as it names the first recording it copies. (A process
+    // that has ended has no id: kill(0) would kill every process of this
+    // group, the test runner with it.)
+    ASSERT_EQ(keep->state(), QProcess::Running) << "the keep ended before it could be killed: " << progress.toStdString();
+    keep->kill(); // SIGKILL
     keep->waitForFinished();
 
     const test::ProcessResult again = tool({QStringLiteral("keep"), m_card});
