@@ -223,4 +223,39 @@ inline QString sharedDemoCard(const QString& name, const QStringList& options = 
     });
 }
 
+// A shared demo card (as sharedDemoCard, with side files for its first
+// drive) whose first recording's side file has a knock of 2.5 g at
+// `second`: an impact the events code finds there.
+inline QString sharedDemoCardWithImpact(const QString& name, int second, const QStringList& options = {})
+{
+    return buildTreeFolder(name, [&](const QString& card) {
+        const ProcessResult made =
+            runProcess(binDir() + QStringLiteral("/wendax-democard"),
+                       QStringList{QStringLiteral("--out"), card, QStringLiteral("--manifest"),
+                                   QDir(card).filePath(QStringLiteral("manifest.json")), QStringLiteral("--quiet")}
+                           + options);
+        const QStringList sides = QDir(card + QStringLiteral("/REC")).entryList({QStringLiteral("*.NMEA")}, QDir::Files, QDir::Name);
+        if (made.exitCode != 0 || sides.isEmpty()) {
+            ADD_FAILURE() << "wendax-democard failed or wrote no side file: " << made.err.toStdString();
+            return false;
+        }
+        const QString side = card + QStringLiteral("/REC/") + sides.front();
+        QList<QByteArray> lines = readFile(side).split('\n');
+        int at = -1;
+        for (QByteArray& line : lines) {
+            at += line.startsWith("$GPRMC") ? 1 : 0;
+            if (at == second && line.startsWith("$GSENSOR")) {
+                const QByteArray body = "GSENSOR,2500,0,1000";
+                unsigned char sum = 0;
+                for (const char c : body)
+                    sum ^= static_cast<unsigned char>(c);
+                line = '$' + body + '*' + QByteArray::number(sum, 16).toUpper().rightJustified(2, '0') + '\r';
+                break;
+            }
+        }
+        QFile out(side);
+        return at == second && out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(lines.join('\n')) > 0;
+    });
+}
+
 } // namespace wendax::test

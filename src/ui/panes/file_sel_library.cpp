@@ -22,6 +22,8 @@
 #include <QMenu>
 #include <QProgressDialog>
 #include <QThread>
+#include <memory>
+#include <optional>
 
 namespace wendax {
 
@@ -66,7 +68,7 @@ QString CXRKFileSelView::CardOfSource() const
     return QFileInfo(disk->szPath.str()).path();
 }
 
-void CXRKFileSelView::ScanWholeCard(const QString& card, std::function<void()> then)
+void CXRKFileSelView::ScanWholeCard(const QString& card, std::function<void()> then, std::function<void()> alsoOnThread)
 {
     if (m_cardScanThread && m_cardScanThread->isRunning())
         return;
@@ -80,7 +82,11 @@ void CXRKFileSelView::ScanWholeCard(const QString& card, std::function<void()> t
     m_cardScan->SetChannelPatterns(CChannelPatterns::FromText(ReadChannelPatterns()));
     m_cardScan->SetMakeThumbnails(false);
     CXRKFileDetect* scanner = m_cardScan.get();
-    m_cardScanThread.reset(QThread::create([scanner] { scanner->ScanAll(); }));
+    m_cardScanThread.reset(QThread::create([scanner, alsoOnThread = std::move(alsoOnThread)] {
+        scanner->ScanAll();
+        if (alsoOnThread)
+            alsoOnThread();
+    }));
     connect(m_cardScanThread.get(), &QThread::finished, this, std::move(then), Qt::QueuedConnection);
     m_cardScanThread->start();
 }
@@ -223,7 +229,7 @@ void CXRKFileSelView::StartKeeping(std::vector<const SXRKVideoExtItem*> recordin
     layoutLists();
     const QString folder = libraryFolder();
     if (!m_keepRunner->Start(std::move(recordings), cardRoot.isEmpty() ? m_scanner.GetRootPath() : cardRoot, folder,
-                             libraryConnection()))
+                             libraryConnection(), DriveEventFinder(ReadEventSettings().thresholds)))
         return;
     if (!m_bShowKeepProgress)
         return;
@@ -286,26 +292,36 @@ void CXRKFileSelView::OfferKeeping()
     m_offeredCards.insert(card);
     if (ReadLibrarySettings().KeepOnInsert == EKeepOnInsert::Never)
         return;
-    ScanWholeCard(card, [this, card] {
+    // What the card holds that is not kept is found beside the window: the
+    // events need every recording's telemetry read, the catalog may be a
+    // server's.
+    auto missing = std::make_shared<std::optional<SNotYetKept>>();
+    const auto find = [this, missing] {
         const SLibrarySettings settings = ReadLibrarySettings();
         // Before the first keep there is no library, and no catalog to make.
         CLibraryCatalog catalog;
-        const bool library = QFileInfo(libraryFolder()).isDir();
+        const bool library = QFileInfo(QDir::cleanPath(settings.LibraryPath)).isDir();
         if (library && !catalog.Open(ParseCatalogConnection(settings.LibraryDatabase, settings.LibraryPassword)))
             return;
-        SNotYetKept missing = NotYetKept(*m_cardScan, library ? &catalog : nullptr, {});
-        qCDebug(lcFiles) << "card" << card << "holds" << missing.emergency << "emergency recordings not kept";
-        if (missing.recordings.empty())
+        *missing = NotYetKept(*m_cardScan, library ? &catalog : nullptr, DriveEventFinder(ReadEventSettings().thresholds));
+    };
+    ScanWholeCard(card, [this, card, missing] {
+        if (!*missing)
             return;
-        if (settings.KeepOnInsert == EKeepOnInsert::Always) {
-            StartKeeping(std::move(missing.recordings), card);
+        SNotYetKept& found = **missing;
+        qCDebug(lcFiles) << "card" << card << "holds" << found.emergency << "emergency recordings and" << found.eventDrives
+                         << "drives with an event not kept";
+        if (found.recordings.empty())
+            return;
+        if (ReadLibrarySettings().KeepOnInsert == EKeepOnInsert::Always) {
+            StartKeeping(std::move(found.recordings), card);
             return;
         }
-        m_noticeRecordings = std::move(missing.recordings);
-        m_keepNotice->SetCounts(missing.emergency, missing.eventDrives);
+        m_noticeRecordings = std::move(found.recordings);
+        m_keepNotice->SetCounts(found.emergency, found.eventDrives);
         m_keepNotice->show();
         layoutLists();
-    });
+    }, find);
 }
 
 bool CXRKFileSelView::ContextMenuOfList(QEvent* event)

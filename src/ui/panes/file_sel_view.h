@@ -152,9 +152,10 @@ private:
     // A card's sources are its REC and EmgRec folders; what keeping asks
     // of a card (its emergency recordings, wherever the camera puts them)
     // comes from a scan of the whole card on a thread of its own, whose
-    // records the keep then reads. `then` runs on this thread after it.
+    // records the keep then reads. `alsoOnThread` runs on that thread after
+    // the scan, `then` on this thread after both.
     QString CardOfSource() const;
-    void ScanWholeCard(const QString& card, std::function<void()> then);
+    void ScanWholeCard(const QString& card, std::function<void()> then, std::function<void()> alsoOnThread = {});
     void StartKeeping(std::vector<const SXRKVideoExtItem*> recordings, const QString& cardRoot = {});
     void OnKeepFinished(const SKeepReport& report);
     bool ContextMenuOfList(QEvent* event);

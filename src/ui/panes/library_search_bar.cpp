@@ -1,5 +1,8 @@
 #include "ui/panes/library_search_bar.h"
 
+#include "core/events/drive_events.h"
+#include "ui/panes/event_texts.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -82,8 +85,15 @@ void CLibrarySearchBar::SetEventKinds(const QStringList& kinds)
     const QString current = m_event->currentData().toString();
     m_event->clear();
     m_event->addItem(tr("Any event"), QString());
-    for (const QString& kind : kinds)
-        m_event->addItem(kind, kind);
+    for (const QString& kind : kinds) {
+        // The events code's kinds by their titles; any other as it is filed.
+        QString title = kind;
+        for (int k = 0; k < kEventKindCount; ++k) {
+            if (kind == QLatin1String(EventKindName(EEventKind(k))))
+                title = EventKindText(EEventKind(k));
+        }
+        m_event->addItem(title, kind);
+    }
     SetEventKind(current);
 }
 
