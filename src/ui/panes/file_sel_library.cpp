@@ -5,6 +5,7 @@
 #include "ui/panes/file_sel_view.h"
 
 #include "core/files/file_name.h"
+#include "core/library/kept_drives_page.h"
 #include "core/library/library_keep_runner.h"
 #include "core/library/library_selection.h"
 #include "core/settings_store.h"
@@ -44,6 +45,7 @@ void CXRKFileSelView::CreateLibraryWidgets()
     m_searchBar = new CLibrarySearchBar(this);
     m_searchBar->hide();
     connect(m_searchBar, &CLibrarySearchBar::searchRequested, this, &CXRKFileSelView::SearchLibrary);
+    connect(m_searchBar, &CLibrarySearchBar::mapRequested, this, &CXRKFileSelView::ShowFoundOnMap);
     m_keepNotice = new CLibraryKeepNotice(this);
     m_keepNotice->hide();
     connect(m_keepNotice, &CLibraryKeepNotice::keepRequested, this,
@@ -119,6 +121,7 @@ void CXRKFileSelView::PrepareLibraryScan()
         m_searchBar->setVisible(chosen);
         layoutLists();
     }
+    m_libraryFound.clear();
     if (!chosen)
         return;
     CLibraryCatalog catalog;
@@ -138,6 +141,49 @@ void CXRKFileSelView::PrepareLibraryScan()
     const SLibrarySelection selection = LibrarySelection(catalog, library, found);
     qCDebug(lcFiles) << "library search" << m_searchBar->Query().from.value_or(QDate()) << m_searchBar->Query().to.value_or(QDate()) << ":" << found.size() << "recordings in" << selection.folders.size() << "days";
     m_scanner.SetSelection(library, selection.folders, selection.files);
+    m_libraryFound = std::move(found);
+}
+
+void CXRKFileSelView::ShowFoundOnMap()
+{
+    if (m_mapThread && m_mapThread->isRunning())
+        return;
+    if (m_mapThread)
+        m_mapThread->wait();
+    struct SRead {
+        std::vector<SKeptTrack> tracks;
+        QString error;
+    };
+    auto read = std::make_shared<SRead>();
+    m_mapThread.reset(QThread::create([read, found = m_libraryFound, connection = libraryConnection(), folder = libraryFolder()] {
+        CLibraryCatalog catalog;
+        if (!catalog.Open(connection)) {
+            read->error = catalog.LastError();
+            return;
+        }
+        read->tracks = KeptTracks(catalog, folder, found);
+    }));
+    connect(m_mapThread.get(), &QThread::finished, this, [this, read] {
+        if (!read->error.isEmpty()) {
+            ReportError(SError::Because(read->error).In(EErrorArea::Library, {}));
+            return;
+        }
+        if (read->tracks.empty()) {
+            m_showStatus(this, tr("No recording found has a position to show on the map"), QString());
+            return;
+        }
+        SHubMessage m;
+        m.nMessage = UM_SHOW_KEPT_DRIVES;
+        m.pKeptTracks = &read->tracks;
+        SendToMainFrame(m);
+    }, Qt::QueuedConnection);
+    m_mapThread->start();
+}
+
+void CXRKFileSelView::PlayRecordingFile(const QString& path)
+{
+    if (!IsBusy())
+        playRecordingFile(QDir::cleanPath(path));
 }
 
 void CXRKFileSelView::SearchLibrary()

@@ -120,6 +120,10 @@ public:
     CLibraryKeepNotice* KeepNotice() const { return m_keepNotice; }
     // Lists what the search bar asks of the library (the library source).
     void SearchLibrary();
+    // Shows what the last search found on the map (UM_SHOW_KEPT_DRIVES),
+    // its positions read beside the window.
+    void ShowFoundOnMap();
+    void PlayRecordingFile(const QString& path) override;
     // Where keeping would question the user; replaceable for tests.
     void SetKeepProgressShown(bool shown) { m_bShowKeepProgress = shown; }
 
@@ -260,6 +264,8 @@ private:
     bool m_bShowKeepProgress = true;
     bool m_bAreaWanted = false;         // the map was asked for its area
     std::optional<SGeoBox> m_mapArea;   // what it answered, for the search
+    std::vector<SKeptRecording> m_libraryFound; // what the last search found
+    std::unique_ptr<QThread> m_mapThread;       // reads their positions
 };
 
 } // namespace wendax

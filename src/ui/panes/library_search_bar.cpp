@@ -55,6 +55,10 @@ CLibrarySearchBar::CLibrarySearchBar(QWidget* parent) : QWidget(parent)
     m_search = new QPushButton(tr("Search"), this);
     m_search->setObjectName(QStringLiteral("librarySearchButton"));
     connect(m_search, &QPushButton::clicked, this, &CLibrarySearchBar::searchRequested);
+    m_map = new QPushButton(tr("Map"), this);
+    m_map->setObjectName(QStringLiteral("libraryMapButton"));
+    m_map->setToolTip(tr("The drives found, on the map: a click on one plays it from there"));
+    connect(m_map, &QPushButton::clicked, this, &CLibrarySearchBar::mapRequested);
     connect(m_near, &QLineEdit::returnPressed, this, &CLibrarySearchBar::searchRequested);
     // One place at a time: the map's area or a position.
     connect(m_inMapArea, &QCheckBox::toggled, this, [this](bool on) {
@@ -75,8 +79,10 @@ void CLibrarySearchBar::resizeEvent(QResizeEvent* event)
     const int button = std::min(w / 4, 80), within = std::min(w / 4, 90);
     const int area = std::min(w / 4, m_inMapArea->sizeHint().width());
     m_inMapArea->setGeometry(0, row + gap, area, row);
-    m_near->setGeometry(area + gap, row + gap, std::max(0, w - area - button - within - 3 * gap), row);
-    m_within->setGeometry(w - button - within - gap, row + gap, within, row);
+    const int map = std::min(w / 5, std::max(50, m_map->sizeHint().width()));
+    m_near->setGeometry(area + gap, row + gap, std::max(0, w - area - button - within - map - 4 * gap), row);
+    m_within->setGeometry(w - button - within - map - 2 * gap, row + gap, within, row);
+    m_map->setGeometry(w - button - map - gap, row + gap, map, row);
     m_search->setGeometry(w - button, row + gap, button, row);
 }
 
