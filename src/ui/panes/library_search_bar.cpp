@@ -79,7 +79,7 @@ void CLibrarySearchBar::resizeEvent(QResizeEvent* event)
     const int button = std::min(w / 4, 80), within = std::min(w / 4, 90);
     const int area = std::min(w / 4, m_inMapArea->sizeHint().width());
     m_inMapArea->setGeometry(0, row + gap, area, row);
-    const int map = std::min(w / 5, std::max(50, m_map->sizeHint().width()));
+    const int map = std::min(w / 7, 60);
     m_near->setGeometry(area + gap, row + gap, std::max(0, w - area - button - within - map - 4 * gap), row);
     m_within->setGeometry(w - button - within - map - 2 * gap, row + gap, within, row);
     m_map->setGeometry(w - button - map - gap, row + gap, map, row);
