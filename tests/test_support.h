@@ -209,18 +209,19 @@ inline QString buildTreeFolder(const QString& name, const std::function<bool(con
 
 // A demo card made by wendax-democard with `options`, with its manifest.json
 // beside REC, once per build tree (see buildTreeFolder); empty when it failed.
+inline bool makeDemoCard(const QString& card, const QStringList& options)
+{
+    const ProcessResult made = runProcess(binDir() + QStringLiteral("/wendax-democard"),
+                                          QStringList{QStringLiteral("--out"), card, QStringLiteral("--manifest"),
+                                                      QDir(card).filePath(QStringLiteral("manifest.json")), QStringLiteral("--quiet")}
+                                              + options);
+    if (made.exitCode != 0)
+        ADD_FAILURE() << "wendax-democard failed: " << made.err.toStdString();
+    return made.exitCode == 0;
+}
 inline QString sharedDemoCard(const QString& name, const QStringList& options = {})
 {
-    return buildTreeFolder(name, [&options](const QString& card) {
-        const ProcessResult made =
-            runProcess(binDir() + QStringLiteral("/wendax-democard"),
-                       QStringList{QStringLiteral("--out"), card, QStringLiteral("--manifest"),
-                                   QDir(card).filePath(QStringLiteral("manifest.json")), QStringLiteral("--quiet")}
-                           + options);
-        if (made.exitCode != 0)
-            ADD_FAILURE() << "wendax-democard failed: " << made.err.toStdString();
-        return made.exitCode == 0;
-    });
+    return buildTreeFolder(name, [&options](const QString& card) { return makeDemoCard(card, options); });
 }
 
 // A shared demo card (as sharedDemoCard, with side files for its first
@@ -229,14 +230,11 @@ inline QString sharedDemoCard(const QString& name, const QStringList& options = 
 inline QString sharedDemoCardWithImpact(const QString& name, int second, const QStringList& options = {})
 {
     return buildTreeFolder(name, [&](const QString& card) {
-        const ProcessResult made =
-            runProcess(binDir() + QStringLiteral("/wendax-democard"),
-                       QStringList{QStringLiteral("--out"), card, QStringLiteral("--manifest"),
-                                   QDir(card).filePath(QStringLiteral("manifest.json")), QStringLiteral("--quiet")}
-                           + options);
+        if (!makeDemoCard(card, options))
+            return false;
         const QStringList sides = QDir(card + QStringLiteral("/REC")).entryList({QStringLiteral("*.NMEA")}, QDir::Files, QDir::Name);
-        if (made.exitCode != 0 || sides.isEmpty()) {
-            ADD_FAILURE() << "wendax-democard failed or wrote no side file: " << made.err.toStdString();
+        if (sides.isEmpty()) {
+            ADD_FAILURE() << "the demo card has no side file";
             return false;
         }
         const QString side = card + QStringLiteral("/REC/") + sides.front();

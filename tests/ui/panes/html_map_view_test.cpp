@@ -21,7 +21,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMouseEvent>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -517,19 +516,6 @@ protected:
                                   .toArray();
         return QPoint(qRound(at.at(0).toDouble()), qRound(at.at(1).toDouble()));
     }
-    // A click of the mouse, as the user's, on the browser's own widget.
-    void click(const QPoint& at)
-    {
-        QWidget* target = view().Browser()->focusProxy();
-        ASSERT_TRUE(target);
-        const QPointF global = target->mapToGlobal(QPointF(at));
-        QMouseEvent move(QEvent::MouseMove, QPointF(at), global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &move);
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &release);
-    }
     STrackPoints m_tiles;
     PlayKeptHub m_hub;
 };
@@ -562,7 +548,7 @@ TEST_F(KeptDrivesMapTest, OpenPageDrawsEveryKeptRecordingAndAClickPlaysItFromThe
     const QPoint at = pointOf(1, i);
     ASSERT_GE((pointOf(1, i + 1) - at).manhattanLength(), 3);
     ASSERT_GE((pointOf(1, i - 1) - at).manhattanLength(), 3);
-    click(at);
+    test::mouseClick(view().Browser()->focusProxy(), at);
     ASSERT_TRUE(test::waitFor([&] { return !m_hub.played.isEmpty(); }));
     EXPECT_EQ(m_hub.played, QStringList{QStringLiteral("%1@%2").arg(tracks[1].path).arg(tracks[1].points[i].second)});
 
@@ -590,7 +576,7 @@ TEST_F(KeptDrivesMapTest, ServicePageDrawsEveryKeptRecordingAndItsClickPlaysIt)
     // The service calls a line's listener on the user's click on it (the
     // browser lets the page leave for an "app:" address on a click only).
     js(QStringLiteral("window.kept.clickOn = [0, %1, %2]").arg(p.lat, 0, 'f', 6).arg(p.lon, 0, 'f', 6));
-    click(QPoint(320, 240));    ASSERT_TRUE(test::waitFor([&] { return !m_hub.played.isEmpty(); }));
+    test::mouseClick(view().Browser()->focusProxy(), QPoint(320, 240));    ASSERT_TRUE(test::waitFor([&] { return !m_hub.played.isEmpty(); }));
     EXPECT_EQ(m_hub.played, QStringList{QStringLiteral("%1@%2").arg(tracks[0].path).arg(p.second)});
     SetMainWindowHub(nullptr);
 }

@@ -18,7 +18,6 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QSettings>
 #include <QWebEnginePage>
@@ -30,18 +29,6 @@ using namespace wendax;
 using wendax::test::waitFor;
 
 namespace {
-
-void click(QWidget* target, QPoint at)
-{
-    const QPointF global = target->mapToGlobal(QPointF(at));
-    QMouseEvent move(QEvent::MouseMove, QPointF(at), global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-    for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent e(type, QPointF(at), global, Qt::LeftButton, type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                      Qt::NoModifier);
-        QApplication::sendEvent(target, &e);
-    }
-}
 
 class LibraryMapInFrameTest : public test::PaneTest {
 protected:
@@ -111,7 +98,7 @@ TEST_F(LibraryMapInFrameTest, MapShowsTheKeptDrivesAndAClickOnOnePlaysItFromTher
 
     QPushButton* button = fileSel->SearchBar()->MapButton();
     ASSERT_TRUE(button->isVisible());
-    click(button, button->rect().center());
+    test::mouseClick(button, button->rect().center());
     ASSERT_TRUE(waitFor([&] {
         return map->IsBrowserShown()
             && test::pageValue(*map->Browser()->page(), QStringLiteral("typeof lines !== 'undefined' ? lines.length : 0")).toInt() == 2;
@@ -140,7 +127,7 @@ TEST_F(LibraryMapInFrameTest, MapShowsTheKeptDrivesAndAClickOnOnePlaysItFromTher
     ASSERT_GE((pointOf(i + 1).first - at).manhattanLength(), 3);
     ASSERT_TRUE(QRect(QPoint(0, 0), map->Browser()->size()).contains(at));
 
-    click(map->Browser()->focusProxy(), at);
+    test::mouseClick(map->Browser()->focusProxy(), at);
     ASSERT_TRUE(waitFor([&] {
         return frame.CurrentVideo() && QDir::cleanPath(frame.CurrentVideo()->VideoPath()) == second && panel->IsRecordingOpen()
             && panel->Engine()->Position() >= atSecond - 0.5;
