@@ -34,9 +34,11 @@ void CXRKHtmlMapView::ShowKeptDrives(const std::vector<SKeptTrack>& tracks)
     }
     m_keptTracks = tracks;
     navigate(page);
-    // Without a connection the periodic check says so.
+    // Shown at once; a check without a connection gives way to "NO Internet".
     m_nState = kMapShown;
     m_connectionTimer.start(kConnectionPeriodMs, this);
+    m_stateCheckIsFirstNavigation = false;
+    startCheck(m_stateCheck);
     syncBrowser();
     update();
 }

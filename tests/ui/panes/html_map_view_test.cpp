@@ -555,6 +555,16 @@ TEST_F(KeptDrivesMapTest, OpenPageDrawsEveryKeptRecordingAndAClickPlaysItFromThe
     SetMainWindowHub(nullptr);
 }
 
+TEST_F(KeptDrivesMapTest, WithoutAConnectionTheKeptDrivesGiveWayToNoInternet)
+{
+    view().ShowKeptDrives(keptTracks());
+    EXPECT_EQ(view().State(), CXRKHtmlMapView::kMapShown);
+    // Checked at once, not first by the periodic check.
+    ASSERT_TRUE(test::waitFor([&] { return view().State() == CXRKHtmlMapView::kNoInternet; },
+                              CXRKHtmlMapView::kConnectionPeriodMs - 2000));
+    EXPECT_FALSE(view().IsBrowserShown());
+}
+
 // The maps service's page with a stand-in for the service: the same lines,
 // and a line's click listener plays its recording.
 TEST_F(KeptDrivesMapTest, ServicePageDrawsEveryKeptRecordingAndItsClickPlaysIt)
