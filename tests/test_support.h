@@ -226,17 +226,50 @@ inline QString buildTreeFolder(const QString& name, const std::function<bool(con
 
 // A demo card made by wendax-democard with `options`, with its manifest.json
 // beside REC, once per build tree (see buildTreeFolder); empty when it failed.
+inline bool makeDemoCard(const QString& card, const QStringList& options)
+{
+    const ProcessResult made = runProcess(binDir() + QStringLiteral("/wendax-democard"),
+                                          QStringList{QStringLiteral("--out"), card, QStringLiteral("--manifest"),
+                                                      QDir(card).filePath(QStringLiteral("manifest.json")), QStringLiteral("--quiet")}
+                                              + options);
+    if (made.exitCode != 0)
+        ADD_FAILURE() << "wendax-democard failed: " << made.err.toStdString();
+    return made.exitCode == 0;
+}
 inline QString sharedDemoCard(const QString& name, const QStringList& options = {})
 {
-    return buildTreeFolder(name, [&options](const QString& card) {
-        const ProcessResult made =
-            runProcess(binDir() + QStringLiteral("/wendax-democard"),
-                       QStringList{QStringLiteral("--out"), card, QStringLiteral("--manifest"),
-                                   QDir(card).filePath(QStringLiteral("manifest.json")), QStringLiteral("--quiet")}
-                           + options);
-        if (made.exitCode != 0)
-            ADD_FAILURE() << "wendax-democard failed: " << made.err.toStdString();
-        return made.exitCode == 0;
+    return buildTreeFolder(name, [&options](const QString& card) { return makeDemoCard(card, options); });
+}
+
+// A shared demo card (as sharedDemoCard, with side files for its first
+// drive) whose first recording's side file has a knock of 2.5 g at
+// `second`: an impact the events code finds there.
+inline QString sharedDemoCardWithImpact(const QString& name, int second, const QStringList& options = {})
+{
+    return buildTreeFolder(name, [&](const QString& card) {
+        if (!makeDemoCard(card, options))
+            return false;
+        const QStringList sides = QDir(card + QStringLiteral("/REC")).entryList({QStringLiteral("*.NMEA")}, QDir::Files, QDir::Name);
+        if (sides.isEmpty()) {
+            ADD_FAILURE() << "the demo card has no side file";
+            return false;
+        }
+        const QString side = card + QStringLiteral("/REC/") + sides.front();
+        QList<QByteArray> lines = readFile(side).split('\n');
+        int at = -1;
+        for (QByteArray& line : lines) {
+            at += line.startsWith("$GPRMC") ? 1 : 0;
+            if (at == second && line.startsWith("$GSENSOR")) {
+                const QByteArray body = "GSENSOR,2500,0,1000";
+                unsigned char sum = 0;
+                for (const char c : body)
+                    sum ^= static_cast<unsigned char>(c);
+                line = '$' + body + '*' + QByteArray::number(sum, 16).toUpper().rightJustified(2, '0') + '\r';
+                break;
+            }
+        }
+        QFile out(side);
+        return at == second && out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(lines.join('\n')) > 0;
     });
 }
 

@@ -1043,6 +1043,14 @@ Möchten Sie sie ersetzen?</translation>
         <source>Recordings that passed through the area the map shows</source>
         <translation>Aufnahmen, die durch den Ausschnitt fuhren, den die Karte zeigt</translation>
     </message>
+    <message>
+        <source>Map</source>
+        <translation>Karte</translation>
+    </message>
+    <message>
+        <source>The drives found, on the map: a click on one plays it from there</source>
+        <translation>Die gefundenen Fahrten auf der Karte: ein Klick auf eine spielt sie von dort ab</translation>
+    </message>
 </context>
 <context>
     <name>wendax::CListBoxCH</name>
@@ -1452,6 +1460,10 @@ noch %2 Aufnahmen, %3 übrig</translation>
         <source>The map shows no area: searched everywhere</source>
         <translation>Die Karte zeigt keinen Ausschnitt: überall gesucht</translation>
     </message>
+    <message>
+        <source>No recording found has a position to show on the map</source>
+        <translation>Keine gefundene Aufnahme hat eine Position, die die Karte zeigen könnte</translation>
+    </message>
 </context>
 <context>
     <name>wendax::CXRKHtmlMapView</name>
@@ -1462,6 +1474,10 @@ noch %2 Aufnahmen, %3 übrig</translation>
     <message>
         <source>NO GPS</source>
         <translation>KEIN GPS</translation>
+    </message>
+    <message>
+        <source>The map of the kept drives could not be shown.</source>
+        <translation>Die Karte der behaltenen Fahrten konnte nicht gezeigt werden.</translation>
     </message>
 </context>
 <context>

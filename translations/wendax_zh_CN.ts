@@ -1041,6 +1041,14 @@ Do you want to replace them?</source>
         <source>Recordings that passed through the area the map shows</source>
         <translation>经过地图所示区域的录像</translation>
     </message>
+    <message>
+        <source>Map</source>
+        <translation>地图</translation>
+    </message>
+    <message>
+        <source>The drives found, on the map: a click on one plays it from there</source>
+        <translation>在地图上显示找到的行程：点击其中一条即从该处播放</translation>
+    </message>
 </context>
 <context>
     <name>wendax::CListBoxCH</name>
@@ -1450,6 +1458,10 @@ the last recording, %2 left</source>
         <source>The map shows no area: searched everywhere</source>
         <translation>地图未显示任何区域：已在所有地点中搜索</translation>
     </message>
+    <message>
+        <source>No recording found has a position to show on the map</source>
+        <translation>找到的录像都没有可在地图上显示的位置</translation>
+    </message>
 </context>
 <context>
     <name>wendax::CXRKHtmlMapView</name>
@@ -1460,6 +1472,10 @@ the last recording, %2 left</source>
     <message>
         <source>NO GPS</source>
         <translation>无 GPS</translation>
+    </message>
+    <message>
+        <source>The map of the kept drives could not be shown.</source>
+        <translation>无法显示已保存行程的地图。</translation>
     </message>
 </context>
 <context>

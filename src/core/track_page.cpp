@@ -91,10 +91,35 @@ QByteArray coordinateArray(const STrackPoints& track, Element element)
     return out;
 }
 
+// The pins with a position as "var pins = [[lat, lon, colour, label], ...];"
+// and the loop that puts each on the map with `make` (the code of one pin:
+// p[0], p[1] its place, p[2] its colour, popup the text node of its label).
+// Nothing without pins, so a drive without events gets the page it always had.
+QByteArray pinScript(const STrackPoints& track, const char* make)
+{
+    QByteArray list;
+    for (const STrackPin& pin : track.pins) {
+        if (!hasPosition(pin.dbLatitude, pin.dbLongitude))
+            continue;
+        if (!list.isEmpty())
+            list += ",\n";
+        const bool colour = pin.colour.size() == 7 && pin.colour.startsWith('#')
+            && std::all_of(pin.colour.begin() + 1, pin.colour.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+        list += pointText("[", pin.dbLatitude, pin.dbLongitude, ',') + JsStringLiteral(QString::fromLatin1(colour ? pin.colour : "#ff0000"))
+            + ',' + JsStringLiteral(pin.label) + ']';
+    }
+    if (list.isEmpty())
+        return {};
+    return "var pins = [\n" + list + "\n];\nfor (var i = 0; i < pins.length; ++i) {\nvar p = pins[i];\n"
+           "var popup = document.createElement(\"div\");\npopup.textContent = p[3];\n" + QByteArray(make) + "}\n";
+}
+
+} // namespace
+
 // Scheme, host and port of a script source, percent-encoded so that nothing a
 // setting holds can leave the src attribute; the default when the text is not
 // a bare http(s) origin.
-QByteArray scriptOrigin(const QString& host, const char* fallback)
+QByteArray MapScriptOrigin(const QString& host, const char* fallback)
 {
     if (host.trimmed().isEmpty())
         return QByteArray(fallback);
@@ -113,7 +138,7 @@ QByteArray scriptOrigin(const QString& host, const char* fallback)
 
 // A JavaScript string literal of `text`, in ASCII: anything else, quotes,
 // backslashes and the characters of markup are escaped.
-QByteArray jsString(const QString& text)
+QByteArray JsStringLiteral(const QString& text)
 {
     QByteArray out("\"");
     for (const QChar c : text) {
@@ -128,31 +153,6 @@ QByteArray jsString(const QString& text)
     }
     return out + '"';
 }
-
-// The pins with a position as "var pins = [[lat, lon, colour, label], ...];"
-// and the loop that puts each on the map with `make` (the code of one pin:
-// p[0], p[1] its place, p[2] its colour, popup the text node of its label).
-// Nothing without pins, so a drive without events gets the page it always had.
-QByteArray pinScript(const STrackPoints& track, const char* make)
-{
-    QByteArray list;
-    for (const STrackPin& pin : track.pins) {
-        if (!hasPosition(pin.dbLatitude, pin.dbLongitude))
-            continue;
-        if (!list.isEmpty())
-            list += ",\n";
-        const bool colour = pin.colour.size() == 7 && pin.colour.startsWith('#')
-            && std::all_of(pin.colour.begin() + 1, pin.colour.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
-        list += pointText("[", pin.dbLatitude, pin.dbLongitude, ',') + jsString(QString::fromLatin1(colour ? pin.colour : "#ff0000"))
-            + ',' + jsString(pin.label) + ']';
-    }
-    if (list.isEmpty())
-        return {};
-    return "var pins = [\n" + list + "\n];\nfor (var i = 0; i < pins.length; ++i) {\nvar p = pins[i];\n"
-           "var popup = document.createElement(\"div\");\npopup.textContent = p[3];\n" + QByteArray(make) + "}\n";
-}
-
-} // namespace
 
 QByteArray TrackCoordinateArray(const STrackPoints& track)
 {
@@ -171,8 +171,8 @@ bool UsesOpenMap(const STrackPageConfig& config)
 
 SMapOrigin MapServiceOrigin(const STrackPageConfig& config)
 {
-    const QUrl url(QString::fromLatin1(UsesOpenMap(config) ? scriptOrigin(config.tileHost, kDefaultTileHost)
-                                                           : scriptOrigin(config.mapsHost, kDefaultMapsHost)));
+    const QUrl url(QString::fromLatin1(UsesOpenMap(config) ? MapScriptOrigin(config.tileHost, kDefaultTileHost)
+                                                           : MapScriptOrigin(config.mapsHost, kDefaultMapsHost)));
     SMapOrigin origin;
     origin.host = url.host();
     origin.port = quint16(url.port(url.scheme() == u"http" ? 80 : 443));
@@ -197,7 +197,7 @@ QByteArray OpenTrackPageText(const STrackPoints& track, std::uint16_t updateFreq
             "var flightPlanCoordinates = [\n";
     page += OpenTrackCoordinateArray(track);
     page += "\n];\nfunction initialize() {\nmap = L.map(\"map_canvas\");\nL.tileLayer(\"";
-    page += scriptOrigin(config.tileHost, kDefaultTileHost);
+    page += MapScriptOrigin(config.tileHost, kDefaultTileHost);
     page += "/{z}/{x}/{y}.png\", {\nmaxZoom: 19,\n"
             "attribution: '&copy; <a href=\"https://www.openstreetmap.org/copyright\">OpenStreetMap</a> contributors'\n"
             "}).addTo(map);\n";
@@ -234,10 +234,10 @@ QByteArray TrackPageText(const STrackPoints& track, std::uint16_t updateFrequenc
             "<style type=\"text/css\">\nhtml { height: 100% }\nbody { height: 100%; margin: 0px; padding: 0px }\n"
             "#map_canvas { height: 100% }\n</style>\n<title>ZELMOR TRACK</title>\n";
     page += "<script type=\"text/javascript\" src=\"";
-    page += scriptOrigin(config.scriptHost, kDefaultScriptHost);
+    page += MapScriptOrigin(config.scriptHost, kDefaultScriptHost);
     page += "/ajax/libs/jquery/1.6.2/jquery.min.js\"></script>\n";
     page += "<script type=\"text/javascript\" src=\"";
-    page += scriptOrigin(config.mapsHost, kDefaultMapsHost);
+    page += MapScriptOrigin(config.mapsHost, kDefaultMapsHost);
     page += "/maps/api/js?sensor=false";
     const QString key = config.mapsKey.trimmed();
     if (!key.isEmpty()) {

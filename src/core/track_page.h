@@ -72,6 +72,14 @@ struct SMapOrigin {
 };
 SMapOrigin MapServiceOrigin(const STrackPageConfig& config);
 
+// Scheme, host and port of a script or tile source as a page loads it
+// (percent-encoded, so nothing a setting holds leaves the attribute), or
+// `fallback` when the text is not a bare http(s) origin.
+QByteArray MapScriptOrigin(const QString& host, const char* fallback);
+// A JavaScript string literal of `text` in ASCII: anything else, quotes,
+// backslashes and the characters of markup escaped.
+QByteArray JsStringLiteral(const QString& text);
+
 // The page's coordinate array: one "new google.maps.LatLng(lat,lon)" element
 // per entry, joined by ",\n". Entries without a fix repeat the previous fix,
 // leading ones the first fix; empty when no entry has a fix.

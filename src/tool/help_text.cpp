@@ -152,6 +152,10 @@ const SCommandHelp kCommands[] = {
                     "channels": {"rear": path...}, "sideFile", "snapshots",
                     "events": [{"kind", "second"}]}]}. Days are YYYY-MM-DD by
                    the camera's clock (both included); --near takes degrees.
+                   KIND is an event's name as `events` prints it
+                   (hard_braking, impact, stop...): each recording's events
+                   are found as it is kept or rebuilt, with the thresholds of
+                   the event settings.
           rebuild  Makes the catalog (the LibraryDatabase setting: a SQLite
                    file in the user's data folder by default, or a PostgreSQL
                    connection string) again from the library folder. A SQLite

@@ -75,6 +75,7 @@ int runKeep(const SCommandArgs& parsed)
 
     CLibraryKeeper keeper(catalog, settings.LibraryPath);
     keeper.SetCancel(&g_stop);
+    keeper.SetEventFinder(DriveEventFinder(ReadEventSettings().thresholds));
     QString last;
     if (parsed.Has(QStringLiteral("--progress")))
         keeper.SetProgress([&last](const SKeepProgress& p) {
@@ -228,7 +229,7 @@ int runRebuild(const SCommandArgs& parsed)
     }
     if (!aside.isEmpty())
         PrintError(QStringLiteral("the catalog did not open; moved aside as %1").arg(aside));
-    const SRebuildReport report = RebuildCatalog(catalog, settings.LibraryPath, {});
+    const SRebuildReport report = RebuildCatalog(catalog, settings.LibraryPath, DriveEventFinder(ReadEventSettings().thresholds));
     JsonWriter json;
     json.beginObject();
     json.key("library").value(QDir::cleanPath(settings.LibraryPath));

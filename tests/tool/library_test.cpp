@@ -209,6 +209,53 @@ TEST_P(KeepsAtOnce, TwoWorkstationsKeepingOneCardIntoOneLibrary)
     expectTheLibraryHoldsTheCardOnce();
 }
 
+// The events code's events are filed with each kept recording, found by
+// their kind and found again by a rebuild.
+TEST_P(KeepsAtOnce, FilesEachRecordingsEventsAndFindsThemByKind)
+{
+    constexpr int kImpactSecond = 3;
+    m_card = test::sharedDemoCardWithImpact(QStringLiteral("library-impact-card-2"), kImpactSecond,
+                                            {QStringLiteral("--drives"), QStringLiteral("2"), QStringLiteral("--videos-per-drive"),
+                                             QStringLiteral("2"), QStringLiteral("--seconds"), QStringLiteral("6"),
+                                             QStringLiteral("--size"), QStringLiteral("64x48"), QStringLiteral("--fps"),
+                                             QStringLiteral("5"), QStringLiteral("--broken"), QStringLiteral("0"),
+                                             QStringLiteral("--emergency"), QStringLiteral("0")});
+    ASSERT_FALSE(m_card.isEmpty());
+    std::unique_ptr<test::PostgresServer> server;
+    if (GetParam() == Engine::Postgres) {
+        server = std::make_unique<test::PostgresServer>();
+        ASSERT_TRUE(server->Running()) << server->Error().toStdString();
+        useCatalog(server->ConnectionText(), server->Password());
+    }
+    const QString knocked = QDir(m_card + QStringLiteral("/REC")).entryList({QStringLiteral("*.MOV")}, QDir::Files, QDir::Name).front();
+    const auto impacts = [&] {
+        const test::ProcessResult found = tool({QStringLiteral("find"), QStringLiteral("--event"), QStringLiteral("impact")});
+        EXPECT_EQ(found.exitCode, 0) << found.err.toStdString();
+        QStringList out;
+        for (const QJsonValue& row : json(found.out)[QStringLiteral("recordings")].toArray()) {
+            for (const QJsonValue& e : row[QStringLiteral("events")].toArray()) {
+                if (e[QStringLiteral("kind")].toString() == u"impact")
+                    out << QStringLiteral("%1@%2").arg(row[QStringLiteral("name")].toString()).arg(e[QStringLiteral("second")].toDouble());
+            }
+        }
+        return out;
+    };
+    const test::ProcessResult kept = tool({QStringLiteral("keep"), m_card});
+    ASSERT_EQ(kept.exitCode, 0) << kept.err.toStdString();
+    const QStringList expected{QStringLiteral("%1@%2").arg(knocked).arg(kImpactSecond)};
+    EXPECT_EQ(impacts(), expected);
+    EXPECT_EQ(json(tool({QStringLiteral("find"), QStringLiteral("--event"), QStringLiteral("sharp_turn")}).out)[QStringLiteral("recordings")]
+                  .toArray()
+                  .size(),
+              0);
+
+    if (GetParam() == Engine::Sqlite)
+        QFile::remove(m_root.filePath(QStringLiteral("catalog.sqlite")));
+    const test::ProcessResult rebuilt = tool({QStringLiteral("rebuild")});
+    ASSERT_EQ(rebuilt.exitCode, 0) << rebuilt.err.toStdString();
+    EXPECT_EQ(impacts(), expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, KeepsAtOnce, ::testing::Values(Engine::Sqlite, Engine::Postgres),
                          [](const auto& p) { return p.param == Engine::Sqlite ? "Sqlite" : "Postgres"; });
 

@@ -20,4 +20,12 @@ struct SLibraryEvent {
 // The events of one recording's telemetry, in any order.
 using LibraryEventFinder = std::function<std::vector<SLibraryEvent>(const CGPSInfo& telemetry)>;
 
+struct SEventThresholds;
+
+// The events code's finder: the events of the recording taken as a drive of
+// its own, by `thresholds`, filed under the events' names ("hard_braking",
+// "impact"...) at the second each starts. Camera events are left out: an
+// emergency recording is filed as one already.
+LibraryEventFinder DriveEventFinder(const SEventThresholds& thresholds);
+
 } // namespace wendax

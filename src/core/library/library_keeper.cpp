@@ -493,17 +493,19 @@ SNotYetKept NotYetKept(const CXRKFileDetect& card, const CLibraryCatalog* catalo
         bool eventful = false;
         for (const SXRKVideoExtItem* v : drive.vecVideo)
             eventful = eventful || !events(RecordingTelemetry(*v)).empty();
+        // A drive whose recordings the emergency ones already offer (an
+        // emergency recording's knock) is not told twice.
         std::vector<const SXRKVideoExtItem*> missing;
         for (const SXRKVideoExtItem* v : drive.vecVideo) {
-            if (eventful && !kept(*v))
+            if (eventful && !taken.contains(v) && !kept(*v))
                 missing.push_back(v);
         }
         if (missing.empty())
             continue;
         ++out.eventDrives;
         for (const SXRKVideoExtItem* v : missing) {
-            if (taken.insert(v).second)
-                out.recordings.push_back(v);
+            taken.insert(v);
+            out.recordings.push_back(v);
         }
     }
     return out;

@@ -8,11 +8,13 @@
 #include <QLoggingCategory>
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 namespace wendax {
 
 struct SError;
 struct SGeoBox;
+struct SKeptTrack;
 struct SStoredSnapshot;
 struct STrackPoints;
 struct SXRKImageExtItem;
@@ -57,6 +59,8 @@ enum UiMessage : int {
     UM_KEEP_RECORDINGS = WM_USER + 1311,      // 2335, the panel's keep keys: lParam an EKeepChoice
     UM_MAP_AREA_WANTED = WM_USER + 1312,      // 2336, the library's search asks for the map's visible area
     UM_MAP_AREA = WM_USER + 1313,             // 2337, sent by the map: pArea what it shows, null when nothing
+    UM_SHOW_KEPT_DRIVES = WM_USER + 1314,     // 2338, the play list: pKeptTracks on the map
+    UM_PLAY_KEPT = WM_USER + 1315,            // 2339, sent by the map: pPath the kept recording, lParam the second
 };
 
 // What a second instance tells the first.
@@ -81,6 +85,8 @@ struct SHubMessage {
     const SStoredSnapshot* pSnapshot = nullptr; // not owned, valid during the send only
     const SError* pError = nullptr;             // not owned, valid during the send only
     const SGeoBox* pArea = nullptr;             // not owned, valid during the send only
+    const std::vector<SKeptTrack>* pKeptTracks = nullptr; // not owned, valid during the send only
+    const QString* pPath = nullptr;             // not owned, valid during the send only
 };
 
 // The receiver of the messages: the main frame.

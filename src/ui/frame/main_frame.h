@@ -170,6 +170,8 @@ private:
     // Plays event `index` of the open drive from its lead-in, opening its
     // recording when it is another one.
     void onPlayEvent(std::int64_t index);
+    // A kept recording's line clicked on the map: that recording from that second.
+    void onPlayKept(const QString& path, std::int64_t second);
     // The open drive's events to the panel; the play list, the graph and
     // the map hear them again after new settings found them anew.
     void tellDriveEvents(IPanelPane& panel) const;

@@ -11,6 +11,7 @@
 #include "ui/panes/event_texts.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 
 #include <algorithm>
@@ -131,6 +132,14 @@ std::int64_t CMainFrame::HandleHubMessage(const SHubMessage& message)
     case UM_MAP_AREA:
         if (IFileSelPane* f = fileSel())
             f->SearchInArea(message.pArea);
+        break;
+    case UM_SHOW_KEPT_DRIVES:
+        if (IMapPane* m = map(); m && message.pKeptTracks)
+            m->ShowKeptDrives(*message.pKeptTracks);
+        break;
+    case UM_PLAY_KEPT:
+        if (message.pPath)
+            onPlayKept(*message.pPath, message.lParam);
         break;
     case UM_REGISTER_DECODERS:
         RegisterDecoders();
@@ -320,6 +329,16 @@ void CMainFrame::onPlayEvent(std::int64_t index)
     if (m_pCurrentVideo && m_pCurrentVideo->pSegment == segment)
         if (IFileSelPane* f = fileSel())
             f->ShowDriveEvents(segment, int(index));
+}
+
+void CMainFrame::onPlayKept(const QString& path, std::int64_t second)
+{
+    // As an event's row: the panel hears first where to play from.
+    if (IPanelPane* p = panel())
+        p->PlayFrom(path, double(second));
+    if (!m_pCurrentVideo || QDir::cleanPath(m_pCurrentVideo->VideoPath()) != QDir::cleanPath(path))
+        if (IFileSelPane* f = fileSel())
+            f->PlayRecordingFile(path);
 }
 
 void CMainFrame::onPlayPosition(std::int64_t second, const SPlayStatus* status)

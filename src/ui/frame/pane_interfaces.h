@@ -20,6 +20,7 @@
 namespace wendax {
 
 struct SGeoBox;
+struct SKeptTrack;
 
 enum class EChannel : std::uint8_t;
 struct STrackPoints;
@@ -92,6 +93,9 @@ public:
     // The map's visible area for the library's search (UM_MAP_AREA); null
     // when the map shows none.
     virtual void SearchInArea(const SGeoBox* area) { (void)area; }
+    // Selects the row of the recording at `path` and plays it, as a click
+    // on it does; nothing when the list has no such row.
+    virtual void PlayRecordingFile(const QString& path) { (void)path; }
 };
 
 // What the keep keys and the list's menu keep: the chosen recording, its
@@ -109,6 +113,9 @@ public:
     virtual void ForgetTrack() {}
     // Tells the frame what the map shows (UM_MAP_AREA), once it knows.
     virtual void RequestVisibleArea() {}
+    // Kept recordings found in the library, each a line on one map page; a
+    // click on one plays it from there (UM_PLAY_KEPT).
+    virtual void ShowKeptDrives(const std::vector<SKeptTrack>& tracks) { (void)tracks; }
 };
 
 // What the desktop's player controls (MPRIS) show of the panel.

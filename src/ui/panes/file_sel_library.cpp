@@ -5,6 +5,7 @@
 #include "ui/panes/file_sel_view.h"
 
 #include "core/files/file_name.h"
+#include "core/library/kept_drives_page.h"
 #include "core/library/library_keep_runner.h"
 #include "core/library/library_selection.h"
 #include "core/settings_store.h"
@@ -22,6 +23,8 @@
 #include <QMenu>
 #include <QProgressDialog>
 #include <QThread>
+#include <memory>
+#include <optional>
 
 namespace wendax {
 
@@ -42,6 +45,7 @@ void CXRKFileSelView::CreateLibraryWidgets()
     m_searchBar = new CLibrarySearchBar(this);
     m_searchBar->hide();
     connect(m_searchBar, &CLibrarySearchBar::searchRequested, this, &CXRKFileSelView::SearchLibrary);
+    connect(m_searchBar, &CLibrarySearchBar::mapRequested, this, &CXRKFileSelView::ShowFoundOnMap);
     m_keepNotice = new CLibraryKeepNotice(this);
     m_keepNotice->hide();
     connect(m_keepNotice, &CLibraryKeepNotice::keepRequested, this,
@@ -66,7 +70,7 @@ QString CXRKFileSelView::CardOfSource() const
     return QFileInfo(disk->szPath.str()).path();
 }
 
-void CXRKFileSelView::ScanWholeCard(const QString& card, std::function<void()> then)
+void CXRKFileSelView::ScanWholeCard(const QString& card, std::function<void()> then, std::function<void()> alsoOnThread)
 {
     if (m_cardScanThread && m_cardScanThread->isRunning())
         return;
@@ -80,7 +84,11 @@ void CXRKFileSelView::ScanWholeCard(const QString& card, std::function<void()> t
     m_cardScan->SetChannelPatterns(CChannelPatterns::FromText(ReadChannelPatterns()));
     m_cardScan->SetMakeThumbnails(false);
     CXRKFileDetect* scanner = m_cardScan.get();
-    m_cardScanThread.reset(QThread::create([scanner] { scanner->ScanAll(); }));
+    m_cardScanThread.reset(QThread::create([scanner, alsoOnThread = std::move(alsoOnThread)] {
+        scanner->ScanAll();
+        if (alsoOnThread)
+            alsoOnThread();
+    }));
     connect(m_cardScanThread.get(), &QThread::finished, this, std::move(then), Qt::QueuedConnection);
     m_cardScanThread->start();
 }
@@ -113,6 +121,7 @@ void CXRKFileSelView::PrepareLibraryScan()
         m_searchBar->setVisible(chosen);
         layoutLists();
     }
+    m_libraryFound.clear();
     if (!chosen)
         return;
     CLibraryCatalog catalog;
@@ -132,6 +141,49 @@ void CXRKFileSelView::PrepareLibraryScan()
     const SLibrarySelection selection = LibrarySelection(catalog, library, found);
     qCDebug(lcFiles) << "library search" << m_searchBar->Query().from.value_or(QDate()) << m_searchBar->Query().to.value_or(QDate()) << ":" << found.size() << "recordings in" << selection.folders.size() << "days";
     m_scanner.SetSelection(library, selection.folders, selection.files);
+    m_libraryFound = std::move(found);
+}
+
+void CXRKFileSelView::ShowFoundOnMap()
+{
+    if (m_mapThread && m_mapThread->isRunning())
+        return;
+    if (m_mapThread)
+        m_mapThread->wait();
+    struct SRead {
+        std::vector<SKeptTrack> tracks;
+        QString error;
+    };
+    auto read = std::make_shared<SRead>();
+    m_mapThread.reset(QThread::create([read, found = m_libraryFound, connection = libraryConnection(), folder = libraryFolder()] {
+        CLibraryCatalog catalog;
+        if (!catalog.Open(connection)) {
+            read->error = catalog.LastError();
+            return;
+        }
+        read->tracks = KeptTracks(catalog, folder, found);
+    }));
+    connect(m_mapThread.get(), &QThread::finished, this, [this, read] {
+        if (!read->error.isEmpty()) {
+            ReportError(SError::Because(read->error).In(EErrorArea::Library, {}));
+            return;
+        }
+        if (read->tracks.empty()) {
+            m_showStatus(this, tr("No recording found has a position to show on the map"), QString());
+            return;
+        }
+        SHubMessage m;
+        m.nMessage = UM_SHOW_KEPT_DRIVES;
+        m.pKeptTracks = &read->tracks;
+        SendToMainFrame(m);
+    }, Qt::QueuedConnection);
+    m_mapThread->start();
+}
+
+void CXRKFileSelView::PlayRecordingFile(const QString& path)
+{
+    if (!IsBusy())
+        playRecordingFile(QDir::cleanPath(path));
 }
 
 void CXRKFileSelView::SearchLibrary()
@@ -223,7 +275,7 @@ void CXRKFileSelView::StartKeeping(std::vector<const SXRKVideoExtItem*> recordin
     layoutLists();
     const QString folder = libraryFolder();
     if (!m_keepRunner->Start(std::move(recordings), cardRoot.isEmpty() ? m_scanner.GetRootPath() : cardRoot, folder,
-                             libraryConnection()))
+                             libraryConnection(), DriveEventFinder(ReadEventSettings().thresholds)))
         return;
     if (!m_bShowKeepProgress)
         return;
@@ -286,26 +338,36 @@ void CXRKFileSelView::OfferKeeping()
     m_offeredCards.insert(card);
     if (ReadLibrarySettings().KeepOnInsert == EKeepOnInsert::Never)
         return;
-    ScanWholeCard(card, [this, card] {
+    // What the card holds that is not kept is found beside the window: the
+    // events need every recording's telemetry read, the catalog may be a
+    // server's.
+    auto missing = std::make_shared<std::optional<SNotYetKept>>();
+    const auto find = [this, missing] {
         const SLibrarySettings settings = ReadLibrarySettings();
         // Before the first keep there is no library, and no catalog to make.
         CLibraryCatalog catalog;
-        const bool library = QFileInfo(libraryFolder()).isDir();
+        const bool library = QFileInfo(QDir::cleanPath(settings.LibraryPath)).isDir();
         if (library && !catalog.Open(ParseCatalogConnection(settings.LibraryDatabase, settings.LibraryPassword)))
             return;
-        SNotYetKept missing = NotYetKept(*m_cardScan, library ? &catalog : nullptr, {});
-        qCDebug(lcFiles) << "card" << card << "holds" << missing.emergency << "emergency recordings not kept";
-        if (missing.recordings.empty())
+        *missing = NotYetKept(*m_cardScan, library ? &catalog : nullptr, DriveEventFinder(ReadEventSettings().thresholds));
+    };
+    ScanWholeCard(card, [this, card, missing] {
+        if (!*missing)
             return;
-        if (settings.KeepOnInsert == EKeepOnInsert::Always) {
-            StartKeeping(std::move(missing.recordings), card);
+        SNotYetKept& found = **missing;
+        qCDebug(lcFiles) << "card" << card << "holds" << found.emergency << "emergency recordings and" << found.eventDrives
+                         << "drives with an event not kept";
+        if (found.recordings.empty())
+            return;
+        if (ReadLibrarySettings().KeepOnInsert == EKeepOnInsert::Always) {
+            StartKeeping(std::move(found.recordings), card);
             return;
         }
-        m_noticeRecordings = std::move(missing.recordings);
-        m_keepNotice->SetCounts(missing.emergency, missing.eventDrives);
+        m_noticeRecordings = std::move(found.recordings);
+        m_keepNotice->SetCounts(found.emergency, found.eventDrives);
         m_keepNotice->show();
         layoutLists();
-    });
+    }, find);
 }
 
 bool CXRKFileSelView::ContextMenuOfList(QEvent* event)

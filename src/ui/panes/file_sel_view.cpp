@@ -146,6 +146,8 @@ CXRKFileSelView::~CXRKFileSelView()
     m_keepRunner.reset();
     if (m_cardScanThread)
         m_cardScanThread->wait();
+    if (m_mapThread)
+        m_mapThread->wait();
 }
 
 // ------------------------------------------------------------------ settings

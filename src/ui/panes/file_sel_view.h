@@ -120,6 +120,10 @@ public:
     CLibraryKeepNotice* KeepNotice() const { return m_keepNotice; }
     // Lists what the search bar asks of the library (the library source).
     void SearchLibrary();
+    // Shows what the last search found on the map (UM_SHOW_KEPT_DRIVES),
+    // its positions read beside the window.
+    void ShowFoundOnMap();
+    void PlayRecordingFile(const QString& path) override;
     // Where keeping would question the user; replaceable for tests.
     void SetKeepProgressShown(bool shown) { m_bShowKeepProgress = shown; }
 
@@ -152,9 +156,10 @@ private:
     // A card's sources are its REC and EmgRec folders; what keeping asks
     // of a card (its emergency recordings, wherever the camera puts them)
     // comes from a scan of the whole card on a thread of its own, whose
-    // records the keep then reads. `then` runs on this thread after it.
+    // records the keep then reads. `alsoOnThread` runs on that thread after
+    // the scan, `then` on this thread after both.
     QString CardOfSource() const;
-    void ScanWholeCard(const QString& card, std::function<void()> then);
+    void ScanWholeCard(const QString& card, std::function<void()> then, std::function<void()> alsoOnThread = {});
     void StartKeeping(std::vector<const SXRKVideoExtItem*> recordings, const QString& cardRoot = {});
     void OnKeepFinished(const SKeepReport& report);
     bool ContextMenuOfList(QEvent* event);
@@ -259,6 +264,8 @@ private:
     bool m_bShowKeepProgress = true;
     bool m_bAreaWanted = false;         // the map was asked for its area
     std::optional<SGeoBox> m_mapArea;   // what it answered, for the search
+    std::vector<SKeptRecording> m_libraryFound; // what the last search found
+    std::unique_ptr<QThread> m_mapThread;       // reads their positions
 };
 
 } // namespace wendax

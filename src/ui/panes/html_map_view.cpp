@@ -173,6 +173,7 @@ void CXRKHtmlMapView::ShowTrack(const STrackPoints& track)
     m_stateCheck->Cancel();
     m_deferredState.reset();
     m_offlineTrack.reset();
+    m_keptTracks.clear();
     m_bTrackShown = true;
     m_pendingTrack = track;
     startCheck(m_trackCheck);
@@ -268,8 +269,7 @@ void CXRKHtmlMapView::syncBrowser()
             return;
         m_browser = new CHtmlCtrl(this);
         m_browser->setGeometry(0, 0, std::max(width(), kMinBrowserSize), std::max(height(), kMinBrowserSize));
-        // The page has no commands for this view: "app:" links are only cancelled.
-        m_browser->htmlPage()->commandHook = [](const QUrl&) {};
+        m_browser->htmlPage()->commandHook = [this](const QUrl& url) { onPageCommand(url); };
         connect(m_browser, &QWebEngineView::loadFinished, this, &CXRKHtmlMapView::pageLoaded);
         qCDebug(lcMapView) << "browser made";
     }

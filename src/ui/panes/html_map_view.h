@@ -16,6 +16,7 @@
 // state changes asked for meanwhile wait and are applied, in order, after the
 // track's own outcome, as if the check had answered at once.
 
+#include "core/library/kept_drives_page.h"
 #include "core/track_page.h"
 #include "ui/frame/pane_interfaces.h"
 
@@ -88,6 +89,9 @@ public:
     // Asks the page for the area it shows and sends it (UM_MAP_AREA): null
     // when no map page is shown (file html_map_area.cpp).
     void RequestVisibleArea() override;
+    // The page of the library's kept drives (file html_map_kept.cpp); its
+    // clicks are sent as UM_PLAY_KEPT.
+    void ShowKeptDrives(const std::vector<SKeptTrack>& tracks) override;
 
     int State() const { return m_nState; }
     // Null until the window was first on screen.
@@ -124,6 +128,8 @@ private:
     // Makes the browser once it is due, loads the page waiting for it, and
     // shows it in the map state.
     void syncBrowser();
+    // An "app:" navigation of the page shown.
+    void onPageCommand(const QUrl& url);
 
     CHtmlCtrl* m_browser = nullptr;
     QString m_pageToLoad; // asked for before the browser was made
@@ -143,6 +149,7 @@ private:
     std::optional<STrackPoints> m_offlineTrack;
     std::optional<int> m_deferredState; // last SetState while the track check runs
     int m_nOfflineIndex = -1; // the position file's record of the offline route
+    std::vector<SKeptTrack> m_keptTracks; // of the kept drives' page, while it is shown
 };
 
 } // namespace wendax

@@ -1,5 +1,8 @@
 #include "ui/panes/library_search_bar.h"
 
+#include "core/events/drive_events.h"
+#include "ui/panes/event_texts.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -52,6 +55,10 @@ CLibrarySearchBar::CLibrarySearchBar(QWidget* parent) : QWidget(parent)
     m_search = new QPushButton(tr("Search"), this);
     m_search->setObjectName(QStringLiteral("librarySearchButton"));
     connect(m_search, &QPushButton::clicked, this, &CLibrarySearchBar::searchRequested);
+    m_map = new QPushButton(tr("Map"), this);
+    m_map->setObjectName(QStringLiteral("libraryMapButton"));
+    m_map->setToolTip(tr("The drives found, on the map: a click on one plays it from there"));
+    connect(m_map, &QPushButton::clicked, this, &CLibrarySearchBar::mapRequested);
     connect(m_near, &QLineEdit::returnPressed, this, &CLibrarySearchBar::searchRequested);
     // One place at a time: the map's area or a position.
     connect(m_inMapArea, &QCheckBox::toggled, this, [this](bool on) {
@@ -72,8 +79,10 @@ void CLibrarySearchBar::resizeEvent(QResizeEvent* event)
     const int button = std::min(w / 4, 80), within = std::min(w / 4, 90);
     const int area = std::min(w / 4, m_inMapArea->sizeHint().width());
     m_inMapArea->setGeometry(0, row + gap, area, row);
-    m_near->setGeometry(area + gap, row + gap, std::max(0, w - area - button - within - 3 * gap), row);
-    m_within->setGeometry(w - button - within - gap, row + gap, within, row);
+    const int map = std::min(w / 7, 60);
+    m_near->setGeometry(area + gap, row + gap, std::max(0, w - area - button - within - map - 4 * gap), row);
+    m_within->setGeometry(w - button - within - map - 2 * gap, row + gap, within, row);
+    m_map->setGeometry(w - button - map - gap, row + gap, map, row);
     m_search->setGeometry(w - button, row + gap, button, row);
 }
 
@@ -82,8 +91,15 @@ void CLibrarySearchBar::SetEventKinds(const QStringList& kinds)
     const QString current = m_event->currentData().toString();
     m_event->clear();
     m_event->addItem(tr("Any event"), QString());
-    for (const QString& kind : kinds)
-        m_event->addItem(kind, kind);
+    for (const QString& kind : kinds) {
+        // The events code's kinds by their titles; any other as it is filed.
+        QString title = kind;
+        for (int k = 0; k < kEventKindCount; ++k) {
+            if (kind == QLatin1String(EventKindName(EEventKind(k))))
+                title = EventKindText(EEventKind(k));
+        }
+        m_event->addItem(title, kind);
+    }
     SetEventKind(current);
 }
 

@@ -2,7 +2,7 @@
 // The search bar above the play list while the library is the source: the
 // days (from, to), the event kind and a place (a position and how far from
 // it, or the map's visible area) that the kept recordings must match. Search (or Return in a field)
-// asks the play list to list what matches.
+// asks the play list to list what matches; Map, to show what it listed on the map.
 
 #include "core/library/library_catalog.h"
 
@@ -39,9 +39,11 @@ public:
     static constexpr int kHeight = 58;
 
     QPushButton* SearchButton() const { return m_search; }
+    QPushButton* MapButton() const { return m_map; }
 
 signals:
     void searchRequested();
+    void mapRequested();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -54,6 +56,7 @@ private:
     QLineEdit* m_near = nullptr;
     QSpinBox* m_within = nullptr;
     QPushButton* m_search = nullptr;
+    QPushButton* m_map = nullptr;
 };
 
 } // namespace wendax

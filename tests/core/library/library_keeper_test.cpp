@@ -354,7 +354,8 @@ TEST_F(KeeperTest, TellsWhatACardPutInHoldsThatIsNotKept)
     EXPECT_EQ(missing.recordings.size(), 1u);
     const LibraryEventFinder everyDriveHasOne = [](const CGPSInfo&) { return std::vector<SLibraryEvent>{{QStringLiteral("knock"), 1}}; };
     missing = NotYetKept(m_scanner, &m_catalog, everyDriveHasOne);
-    EXPECT_EQ(missing.eventDrives, int(m_scanner.Segments().size()));
+    // The emergency recording's drive is told as the emergency recording.
+    EXPECT_EQ(missing.eventDrives, int(m_scanner.Segments().size()) - missing.emergency);
     EXPECT_EQ(int(missing.recordings.size()), m_scanner.GetCount());
     ASSERT_TRUE(keep(missing.recordings).ok());
     missing = NotYetKept(m_scanner, &m_catalog, everyDriveHasOne);

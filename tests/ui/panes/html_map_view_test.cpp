@@ -452,5 +452,144 @@ TEST_F(MapViewTest, TellsTheAreaItShowsForTheLibrarysSearch)
     SetMainWindowHub(nullptr);
 }
 
+// The maps service as the kept drives' page uses it: its lines, their
+// colours and their click listeners.
+constexpr char kKeptMapsStandIn[] = R"JS(
+window.kept = {lines: [], fitted: false};
+var google = {maps: {
+  MapTypeId: {ROADMAP: 'roadmap'},
+  LatLng: function(a, b) { this.lat = function() { return a; }; this.lng = function() { return b; }; },
+  LatLngBounds: function() { this.extend = function(p) {}; },
+  Map: function(element, options) { this.fitBounds = function(b) { window.kept.fitted = true; }; },
+  Polyline: function(options) {
+    this.path = options.path.map(function(p) { return [p.lat(), p.lng()]; });
+    this.colour = options.strokeColor;
+    this.listeners = {};
+    window.kept.lines.push(this);
+  },
+  event: {addListener: function(target, name, f) { target.listeners[name] = f; }}
+}};
+document.addEventListener('click', function() {
+  var on = window.kept.clickOn;
+  if (on) window.kept.lines[on[0]].listeners.click({latLng: new google.maps.LatLng(on[1], on[2])});
+});
+)JS";
+
+// The hub as the kept drives' page reaches it: the recordings it asks to play.
+struct PlayKeptHub : IMessageHub {
+    QStringList played; // "path@second"
+    std::int64_t HandleHubMessage(const SHubMessage& m) override
+    {
+        if (m.nMessage == UM_PLAY_KEPT && m.pPath)
+            played << QStringLiteral("%1@%2").arg(*m.pPath).arg(m.lParam);
+        return 0;
+    }
+    void QueueHubMessage(const SHubMessage&) override {}
+};
+
+class KeptDrivesMapTest : public MapViewTest {
+protected:
+    // The demo drive's two recordings as two kept ones of two drives.
+    std::vector<SKeptTrack> keptTracks()
+    {
+        const STrackPoints drive = demoDrive();
+        std::vector<SKeptTrack> tracks(2);
+        for (int k = 0; k < 2; ++k) {
+            tracks[std::size_t(k)] = {QStringLiteral("/library/2026/2026-12-16/recording%1.MOV").arg(k + 1),
+                                      QStringLiteral("recording%1.MOV").arg(k + 1), k + 1, {}};
+            for (int i = 0; i < 14; ++i) {
+                const std::size_t at = std::size_t(k * 14 + i);
+                if (drive.dbLatitudes[at] != 0)
+                    tracks[std::size_t(k)].points.push_back({i, drive.dbLatitudes[at] / 1e6, drive.dbLongitudes[at] / 1e6, 0});
+            }
+        }
+        m_tiles = drive;
+        return tracks;
+    }
+    // The page's answer for a point of track k: where it is in the browser.
+    QPoint pointOf(int k, std::size_t i)
+    {
+        const QJsonArray at = jsonOf(QStringLiteral("(function() { var q = map.latLngToContainerPoint(L.latLng(tracks[%1].p[%2][0], "
+                                                    "tracks[%1].p[%2][1])); return [q.x, q.y]; })()")
+                                         .arg(k)
+                                         .arg(i))
+                                  .toArray();
+        return QPoint(qRound(at.at(0).toDouble()), qRound(at.at(1).toDouble()));
+    }
+    STrackPoints m_tiles;
+    PlayKeptHub m_hub;
+};
+
+// The open page: a line for each kept recording, a colour for each drive,
+// and a click on a line plays its recording from the second clicked.
+TEST_F(KeptDrivesMapTest, OpenPageDrawsEveryKeptRecordingAndAClickPlaysItFromThere)
+{
+    SetMainWindowHub(&m_hub);
+    const std::vector<SKeptTrack> tracks = keptTracks();
+    ASSERT_GT(tracks[1].points.size(), 8u);
+    test::LocalWebServer server;
+    test::serveTilesAround(server, m_tiles);
+    setMapService(server.origin(), QStringLiteral("osm"));
+    view().ShowKeptDrives(tracks);
+    ASSERT_TRUE(test::waitFor([&] { return view().IsBrowserShown() && view().State() == CXRKHtmlMapView::kMapShown; }));
+    ASSERT_TRUE(test::waitFor([&] { return jsonOf(QStringLiteral("typeof lines !== 'undefined' && lines.length")).toInt() == 2; }));
+    EXPECT_EQ(jsonOf(QStringLiteral("document.querySelectorAll('path.leaflet-interactive').length")).toInt(), 2);
+    EXPECT_NE(jsonOf(QStringLiteral("lines[0].options.color")), jsonOf(QStringLiteral("lines[1].options.color")));
+    // Both on the page.
+    for (int k = 0; k < 2; ++k) {
+        for (std::size_t i = 0; i < tracks[std::size_t(k)].points.size(); ++i) {
+            const QPoint at = pointOf(k, i);
+            EXPECT_TRUE(QRect(0, 0, 640, 480).contains(at)) << k << " " << i;
+        }
+    }
+
+    // A point of the second recording that stands apart from its neighbours.
+    const std::size_t i = tracks[1].points.size() / 2;
+    const QPoint at = pointOf(1, i);
+    ASSERT_GE((pointOf(1, i + 1) - at).manhattanLength(), 3);
+    ASSERT_GE((pointOf(1, i - 1) - at).manhattanLength(), 3);
+    test::mouseClick(view().Browser()->focusProxy(), at);
+    ASSERT_TRUE(test::waitFor([&] { return !m_hub.played.isEmpty(); }));
+    EXPECT_EQ(m_hub.played, QStringList{QStringLiteral("%1@%2").arg(tracks[1].path).arg(tracks[1].points[i].second)});
+
+    SetMainWindowHub(nullptr);
+}
+
+TEST_F(KeptDrivesMapTest, WithoutAConnectionTheKeptDrivesGiveWayToNoInternet)
+{
+    view().ShowKeptDrives(keptTracks());
+    EXPECT_EQ(view().State(), CXRKHtmlMapView::kMapShown);
+    // Checked at once, not first by the periodic check.
+    ASSERT_TRUE(test::waitFor([&] { return view().State() == CXRKHtmlMapView::kNoInternet; },
+                              CXRKHtmlMapView::kConnectionPeriodMs - 2000));
+    EXPECT_FALSE(view().IsBrowserShown());
+}
+
+// The maps service's page with a stand-in for the service: the same lines,
+// and a line's click listener plays its recording.
+TEST_F(KeptDrivesMapTest, ServicePageDrawsEveryKeptRecordingAndItsClickPlaysIt)
+{
+    SetMainWindowHub(&m_hub);
+    test::LocalWebServer server;
+    server.serve(QStringLiteral("/maps/api/js"), "text/javascript", QByteArray(kKeptMapsStandIn));
+    setMapService(server.origin());
+    const std::vector<SKeptTrack> tracks = keptTracks();
+    view().ShowKeptDrives(tracks);
+    ASSERT_TRUE(test::waitFor([&] { return jsonOf(QStringLiteral("window.kept && window.kept.lines.length")).toInt() == 2; }));
+    EXPECT_TRUE(jsonOf(QStringLiteral("window.kept.fitted")).toBool());
+    const QJsonArray first = jsonOf(QStringLiteral("window.kept.lines[0].path")).toArray();
+    ASSERT_EQ(first.size(), qsizetype(tracks[0].points.size()));
+    EXPECT_NEAR(first.at(3).toArray().at(0).toDouble(), tracks[0].points[3].lat, 1e-6);
+    EXPECT_NE(jsonOf(QStringLiteral("window.kept.lines[0].colour")), jsonOf(QStringLiteral("window.kept.lines[1].colour")));
+
+    const SCatalogPosition& p = tracks[0].points[5];
+    // The service calls a line's listener on the user's click on it (the
+    // browser lets the page leave for an "app:" address on a click only).
+    js(QStringLiteral("window.kept.clickOn = [0, %1, %2]").arg(p.lat, 0, 'f', 6).arg(p.lon, 0, 'f', 6));
+    test::mouseClick(view().Browser()->focusProxy(), QPoint(320, 240));    ASSERT_TRUE(test::waitFor([&] { return !m_hub.played.isEmpty(); }));
+    EXPECT_EQ(m_hub.played, QStringList{QStringLiteral("%1@%2").arg(tracks[0].path).arg(p.second)});
+    SetMainWindowHub(nullptr);
+}
+
 } // namespace
 } // namespace wendax

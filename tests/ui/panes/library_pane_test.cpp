@@ -15,6 +15,7 @@
 #include "core/settings_sandbox.h"
 #include "test_support.h"
 
+#include <QComboBox>
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -52,10 +53,12 @@ protected:
         g_bAppClosing = false;
         // The card, mounted as a removable device.
         m_card = m_root.filePath(QStringLiteral("card"));
-        QDirIterator it(keepCard(), QDir::Files, QDirIterator::Subdirectories);
+        const QString source = sourceCard();
+        ASSERT_FALSE(source.isEmpty());
+        QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString from = it.next();
-            const QString to = m_card + QDir(keepCard()).relativeFilePath(from).prepend(u'/');
+            const QString to = m_card + QDir(source).relativeFilePath(from).prepend(u'/');
             QDir().mkpath(QFileInfo(to).path());
             QFile::copy(from, to);
             QFile copied(to);
@@ -73,6 +76,7 @@ protected:
         setting(QStringLiteral("DefaultPath"), m_card + QStringLiteral("/REC"));
         setting(QStringLiteral("BackupPath"), m_root.filePath(QStringLiteral("program")));
     }
+    virtual QString sourceCard() const { return keepCard(); }
     void TearDown() override
     {
         m_view.reset();
@@ -239,6 +243,59 @@ TEST_F(LibraryPaneTest, TheKeepKeysKeepTheRecordingItsDriveAndTheLibraryListsWha
     emit view.Selector()->activated(0);
     ASSERT_TRUE(waitFor([&] { return m_fills == 1; }));
     EXPECT_FALSE(view.SearchBar()->isVisible());
+}
+
+// The keep card with a knock in the first recording of its first drive.
+class LibraryEventsPaneTest : public LibraryPaneTest {
+protected:
+    static constexpr int kImpactSecond = 2;
+    QString sourceCard() const override
+    {
+        static const QString card = test::sharedDemoCardWithImpact(
+            QStringLiteral("ui-library-impact-card-1"), kImpactSecond,
+            {QStringLiteral("--drives"), QStringLiteral("2"), QStringLiteral("--videos-per-drive"), QStringLiteral("2"),
+             QStringLiteral("--seconds"), QStringLiteral("4"), QStringLiteral("--size"), QStringLiteral("64x48"),
+             QStringLiteral("--fps"), QStringLiteral("2"), QStringLiteral("--broken"), QStringLiteral("0"),
+             QStringLiteral("--start"), QStringLiteral("2026-12-16T23:50:00")});
+        return card;
+    }
+};
+
+TEST_F(LibraryEventsPaneTest, ACardPutInOffersItsDrivesWithAnEventAndTheSearchFindsThemByKind)
+{
+    CXRKFileSelView& view = makeView();
+    ASSERT_TRUE(waitFor([&] { return view.KeepNotice()->isVisible(); }));
+    EXPECT_EQ(view.KeepNotice()->Text(), QStringLiteral("Not kept yet: 1 emergency recording, 1 drive with an event"));
+    const SXRKVideoExtItem* knocked = view.Scanner().GetVideo(0);
+    const QString knockedName = knocked->szFileName.str() + u'.' + knocked->szDiskExt.str();
+    const std::size_t drive = knocked->pSegment->vecVideo.size();
+
+    view.KeepNotice()->KeepButton()->click();
+    ASSERT_TRUE(waitFor([&] { return m_keeps == 1; }));
+    EXPECT_EQ(m_kept, int(drive) + 1) << "the drive with the knock and the emergency recording";
+    EXPECT_EQ(m_failed, 0);
+
+    ASSERT_TRUE(waitFor([&] { return librarySource(view) >= 0; }));
+    m_fills = 0;
+    view.Selector()->setCurrentIndex(librarySource(view));
+    emit view.Selector()->activated(librarySource(view));
+    ASSERT_TRUE(waitFor([&] { return m_fills == 1; }));
+    auto* kind = view.SearchBar()->findChild<QComboBox*>(QStringLiteral("libraryEvent"));
+    ASSERT_TRUE(kind);
+    const int impact = kind->findData(QStringLiteral("impact"));
+    ASSERT_GE(impact, 0) << "the kinds the catalog holds are offered";
+    EXPECT_EQ(kind->itemText(impact), QStringLiteral("Impact"));
+    kind->setCurrentIndex(impact);
+    view.SearchBar()->SearchButton()->click();
+    ASSERT_TRUE(waitFor([&] { return m_fills == 2; }));
+    // The knocked recording and the emergency one (the knock that made it).
+    QStringList found;
+    for (int i = 0; i < view.Scanner().GetCount(); ++i)
+        found << QFileInfo(view.Scanner().GetVideo(i)->VideoPath()).fileName();
+    found.sort();
+    ASSERT_EQ(found.size(), 2) << found.join(u' ').toStdString();
+    EXPECT_EQ(found[0], knockedName);
+    EXPECT_TRUE(found[1].startsWith(QStringLiteral("EMA")));
 }
 
 TEST_F(LibraryPaneTest, SearchesTheAreaTheMapShows)

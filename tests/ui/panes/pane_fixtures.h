@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QMouseEvent>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -176,6 +177,20 @@ inline bool openPageDrawn(CXRKHtmlMapView& view)
                                     " && companyMarker.getLatLng().equals(L.latLng(flightPlanCoordinates[%1]))")
                          .arg(index))
         .toBool();
+}
+
+// A click of the left button at `at` as the user's mouse makes it: a move
+// there, a press and a release (the browser's own widget takes it so too).
+inline void mouseClick(QWidget* target, QPoint at)
+{
+    const QPointF global = target->mapToGlobal(QPointF(at));
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, QPointF(at), global, Qt::LeftButton, type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &e);
+    }
 }
 
 // A port on 127.0.0.1 that nothing listens on.
