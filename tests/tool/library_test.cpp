@@ -12,6 +12,10 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 namespace wendax {
 namespace {
 
@@ -161,19 +165,41 @@ TEST_F(LibraryToolTest, KeepsFindsAndRebuilds)
 
 TEST_F(LibraryToolTest, AKeepKilledHalfwayGoesOnWhereItStopped)
 {
-    std::unique_ptr<QProcess> keep = startTool({QStringLiteral("keep"), m_card, QStringLiteral("--progress")});
-    QByteArray progress;
-    ASSERT_TRUE(test::waitFor([&] {
-        keep->waitForReadyRead(50);
-        progress += keep->readAllStandardError();
-        return progress.count("keeping ") >= 1 || keep->state() == QProcess::NotRunning;
-    }, 60000));
-    // Killed as soon as it names the first recording it copies. (A process
-    // that has ended has no id: kill(0) would kill every process of this
-    // group, the test runner with it.)
-    ASSERT_EQ(keep->state(), QProcess::Running) << "the keep ended before it could be killed: " << progress.toStdString();
-    keep->kill(); // SIGKILL
+    // The keep names each recording on standard error before it copies it.
+    // That goes into a pipe kept all but full, with room for two or three
+    // lines: the keep goes that far and then waits in its write, so it is
+    // killed in the middle of the card whatever the machine's speed.
+    int gate[2];
+    ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
+    const int capacity = ::fcntl(gate[1], F_SETPIPE_SZ, 4096);
+    ASSERT_GT(capacity, 200);
+    constexpr int kRoom = 200; // three lines of this card fit (each about 58 bytes), not four
+    const QByteArray filler(capacity - kRoom, '.');
+    ASSERT_EQ(::write(gate[1], filler.constData(), std::size_t(filler.size())), filler.size());
+    auto keep = std::make_unique<QProcess>();
+    keep->setProcessEnvironment(environment());
+    keep->setStandardErrorFile(QProcess::nullDevice());
+    keep->setChildProcessModifier([fd = gate[1]] { ::dup2(fd, STDERR_FILENO); });
+    keep->start(test::binDir() + QStringLiteral("/wendax-tool"),
+                {QStringLiteral("library"), QStringLiteral("keep"), m_card, QStringLiteral("--progress")});
+    ASSERT_TRUE(keep->waitForStarted());
+    const auto queued = [&] {
+        int bytes = 0;
+        ::ioctl(gate[0], FIONREAD, &bytes);
+        return bytes;
+    };
+    // Two lines in: it is under way, and it cannot end before its next line is read.
+    EXPECT_TRUE(test::waitFor([&] { return queued() >= filler.size() + 110 || keep->state() != QProcess::Running; }, 60000));
+    ASSERT_EQ(keep->state(), QProcess::Running) << "the keep ended with its progress unread";
+    keep->kill(); // SIGKILL, through the process (never kill(0): that is this whole process group)
     keep->waitForFinished();
+    QByteArray progress(queued(), Qt::Uninitialized);
+    progress.resize(qMax<qsizetype>(0, ::read(gate[0], progress.data(), std::size_t(progress.size()))));
+    ::close(gate[0]);
+    ::close(gate[1]);
+    const qsizetype named = progress.mid(filler.size()).count("keeping ");
+    EXPECT_GE(named, 2);
+    EXPECT_LT(named, cardRecordings()) << "killed before its end";
 
     const test::ProcessResult again = tool({QStringLiteral("keep"), m_card});
     ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
