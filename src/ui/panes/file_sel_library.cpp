@@ -227,14 +227,7 @@ void CXRKFileSelView::KeepRecordings(int choice)
         return;
     }
     std::vector<const SXRKVideoExtItem*> recordings;
-    const SXRKFileExtItem* entry = m_list->GetSelectedEntry();
-    const SXRKVideoExtItem* video = nullptr;
-    if (entry && entry->nType == kEntryVideo)
-        video = static_cast<const SXRKVideoExtItem*>(entry);
-    else if (entry && entry->nType == kEntryImage)
-        video = static_cast<const SXRKImageExtItem*>(entry)->pVideoItem;
-    else if (entry && entry->nType == kEntrySegment && !static_cast<const SXRKSegmentExtItem*>(entry)->vecVideo.empty())
-        video = static_cast<const SXRKSegmentExtItem*>(entry)->vecVideo.front();
+    const SXRKVideoExtItem* video = selectedVideo(true);
     switch (EKeepChoice(choice)) {
     case kKeepRecording:
         if (video)

@@ -49,12 +49,7 @@ void CXRKFileSelView::SaveSelectedAs()
 {
     if (IsBusy())
         return;
-    const SXRKFileExtItem* entry = m_list->GetSelectedEntry();
-    const SXRKVideoExtItem* video = nullptr;
-    if (entry && entry->nType == kEntryVideo)
-        video = static_cast<const SXRKVideoExtItem*>(entry);
-    else if (entry && entry->nType == kEntryImage)
-        video = static_cast<const SXRKImageExtItem*>(entry)->pVideoItem;
+    const SXRKVideoExtItem* video = selectedVideo(false);
     if (!video)
         return;
     // The recording stays in the catalog while the dialogs are open: the list

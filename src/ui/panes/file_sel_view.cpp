@@ -424,6 +424,22 @@ void CXRKFileSelView::ForgetVanishedVideos(SXRKVideoExtItem* chosen, const SErro
     ReportError(SError::Because(text).In(EErrorArea::Recordings, {}));
 }
 
+const SXRKVideoExtItem* CXRKFileSelView::selectedVideo(bool drivesFirst) const
+{
+    const SXRKFileExtItem* entry = m_list->GetSelectedEntry();
+    if (!entry)
+        return nullptr;
+    switch (entry->nType) {
+    case kEntryVideo: return static_cast<const SXRKVideoExtItem*>(entry);
+    case kEntryImage: return static_cast<const SXRKImageExtItem*>(entry)->pVideoItem;
+    case kEntrySegment: {
+        const auto* drive = static_cast<const SXRKSegmentExtItem*>(entry);
+        return drivesFirst && !drive->vecVideo.empty() ? drive->vecVideo.front() : nullptr;
+    }
+    default: return nullptr;
+    }
+}
+
 bool CXRKFileSelView::SelectRelative(int step)
 {
     if (IsBusy())

@@ -143,6 +143,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The recording of the selected row: a video's own, a snapshot's video,
+    // and with `drivesFirst` a drive heading's first recording; null otherwise.
+    const SXRKVideoExtItem* selectedVideo(bool drivesFirst) const;
     // The library's part (file_sel_library.cpp).
     void CreateLibraryWidgets();
     void AddLibrarySource();
