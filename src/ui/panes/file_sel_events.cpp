@@ -12,19 +12,6 @@
 
 namespace wendax {
 
-void CXRKFileSelView::layoutLists()
-{
-    const int cx = width(), cy = height();
-    // Below the sources: the library's notice and search bar when shown.
-    int top = 48;
-    LayOutLibraryWidgets(top);
-    const int room = std::max(0, cy - top - 2);
-    // The events take what their rows need, up to a third of the pane.
-    const int events = m_events->isVisible() ? m_events->WantedHeight(room / 3) : 0;
-    m_list->setGeometry(5, top, std::max(0, cx - 10), std::max(0, room - events - (events ? 4 : 0)));
-    m_events->setGeometry(5, top + room - events, std::max(0, cx - 10), events);
-}
-
 void CXRKFileSelView::ShowDriveEvents(const SXRKSegmentExtItem* segment, int current)
 {
     QString title;

@@ -101,18 +101,6 @@ void CXRKFileSelView::AddLibrarySource()
         m_sources.AddDisk(kDiskLibrary, folder);
 }
 
-void CXRKFileSelView::LayOutLibraryWidgets(int& top)
-{
-    const int cx = width();
-    for (QWidget* w : {static_cast<QWidget*>(m_keepNotice), static_cast<QWidget*>(m_searchBar)}) {
-        if (w->isHidden())
-            continue;
-        const int h = w == m_searchBar ? CLibrarySearchBar::kHeight : CLibraryKeepNotice::kHeight;
-        w->setGeometry(5, top, std::max(0, cx - 10), h);
-        top += h + 3;
-    }
-}
-
 void CXRKFileSelView::PrepareLibraryScan()
 {
     const QString library = libraryFolder();

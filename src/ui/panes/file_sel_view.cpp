@@ -18,6 +18,8 @@
 #include "ui/frame/hub_messages.h"
 #include "ui/panes/disk_combo_box.h"
 #include "ui/panes/event_list.h"
+#include "ui/panes/library_keep_notice.h"
+#include "ui/panes/library_search_bar.h"
 #include "ui/panes/recordings_list.h"
 #include "ui/widgets/gdip_button.h"
 #include "ui/widgets/gradient_fill.h"
@@ -371,59 +373,6 @@ void CXRKFileSelView::PlaySelected()
     SendToMainFrame(SHubMessage{UM_OPEN_RECORDING, std::exchange(m_nStartMs, 0), video, nullptr, nullptr});
 }
 
-void CXRKFileSelView::ForgetVanishedVideos(SXRKVideoExtItem* chosen, const SError& why)
-{
-    // The source itself went (its card pulled out, its folder deleted): the
-    // list goes with it as when a card is pulled during play, without a word
-    // for each of its files.
-    const QString source = m_scanner.GetRootPath();
-    if (!QFileInfo(source).isDir()) {
-        qCDebug(lcFiles).noquote() << "the scanned source is gone:" << source;
-        RefreshSources();
-        if (m_scanner.GetRootPath() != source)
-            return;
-    }
-    // What was deleted with the chosen one (a card being emptied, a folder
-    // cleaned up meanwhile) goes with it, in one step and with one message:
-    // one at a time, each would be found only when its row moved up.
-    // Only the rows go: the records stay in the catalog, where the frame and
-    // the other panes may still point at them, until the next scan.
-    std::vector<std::pair<const SXRKVideoExtItem*, SError>> gone{{chosen, why}};
-    for (int row = 0; row < m_list->GetCount(); ++row) {
-        const SXRKFileExtItem* entry = m_list->EntryAt(row);
-        if (!entry || entry->nType != kEntryVideo || entry == chosen)
-            continue;
-        const auto* video = static_cast<const SXRKVideoExtItem*>(entry);
-        if (SError regular = CheckRegularFile(video->VideoPath()); !regular.ok())
-            gone.emplace_back(video, std::move(regular));
-    }
-    QSet<const SXRKVideoExtItem*> goneSet;
-    for (const auto& [video, result] : gone)
-        goneSet.insert(video);
-    m_list->RemoveVideos([&](const SXRKVideoExtItem& video) { return goneSet.contains(&video); });
-    qCDebug(lcFiles) << gone.size() << "listed recordings are gone";
-
-    const auto line = [](const SXRKVideoExtItem& video, const SError& result) {
-        return result.number == ENOENT ? DisplayFileName(QDir::toNativeSeparators(video.VideoPath())) : result.why;
-    };
-    if (gone.size() == 1) {
-        const QString text = why.number == ENOENT ? tr("File not found:\n%1").arg(line(*chosen, why)) : why.why;
-        ReportError(SError::Because(text + tr("\n\nIt was removed from the list.")).In(EErrorArea::Recordings, {}));
-        return;
-    }
-    // The chosen one first, then in list order; a long list is cut short.
-    constexpr std::size_t kNamed = 10;
-    QStringList lines;
-    for (std::size_t i = 0; i < gone.size() && i < kNamed; ++i)
-        lines << line(*gone[i].first, gone[i].second);
-    if (gone.size() > kNamed)
-        lines << tr("and %1 more").arg(gone.size() - kNamed);
-    // Never fewer than two here.
-    const QString text = tr("%1 recordings are no longer there (deleted, or their card was taken out):").arg(gone.size())
-                         + u'\n' + lines.join(u'\n') + tr("\n\nThey were removed from the list.");
-    ReportError(SError::Because(text).In(EErrorArea::Recordings, {}));
-}
-
 const SXRKVideoExtItem* CXRKFileSelView::selectedVideo(bool drivesFirst) const
 {
     const SXRKFileExtItem* entry = m_list->GetSelectedEntry();
@@ -575,6 +524,30 @@ void CXRKFileSelView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     FillVerticalGradient(p, rect(), kBackTop, kBackBottom);
+}
+
+void CXRKFileSelView::layoutLists()
+{
+    const int cx = width(), cy = height();
+    const int w = std::max(0, cx - 10);
+    // Below the sources the library's search bar while the library is the
+    // source; at the foot the notice of a card's recordings not kept yet, so
+    // that a notice that comes never moves the rows under the pointer.
+    int top = 48, bottom = cy - 2;
+    if (!m_searchBar->isHidden()) {
+        m_searchBar->setGeometry(5, top, w, CLibrarySearchBar::kHeight);
+        top += CLibrarySearchBar::kHeight + 3;
+    }
+    if (!m_keepNotice->isHidden()) {
+        bottom -= CLibraryKeepNotice::kHeight;
+        m_keepNotice->setGeometry(5, bottom, w, CLibraryKeepNotice::kHeight);
+        bottom -= 3;
+    }
+    const int room = std::max(0, bottom - top);
+    // The events take what their rows need, up to a third of the pane.
+    const int events = m_events->isVisible() ? m_events->WantedHeight(room / 3) : 0;
+    m_list->setGeometry(5, top, w, std::max(0, room - events - (events ? 4 : 0)));
+    m_events->setGeometry(5, top + room - events, w, events);
 }
 
 void CXRKFileSelView::resizeEvent(QResizeEvent* event)

@@ -11,10 +11,11 @@
 // works on it, behind the modal progress dialog (file_sel_scan.cpp); the
 // list is emptied before and refilled after, and every request that would
 // read the catalog meanwhile waits for the end of the run or is ignored.
-// Saving a copy, drops, the rows' tooltips, the drive's events under the list
-// and the drive library (a source with its search bar; keeping) have files
-// of their own (file_sel_save.cpp, file_sel_drop.cpp, file_sel_tooltips.cpp,
-// file_sel_events.cpp, file_sel_library.cpp).
+// Saving a copy, drops, the rows' tooltips, the drive's events under the list,
+// the drive library (a source with its search bar; keeping) and recordings
+// gone since the scan have files of their own (file_sel_save.cpp,
+// file_sel_drop.cpp, file_sel_tooltips.cpp, file_sel_events.cpp,
+// file_sel_library.cpp, file_sel_gone.cpp).
 
 #include "core/files/safe_file.h"
 #include "core/library/library_catalog.h"
@@ -153,7 +154,6 @@ private:
     // asks of it becomes the scanner's selection; the bar shows only then.
     void PrepareLibraryScan();
     // The search bar and the notice above the list; `top` is where the list begins.
-    void LayOutLibraryWidgets(int& top);
     // After a scan of a card: what it holds that is not kept yet, offered.
     void OfferKeeping();
     // A card's sources are its REC and EmgRec folders; what keeping asks

@@ -157,8 +157,10 @@ TEST_F(LibraryPaneTest, ACardPutInOffersItsEmergencyRecordingsAndOneClickKeepsTh
     EXPECT_EQ(librarySource(view), -1) << "nothing kept yet: no library among the sources";
     ASSERT_TRUE(waitFor([&] { return view.KeepNotice()->isVisible(); }));
     EXPECT_TRUE(view.KeepNotice()->Text().contains(QStringLiteral("1 emergency recording"))) << view.KeepNotice()->Text().toStdString();
-    EXPECT_GT(view.KeepNotice()->geometry().bottom(), 40) << "above the list, below the selector";
-    EXPECT_GE(view.List()->geometry().top(), view.KeepNotice()->geometry().bottom());
+    // At the foot of the pane: the rows stay where they were when it came.
+    EXPECT_EQ(view.List()->geometry().top(), 48);
+    EXPECT_LE(view.List()->geometry().bottom(), view.KeepNotice()->geometry().top());
+    EXPECT_LE(view.KeepNotice()->geometry().bottom(), view.height());
     picture(view, "library-notice.png");
 
     view.KeepNotice()->KeepButton()->click();
