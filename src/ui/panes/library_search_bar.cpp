@@ -148,8 +148,7 @@ void CLibrarySearchBar::OnLookupFinished()
         return;
     case SGeocodeAnswer::EOutcome::ServiceError:
         emit statusText(tr("“%1” was not found: the geocoding service answered %2 (%3)")
-                            .arg(lookup->address, answer.message)
-                            .arg(answer.serviceStatus));
+                            .arg(lookup->address, answer.message, QString::number(answer.serviceStatus)));
         return;
     case SGeocodeAnswer::EOutcome::NoAnswer:
         emit statusText(tr("“%1” was not looked up: the geocoding service did not answer").arg(lookup->address));
