@@ -409,7 +409,7 @@ TEST_F(LibraryPaneTest, ATypedAddressIsLookedUpAndSearchedAroundLikeItsPosition)
     const QString address = QStringLiteral(u"Marienplatz 1 & 2, 80331 München");
     view.SearchBar()->SetPlace(address, 1);
     view.SearchBar()->SearchButton()->click();
-    EXPECT_EQ(m_status, QStringLiteral(u"Looking up “%1”…").arg(address));
+    EXPECT_EQ(m_status.toStdString(), QStringLiteral(u"Looking up “%1”…").arg(address).toStdString());
     ASSERT_TRUE(waitFor([&] { return m_fills == 3; }));
     EXPECT_EQ(listed(view), byPosition);
     ASSERT_EQ(service.requestLines().size(), 1);
@@ -425,7 +425,7 @@ TEST_F(LibraryPaneTest, ATypedAddressIsLookedUpAndSearchedAroundLikeItsPosition)
     view.SearchBar()->SetPlace(QStringLiteral("Nowhere Lane"), 1);
     view.SearchBar()->SearchButton()->click();
     ASSERT_TRUE(waitFor([&] { return m_status.contains(QStringLiteral(u"无相关结果")); })) << m_status.toStdString();
-    EXPECT_EQ(m_status, QStringLiteral(u"“Nowhere Lane” was not found: the geocoding service answered 无相关结果 (1)"));
+    EXPECT_EQ(m_status.toStdString(), "“Nowhere Lane” was not found: the geocoding service answered 无相关结果 (1)");
     setting(QStringLiteral("GeocoderKey"), QString());
     service.clearRecords();
     view.SearchBar()->SetPlace(QStringLiteral("Elsewhere Road"), 1);
