@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QtGlobal>
 #include <QString>
 
 #include <arpa/inet.h>
@@ -59,6 +60,14 @@ public:
     bool isListening() const { return m_port != 0; }
     quint16 port() const { return m_port; }
     QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+
+    // HTTP clients honour proxy variables; the test server must be reached directly.
+    static void bypassProxyForLoopback()
+    {
+        const QByteArray current = qgetenv("no_proxy");
+        if (!current.contains("127.0.0.1"))
+            qputenv("no_proxy", current.isEmpty() ? QByteArray("127.0.0.1") : current + ",127.0.0.1");
+    }
 
     // A port on 127.0.0.1 that nothing listens on (bound once, then released).
     static quint16 unusedPort()

@@ -1012,12 +1012,36 @@ Möchten Sie sie ersetzen?</translation>
         <translation>Aufnahmen mit einem Ereignis dieser Art</translation>
     </message>
     <message>
-        <source>Near: latitude, longitude</source>
-        <translation>In der Nähe von: Breite, Länge</translation>
+        <source>Near: address, or latitude, longitude</source>
+        <translation>In der Nähe von: Adresse oder Breite, Länge</translation>
     </message>
     <message>
-        <source>Recordings that passed near this position (degrees, north and east positive)</source>
-        <translation>Aufnahmen, die nahe an dieser Position vorbeikamen (Grad, Nord und Ost positiv)</translation>
+        <source>Looking up “%1”…</source>
+        <translation>„%1“ wird gesucht …</translation>
+    </message>
+    <message>
+        <source>Addresses are looked up only with a geocoding key (GeocoderKey in the settings): type the place as latitude, longitude</source>
+        <translation>Adressen werden nur mit einem Geocoding-Schlüssel (GeocoderKey in den Einstellungen) gesucht: Geben Sie den Ort als Breite, Länge ein</translation>
+    </message>
+    <message>
+        <source>“%1” was not found</source>
+        <translation>„%1“ wurde nicht gefunden</translation>
+    </message>
+    <message>
+        <source>“%1” was not found: the geocoding service answered %2 (%3)</source>
+        <translation>„%1“ wurde nicht gefunden: Der Geocoding-Dienst antwortete %2 (%3)</translation>
+    </message>
+    <message>
+        <source>“%1” was not looked up: the geocoding service did not answer</source>
+        <translation>„%1“ wurde nicht gesucht: Der Geocoding-Dienst antwortete nicht</translation>
+    </message>
+    <message>
+        <source>“%1” is looked up when you search: searched everywhere</source>
+        <translation>„%1“ wird beim Suchen nachgeschlagen: überall gesucht</translation>
+    </message>
+    <message>
+        <source>Recordings that passed near this address or position (degrees, north and east positive)</source>
+        <translation>Aufnahmen, die nahe an dieser Adresse oder Position vorbeikamen (Grad, Nord und Ost positiv)</translation>
     </message>
     <message>
         <source>How far from the position</source>

@@ -1010,12 +1010,36 @@ Do you want to replace them?</source>
         <translation>含有此类事件的录像</translation>
     </message>
     <message>
-        <source>Near: latitude, longitude</source>
-        <translation>附近：纬度, 经度</translation>
+        <source>Near: address, or latitude, longitude</source>
+        <translation>附近：地址，或纬度, 经度</translation>
     </message>
     <message>
-        <source>Recordings that passed near this position (degrees, north and east positive)</source>
-        <translation>经过此位置附近的录像（度，北纬和东经为正）</translation>
+        <source>Looking up “%1”…</source>
+        <translation>正在查找“%1”…</translation>
+    </message>
+    <message>
+        <source>Addresses are looked up only with a geocoding key (GeocoderKey in the settings): type the place as latitude, longitude</source>
+        <translation>只有设置了地理编码密钥（设置中的 GeocoderKey）才能查找地址：请以“纬度, 经度”输入地点</translation>
+    </message>
+    <message>
+        <source>“%1” was not found</source>
+        <translation>未找到“%1”</translation>
+    </message>
+    <message>
+        <source>“%1” was not found: the geocoding service answered %2 (%3)</source>
+        <translation>未找到“%1”：地理编码服务回复 %2（%3）</translation>
+    </message>
+    <message>
+        <source>“%1” was not looked up: the geocoding service did not answer</source>
+        <translation>未查找“%1”：地理编码服务没有应答</translation>
+    </message>
+    <message>
+        <source>“%1” is looked up when you search: searched everywhere</source>
+        <translation>搜索时才会查找“%1”：已在所有地点搜索</translation>
+    </message>
+    <message>
+        <source>Recordings that passed near this address or position (degrees, north and east positive)</source>
+        <translation>经过此地址或位置附近的录像（单位为度，北纬和东经为正）</translation>
     </message>
     <message>
         <source>How far from the position</source>

@@ -1,6 +1,8 @@
 #include "core/reverse_geocoder.h"
 
 #include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMutexLocker>
 #include <QStringList>
 #include <QUrl>
@@ -8,6 +10,7 @@
 #include <curl/curl.h>
 
 #include <array>
+#include <cmath>
 #include <memory>
 
 namespace wendax {
@@ -220,17 +223,15 @@ SGeocoderConfig CBaiduApiConvertWrapper::Config() const
     return m_config;
 }
 
-bool CBaiduApiConvertWrapper::ReverseGeocode(const SGeoPoint& point, SAddressInfo* info, const std::atomic<bool>* abandon)
+CBaiduApiConvertWrapper::EFetch CBaiduApiConvertWrapper::Fetch(const QString& servicePath, const QByteArray& query,
+                                                               QByteArray& reply, const std::atomic<bool>* abandon)
 {
-    if (info)
-        info->Clear();
     if (!m_ready)
-        return false;
-
+        return EFetch::Failed;
     const SGeocoderConfig config = Config();
     if (config.accessKey.isEmpty()) {
         qCDebug(lcGeocoder) << "no access key configured: no lookup";
-        return false;
+        return EFetch::NoKey;
     }
     QString base = config.baseUrl.trimmed();
     while (base.endsWith(u'/'))
@@ -238,25 +239,21 @@ bool CBaiduApiConvertWrapper::ReverseGeocode(const SGeoPoint& point, SAddressInf
     // Without a scheme libcurl would guess plain http and send the key in the clear.
     if (!HasHttpScheme(base)) {
         qCWarning(lcGeocoder) << "service address" << base << "is not an http(s) URL: no lookup";
-        return false;
+        return EFetch::Failed;
     }
 
-    // The service wants latitude first; no datum conversion, the fixes are WGS 84.
-    const double lat = point.nLat / 1000000.0;
-    const double lon = point.nLon / 1000000.0;
-    const char* queryFormat = "?ak=%s&coordtype=wgs84ll&callback=renderReverse&location=%f,%f&output=json&poTis=0";
     const QByteArray encodedKey = QUrl::toPercentEncoding(config.accessKey);
-    const QString path = base + QStringLiteral("/geocoder/v2/");
-    const QByteArray url = (path + QString::asprintf(queryFormat, encodedKey.constData(), lat, lon)).toUtf8();
+    const QByteArray path = (base + servicePath).toUtf8();
+    const QByteArray url = path + "?ak=" + encodedKey + '&' + query;
     // The key is a secret of the installation: logs only ever see this form.
-    const QString shownUrl = path + QString::asprintf(queryFormat, "***", lat, lon);
+    const QString shownUrl = QString::fromUtf8(path + "?ak=***&" + query);
 
     CurlPtr curl(curl_easy_init());
     if (!curl) {
         qCWarning(lcGeocoder) << "no HTTP handle for" << shownUrl;
-        return false;
+        return EFetch::Failed;
     }
-    QByteArray reply;
+    reply.clear();
     reply.reserve(static_cast<qsizetype>(kReplyCapacity) + 1);
     char errorText[CURL_ERROR_SIZE] = {};
     CURL* h = curl.get();
@@ -280,19 +277,77 @@ bool CBaiduApiConvertWrapper::ReverseGeocode(const SGeoPoint& point, SAddressInf
         why.replace(config.accessKey, QStringLiteral("***"));
         why.replace(QString::fromLatin1(encodedKey), QStringLiteral("***"));
         qCDebug(lcGeocoder) << "lookup failed:" << why;
-        return false;
+        return EFetch::Failed;
     }
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     if (status != 200) {
         qCDebug(lcGeocoder) << "lookup answered with status" << status;
-        return false;
+        return EFetch::Failed;
     }
-    if (!info)
+    qCDebug(lcGeocoder) << "lookup read" << reply.size() << "bytes";
+    return EFetch::Ok;
+}
+
+bool CBaiduApiConvertWrapper::ReverseGeocode(const SGeoPoint& point, SAddressInfo* info, const std::atomic<bool>* abandon)
+{
+    if (info)
+        info->Clear();
+    // The service wants latitude first; no datum conversion, the fixes are WGS 84.
+    const double lat = point.nLat / 1000000.0;
+    const double lon = point.nLon / 1000000.0;
+    const QByteArray query = QString::asprintf("coordtype=wgs84ll&callback=renderReverse&location=%f,%f&output=json&poTis=0", lat, lon)
+                                 .toLatin1();
+    QByteArray reply;
+    if (Fetch(QStringLiteral("/geocoder/v2/"), query, reply, abandon) != EFetch::Ok || !info)
         return false;
     const bool filled = ParseReply(QString::fromUtf8(reply), *info);
-    qCDebug(lcGeocoder) << "lookup read" << reply.size() << "bytes, address found:" << filled;
+    qCDebug(lcGeocoder) << "address found:" << filled;
     return filled;
+}
+
+SGeocodeAnswer CBaiduApiConvertWrapper::ForwardGeocode(const QString& address, const std::atomic<bool>* abandon)
+{
+    // The address is one query value: every byte that could end it or start
+    // another part of the URL ('&', '#', '?', '=', spaces...) is encoded.
+    const QByteArray query = "address=" + QUrl::toPercentEncoding(address.trimmed()) + "&output=json";
+    QByteArray reply;
+    const EFetch fetched = Fetch(QStringLiteral("/geocoding/v3/"), query, reply, abandon);
+    if (fetched == EFetch::Ok)
+        return ParseForwardReply(reply);
+    SGeocodeAnswer answer;
+    if (fetched == EFetch::NoKey)
+        answer.outcome = SGeocodeAnswer::EOutcome::NoKey;
+    return answer;
+}
+
+SGeocodeAnswer CBaiduApiConvertWrapper::ParseForwardReply(const QByteArray& reply)
+{
+    using EOutcome = SGeocodeAnswer::EOutcome;
+    SGeocodeAnswer answer;
+    const QJsonDocument document = QJsonDocument::fromJson(reply);
+    const QJsonValue status = document.object().value(u"status");
+    if (!document.isObject() || !status.isDouble()) {
+        qCDebug(lcGeocoder) << "forward lookup reply does not read:" << reply.left(200);
+        return answer;
+    }
+    if (status.toInt() != 0) {
+        answer.outcome = EOutcome::ServiceError;
+        answer.serviceStatus = status.toInt();
+        answer.message = document.object().value(u"message").toString();
+        return answer;
+    }
+    const QJsonValue location = document.object().value(u"result").toObject().value(u"location");
+    const QJsonValue lat = location.toObject().value(u"lat"), lon = location.toObject().value(u"lng");
+    if (!location.isObject() || !lat.isDouble() || !lon.isDouble() || std::abs(lat.toDouble()) > 90
+        || std::abs(lon.toDouble()) > 180) {
+        answer.outcome = EOutcome::NotFound;
+        return answer;
+    }
+    answer.outcome = EOutcome::Found;
+    answer.lat = lat.toDouble();
+    answer.lon = lon.toDouble();
+    return answer;
 }
 
 } // namespace wendax

@@ -1,7 +1,8 @@
 #pragma once
-// Client of the reverse-geocoding web service: asks for the street address of
-// one position and picks the address fields out of the reply. The scanner's
-// address worker uses it to title each drive after its start and end.
+// Client of the geocoding web service: asks for the street address of one
+// position and picks the address fields out of the reply (the scanner's
+// address worker titles each drive after its start and end with it), and
+// asks for the position of a typed address (the library's place search).
 
 #include "core/telemetry/geo_distance.h" // SGeoPoint
 
@@ -49,6 +50,22 @@ struct SGeocoderConfig {
 // the second written first ("district" + "street"), or the only one.
 QString AddressText(const SAddressInfo& info);
 
+// The answer to a lookup of a typed address.
+struct SGeocodeAnswer {
+    enum class EOutcome {
+        Found, // lat and lon hold the position
+        NoKey, // no access key configured: nothing was sent
+        NoAnswer, // network failure, time-out, HTTP error or a reply that does not read
+        ServiceError, // the service answered with a status other than 0 (serviceStatus, message)
+        NotFound, // the service answered, without a position
+    };
+    EOutcome outcome = EOutcome::NoAnswer;
+    double lat = 0; // degrees, north positive
+    double lon = 0; // degrees, east positive
+    int serviceStatus = 0;
+    QString message; // the service's own words for a status other than 0
+};
+
 class CBaiduApiConvertWrapper {
 public:
     static constexpr int kConnectTimeoutMs = 500;
@@ -74,6 +91,14 @@ public:
     // within about 100 ms and the answer is false.
     bool ReverseGeocode(const SGeoPoint& point, SAddressInfo* info, const std::atomic<bool>* abandon = nullptr);
 
+    // Asks the service where `address` is, synchronously on the calling
+    // thread; `abandon` as for ReverseGeocode (the answer is then NoAnswer).
+    SGeocodeAnswer ForwardGeocode(const QString& address, const std::atomic<bool>* abandon = nullptr);
+
+    // Reads a reply of the forward lookup:
+    //   {"status":0,"result":{"location":{"lng":116.3,"lat":39.9},...}}
+    static SGeocodeAnswer ParseForwardReply(const QByteArray& reply);
+
     // Picks the address fields out of a reply text (JSON wrapped in the
     // callback name, read as quote-separated pieces, not as JSON). Returns
     // whether a field was filled. Fields that are not found are left as they are.
@@ -81,6 +106,13 @@ public:
 
 private:
     struct SBaiduCoordTokenValue;
+    enum class EFetch { Ok, NoKey, Failed };
+
+    // GETs servicePath + "?ak=<key>&" + query from the configured service
+    // into reply (its first kReplyCapacity bytes). query is sent as it
+    // stands: values in it are percent-encoded by the caller. Ok only for an
+    // HTTP 200; without a key nothing is sent.
+    EFetch Fetch(const QString& servicePath, const QByteArray& query, QByteArray& reply, const std::atomic<bool>* abandon);
 
     bool m_ready = false; // false when the HTTP library could not start
     mutable QMutex m_mutex;

@@ -185,7 +185,7 @@ void WriteVolume(qint32 volume);
 // nothing is asked of the geocoder and the map page loads without one.
 // Keys are secrets: never log or show them.
 struct SServiceSettings {
-    QString GeocoderHost; // scheme://host[:port] of the reverse-geocoding service
+    QString GeocoderHost; // scheme://host[:port] of the geocoding service
     QString GeocoderKey;  // its access key ("ak")
     QString ScriptHost;   // scheme://host that serves jQuery to the map page
     QString MapsHost;     // scheme://host of the maps script

@@ -51,19 +51,11 @@ SAddressInfo filled()
     return info;
 }
 
-// The client honours proxy variables; the test server must be reached directly.
-void bypassProxyForLoopback()
-{
-    const QByteArray current = qgetenv("no_proxy");
-    if (!current.contains("127.0.0.1"))
-        qputenv("no_proxy", current.isEmpty() ? QByteArray("127.0.0.1") : current + ",127.0.0.1");
-}
-
 class ReverseGeocoderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        bypassProxyForLoopback();
+        HttpTestServer::bypassProxyForLoopback();
         ASSERT_TRUE(server.isListening());
         configure(QStringLiteral("0123456789abcdefABCDEF0123456789"));
     }
@@ -302,7 +294,7 @@ TEST_F(ReverseGeocoderTest, AccessKeyIsUrlEncodedAndNeverLogged)
 
 TEST(ReverseGeocoder, ClosedPortFails)
 {
-    bypassProxyForLoopback();
+    HttpTestServer::bypassProxyForLoopback();
     const quint16 port = HttpTestServer::unusedPort();
     ASSERT_NE(port, 0);
     CBaiduApiConvertWrapper client;

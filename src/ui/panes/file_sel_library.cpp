@@ -46,6 +46,7 @@ void CXRKFileSelView::CreateLibraryWidgets()
     m_searchBar->hide();
     connect(m_searchBar, &CLibrarySearchBar::searchRequested, this, &CXRKFileSelView::SearchLibrary);
     connect(m_searchBar, &CLibrarySearchBar::mapRequested, this, &CXRKFileSelView::ShowFoundOnMap);
+    connect(m_searchBar, &CLibrarySearchBar::statusText, this, [this](const QString& text) { m_showStatus(this, text, QString()); });
     m_keepNotice = new CLibraryKeepNotice(this);
     m_keepNotice->hide();
     connect(m_keepNotice, &CLibraryKeepNotice::keepRequested, this,

@@ -1,6 +1,8 @@
 #include "ui/panes/library_search_bar.h"
 
 #include "core/events/drive_events.h"
+#include "core/reverse_geocoder.h"
+#include "core/service_settings.h"
 #include "ui/panes/event_texts.h"
 
 #include <QCheckBox>
@@ -9,6 +11,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QThread>
+
+#include <atomic>
 
 namespace wendax {
 
@@ -17,7 +22,26 @@ namespace {
 // The earliest day a date field offers stands for "any day".
 const QDate kAnyDay(2000, 1, 1);
 
+// A place of two numbers split by a comma is a position (perhaps off the
+// globe); any other text is an address.
+bool ReadsAsPosition(const QString& place, double& lat, double& lon)
+{
+    const QStringList parts = place.split(u',');
+    bool okLat = false, okLon = false;
+    lat = parts.value(0).trimmed().toDouble(&okLat);
+    lon = parts.value(1).trimmed().toDouble(&okLon);
+    return parts.size() == 2 && okLat && okLon;
+}
+
 } // namespace
+
+// One lookup of a typed address, shared with the thread that does it.
+struct CLibrarySearchBar::SLookup {
+    QString address;
+    SGeocoderConfig config;
+    SGeocodeAnswer answer;
+    std::atomic<bool> abandon{false};
+};
 
 CLibrarySearchBar::CLibrarySearchBar(QWidget* parent) : QWidget(parent)
 {
@@ -44,8 +68,8 @@ CLibrarySearchBar::CLibrarySearchBar(QWidget* parent) : QWidget(parent)
     m_inMapArea->setToolTip(tr("Recordings that passed through the area the map shows"));
     m_near = new QLineEdit(this);
     m_near->setObjectName(QStringLiteral("libraryNear"));
-    m_near->setPlaceholderText(tr("Near: latitude, longitude"));
-    m_near->setToolTip(tr("Recordings that passed near this position (degrees, north and east positive)"));
+    m_near->setPlaceholderText(tr("Near: address, or latitude, longitude"));
+    m_near->setToolTip(tr("Recordings that passed near this address or position (degrees, north and east positive)"));
     m_within = new QSpinBox(this);
     m_within->setObjectName(QStringLiteral("libraryWithin"));
     m_within->setRange(1, 1000000);
@@ -54,17 +78,82 @@ CLibrarySearchBar::CLibrarySearchBar(QWidget* parent) : QWidget(parent)
     m_within->setToolTip(tr("How far from the position"));
     m_search = new QPushButton(tr("Search"), this);
     m_search->setObjectName(QStringLiteral("librarySearchButton"));
-    connect(m_search, &QPushButton::clicked, this, &CLibrarySearchBar::searchRequested);
+    connect(m_search, &QPushButton::clicked, this, &CLibrarySearchBar::RequestSearch);
     m_map = new QPushButton(tr("Map"), this);
     m_map->setObjectName(QStringLiteral("libraryMapButton"));
     m_map->setToolTip(tr("The drives found, on the map: a click on one plays it from there"));
     connect(m_map, &QPushButton::clicked, this, &CLibrarySearchBar::mapRequested);
-    connect(m_near, &QLineEdit::returnPressed, this, &CLibrarySearchBar::searchRequested);
+    connect(m_near, &QLineEdit::returnPressed, this, &CLibrarySearchBar::RequestSearch);
     // One place at a time: the map's area or a position.
     connect(m_inMapArea, &QCheckBox::toggled, this, [this](bool on) {
         m_near->setEnabled(!on);
         m_within->setEnabled(!on);
     });
+}
+
+CLibrarySearchBar::~CLibrarySearchBar()
+{
+    if (m_lookupThread) {
+        m_lookup->abandon = true;
+        m_lookupThread->wait();
+    }
+}
+
+void CLibrarySearchBar::RequestSearch()
+{
+    const QString place = m_near->text().trimmed();
+    double lat = 0, lon = 0;
+    if (UsesMapArea() || place.isEmpty() || ReadsAsPosition(place, lat, lon) || place == m_found.address) {
+        emit searchRequested();
+        return;
+    }
+    // One lookup at a time: when it ends it looks at the field again.
+    if (m_lookupThread)
+        return;
+    m_lookup = std::make_shared<SLookup>();
+    m_lookup->address = place;
+    m_lookup->config = ReadGeocoderConfig();
+    m_lookupThread.reset(QThread::create([lookup = m_lookup] {
+        CBaiduApiConvertWrapper client;
+        client.SetConfig(lookup->config);
+        lookup->answer = client.ForwardGeocode(lookup->address, &lookup->abandon);
+    }));
+    connect(m_lookupThread.get(), &QThread::finished, this, &CLibrarySearchBar::OnLookupFinished, Qt::QueuedConnection);
+    emit statusText(tr("Looking up “%1”…").arg(place));
+    m_lookupThread->start();
+}
+
+void CLibrarySearchBar::OnLookupFinished()
+{
+    m_lookupThread->wait();
+    m_lookupThread.reset();
+    const std::shared_ptr<SLookup> lookup = std::move(m_lookup);
+    // The place was changed while it was looked up: the new one counts.
+    if (lookup->address != m_near->text().trimmed() || UsesMapArea()) {
+        RequestSearch();
+        return;
+    }
+    const SGeocodeAnswer& answer = lookup->answer;
+    switch (answer.outcome) {
+    case SGeocodeAnswer::EOutcome::Found:
+        m_found = {lookup->address, answer.lat, answer.lon};
+        emit searchRequested();
+        return;
+    case SGeocodeAnswer::EOutcome::NoKey:
+        emit statusText(tr("Addresses are looked up only with a geocoding key (GeocoderKey in the settings): "
+                           "type the place as latitude, longitude"));
+        return;
+    case SGeocodeAnswer::EOutcome::NotFound:
+        emit statusText(tr("“%1” was not found").arg(lookup->address));
+        return;
+    case SGeocodeAnswer::EOutcome::ServiceError:
+        emit statusText(tr("“%1” was not found: the geocoding service answered %2 (%3)")
+                            .arg(lookup->address, answer.message, QString::number(answer.serviceStatus)));
+        return;
+    case SGeocodeAnswer::EOutcome::NoAnswer:
+        emit statusText(tr("“%1” was not looked up: the geocoding service did not answer").arg(lookup->address));
+        return;
+    }
 }
 
 void CLibrarySearchBar::resizeEvent(QResizeEvent* event)
@@ -135,14 +224,18 @@ SLibraryQuery CLibrarySearchBar::Query(QString* error) const
     q.eventKind = m_event->currentData().toString();
     const QString near = m_near->text().trimmed();
     if (!near.isEmpty() && !UsesMapArea()) {
-        const QStringList parts = near.split(u',');
-        bool okLat = false, okLon = false;
-        const double lat = parts.value(0).trimmed().toDouble(&okLat);
-        const double lon = parts.value(1).trimmed().toDouble(&okLon);
-        if (parts.size() == 2 && okLat && okLon && std::abs(lat) <= 90 && std::abs(lon) <= 180)
-            q.near = SGeoCircle{lat, lon, double(m_within->value())};
-        else if (error)
+        double lat = 0, lon = 0;
+        const double metres = m_within->value();
+        if (!ReadsAsPosition(near, lat, lon)) {
+            if (near == m_found.address)
+                q.near = SGeoCircle{m_found.lat, m_found.lon, metres};
+            else if (error)
+                *error = tr("“%1” is looked up when you search: searched everywhere").arg(near);
+        } else if (std::abs(lat) <= 90 && std::abs(lon) <= 180) {
+            q.near = SGeoCircle{lat, lon, metres};
+        } else if (error) {
             *error = tr("The place reads as latitude, longitude in degrees, such as 48.137, 11.575");
+        }
     }
     return q;
 }

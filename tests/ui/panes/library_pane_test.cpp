@@ -13,6 +13,7 @@
 #include "ui/panes/recordings_list.h"
 
 #include "core/settings_sandbox.h"
+#include "http_test_server.h"
 #include "test_support.h"
 
 #include <QComboBox>
@@ -27,6 +28,7 @@
 namespace wendax {
 namespace {
 
+using test::HttpTestServer;
 using test::waitFor;
 
 // Two drives either side of midnight and an emergency recording in EMC.
@@ -133,6 +135,48 @@ protected:
             files << QFileInfo(it.next()).fileName();
         files.sort();
         return files;
+    }
+    // The card's recordings as its manifest tells them.
+    static QJsonArray manifestRecordings()
+    {
+        return QJsonDocument::fromJson(test::readFile(QDir(keepCard()).filePath(QStringLiteral("manifest.json"))))
+            .object()[QStringLiteral("recordings")]
+            .toArray();
+    }
+    // Keeps both drives of the card and lists the whole library; returns how many recordings it holds.
+    int keepBothDrivesAndListTheLibrary(CXRKFileSelView& view)
+    {
+        EXPECT_TRUE(waitFor([&] { return m_keeps == 1; }));
+        for (SXRKVideoExtItem* v : {view.Scanner().GetVideo(0), view.Scanner().GetVideo(view.Scanner().GetCount() - 1)}) {
+            EXPECT_TRUE(view.List()->SelectEntry(v));
+            const int before = m_keeps;
+            view.KeepRecordings(kKeepDrive);
+            EXPECT_TRUE(waitFor([&] { return m_keeps == before + 1; }));
+        }
+        EXPECT_TRUE(waitFor([&] { return librarySource(view) >= 0; }));
+        m_fills = 0;
+        view.Selector()->setCurrentIndex(librarySource(view));
+        emit view.Selector()->activated(librarySource(view));
+        EXPECT_TRUE(waitFor([&] { return m_fills == 1; }));
+        return view.Scanner().GetCount();
+    }
+    // The first valid fix of the card's first drive, in degrees.
+    static std::pair<double, double> firstFix()
+    {
+        for (const QJsonValue& f : manifestRecordings()[0].toObject()[QStringLiteral("fixes")].toArray()) {
+            if (f.toObject()[QStringLiteral("status")].toString() == u"A")
+                return {f.toObject()[QStringLiteral("lat")].toDouble() / 1e6, f.toObject()[QStringLiteral("lon")].toDouble() / 1e6};
+        }
+        ADD_FAILURE() << "the card has no valid fix";
+        return {};
+    }
+    static QStringList listed(CXRKFileSelView& view)
+    {
+        QStringList names;
+        for (int i = 0; i < view.Scanner().GetCount(); ++i)
+            names << view.Scanner().GetVideo(i)->szFileName.str();
+        names.sort();
+        return names;
     }
     int librarySource(const CXRKFileSelView& view) const
     {
@@ -304,32 +348,11 @@ TEST_F(LibraryPaneTest, SearchesTheAreaTheMapShows)
 {
     setting(QStringLiteral("KeepOnInsert"), QStringLiteral("always"));
     CXRKFileSelView& view = makeView();
-    ASSERT_TRUE(waitFor([&] { return m_keeps == 1; }));
-    for (SXRKVideoExtItem* v : {view.Scanner().GetVideo(0), view.Scanner().GetVideo(view.Scanner().GetCount() - 1)}) {
-        ASSERT_TRUE(view.List()->SelectEntry(v));
-        const int before = m_keeps;
-        view.KeepRecordings(kKeepDrive);
-        ASSERT_TRUE(waitFor([&] { return m_keeps == before + 1; }));
-    }
-    ASSERT_TRUE(waitFor([&] { return librarySource(view) >= 0; }));
-    m_fills = 0;
-    view.Selector()->setCurrentIndex(librarySource(view));
-    emit view.Selector()->activated(librarySource(view));
-    ASSERT_TRUE(waitFor([&] { return m_fills == 1; }));
-    const int everything = view.Scanner().GetCount();
+    const int everything = keepBothDrivesAndListTheLibrary(view);
+    ASSERT_EQ(m_fills, 1);
 
     // Around the first drive's first fix: the map asked, then its answer searched.
-    const QJsonArray fixes = QJsonDocument::fromJson(test::readFile(QDir(keepCard()).filePath(QStringLiteral("manifest.json"))))
-                                 .object()[QStringLiteral("recordings")].toArray()[0].toObject()[QStringLiteral("fixes")].toArray();
-    QJsonObject fix;
-    for (const QJsonValue& f : fixes) {
-        if (f.toObject()[QStringLiteral("status")].toString() == u"A") {
-            fix = f.toObject();
-            break;
-        }
-    }
-    ASSERT_FALSE(fix.isEmpty());
-    const double lat = fix[QStringLiteral("lat")].toDouble() / 1e6, lon = fix[QStringLiteral("lon")].toDouble() / 1e6;
+    const auto [lat, lon] = firstFix();
     view.SearchBar()->SetUsesMapArea(true);
     view.SearchBar()->SearchButton()->click();
     EXPECT_EQ(m_areaAsked, 1);
@@ -338,9 +361,8 @@ TEST_F(LibraryPaneTest, SearchesTheAreaTheMapShows)
     view.SearchInArea(&area);
     ASSERT_TRUE(waitFor([&] { return m_fills == 2; }));
     // What passed through the area, by the card's own account.
-    QStringList inArea, listed;
-    for (const QJsonValue& r : QJsonDocument::fromJson(test::readFile(QDir(keepCard()).filePath(QStringLiteral("manifest.json"))))
-                                   .object()[QStringLiteral("recordings")].toArray()) {
+    QStringList inArea;
+    for (const QJsonValue& r : manifestRecordings()) {
         for (const QJsonValue& f : r.toObject()[QStringLiteral("fixes")].toArray()) {
             const QJsonObject o = f.toObject();
             const double fLat = o[QStringLiteral("lat")].toDouble() / 1e6, fLon = o[QStringLiteral("lon")].toDouble() / 1e6;
@@ -351,19 +373,70 @@ TEST_F(LibraryPaneTest, SearchesTheAreaTheMapShows)
             }
         }
     }
-    for (int i = 0; i < view.Scanner().GetCount(); ++i)
-        listed << view.Scanner().GetVideo(i)->szFileName.str();
     inArea.sort();
-    listed.sort();
     ASSERT_FALSE(inArea.isEmpty());
     EXPECT_LT(inArea.size(), everything);
-    EXPECT_EQ(listed.join(u' ').toStdString(), inArea.join(u' ').toStdString());
+    EXPECT_EQ(listed(view).join(u' ').toStdString(), inArea.join(u' ').toStdString());
     // An answer nobody asked for changes nothing; a map without a page searches everywhere.
     view.SearchInArea(&area);
     view.SearchBar()->SearchButton()->click();
     view.SearchInArea(nullptr);
     ASSERT_TRUE(waitFor([&] { return m_fills == 3; }));
     EXPECT_EQ(view.Scanner().GetCount(), everything);
+}
+
+TEST_F(LibraryPaneTest, ATypedAddressIsLookedUpAndSearchedAroundLikeItsPosition)
+{
+    HttpTestServer::bypassProxyForLoopback();
+    HttpTestServer service;
+    ASSERT_TRUE(service.isListening());
+    setting(QStringLiteral("GeocoderHost"), service.baseUrl());
+    setting(QStringLiteral("GeocoderKey"), QStringLiteral("key"));
+    setting(QStringLiteral("KeepOnInsert"), QStringLiteral("always"));
+    CXRKFileSelView& view = makeView();
+    const int everything = keepBothDrivesAndListTheLibrary(view);
+    const auto [lat, lon] = firstFix();
+    const QString latText = QString::number(lat, 'f', 7), lonText = QString::number(lon, 'f', 7);
+
+    view.SearchBar()->SetPlace(latText + QStringLiteral(", ") + lonText, 1);
+    view.SearchBar()->SearchButton()->click();
+    ASSERT_TRUE(waitFor([&] { return m_fills == 2; }));
+    const QStringList byPosition = listed(view);
+    ASSERT_FALSE(byPosition.isEmpty());
+    ASSERT_LT(byPosition.size(), everything);
+    EXPECT_TRUE(service.requests().isEmpty()) << "a position is not looked up";
+
+    service.setReply(HttpTestServer::response(
+        200, "{\"status\":0,\"result\":{\"location\":{\"lng\":" + lonText.toLatin1() + ",\"lat\":" + latText.toLatin1() + "}}}"));
+    const QString address = QStringLiteral(u"Marienplatz 1 & 2, 80331 München");
+    view.SearchBar()->SetPlace(address, 1);
+    view.SearchBar()->SearchButton()->click();
+    EXPECT_EQ(m_status.toStdString(), QStringLiteral(u"Looking up “%1”…").arg(address).toStdString());
+    ASSERT_TRUE(waitFor([&] { return m_fills == 3; }));
+    EXPECT_EQ(listed(view), byPosition);
+    ASSERT_EQ(service.requestLines().size(), 1);
+    EXPECT_TRUE(service.requestLines().at(0).startsWith("GET /geocoding/v3/?ak=key&address=Marienplatz%201%20%26%202%2C%2080331%20M%C3%BCnchen&"))
+        << service.requestLines().at(0).toStdString();
+    // Found once, the address is not asked for again.
+    view.SearchBar()->SearchButton()->click();
+    ASSERT_TRUE(waitFor([&] { return m_fills == 4; }));
+    EXPECT_EQ(service.requestLines().size(), 1);
+
+    // Not found, or no key: the status says so and the list stays.
+    service.setReply(HttpTestServer::response(200, QStringLiteral(u"{\"status\":1,\"message\":\"无相关结果\"}").toUtf8()));
+    view.SearchBar()->SetPlace(QStringLiteral("Nowhere Lane"), 1);
+    view.SearchBar()->SearchButton()->click();
+    ASSERT_TRUE(waitFor([&] { return m_status.contains(QStringLiteral(u"无相关结果")); })) << m_status.toStdString();
+    EXPECT_EQ(m_status.toStdString(), "“Nowhere Lane” was not found: the geocoding service answered 无相关结果 (1)");
+    setting(QStringLiteral("GeocoderKey"), QString());
+    service.clearRecords();
+    view.SearchBar()->SetPlace(QStringLiteral("Elsewhere Road"), 1);
+    view.SearchBar()->SearchButton()->click();
+    ASSERT_TRUE(waitFor([&] { return m_status.contains(QStringLiteral("geocoding key")); })) << m_status.toStdString();
+    EXPECT_TRUE(service.requests().isEmpty());
+    EXPECT_EQ(m_fills, 4);
+    EXPECT_EQ(listed(view), byPosition);
+    EXPECT_TRUE(m_messages.isEmpty()) << "said in the status, not in a box";
 }
 
 } // namespace
