@@ -221,8 +221,10 @@ std::vector<SCatalogSnapshot> CLibraryKeeper::placeSnapshots(const SXRKVideoExtI
         const SPlacedFile placed = placeFile(source, relative);
         if (placed.outcome == EPlaced::Copied || placed.outcome == EPlaced::AlreadyThere) {
             filed.push_back({relative, placed.digest, image.dbSeconds});
-            if (placed.outcome == EPlaced::Copied)
+            if (placed.outcome == EPlaced::Copied) {
                 copied.bytes += placed.size;
+                copied.placedPaths << relative;
+            }
             else
                 m_bytesLeft -= placed.size;
         } else if (placed.outcome == EPlaced::Failed) {
@@ -290,8 +292,10 @@ CLibraryKeeper::SCopied CLibraryKeeper::copyRecording(const SXRKVideoExtItem& vi
         return failed(main.error.isEmpty() ? Library::tr("No free name for %1 in %2").arg(name, folder) : main.error);
     }
     out.placedNow = main.outcome == EPlaced::Copied;
-    if (out.placedNow)
+    if (out.placedNow) {
         out.bytes += main.size;
+        out.placedPaths << folder + u'/' + stem + suffix + extension;
+    }
     out.row.digest = main.digest;
     out.row.path = folder + u'/' + stem + suffix + extension;
     out.row.size = main.size;
@@ -300,23 +304,39 @@ CLibraryKeeper::SCopied CLibraryKeeper::copyRecording(const SXRKVideoExtItem& vi
         const auto [base, ext] = splitName(c.place);
         const QString relative = folder + u'/' + base + suffix + ext;
         const SPlacedFile placed = placeFile(c.source, relative);
-        if (placed.outcome == EPlaced::Cancelled)
+        if (placed.outcome == EPlaced::Cancelled) {
+            takeBack(out);
             return out;
+        }
         if (placed.outcome != EPlaced::Copied && placed.outcome != EPlaced::AlreadyThere) {
             m_stop = m_stop || placed.stop;
+            takeBack(out);
             return failed(placed.error.isEmpty() ? Library::tr("%1 is taken by another file").arg(relative) : placed.error);
         }
-        if (placed.outcome == EPlaced::Copied)
+        if (placed.outcome == EPlaced::Copied) {
             out.bytes += placed.size;
+            out.placedPaths << relative;
+        }
         else
             m_bytesLeft -= placed.size;
         out.row.files.push_back({c.role, relative, placed.digest, placed.size});
     }
     out.row.snapshots = placeSnapshots(video, folder, out);
-    if (stopped())
+    if (stopped()) {
+        takeBack(out);
         return out;
+    }
     out.outcome = SCopied::EOutcome::Placed;
     return out;
+}
+
+void CLibraryKeeper::takeBack(SCopied& copied) const
+{
+    for (const QString& relative : std::as_const(copied.placedPaths))
+        QFile::remove(m_folder + u'/' + relative);
+    copied.placedPaths.clear();
+    copied.placedNow = false;
+    copied.bytes = 0;
 }
 
 // On the keeping thread: the row of a recording whose files are in place.

@@ -80,6 +80,7 @@ private:
         SCatalogRecording row;                  // Placed: its row; Known: the snapshots to add
         qint64 knownId = 0;
         bool placedNow = false; // its video was copied by this keep
+        QStringList placedPaths; // what this keep put in the library for it, relative to the library
         qint64 bytes = 0;
         QStringList errors;
     };
@@ -87,6 +88,10 @@ private:
     SPlacedFile sameContent(const QString& source, const QString& target, const QString& knownDigest);
     SCopied copyRecording(const SXRKVideoExtItem& video, const std::vector<SKeptRecording>& candidates);
     void fileRecording(const SCopied& copied, SKeepReport& report);
+    // A recording that cannot be filed (cancelled, stopped, failed after its
+    // first file was placed) takes back what this keep put in place for it:
+    // no file is left in the library without its row.
+    void takeBack(SCopied& copied) const;
     // Snapshots that could not be kept are told; the recording is kept without them.
     std::vector<SCatalogSnapshot> placeSnapshots(const SXRKVideoExtItem& video, const QString& folder, SCopied& copied);
     void prepareFolder(const QString& relativeFolder);
