@@ -5,7 +5,9 @@
 # hand-written samples of each format.
 set -euo pipefail
 bin=$1 out=$2
-[ -f "$out/.done" ] && exit 0
+# Made again when this script changed (a new target needs its seeds).
+stamp=$(sha256sum "$0" | cut -d' ' -f1)
+[ "$(cat "$out/.done" 2>/dev/null)" = "$stamp" ] && exit 0
 realdata=${WENDAX_REALDATA:-$(cd "$(dirname "$0")/../.." && pwd)/shared/realdata}
 rm -rf "$out" && mkdir -p "$out"/{nmea_sentence,nmea_loader,mov_walk,geocoder_reply,snapshot_name,image_comment,settings,catalog_connection,scan_cache,novatek_blocks,gpmf}
 work=$(mktemp -d) && trap 'rm -rf "$work"' EXIT
@@ -64,4 +66,4 @@ printf '[General]\nAutoRender="1,2"\nvolume=-5\nSnapShotPath=@ByteArray(\\0)\n' 
 mkdir -p "$work/temp"
 WENDAX_TEMP_DIR="$work/temp" "$bin/wendax-tool" scan "$work/card" >/dev/null
 cp "$work"/temp/wendax-*/scan-cache "$out/scan_cache/card"
-touch "$out/.done"
+echo "$stamp" >"$out/.done"

@@ -80,8 +80,8 @@ const char* const kPositionsSqlite[] = {
     " CAST(round(new.lat * 1000000) AS INTEGER), CAST(round(new.lat * 1000000) AS INTEGER),"
     " CAST(round(new.lon * 1000000) AS INTEGER), CAST(round(new.lon * 1000000) AS INTEGER),"
     " new.day, new.day); END",
-    "CREATE TRIGGER positions_gone AFTER DELETE ON positions BEGIN"
-    " DELETE FROM positions_place WHERE id = old.id; END",
+    ("CREATE TRIGGER positions_gone AFTER DELETE ON positions BEGIN"
+     " DELETE FROM positions_place WHERE id = old.id; END"),
 };
 const char* const kPositionsPostgres[] = {
     "ALTER TABLE positions ADD COLUMN place point GENERATED ALWAYS AS (point(lon, lat)) STORED",
