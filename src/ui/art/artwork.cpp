@@ -139,6 +139,20 @@ void paintCard(QPainter& p, qreal s, QRgb body, bool emergency)
 
 // The drive library: kept recordings standing on a shelf like boxed tapes,
 // one marked with the play triangle.
+// The accent's play triangle, pointing right from `top` (its upper left
+// corner), `width` wide and `height` high.
+void paintPlayMark(QPainter& p, QPointF top, qreal width, qreal height)
+{
+    QPainterPath play;
+    play.moveTo(top);
+    play.lineTo(top.x() + width, top.y() + height / 2);
+    play.lineTo(top.x(), top.y() + height);
+    play.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(kAccent));
+    p.drawPath(play);
+}
+
 void paintLibrary(QPainter& p, qreal s)
 {
     const qreal w = std::max(1.0, s / 20.0);
@@ -164,14 +178,7 @@ void paintLibrary(QPainter& p, qreal s)
     p.drawRoundedRect(QRectF(0, -s * 0.58, s * 0.16, s * 0.58), s * 0.03, s * 0.03);
     p.restore();
     p.drawLine(QPointF(s * 0.04, shelf), QPointF(s * 0.96, shelf));
-    QPainterPath play;
-    play.moveTo(s * 0.38, s * 0.42);
-    play.lineTo(s * 0.48, s * 0.50);
-    play.lineTo(s * 0.38, s * 0.58);
-    play.closeSubpath();
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(kAccent));
-    p.drawPath(play);
+    paintPlayMark(p, QPointF(s * 0.38, s * 0.42), s * 0.10, s * 0.16);
 }
 
 void paintFolder(QPainter& p, qreal s)
@@ -193,14 +200,7 @@ void paintFolder(QPainter& p, qreal s)
     p.setBrush(QColor(0xe4, 0xeb, 0xf5));
     p.drawPath(front);
     // Play mark: the folder holds recordings.
-    QPainterPath play;
-    play.moveTo(s * 0.45, s * 0.50);
-    play.lineTo(s * 0.60, s * 0.61);
-    play.lineTo(s * 0.45, s * 0.72);
-    play.closeSubpath();
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(kAccent));
-    p.drawPath(play);
+    paintPlayMark(p, QPointF(s * 0.45, s * 0.50), s * 0.15, s * 0.22);
 }
 
 // A page with a folded corner and a film strip; `label` names the type.

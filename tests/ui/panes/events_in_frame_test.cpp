@@ -2,6 +2,7 @@
 // play list, the marks on the position slider and the graph, a row that
 // plays its event from a little before it (in the drive's other recording
 // too), N and Shift+N, and the export of an event through the clip export.
+#include "frame_fixture.h"
 #include "pane_fixtures.h"
 
 #include "core/app_globals.h"
@@ -159,16 +160,13 @@ protected:
 
 TEST_F(EventsInFrameTest, TheDrivesEventsAreMarkedListedPlayedAndExported)
 {
-    CMainFrame frame;
-    auto* fileSel = dynamic_cast<CXRKFileSelView*>(frame.GetPane(kLayoutFileSel));
-    auto* panel = dynamic_cast<CXRKMoviePanelView*>(frame.GetPane(kLayoutPanel));
-    auto* info = dynamic_cast<CXRKMovieInfoView*>(frame.GetPane(kLayoutInfo));
-    ASSERT_TRUE(fileSel && panel && info);
-    int fills = 0;
-    QObject::connect(fileSel, &CXRKFileSelView::recordingListFilled, [&fills](int) { ++fills; });
-    frame.resize(1100, 760);
-    frame.show();
-    ASSERT_TRUE(waitFor([&] { return fills > 0; }));
+    test::SShownFrame shown;
+    ASSERT_NO_FATAL_FAILURE(shown.Show({1100, 760}));
+    CMainFrame& frame = shown.frame;
+    CXRKFileSelView* fileSel = shown.fileSel;
+    CXRKMoviePanelView* panel = shown.panel;
+    CXRKMovieInfoView* info = shown.info;
+    int& fills = shown.fills;
     fileSel->OpenFolder(m_card);
     ASSERT_TRUE(waitFor([&] { return fills > 1 && fileSel->Scanner().GetCount() == 2; }));
     QT_WARNING_PUSH
@@ -286,16 +284,13 @@ TEST_F(EventsInFrameTest, TheDrivesEventsAreMarkedListedPlayedAndExported)
 // window is pictured for the README just after the braking.
 TEST_F(EventsInFrameTest, TheMapPinsTheEventsInTheRealPage)
 {
-    CMainFrame frame;
-    auto* fileSel = dynamic_cast<CXRKFileSelView*>(frame.GetPane(kLayoutFileSel));
-    auto* map = dynamic_cast<CXRKHtmlMapView*>(frame.GetPane(kLayoutMap));
-    auto* panel = dynamic_cast<CXRKMoviePanelView*>(frame.GetPane(kLayoutPanel));
-    ASSERT_TRUE(fileSel && map && panel);
-    int fills = 0;
-    QObject::connect(fileSel, &CXRKFileSelView::recordingListFilled, [&fills](int) { ++fills; });
-    frame.resize(1280, 760);
-    frame.show();
-    ASSERT_TRUE(waitFor([&] { return fills > 0; }));
+    test::SShownFrame shown;
+    ASSERT_NO_FATAL_FAILURE(shown.Show({1280, 760}));
+    CMainFrame& frame = shown.frame;
+    CXRKFileSelView* fileSel = shown.fileSel;
+    CXRKHtmlMapView* map = shown.map;
+    CXRKMoviePanelView* panel = shown.panel;
+    int& fills = shown.fills;
     fileSel->OpenFolder(m_card);
     ASSERT_TRUE(waitFor([&] { return fills > 1 && fileSel->Scanner().GetCount() == 2; }));
     SXRKVideoExtItem* first = fileSel->Scanner().GetVideo(0);

@@ -1,6 +1,7 @@
 // The library's kept drives on the map in the real window, by real input:
 // Map on the search bar shows what the search listed, and a click on a
 // recording's line plays that recording from the second clicked.
+#include "frame_fixture.h"
 #include "pane_fixtures.h"
 
 #include "core/app_globals.h"
@@ -61,16 +62,13 @@ protected:
 
 TEST_F(LibraryMapInFrameTest, MapShowsTheKeptDrivesAndAClickOnOnePlaysItFromThere)
 {
-    CMainFrame frame;
-    auto* fileSel = dynamic_cast<CXRKFileSelView*>(frame.GetPane(kLayoutFileSel));
-    auto* map = dynamic_cast<CXRKHtmlMapView*>(frame.GetPane(kLayoutMap));
-    auto* panel = dynamic_cast<CXRKMoviePanelView*>(frame.GetPane(kLayoutPanel));
-    ASSERT_TRUE(fileSel && map && panel);
-    int fills = 0;
-    QObject::connect(fileSel, &CXRKFileSelView::recordingListFilled, [&fills](int) { ++fills; });
-    frame.resize(1280, 760);
-    frame.show();
-    ASSERT_TRUE(waitFor([&] { return fills > 0; }));
+    test::SShownFrame shown;
+    ASSERT_NO_FATAL_FAILURE(shown.Show({1280, 760}));
+    CMainFrame& frame = shown.frame;
+    CXRKFileSelView* fileSel = shown.fileSel;
+    CXRKHtmlMapView* map = shown.map;
+    CXRKMoviePanelView* panel = shown.panel;
+    int& fills = shown.fills;
 
     // The library as the source.
     int library = -1;
